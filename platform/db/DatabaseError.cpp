@@ -1,1 +1,1 @@
-
+#include "platform/db/DatabaseError.h"

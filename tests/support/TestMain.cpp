@@ -1,9 +1,23 @@
 // Shared main of every test program: offscreen Qt before anything else, so
 // that test discovery at build time works without a display.
+#include "tests/support/MariaDbServer.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+
+// Stops the shared fixtures while the program is still whole (gtest output,
+// QApplication), rather than in atexit handlers.
+class TSupportEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { TMariaDbServer::StopShared(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -11,5 +25,6 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new TSupportEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,338 @@
+#include "platform/db/SQLite3Connection.h"
+
+#include "platform/db/DatabaseError.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+TSQLite3Connection::TSQLite3Connection(QObject *owner)
+    : TSQLConnection(owner), FOpenFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+{
+}
+
+TSQLite3Connection::~TSQLite3Connection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+    }
+}
+
+QString TSQLite3Connection::LibraryVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
+int TSQLite3Connection::LibraryVersionNumber()
+{
+    return sqlite3_libversion_number();
+}
+
+sqlite3_stmt *TSQLite3Connection::StatementOf(const TDbCursor *cursor)
+{
+    auto *c = dynamic_cast<const TSQLiteCursor *>(cursor);
+    return c ? c->Statement : nullptr;
+}
+
+void TSQLite3Connection::RaiseLastError(const QString &context) const
+{
+    const int code = FHandle ? sqlite3_extended_errcode(FHandle) : SQLITE_MISUSE;
+    QString msg = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QStringLiteral("no database open");
+    if (!context.isEmpty())
+        msg = context + QStringLiteral(": ") + msg;
+    throw EDatabaseError(code, msg);
+}
+
+void TSQLite3Connection::DoInternalConnect()
+{
+    sqlite3 *db = nullptr;
+    const QByteArray file = DatabaseName().toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, FOpenFlags, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw EDatabaseError(code, QStringLiteral("Cannot open database file \"%1\": %2").arg(DatabaseName(), msg));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    FHandle = db;
+}
+
+void TSQLite3Connection::DoInternalDisconnect()
+{
+    if (!FHandle)
+        return;
+    sqlite3_close_v2(FHandle);
+    FHandle = nullptr;
+}
+
+sqlite3_stmt *TSQLite3Connection::PrepareOne(const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(FHandle, text.constData(), static_cast<int>(text.size()), &stmt, &tail) != SQLITE_OK)
+        RaiseLastError();
+    // One statement per call: a second one would silently never run.
+    if (tail && *tail) {
+        sqlite3_stmt *next = nullptr;
+        const char *rest = nullptr;
+        const int rc = sqlite3_prepare_v2(FHandle, tail, -1, &next, &rest);
+        if (next) {
+            sqlite3_finalize(next);
+            sqlite3_finalize(stmt);
+            throw EDatabaseError(SQLITE_MISUSE, QStringLiteral("Only one SQL statement can be run at a time"));
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            RaiseLastError();
+        }
+    }
+    return stmt;
+}
+
+void TSQLite3Connection::ExecuteRaw(const QString &sql)
+{
+    CheckConnected();
+    sqlite3_stmt *stmt = PrepareOne(sql);
+    if (!stmt)
+        return; // only blanks or comments
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(FHandle);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(FHandle));
+        sqlite3_finalize(stmt);
+        throw EDatabaseError(code, msg);
+    }
+    sqlite3_finalize(stmt);
+}
+
+std::unique_ptr<TDbCursor> TSQLite3Connection::AllocateCursor()
+{
+    return std::make_unique<TSQLiteCursor>();
+}
+
+void TSQLite3Connection::PrepareStatement(TDbCursor *cursor, TSQLTransaction *, const QString &sql, TParams *)
+{
+    CheckConnected();
+    auto *c = static_cast<TSQLiteCursor *>(cursor);
+    if (c->Statement) {
+        sqlite3_finalize(c->Statement);
+        c->Statement = nullptr;
+    }
+    c->Statement = PrepareOne(sql);
+    if (!c->Statement)
+        throw EDatabaseError(SQLITE_MISUSE, QStringLiteral("No SQL statement to execute"));
+    c->SqlText = sql;
+    c->Prepared = true;
+    c->RowPending = false;
+}
+
+void TSQLite3Connection::UnprepareStatement(TDbCursor *cursor)
+{
+    auto *c = static_cast<TSQLiteCursor *>(cursor);
+    if (c->Statement)
+        sqlite3_finalize(c->Statement);
+    c->Statement = nullptr;
+    c->Prepared = false;
+    c->RowPending = false;
+}
+
+static void BindParam(sqlite3 *db, sqlite3_stmt *stmt, int index, const TParam *p)
+{
+    int rc = SQLITE_OK;
+    const QVariant &v = p->Value();
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = p->AsString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, t.constData(), static_cast<sqlite3_uint64>(t.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(sqlite3_extended_errcode(db),
+                             QStringLiteral("Cannot bind parameter %1: %2").arg(p->Name(), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+TFieldType SqliteDeclaredType(const QString &declared, int *size)
+{
+    *size = 0;
+    QString d = declared.trimmed().toUpper();
+    static const QRegularExpression widthRe(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch m = widthRe.match(d);
+    const int width = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const qsizetype paren = d.indexOf(QLatin1Char('('));
+    if (paren >= 0)
+        d = d.left(paren).trimmed();
+    if (d.isEmpty())
+        return TFieldType::ftUnknown;
+    if (d == QLatin1String("SMALLINT") || d == QLatin1String("TINYINT"))
+        return TFieldType::ftSmallint;
+    if (d == QLatin1String("BIGINT") || d == QLatin1String("INT64") || d == QLatin1String("LARGEINT"))
+        return TFieldType::ftLargeint;
+    if (d.contains(QLatin1String("INT")))
+        return TFieldType::ftInteger;
+    if (d.startsWith(QLatin1String("BOOL")))
+        return TFieldType::ftBoolean;
+    if (d == QLatin1String("DATE"))
+        return TFieldType::ftDate;
+    if (d == QLatin1String("DATETIME"))
+        return TFieldType::ftDateTime;
+    if (d == QLatin1String("TIMESTAMP"))
+        return TFieldType::ftTimeStamp;
+    if (d == QLatin1String("TIME"))
+        return TFieldType::ftTime;
+    if (d == QLatin1String("NUMERIC") || d == QLatin1String("DECIMAL")) {
+        const qsizetype comma = declared.indexOf(QLatin1Char(','));
+        *size = comma > 0 ? declared.mid(comma + 1).remove(QLatin1Char(')')).trimmed().toInt() : 0;
+        return TFieldType::ftFMTBcd;
+    }
+    if (d == QLatin1String("MONEY") || d == QLatin1String("CURRENCY"))
+        return TFieldType::ftCurrency;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        return TFieldType::ftFloat;
+    if (d.contains(QLatin1String("BLOB")) || d == QLatin1String("BINARY") || d == QLatin1String("VARBINARY")) {
+        *size = width;
+        return TFieldType::ftBlob;
+    }
+    if (d.contains(QLatin1String("CHAR"))) {
+        *size = width > 0 ? width : 255;
+        return TFieldType::ftString;
+    }
+    if (d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB")))
+        return TFieldType::ftMemo;
+    *size = width;
+    return TFieldType::ftString;
+}
+
+void TSQLite3Connection::DescribeColumns(TSQLiteCursor *c)
+{
+    c->FieldDefs.clear();
+    const int n = sqlite3_column_count(c->Statement);
+    for (int i = 0; i < n; ++i) {
+        TFieldDef def;
+        def.Name = QString::fromUtf8(sqlite3_column_name(c->Statement, i));
+        const char *decl = sqlite3_column_decltype(c->Statement, i);
+        def.DataType = SqliteDeclaredType(decl ? QString::fromUtf8(decl) : QString(), &def.Size);
+        if (def.DataType == TFieldType::ftUnknown) {
+            // An expression: its type is that of the first value.
+            switch (c->RowPending ? sqlite3_column_type(c->Statement, i) : SQLITE_NULL) {
+            case SQLITE_INTEGER: def.DataType = TFieldType::ftLargeint; break;
+            case SQLITE_FLOAT: def.DataType = TFieldType::ftFloat; break;
+            case SQLITE_BLOB: def.DataType = TFieldType::ftBlob; break;
+            case SQLITE_TEXT: def.DataType = TFieldType::ftMemo; break;
+            default: def.DataType = TFieldType::ftString; def.Size = 255; break;
+            }
+        }
+        c->FieldDefs.push_back(def);
+    }
+}
+
+void TSQLite3Connection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *params)
+{
+    CheckConnected();
+    auto *c = static_cast<TSQLiteCursor *>(cursor);
+    if (!c->Statement)
+        throw EDatabaseError(SQLITE_MISUSE, QStringLiteral("Statement not prepared"));
+    sqlite3_reset(c->Statement);
+    sqlite3_clear_bindings(c->Statement);
+    c->RowPending = false;
+    c->RowsAffected = -1;
+    for (int i = 0; i < c->ParamNames.size(); ++i) {
+        const TParam *p = params ? params->FindParam(c->ParamNames[i]) : nullptr;
+        if (!p)
+            throw EDatabaseError(QStringLiteral("Parameter \"%1\" not found").arg(c->ParamNames[i]));
+        BindParam(FHandle, c->Statement, i + 1, p);
+    }
+    const int rc = sqlite3_step(c->Statement);
+    if (rc == SQLITE_ROW) {
+        c->RowPending = true;
+    } else if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(FHandle);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(FHandle));
+        sqlite3_reset(c->Statement);
+        throw EDatabaseError(code, msg);
+    }
+    const int columns = sqlite3_column_count(c->Statement);
+    c->HasResultSet = columns > 0;
+    if (c->HasResultSet) {
+        DescribeColumns(c);
+    } else {
+        c->FieldDefs.clear();
+        c->RowsAffected = sqlite3_changes64(FHandle);
+    }
+    if (rc == SQLITE_DONE)
+        sqlite3_reset(c->Statement); // release the read or write lock at once
+}
+
+bool TSQLite3Connection::Fetch(TDbCursor *cursor, TRow &row)
+{
+    auto *c = static_cast<TSQLiteCursor *>(cursor);
+    if (!c->RowPending || !c->Statement)
+        return false;
+    const int n = sqlite3_column_count(c->Statement);
+    row.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(c->Statement, i)) {
+        case SQLITE_INTEGER:
+            row[i] = QVariant(qint64(sqlite3_column_int64(c->Statement, i)));
+            break;
+        case SQLITE_FLOAT:
+            row[i] = QVariant(sqlite3_column_double(c->Statement, i));
+            break;
+        case SQLITE_TEXT: {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(c->Statement, i));
+            row[i] = QVariant(QString::fromUtf8(t, sqlite3_column_bytes(c->Statement, i)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto *b = static_cast<const char *>(sqlite3_column_blob(c->Statement, i));
+            row[i] = QVariant(QByteArray(b, sqlite3_column_bytes(c->Statement, i)));
+            break;
+        }
+        default:
+            row[i] = QVariant();
+            break;
+        }
+    }
+    const int rc = sqlite3_step(c->Statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    c->RowPending = false;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(c->Statement);
+        return true;
+    }
+    const int code = sqlite3_extended_errcode(FHandle);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(FHandle));
+    sqlite3_reset(c->Statement);
+    throw EDatabaseError(code, msg);
+}
+
+void TSQLite3Connection::FreeFieldBuffers(TDbCursor *cursor)
+{
+    auto *c = static_cast<TSQLiteCursor *>(cursor);
+    if (c->Statement)
+        sqlite3_reset(c->Statement);
+    c->RowPending = false;
+}

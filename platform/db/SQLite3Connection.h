@@ -1,0 +1,62 @@
+#pragma once
+// Connection to an SQLite database file over the bundled SQLite library.
+// The raw handles are public: the program's own SQLite connection adds
+// settings, functions and transaction handling on top of this one.
+#include "platform/db/SQLConnection.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TSQLiteCursor : public TDbCursor
+{
+public:
+    sqlite3_stmt *Statement = nullptr;
+    bool RowPending = false;
+};
+
+class TSQLite3Connection : public TSQLConnection
+{
+    Q_OBJECT
+public:
+    explicit TSQLite3Connection(QObject *owner = nullptr);
+    ~TSQLite3Connection() override;
+
+    TDbEngine Engine() const override { return TDbEngine::Sqlite; }
+    sqlite3 *Handle() const { return FHandle; }
+
+    // sqlite3_open_v2 flags; the default opens read-write and creates a
+    // missing file.
+    int OpenFlags() const { return FOpenFlags; }
+    void SetOpenFlags(int flags) { FOpenFlags = flags; }
+
+    static sqlite3_stmt *StatementOf(const TDbCursor *cursor);
+    // Version of the linked library ("3.50.4" and 3050004).
+    static QString LibraryVersion();
+    static int LibraryVersionNumber();
+
+    // Raises the connection's last error as an EDatabaseError.
+    [[noreturn]] void RaiseLastError(const QString &context = QString()) const;
+
+protected:
+    void DoInternalConnect() override;
+    void DoInternalDisconnect() override;
+    void ExecuteRaw(const QString &sql) override;
+
+    std::unique_ptr<TDbCursor> AllocateCursor() override;
+    void PrepareStatement(TDbCursor *cursor, TSQLTransaction *transaction, const QString &sql,
+                          TParams *params) override;
+    void UnprepareStatement(TDbCursor *cursor) override;
+    void Execute(TDbCursor *cursor, TSQLTransaction *transaction, TParams *params) override;
+    bool Fetch(TDbCursor *cursor, TRow &row) override;
+    void FreeFieldBuffers(TDbCursor *cursor) override;
+
+private:
+    sqlite3_stmt *PrepareOne(const QString &sql);
+    void DescribeColumns(TSQLiteCursor *c);
+
+    sqlite3 *FHandle = nullptr;
+    int FOpenFlags;
+};
+
+// Field type and width for an SQLite declared column type ("VARCHAR(20)").
+TFieldType SqliteDeclaredType(const QString &declared, int *size);

@@ -1,0 +1,14 @@
+// Loopback TCP ports for the test servers and daemons.
+#pragma once
+
+#include <cstdint>
+
+// A TCP port on 127.0.0.1 that was free a moment ago: bound with port 0 and
+// released again. Another process may take it before the caller binds it, so
+// callers that start outside programs retry with a new port when binding fails.
+// Returns 0 when no socket could be bound.
+uint16_t FreeLoopbackPort();
+
+// Whether something accepts TCP connections on 127.0.0.1:port right now (the
+// connection is closed again at once). Used to poll until a daemon is up.
+bool LoopbackPortAccepts(uint16_t port);

@@ -22,3 +22,27 @@ function(havrik_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# havrik_folder_library(name LIBS ...): every .cpp of the calling folder.
+function(havrik_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB forms CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
+  if(NOT sources)
+    # A folder whose code is still to come links as an empty library.
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${stub}" "// ${name} has no code yet\n")
+    set(sources "${stub}")
+  endif()
+  havrik_library(${name} SOURCES ${sources} ${forms} LIBS ${ARG_LIBS})
+endfunction()
+
+# havrik_folder_test(name LIBS ...): every .cpp of the calling test folder.
+function(havrik_folder_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  havrik_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+endfunction()

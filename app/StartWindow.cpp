@@ -1,6 +1,6 @@
 #include "app/StartWindow.h"
 
-#include "app/Version.h"
+#include "core/Version.h"
 #include "platform/ui/MessageDlg.h"
 #include "ui_StartWindow.h"
 

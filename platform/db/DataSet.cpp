@@ -39,6 +39,7 @@ void TDataSet::Open()
 {
     if (Active())
         return;
+    emit BeforeOpen();
     emit BeforeReset();
     std::vector<TFieldDef> defs;
     try {

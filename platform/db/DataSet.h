@@ -90,6 +90,8 @@ public:
     void SetCurrentValue(int field, const QVariant &v);
 
 signals:
+    // Just before the source is opened (statements are written to the console here).
+    void BeforeOpen();
     void BeforeReset();
     void AfterReset();
     void RowsAboutToBeAppended(qint64 first, qint64 last);

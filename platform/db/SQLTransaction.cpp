@@ -43,6 +43,9 @@ void TSQLTransaction::StartTransaction()
     CheckDatabase();
     if (FActive)
         throw EDatabaseError(QStringLiteral("Transaction already active"));
+    for (const TSQLTransaction *other : FDatabase->Transactions())
+        if (other != this && other->FActive && other->FExclusive)
+            throw EHavrikError(QStringLiteral("Another job holds the database transaction; try again when it has finished"));
     FDatabase->StartTransaction(this);
     FActive = true;
 }

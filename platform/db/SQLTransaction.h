@@ -17,6 +17,11 @@ public:
     void SetDatabase(TSQLConnection *connection);
 
     bool Active() const { return FActive; }
+    // While an exclusive transaction is open, starting another transaction
+    // object on the same connection fails instead of sharing (and so
+    // committing) the one engine transaction: for jobs that must stay whole.
+    bool Exclusive() const { return FExclusive; }
+    void SetExclusive(bool on) { FExclusive = on; }
     void StartTransaction();
     // Commit and Rollback of an inactive transaction do nothing.
     void Commit();
@@ -30,4 +35,5 @@ private:
 
     TSQLConnection *FDatabase = nullptr;
     bool FActive = false;
+    bool FExclusive = false;
 };

@@ -1,0 +1,77 @@
+#pragma once
+// The settings store: a per-log INI file and a local (this computer) INI
+// file behind one interface and one lock. A call goes to the local file when
+// its local flag is set or when its section is listed in
+// [ConfigStorage] Items; otherwise to the per-log file.
+//
+// Every operation may be called from any thread. Failed file writes raise
+// EIniFileError to the caller; the in-memory change is kept.
+#include "platform/ini/IniFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+class TMyIni
+{
+public:
+    // Loads both files (an absent file gives an empty image); caching off.
+    TMyIni(const QString &IniFile, const QString &LocalIniFile);
+    // Writes both files whatever the caching state; errors only warned.
+    ~TMyIni();
+    TMyIni(const TMyIni &) = delete;
+    TMyIni &operator=(const TMyIni &) = delete;
+
+    QString ReadString(const QString &Section, const QString &Key, const QString &Default,
+                       bool Local = false) const;
+    int ReadInteger(const QString &Section, const QString &Key, int Default, bool Local = false) const;
+    // True for text beginning with "1", false for other text, the default
+    // when absent or empty.
+    bool ReadBool(const QString &Section, const QString &Key, bool Default, bool Local = false) const;
+    double ReadFloat(const QString &Section, const QString &Key, double Default) const;
+
+    void WriteString(const QString &Section, const QString &Key, const QString &Value, bool Local = false);
+    void WriteInteger(const QString &Section, const QString &Key, int Value, bool Local = false);
+    void WriteBool(const QString &Section, const QString &Key, bool Value, bool Local = false);
+    void WriteFloat(const QString &Section, const QString &Key, double Value);
+
+    void DeleteKey(const QString &Section, const QString &Key, bool Local = false);
+    // Both replace the list's contents.
+    void ReadSection(const QString &Section, QStringList &List, bool Local = false) const;
+    void ReadSectionRaw(const QString &Section, QStringList &List) const;
+    bool SectionExists(const QString &Section) const;
+    // False, and nothing written, when the section does not exist.
+    bool EraseSection(const QString &Section);
+
+    // Writes both files now, pending changes or not.
+    void SaveToDisk();
+    // On both files; switching off writes pending changes.
+    void SetCacheUpdates(bool Value);
+    // The per-log file's state.
+    bool GetCacheUpdates() const;
+
+    // Whether the part of the name before the first "." is a word of the
+    // local-section list (case-sensitive). Also used for group words such
+    // as "WindowSize" that are not section names.
+    bool IsLocalSection(const QString &Section) const;
+    // Takes the list from [ConfigStorage] Items of the global ConfigIni.
+    void LoadLocalSections();
+
+    const QString IniFileName;
+
+private:
+    TIniFile &FileFor(const QString &Section, bool Local) const;
+
+    // Recursive: EraseSection calls SectionExists while holding it.
+    // Declared first so that it outlives the file objects.
+    mutable std::recursive_mutex IniLock;
+    std::unique_ptr<TIniFile> FIni;
+    std::unique_ptr<TIniFile> FLocalIni;
+    QString LocalSections;
+};
+
+// Made by the data module and replaced at every log opening; nullptr until
+// then. Do not keep it across a log switch.
+extern TMyIni *ConfigIni;

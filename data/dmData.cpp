@@ -1,0 +1,415 @@
+#include "data/dmData.h"
+
+#include "contest/ScpIndex.h"
+#include "core/ConsoleLog.h"
+#include "core/MyIni.h"
+#include "core/ProgramOptions.h"
+#include "core/Version.h"
+#include "data/DatabaseBackend.h"
+#include "data/SqlCursor.h"
+#include "platform/db/DataSetModel.h"
+#include "platform/db/MySQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+#include "platform/db/SQLite3Connection.h"
+#include "platform/ini/IniFile.h"
+#include "spots/RbnLogCache.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <dlfcn.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+#include <sqlite3.h>
+
+int DatabaseBackend = cBackendSqlite;
+bool SqliteTraceEnabled = false;
+TdmData *dmData = nullptr;
+
+int DataDebugLevel()
+{
+    return dmData ? dmData->DebugLevel : 0;
+}
+
+QString HavrikHomeDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir::cleanPath(base + QStringLiteral("/havrik")) + QLatin1Char('/');
+}
+
+QString GetWindowsVersionText()
+{
+    return QSysInfo::prettyProductName() + QStringLiteral(" kernel ") + QSysInfo::kernelVersion();
+}
+
+QString LoadMysqlClientLibrary()
+{
+    return QString();
+}
+
+namespace {
+QString LibraryFileOf(const void *symbol)
+{
+    Dl_info info;
+    if (dladdr(symbol, &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+    return QString();
+}
+} // namespace
+
+TdmData::TdmData(const QStringList &arguments, QObject *owner) : QObject(owner), Arguments(arguments)
+{
+    dmData = this;
+    CreateComponents();
+    DataModuleCreate();
+}
+
+TdmData::~TdmData()
+{
+    DataModuleDestroy();
+    if (dmData == this)
+        dmData = nullptr;
+}
+
+void TdmData::CreateComponents()
+{
+    auto tr = [this] { return new TSQLTransaction(this); };
+    trHAVRIK = tr(); trmQ = tr(); trQ = tr(); trQ1 = tr(); trQ2 = tr(); trCQ = tr(); trW = tr(); trW1 = tr();
+    trLogList = tr(); trSQLConsole = tr(); trQSLMgr = tr(); trCallBook = tr(); trProfiles = tr();
+    trIOTAList = tr(); trWorkedContests = tr(); trDXClusters = tr(); trComment = tr(); trException = tr();
+    trQSOBefore = tr(); trFreqMem = tr(); trFreqMemGrid = tr(); trFreqs = tr(); trBandMapFil = tr();
+    trRbnMon = tr();
+    auto q = [this](TSQLTransaction *t) {
+        auto *query = new TSQLQuery(this);
+        query->SetTransaction(t);
+        return query;
+    };
+    qHAVRIK = q(trHAVRIK); mQ = q(trmQ); Q = q(trQ); Q1 = q(trQ1); Q2 = q(trQ2); CQ = q(trCQ); W = q(trW);
+    W1 = q(trW1); qLogList = q(trLogList); qSQLConsole = q(trSQLConsole); qQSLMgr = q(trQSLMgr);
+    qCallBook = q(trCallBook); qProfiles = q(trProfiles); qIOTAList = q(trIOTAList);
+    qWorkedContests = q(trWorkedContests); qDXClusters = q(trDXClusters); qComment = q(trComment);
+    qException = q(trException); qQSOBefore = q(trQSOBefore); qFreqMem = q(trFreqMem);
+    qFreqMemGrid = q(trFreqMemGrid); qFreqs = q(trFreqs); qBandMapFil = q(trBandMapFil); qRbnMon = q(trRbnMon);
+    qHAVRIK->SetPacketRecords(100);
+    qSQLConsole->SetPacketRecords(100);
+
+    auto source = [this](TDataSet *ds) {
+        auto *m = new TDataSetModel(this);
+        m->SetDataSet(ds);
+        return m;
+    };
+    dsrMain = source(qHAVRIK); dsrmQ = source(mQ); dsrLogList = source(qLogList);
+    dsrSQLConsole = source(qSQLConsole); dsrQSLMgr = source(qQSLMgr); dsrProfiles = source(qProfiles);
+    dsrWorkedContests = source(qWorkedContests); dsrDXCluster = source(qDXClusters);
+    dsrQSOBefore = source(qQSOBefore); dsrFreqs = source(qFreqs); dsrImport = source(nullptr);
+
+    // The statement of these queries goes to the console before they open.
+    for (TSQLQuery *query : {Q, CQ, Q1, Q2, mQ, qHAVRIK, qLogList, W, W1})
+        connect(query, &TDataSet::BeforeOpen, this, [this, query] { EchoSql(query); });
+
+    tmrDBPing = new QTimer(this);
+    connect(tmrDBPing, &QTimer::timeout, this, &TdmData::tmrDBPingTimer);
+}
+
+void TdmData::EchoSql(TSQLQuery *query)
+{
+    if (DebugLevel > 0)
+        ConsoleWriteLine(query->SQL());
+}
+
+QString TdmData::ProgramDir() const
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+int TdmData::GetDebugLevelOption() const
+{
+    bool present = false;
+    const QString v = ProgramOptionValue(Arguments, QString(), QStringLiteral("debug"), &present);
+    if (!present)
+        return 0;
+    bool ok = false;
+    const int level = v.trimmed().toInt(&ok);
+    return ok ? level : 0;
+}
+
+void TdmData::WriteBanner()
+{
+    ConsoleWriteLine(QString());
+    ConsoleWriteLine(QStringLiteral("Havrik Ver:") + QLatin1String(cProgramVersion) + QStringLiteral(" Date:")
+                     + QLatin1String(cBuildDate));
+    ConsoleWriteLine(QStringLiteral("**** DEBUG LEVEL %1 ****").arg(DebugLevel));
+    if (DebugLevel == 0) {
+        ConsoleWriteLine(QStringLiteral("**** CHANGE WITH --debug=NR PARAMETER ****"));
+        ConsoleWriteLine(QStringLiteral("*** Parameter -h or --help for details ***"));
+    }
+    ConsoleWriteLine(QString());
+    ConsoleWriteLine(QStringLiteral("OS: ") + GetWindowsVersionText());
+    if (DebugLevel > 0) {
+        ConsoleWriteLine(QStringLiteral("SSL libraries:"));
+        const QString ssl = LibraryFileOf(reinterpret_cast<const void *>(&SSL_new));
+        const QString crypto = LibraryFileOf(reinterpret_cast<const void *>(&OpenSSL_version));
+        if (ssl.isEmpty() || crypto.isEmpty()) {
+            ConsoleWriteLine(QStringLiteral("   none loaded, HTTPS will not work"));
+        } else {
+            ConsoleWriteLine(QStringLiteral("   ") + ssl);
+            ConsoleWriteLine(QStringLiteral("   ") + crypto);
+        }
+    }
+}
+
+void TdmData::DataModuleCreate()
+{
+    BandMapLock = std::make_unique<std::mutex>();
+    RbnMonLock = std::make_unique<std::mutex>();
+    EqslUsersLock = std::make_unique<std::mutex>();
+    delete ConfigIni;
+    ConfigIni = nullptr;
+    QsoListFiltered = false;
+    DebugLevel = GetDebugLevelOption();
+    WriteBanner();
+    try {
+        const QString lib = LoadMysqlClientLibrary();
+        if (!lib.isEmpty())
+            ConsoleWriteLine(QStringLiteral("MySQL library loaded from: ") + lib);
+    } catch (const std::exception &e) {
+        ConsoleWriteLine(QStringLiteral("Note: could not load the bundled MySQL library: ") + QString::fromUtf8(e.what()));
+    }
+    CreateConnections();
+
+    MainCon->SetKeepConnection(true);
+    MainCon->SetTransaction(trmQ);
+    for (TSQLTransaction *t : findChildren<TSQLTransaction *>(QString(), Qt::FindDirectChildrenOnly))
+        t->SetDatabase(MainCon);
+    for (TSQLQuery *query : findChildren<TSQLQuery *>(QString(), Qt::FindDirectChildrenOnly))
+        query->SetDatabase(MainCon);
+
+    BandMapCon->SetTransaction(trBandMapFil);
+    trBandMapFil->SetDatabase(BandMapCon);
+    qBandMapFil->SetDatabase(BandMapCon);
+    qBandMapFil->SetTransaction(trBandMapFil);
+    RbnMonCon->SetTransaction(trRbnMon);
+    trRbnMon->SetDatabase(RbnMonCon);
+    qRbnMon->SetDatabase(RbnMonCon);
+    qRbnMon->SetTransaction(trRbnMon);
+
+    SharedRegExp = std::make_unique<QRegularExpression>();
+    ProgramVersion = QLatin1String(cProgramVersion);
+    HomeDir = HavrikHomeDir();
+    DataDir = HomeDir + QStringLiteral("database/");
+    UserHomeDir = QDir::homePath() + QLatin1Char('/');
+    PrepareFolders();
+    CopyXplanetConfig();
+    CopyVoiceKeyerScript();
+    ScpIndex = std::make_unique<TScpIndex>();
+    ConfigIni = new TMyIni(HomeDir + QStringLiteral("havrik.cfg"), HomeDir + QStringLiteral("local.cfg"));
+    RemoveStaleServerFiles(true);
+    if (DebugLevel >= 1)
+        WriteFolderListing();
+    tmrDBPing->setInterval(300000);
+    tmrDBPing->start();
+}
+
+void TdmData::WriteFolderListing()
+{
+    ConsoleWriteLine(QStringLiteral("*"));
+    ConsoleWriteLine(QStringLiteral("User home directory:    ") + UserHomeDir);
+    ConsoleWriteLine(QStringLiteral("Program home directory: ") + HomeDir);
+    ConsoleWriteLine(QStringLiteral("Data directory:         ") + DataDir);
+    ConsoleWriteLine(QStringLiteral("Memebers directory:     ") + MembersDir);
+    ConsoleWriteLine(QStringLiteral("ZIP code directory:     ") + ZipCodeDir);
+    ConsoleWriteLine(QStringLiteral("Binary dir:             ") + ProgramDir() + QLatin1Char('/'));
+    ConsoleWriteLine(QStringLiteral("Share dir:              ") + ShareDir);
+    ConsoleWriteLine(QStringLiteral("*"));
+}
+
+void TdmData::CreateConnections()
+{
+    ChooseBackend();
+    MainCon = CreateConnection();
+    BandMapCon = CreateConnection();
+    RbnMonCon = CreateConnection();
+    RbnLogCache = std::make_unique<TRbnLogCache>(20000);
+    RbnLogCache->OnWorkedInfo = [this](const QString &call, const QString &band, const QString &mode) {
+        return RbnWorkedInfo(call, band, mode);
+    };
+    RbnLogCache->OnDxccStatus = [this](quint16 adif, const QString &band, const QString &mode) {
+        return RbnDxccStatus(adif, band, mode);
+    };
+    RbnLogCache->OnMemberInfo = [this](const QString &call, const QString &date) { return RbnMemberInfo(call, date); };
+    LogUploadCon = CreateConnection();
+    dbDXC = CreateConnection();
+    if (DatabaseBackend == cBackendSqlite) {
+        SqliteTraceEnabled = DebugLevel >= 1;
+        MainCon->setObjectName(QStringLiteral("MainCon"));
+        BandMapCon->setObjectName(QStringLiteral("BandMapCon"));
+        RbnMonCon->setObjectName(QStringLiteral("RbnMonCon"));
+        LogUploadCon->setObjectName(QStringLiteral("LogUploadCon"));
+        dbDXC->setObjectName(QStringLiteral("dbDXC"));
+    }
+}
+
+void TdmData::ChooseBackend()
+{
+    bool present = false;
+    const QString file = ProgramOptionValue(Arguments, QString(), QStringLiteral("sqlite"), &present);
+    if (present && !file.trimmed().isEmpty()) {
+        DatabaseBackend = cBackendSqlite;
+        SqliteFileFromCommandLine = true;
+        SqliteFile = QFileInfo(file).absoluteFilePath();
+    } else {
+        QDir().mkpath(HavrikHomeDir());
+        TIniFile login(HavrikHomeDir() + QStringLiteral("havrik_login.cfg"));
+        if (login.ValueExists(QStringLiteral("Login"), QStringLiteral("Backend"))
+            || login.ValueExists(QStringLiteral("Login"), QStringLiteral("SaveToLocal"))) {
+            DatabaseBackend = IsSqliteEngineName(login.ReadString(QStringLiteral("Login"), QStringLiteral("Backend"), QString()))
+                                  ? cBackendSqlite
+                                  : cBackendMySql;
+        } else {
+            AskBackend(login);
+        }
+        if (DatabaseBackend == cBackendSqlite)
+            SqliteFile = login.ReadString(QStringLiteral("Login"), QStringLiteral("SqliteFile"), QString());
+    }
+    ConsoleWriteLine(QStringLiteral("Database backend: ") + (DatabaseBackend == cBackendSqlite ? QStringLiteral("sqlite")
+                                                                                               : QStringLiteral("mysql"))
+                     + QLatin1Char(' ') + SqliteFile);
+}
+
+void TdmData::AskBackend(TIniFile &loginFile)
+{
+    bool confirmed = false;
+    const bool mysql = AskBackendDialog && AskBackendDialog(&confirmed);
+    if (mysql && confirmed) {
+        DatabaseBackend = cBackendMySql;
+        loginFile.WriteString(QStringLiteral("Login"), QStringLiteral("Backend"), QStringLiteral("mysql"));
+        return;
+    }
+    // SQLite chosen, or the dialog closed: this run uses SQLite; only a
+    // confirmed choice is stored, so the question comes again otherwise.
+    DatabaseBackend = cBackendSqlite;
+    if (confirmed) {
+        loginFile.WriteString(QStringLiteral("Login"), QStringLiteral("Backend"), QStringLiteral("sqlite"));
+        loginFile.WriteInteger(QStringLiteral("Login"), QStringLiteral("SqliteAutoOpen"), 1);
+    }
+}
+
+TSQLConnection *TdmData::CreateConnection()
+{
+    TSQLConnection *c;
+    if (DatabaseBackend == cBackendSqlite) {
+        auto *s = new TSQLite3Connection(this);
+        s->SetOpenFlags(SQLITE_OPEN_READWRITE); // a missing log file is an error, not a new empty one
+        c = s;
+    } else {
+        c = new TMySQLConnection(this);
+    }
+    c->SetKeepConnection(true);
+    return c;
+}
+
+void TdmData::PrepareFolders()
+{
+    const QString bin = ProgramDir();
+    QDir::setCurrent(bin);
+    ShareDir = QDir::cleanPath(bin + QStringLiteral("/../share/havrik")) + QLatin1Char('/');
+    if (!QDir(ShareDir).exists() && QDir(bin + QStringLiteral("/../images")).exists())
+        ShareDir = QDir::cleanPath(bin + QStringLiteral("/..")) + QLatin1Char('/');
+    QDir home;
+    home.mkpath(HomeDir);
+    home.mkpath(HomeDir + QStringLiteral("database"));
+    home.mkpath(HomeDir + QStringLiteral("members"));
+    MembersDir = HomeDir + QStringLiteral("members/");
+    ShareMembersDir = ShareDir + QStringLiteral("members/");
+    ZipCodeDir = QDir(HomeDir + QStringLiteral("zipcodes")).exists() ? HomeDir + QStringLiteral("zipcodes/")
+                                                                      : ShareDir + QStringLiteral("zipcodes/");
+    home.mkpath(HomeDir + QStringLiteral("images"));
+    HelpDir = ShareDir + QStringLiteral("help/");
+    for (const char *sub : {"lotw", "eQSL", "call_data", "dxcc_data", "ctyfiles", "xplanet", "voice_keyer", "dok_data"})
+        home.mkpath(HomeDir + QLatin1String(sub));
+}
+
+namespace {
+void CopyIfMissing(const QString &from, const QString &to)
+{
+    if (!QFile::exists(to) && QFile::exists(from))
+        QFile::copy(from, to);
+}
+} // namespace
+
+void TdmData::CopyXplanetConfig()
+{
+    CopyIfMissing(ShareDir + QStringLiteral("xplanet/geoconfig"), HomeDir + QStringLiteral("xplanet/geoconfig"));
+}
+
+void TdmData::CopyVoiceKeyerScript()
+{
+    CopyIfMissing(ShareDir + QStringLiteral("voice_keyer/voice_keyer.sh"),
+                  HomeDir + QStringLiteral("voice_keyer/voice_keyer.sh"));
+}
+
+void TdmData::DeleteTempConfigFiles()
+{
+    QDir home(HomeDir);
+    for (const QString &name : home.entryList({QStringLiteral("*havrik.cfg")}, QDir::Files)) {
+        if (DebugLevel >= 1)
+            ConsoleWriteLine(QStringLiteral("Deleting config file: ") + name);
+        home.remove(name);
+    }
+}
+
+void TdmData::RemoveStaleServerFiles(bool wait)
+{
+    // The private database server's leftovers are tidied by the server code,
+    // which is not part of the program yet.
+    (void)wait;
+}
+
+void TdmData::tmrDBPingTimer()
+{
+    // The keep-alive ping of the connections is not part of the program yet.
+}
+
+QString TdmData::RbnWorkedInfo(const QString &, const QString &, const QString &)
+{
+    // Not answered yet: the log queries behind it are still to come.
+    return QString();
+}
+
+int TdmData::RbnDxccStatus(quint16, const QString &, const QString &)
+{
+    return 0;
+}
+
+QString TdmData::RbnMemberInfo(const QString &, const QString &)
+{
+    return QString();
+}
+
+void TdmData::DataModuleDestroy()
+{
+    if (!MainCon)
+        return;
+    // The store writes its files when freed: that happens before the
+    // working copies of the per-log settings are deleted.
+    delete ConfigIni;
+    ConfigIni = nullptr;
+    DeleteTempConfigFiles();
+    if (DebugLevel >= 1)
+        ConsoleWriteLine(QStringLiteral("Closing dData"));
+    qHAVRIK->Close();
+    SharedRegExp.reset();
+    QFile::remove(HomeDir + QStringLiteral("xplanet/marker"));
+    BandMapCon->Disconnect();
+    MainCon->Disconnect();
+    tmrDBPing->stop();
+    RbnLogCache.reset();
+    ScpIndex.reset();
+    RemoveStaleServerFiles(false);
+    MainCon = nullptr;
+}

@@ -6,7 +6,9 @@
 #include "core/ProgramOptions.h"
 #include "core/Version.h"
 #include "data/DatabaseBackend.h"
+#include "data/HvkSqliteConnection.h"
 #include "data/SqlCursor.h"
+#include "data/dmSqlRef.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/MySQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -189,6 +191,10 @@ void TdmData::DataModuleCreate()
     for (TSQLQuery *query : findChildren<TSQLQuery *>(QString(), Qt::FindDirectChildrenOnly))
         query->SetDatabase(MainCon);
 
+    // The statement modules that exist work on the main connection.
+    if (dmSqlRef)
+        dmSqlRef->SetConnection(MainCon);
+
     BandMapCon->SetTransaction(trBandMapFil);
     trBandMapFil->SetDatabase(BandMapCon);
     qBandMapFil->SetDatabase(BandMapCon);
@@ -246,11 +252,13 @@ void TdmData::CreateConnections()
     dbDXC = CreateConnection();
     if (DatabaseBackend == cBackendSqlite) {
         SqliteTraceEnabled = DebugLevel >= 1;
-        MainCon->setObjectName(QStringLiteral("MainCon"));
-        BandMapCon->setObjectName(QStringLiteral("BandMapCon"));
-        RbnMonCon->setObjectName(QStringLiteral("RbnMonCon"));
-        LogUploadCon->setObjectName(QStringLiteral("LogUploadCon"));
-        dbDXC->setObjectName(QStringLiteral("dbDXC"));
+        const std::pair<TSQLConnection *, const char *> names[] = {
+            {MainCon, "MainCon"}, {BandMapCon, "BandMapCon"}, {RbnMonCon, "RbnMonCon"},
+            {LogUploadCon, "LogUploadCon"}, {dbDXC, "dbDXC"}};
+        for (const auto &[con, name] : names) {
+            con->setObjectName(QLatin1String(name));
+            static_cast<THvkSqliteConnection *>(con)->ConnectionName = QLatin1String(name);
+        }
     }
 }
 
@@ -303,9 +311,7 @@ TSQLConnection *TdmData::CreateConnection()
 {
     TSQLConnection *c;
     if (DatabaseBackend == cBackendSqlite) {
-        auto *s = new TSQLite3Connection(this);
-        s->SetOpenFlags(SQLITE_OPEN_READWRITE); // a missing log file is an error, not a new empty one
-        c = s;
+        c = new THvkSqliteConnection(this);
     } else {
         c = new TMySQLConnection(this);
     }

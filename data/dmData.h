@@ -10,7 +10,11 @@
 #include <memory>
 #include <mutex>
 
+#include "data/LogCatalogue.h"
+
 class QProcess;
+class TDataSet;
+class TMemDataset;
 class QRegularExpression;
 class TDataSetModel;
 class TIniFile;
@@ -41,6 +45,57 @@ public:
     void CopyVoiceKeyerScript();
     void DeleteTempConfigFiles();
     void RemoveStaleServerFiles(bool wait);
+
+    // Connects the five connections to a server; false after a failure,
+    // which has then been shown to the user.
+    bool ConnectToMySQL(const QString &host, const QString &port, const QString &user, const QString &password);
+    void DisconnectAll();
+    void SetMySqlParams(const QString &host, const QString &port, const QString &user, const QString &password,
+                        bool requireTls);
+    void ConnectAll();
+
+    // ---- Log catalogue (dmData_Catalogue.cpp) ----
+    QString GetSqliteLogDir() const;
+    QString GetLogDatabaseName(int logNr) const;
+    QString GetUniqueLogName(const QString &wanted);
+    int GetFreeLogNr();
+    void RefreshSqliteLogList(const QString &file);
+    void RefreshLogList(int logNr);
+    TDataSet *GetLogList();
+    QString GetSqliteLogFile(int logNr) const;
+    bool LogExists(int logNr);
+    int GetCurrentLogNr() const;
+    QString GetLogName(int logNr);
+    void RenameLog(int logNr, const QString &name);
+    void RenameSqliteLog(int logNr, const QString &name);
+    void DeleteLog(int logNr);
+    void DeleteSqliteLog(int logNr);
+    void ClearLog(int logNr);
+    TSqliteLogs SqliteLogs;
+    TMemDataset *SqliteLogList = nullptr;
+
+    // ---- Creating logs and the common database (dmData_Create.cpp) ----
+    void PrepareCommonDatabase();
+    void CreateLog(int logNr, const QString &name);
+    void CreateViews();
+    QString CreateSqliteLog(const QString &name, int settingsFromLogNr);
+    void ImportReferenceData();
+    void SelectOpenLogDatabase();
+    void InsertDefaultBands();
+    void InsertDefaultDxClusters();
+    void InitUploadJournal(TSQLQuery *query, TSQLTransaction *transaction);
+    QStringList UploadJournalSeedSql() const;
+    // The job window's reference imports (1 reference tables, 4 QSL
+    // managers); set by the program once the job window exists.
+    static inline std::function<void(int importType, const QString &comment, const QString &directory,
+                                     const QString &fileName)>
+        RunImportJob;
+
+    // ---- Opening a log file and the settings text (dmData_Open.cpp) ----
+    void OpenSqliteLogFile(const QString &file);
+    bool ConnectAllToSqliteFile(const QString &file);
+    void SaveConfigToDatabase();
+    void StoreConfigText(const QString &database, const QString &text);
 
     // The spot log cache's answers.
     QString RbnWorkedInfo(const QString &call, const QString &band, const QString &mode);
@@ -103,6 +158,13 @@ private:
 };
 
 extern TdmData *dmData;
+
+// A new SQLite log file with its schema, the reference tables of the
+// template, the settings text of the source, the version and catalogue rows
+// and the extra statements; nothing of it is left when a step fails.
+void CreateSqliteLogFile(const QString &path, const QString &name, int logNr, const QString &templateFile,
+                         const QString &settingsSource, int logVersion, int commonVersion,
+                         const QStringList &extraStatements);
 
 // The operating system's version line for the console banner.
 QString GetWindowsVersionText();

@@ -100,6 +100,9 @@ protected:
     virtual void RollbackRetaining(TSQLTransaction *transaction);
 
     void CheckConnected() const;
+    // For an engine whose connect fails after the session is usable: the
+    // connection then counts as open although Open raises.
+    void MarkConnected() { FConnected = true; }
 
 private:
     friend class TSQLTransaction;

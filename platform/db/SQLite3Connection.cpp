@@ -93,7 +93,9 @@ sqlite3_stmt *TSQLite3Connection::PrepareOne(const QString &sql)
 
 void TSQLite3Connection::ExecuteRaw(const QString &sql)
 {
-    CheckConnected();
+    // The handle, not the connected flag: engines run settings while connecting.
+    if (!FHandle)
+        CheckConnected();
     sqlite3_stmt *stmt = PrepareOne(sql);
     if (!stmt)
         return; // only blanks or comments

@@ -1,0 +1,175 @@
+#pragma once
+// Statement texts for databases, the log catalogue, the settings text,
+// versions, indexes, triggers and upgrades. Only builds text: the caller
+// runs it on its own query.
+#include <QLatin1String>
+#include <QObject>
+#include <QStringList>
+#include <array>
+
+// Index of the QSO table: name and column list as written into SQL.
+struct TIndexDefinition
+{
+    QLatin1String Name;
+    QLatin1String Columns;
+};
+
+// The indexes of havrik_main, in the order they are dropped and created.
+inline constexpr std::array<TIndexDefinition, 10> MainIndexDefinitions{{
+    {QLatin1String("main_index"), QLatin1String("qsodate DESC,time_on DESC")},
+    {QLatin1String("callsign"), QLatin1String("callsign")},
+    {QLatin1String("name"), QLatin1String("name")},
+    {QLatin1String("qth"), QLatin1String("QTH")},
+    {QLatin1String("adif"), QLatin1String("adif")},
+    {QLatin1String("idcall"), QLatin1String("idcall")},
+    {QLatin1String("band"), QLatin1String("band")},
+    {QLatin1String("callsign_qsodate_band"), QLatin1String("callsign,qsodate,band")},
+    {QLatin1String("adif_band_mode"), QLatin1String("adif,band,mode")},
+    {QLatin1String("contestname"), QLatin1String("contestname")},
+}};
+
+// True for a non-empty name of ASCII letters, digits and "_" only. Names
+// that enter statements unquoted (databases, tables, indexes) must pass it.
+bool IsSafeSqlIdentifier(const QString &name);
+
+class TdmSqlSchema : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TdmSqlSchema(QObject *owner = nullptr);
+    ~TdmSqlSchema() override;
+
+    // Builders marked "guarded" raise EHavrikError when a name argument
+    // fails IsSafeSqlIdentifier, since it reaches the text unquoted.
+
+    // Databases and versions.
+    QString CommonSchemaExistsSql() const;
+    QString CreateDatabaseSql(const QString &database) const; // guarded
+    QString DropDatabaseSql(const QString &database) const;   // guarded
+    QString UseDatabaseSql(const QString &database) const;    // guarded
+    QString InsertDbVersionSql(int number) const;
+    QString ReadLogVersionSql() const;
+    QString ReadCommonVersionSql() const;
+    QString SetLogVersionSql(int number) const;
+    QString SetCommonVersionSql(int number) const;
+
+    // Log catalogue.
+    QString ListLogsSql() const;
+    QString LogNumbersSql() const;
+    QString LogNumberSql(int number) const;
+    QString AddLogSql(int number, const QString &name) const;
+    QString RenameLogSql(const QString &name, int number) const;
+    QString DeleteLogSql(int number) const;
+
+    // Settings text; database is the log database ("main" on SQLite).
+    QString ReadAllConfigSql() const;
+    QString ReadConfigSql(const QString &database) const;   // guarded
+    QString CountConfigSql(const QString &database) const;  // guarded
+    QString InsertConfigSql(const QString &database) const; // guarded, parameter :cnf
+    QString UpdateConfigSql(const QString &database) const; // guarded, parameter :cnf, every row
+
+    // Clearing a log; the journal seed runs right before the statement at
+    // ClearTableSeedPosition (after "delete from log_changes").
+    static constexpr int ClearTableSeedPosition = 10;
+    QStringList ClearTableStatements() const;
+
+    // Indexes of havrik_main. Guarded: the name, and columns must be a
+    // comma-separated list of names, each optionally followed by " ASC" or " DESC".
+    QString CreateIndexSql(const QString &name, const QString &columns) const;
+    QString DropIndexSql(const QString &name) const;
+
+    // Schema probes (MySQL); arguments enter quoted.
+    QString TableExistsSql(const QString &schema, const QString &table) const;
+    QString ColumnExistsSql(const QString &schema, const QString &table, const QString &column) const;
+    QString ConstraintExistsSql(const QString &schema, const QString &table, const QString &constraint) const;
+    QString BaseTablesSql(const QString &schema) const;
+    QString RepairTableSql(const QString &schema, const QString &table) const; // guarded
+
+    // Triggers of the log (guarded on both engines).
+    QString TriggersSql(const QString &database) const;
+
+    // Character set (MySQL).
+    QString NonUtf8mb4TablesSql(const QString &schema) const;
+    QString ConvertTableSql(const QString &schema, const QString &table) const; // guarded
+    QString ConvertDatabaseSql(const QString &schema) const;                    // guarded
+
+    // Common-database upgrades (MySQL).
+    QString AddBandRxOffsetSql() const;
+    QString AddBandTxOffsetSql() const;
+    QString CreateRbnSourcesSql() const;
+
+    // Log upgrades (MySQL), one builder per statement, grouped by the step
+    // that runs them for logs older than the step's version.
+    // Step 2.
+    QString AddEqslQslSentSql() const;
+    QString AddEqslQslsDateSql() const;
+    QString AddEqslQslRcvdSql() const;
+    QString AddEqslQslrDateSql() const;
+    // Step 4: NULL becomes '', then the columns become NOT NULL.
+    QString EmptyNullEqslQslSentSql() const;
+    QString EmptyNullEqslQslRcvdSql() const;
+    QString EmptyNullQslSSql() const;
+    QString EmptyNullQslRSql() const;
+    QString EmptyNullLotwQslsSql() const;
+    QString EmptyNullLotwQslrSql() const;
+    QString NotNullQslSSql() const;
+    QString NotNullQslRSql() const;
+    QString NotNullLotwQslsSql() const;
+    QString NotNullLotwQslrSql() const;
+    QString NotNullEqslQslSentSql() const;
+    QString NotNullEqslQslRcvdSql() const;
+    // Step 5.
+    QString WidenQslSSql() const;
+    // Step 6.
+    QString WidenModeTo10Sql() const;
+    // Step 7: the first two when log_changes is missing, the third when
+    // upload_status is missing.
+    QString CreateOldLogChangesSql() const;
+    QString AddLogChangesQsoIndexSql() const;
+    QString CreateOldUploadStatusSql() const;
+    // Step 9.
+    QString AddUpdDeletedSql() const;
+    // Step 10.
+    QString CreateOldCallAlertSql() const;
+    QString AddCallAlertIdIndexSql() const;
+    QString AddCallAlertCallsignIndexSql() const;
+    // Step 11.
+    QString CreateOldFreqMemSql() const;
+    // Step 12.
+    QString WidenLocSql() const;
+    QString WidenMyLocSql() const;
+    // Step 14.
+    QString WidenModeTo12Sql() const;
+    QString WidenLogChangesModeSql() const;
+    QString WidenLogChangesOldModeSql() const;
+    QString WidenCallAlertModeSql() const;
+    QString WidenFreqMemModeSql() const;
+    // Step 15.
+    QString AddRxFreqSql() const;
+    QString AddSatelliteSql() const;
+    QString AddPropModeSql() const;
+    // Step 16: each column add only when the column is missing; the
+    // MODIFY always.
+    QString AddStxSql() const;
+    QString AddSrxSql() const;
+    QString AddStxStringSql() const;
+    QString AddSrxStringSql() const;
+    QString AddContestNameSql() const;
+    QString WidenLogChangesCmdSql() const;
+    QString AddFreqMemInfoSql() const;
+    // Step 17.
+    QString AddDokSql() const;
+    // Step 18.
+    QString AddOperatorSql() const;
+    // Step 19: only when the constraint exists.
+    QString DropLogChangesForeignKeySql() const;
+
+    // The statements of one step in the order they run, conditional ones
+    // included (the caller probes before those); empty for a version
+    // without statements (3, 8, 13 and outside 2..19).
+    QStringList UpgradeStatements(int step) const;
+    QString AddUdpLogStatusSql(qint64 changeId) const;
+    QStringList DropViewStatements() const;
+};
+
+extern TdmSqlSchema *dmSqlSchema;

@@ -26,7 +26,7 @@ void ExecuteScriptLines(TSQLConnection *connection, TSQLTransaction *transaction
     TSQLQuery q;
     q.SetDatabase(connection);
     q.SetTransaction(transaction);
-    // Scripts hold ":" in literal text (times), which is no parameter.
+    // The text goes to the engine as written: ":" marks no parameter.
     q.SetParseSQL(false);
     for (const QString &statement : ScriptLineStatements(script)) {
         if (DataDebugLevel() > 0)

@@ -96,6 +96,35 @@ public:
     bool ConnectAllToSqliteFile(const QString &file);
     void SaveConfigToDatabase();
     void StoreConfigText(const QString &database, const QString &text);
+    void OpenLog(int logNr);
+    void UseLogDatabaseEverywhere();
+    void CheckSqliteLogVersion();
+    void CloseLogDatasets();
+    bool Utf8mb4NoticeShown = false;
+
+    // What opening a log asks of other parts of the program; each is set by
+    // the part once it exists.
+    struct TLogOpenHooks
+    {
+        std::function<void()> StopUpload;        // stops a running online upload and waits
+        std::function<void()> SettingsLoaded;    // the utility module re-reads its cached settings
+        std::function<void()> LoadDxccRefArray;  // the DXCC module reloads its entities
+        std::function<void()> RebuildEnabledBands;
+        std::function<void()> InitRig;           // the rig window re-reads its rig
+        std::function<void()> InitRotator;
+    };
+    static inline TLogOpenHooks LogOpenHooks;
+
+    // Schema upgrades and maintenance of MySQL/MariaDB logs.
+    void UpgradeMainDatabase(int version);
+    void UpgradeCommonDatabase(int version);
+    void MysqlLogMaintenance();
+    // Per-log caches reloaded when a log opens.
+    void OpenFreqMemories(const QString &mode);
+    void LoadClubSettings();
+    void MigrateRbnSources();
+    void LoadZipCodeSettings();
+    void LoadQSOColorSettings();
 
     // The spot log cache's answers.
     QString RbnWorkedInfo(const QString &call, const QString &band, const QString &mode);

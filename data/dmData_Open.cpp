@@ -10,10 +10,16 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
+#include "data/DatabaseBackend.h"
+#include "data/LogSchema.h"
+#include "data/dmSqlRef.h"
+#include "qsl/dmLogUpload.h"
+#include "spots/RbnLogCache.h"
 #include "spots/dmDXCluster.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 void TdmData::OpenSqliteLogFile(const QString &file)
 {
@@ -102,3 +108,173 @@ void TdmData::StoreConfigText(const QString &database, const QString &text)
     Q->Close();
     Q->SetParseSQL(false);
 }
+
+void TdmData::UseLogDatabaseEverywhere()
+{
+    const QString sql = dmSqlSchema->UseDatabaseSql(LogDatabase);
+    auto use = [this, &sql](TSQLQuery *q, TSQLTransaction *t) {
+        if (DebugLevel >= 1)
+            ConsoleWriteLine(sql);
+        q->Close();
+        if (t->Active())
+            t->Rollback();
+        q->SetParseSQL(false);
+        q->SetSQL(sql);
+        t->StartTransaction();
+        q->ExecSQL();
+        t->Commit();
+    };
+    use(Q, trQ);
+    if (dmDXCluster) {
+        std::lock_guard<std::recursive_mutex> lock(dmDXCluster->ModuleLock);
+        use(dmDXCluster->Q, dmDXCluster->trQ);
+    }
+    if (dmLogUpload) {
+        std::lock_guard<std::mutex> lock(dmLogUpload->QueryLock);
+        use(dmLogUpload->Q, dmLogUpload->trQ);
+    }
+    {
+        std::lock_guard<std::mutex> lock(*BandMapLock);
+        use(qBandMapFil, trBandMapFil);
+    }
+    std::lock_guard<std::mutex> lock(*RbnMonLock);
+    use(qRbnMon, trRbnMon);
+}
+
+namespace {
+int ReadNumber(TSQLQuery *q, TSQLTransaction *t, const QString &sql)
+{
+    q->Close();
+    if (t->Active())
+        t->Rollback();
+    q->SetParseSQL(false);
+    q->SetSQL(sql);
+    t->StartTransaction();
+    q->Open();
+    const int v = q->IsEmpty() ? 0 : q->Fields(0)->AsInteger();
+    q->Close();
+    t->Rollback();
+    return v;
+}
+} // namespace
+
+void TdmData::CheckSqliteLogVersion()
+{
+    const int logVersion = ReadNumber(Q, trQ, dmSqlSchema->ReadLogVersionSql());
+    const int commonVersion = ReadNumber(Q, trQ, dmSqlSchema->ReadCommonVersionSql());
+    if (DebugLevel >= 1)
+        ConsoleWriteLine(QStringLiteral("SQLite log version %1/%2\n, program %3/%4")
+                             .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion));
+    if (logVersion != cDB_MAIN_VER || commonVersion != CommonSchemaVersion)
+        MessageDlg(QStringLiteral("Warning"),
+                   QStringLiteral("The log file has database version %1/%2, this HAVRIK expects %3/%4. "
+                                  "Upgrading SQLite log files is not supported yet.")
+                       .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion),
+                   mtWarning, mbOK);
+}
+
+void TdmData::OpenLog(int logNr)
+{
+    if (LogOpenHooks.StopUpload)
+        LogOpenHooks.StopUpload();
+    QString prefix;
+    if (DatabaseBackend == cBackendSqlite) {
+        OpenSqliteLogFile(GetSqliteLogFile(logNr));
+        LogDatabase = QStringLiteral("main");
+        prefix = QStringLiteral("sqlite-") + SqliteLogNameFromPath(SqliteFile) + QLatin1Char('-');
+    } else {
+        LogDatabase = GetLogDatabaseName(logNr);
+        prefix = QString::number(logNr);
+        UseLogDatabaseEverywhere();
+    }
+
+    Q->Close();
+    if (trQ->Active())
+        trQ->Rollback();
+    Q->SetParseSQL(false);
+    Q->SetSQL(dmSqlSchema->ReadAllConfigSql());
+    trQ->StartTransaction();
+    Q->Open();
+    const QString text = (!Q->IsEmpty() && Q->FieldCount() > 1) ? Q->Fields(1)->AsString() : QString();
+    Q->Close();
+    trQ->Rollback();
+
+    if (ConfigIni) {
+        const QString old = ConfigIni->IniFileName;
+        delete ConfigIni;
+        ConfigIni = nullptr;
+        QFile::remove(old);
+    }
+    const QString iniFile = HomeDir + prefix + QStringLiteral("havrik.cfg");
+    {
+        QSaveFile f(iniFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+            throw EHavrikError(QStringLiteral("Can not write the settings file ") + iniFile);
+    }
+    ConfigIni = new TMyIni(iniFile, HomeDir + prefix + QStringLiteral("local.cfg"));
+    ConfigIni->LoadLocalSections();
+
+    if (dmSqlRef)
+        dmSqlRef->RebuildDxccId(LogDatabase);
+    Utf8mb4NoticeShown = false;
+    if (DatabaseBackend == cBackendSqlite) {
+        CheckSqliteLogVersion();
+    } else {
+        UpgradeMainDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadLogVersionSql()));
+        UpgradeCommonDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadCommonVersionSql()));
+        MysqlLogMaintenance();
+    }
+
+    // A one-time reset of an offset older versions kept wrongly.
+    if (!ConfigIni->ReadBool(QStringLiteral("Program"), QStringLiteral("GraylineOffsetCleared"), false)) {
+        ConfigIni->WriteFloat(QStringLiteral("Program"), QStringLiteral("GraylineOffset"), 0);
+        ConfigIni->WriteBool(QStringLiteral("Program"), QStringLiteral("GraylineOffsetCleared"), true);
+    }
+    if (LogOpenHooks.SettingsLoaded)
+        LogOpenHooks.SettingsLoaded();
+    if (LogOpenHooks.LoadDxccRefArray)
+        LogOpenHooks.LoadDxccRefArray();
+    if (LogOpenHooks.RebuildEnabledBands)
+        LogOpenHooks.RebuildEnabledBands();
+    if (LogOpenHooks.InitRig)
+        LogOpenHooks.InitRig();
+    if (LogOpenHooks.InitRotator)
+        LogOpenHooks.InitRotator();
+    OpenFreqMemories(QString());
+    LoadClubSettings();
+    MigrateRbnSources();
+    if (RbnLogCache)
+        RbnLogCache->Clear();
+    LoadZipCodeSettings();
+    LoadQSOColorSettings();
+}
+
+void TdmData::CloseLogDatasets()
+{
+    SaveConfigToDatabase();
+    for (TSQLQuery *q : findChildren<TSQLQuery *>(QString(), Qt::FindDirectChildrenOnly))
+        if (q != qLogList)
+            q->Close();
+    for (TSQLTransaction *t : findChildren<TSQLTransaction *>(QString(), Qt::FindDirectChildrenOnly))
+        if (t != trLogList && t->Active())
+            t->Rollback();
+    if (dmDXCluster) {
+        std::lock_guard<std::recursive_mutex> lock(dmDXCluster->ModuleLock);
+        for (TSQLQuery *q : {dmDXCluster->Q, dmDXCluster->Q1, dmDXCluster->qBands, dmDXCluster->qCallAlert})
+            q->Close();
+        for (TSQLTransaction *t : {dmDXCluster->trQ, dmDXCluster->trQ1, dmDXCluster->trBands, dmDXCluster->trCallAlert})
+            if (t->Active())
+                t->Rollback();
+    }
+}
+
+// The upgrades and the per-log caches below join with the parts of the
+// program they belong to; until then opening a log leaves them as they are.
+void TdmData::UpgradeMainDatabase(int) {}
+void TdmData::UpgradeCommonDatabase(int) {}
+void TdmData::MysqlLogMaintenance() {}
+void TdmData::OpenFreqMemories(const QString &) {}
+void TdmData::LoadClubSettings() {}
+void TdmData::MigrateRbnSources() {}
+void TdmData::LoadZipCodeSettings() {}
+void TdmData::LoadQSOColorSettings() {}

@@ -7,9 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/BandPlan.h"
 #include "core/Locator.h"
+#include "core/UsStates.h"
 
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 class TdmUtils : public QObject
 {
@@ -64,6 +69,60 @@ public:
     // The clock behind "now"; tests set it, empty means the system clock.
     static std::function<QDateTime()> NowUtc;
 
+    // ---- Bands, frequencies and modes (dmUtils_Bands.cpp) ----
+    // Frequencies are MHz texts with "." (the band lookup also takes a
+    // decimal comma); an empty text means "none". The band lookups
+    // (BandFromFreq, LowerBandFromFreq, IsFreqValid, BandLimitsSnapshot) may
+    // be called from any thread; everything else is for the GUI thread.
+    QString BandFromFreq(const QString &freq) const;
+    QString LowerBandFromFreq(const QString &freq) const; // "20m"
+    bool IsFreqValid(const QString &freq) const;
+    // Exact comparison of the trimmed text with the kHz starts of the classic
+    // HF bands ("1800.0" .. "28000.0").
+    bool IsBandStartFreq(const QString &text) const;
+    // "CW", "RTTY", "USB", "LSB" from the segment edges of the band's row;
+    // empty outside every band, between the CW and data segments, or for a
+    // text that is no number.
+    QString ModeFromFreq(const QString &freq) const;
+    // "b_begin", "ssb", "cw" or "rtty": the column with the mode's default frequency.
+    QString BandColumnForMode(const QString &mode) const;
+    // The band's default frequency for the mode ("14.07"); empty without a row.
+    QString FreqFromBand(const QString &band, const QString &mode) const;
+    // BandLimits from the band table (ReadBandTable), or the default plan
+    // when no table can be read; at most 31 rows, the rest emptied.
+    void LoadBandTable();
+    // BandLabels in MHz or metres by [Program] BandStatMHz.
+    void SetBandLabels();
+    // LoadBandTable, SetBandLabels, then EnabledBands from the [Bands] keys.
+    void RebuildEnabledBands();
+    // Slot of the band (exact, case-sensitive); -1 for none or an empty text.
+    int EnabledBandIndex(const QString &band) const;
+    // A consistent copy of BandLimits, for BandOfFreq on another thread.
+    TBandLimits BandLimitsSnapshot() const;
+
+    // Column label per BandNames entry; 8M and 5M stay empty.
+    std::array<QString, cBandCount> BandLabels;
+    // Filled from slot 0 without gaps; the first empty name ends the list.
+    TEnabledBands EnabledBands;
+    const QStringList UsStates = UsStateTexts();
+
+    // Set by the data layer (InstallDataHooks). ReadBandTable gives every
+    // `bands` row in storage order, ReadBandRow the row of one band (row
+    // left empty when the band has none); both return false when no band
+    // table can be read, and the default plan stands in. Empty hooks: the
+    // default plan. ConsoleDebugLevel: the console debug level (0 if empty).
+    std::function<bool(std::vector<TBandRow> &rows)> ReadBandTable;
+    std::function<bool(const QString &band, std::optional<TBandRow> &row)> ReadBandRow;
+    std::function<int()> ConsoleDebugLevel;
+
+private:
+    std::optional<TBandRow> BandRow(const QString &band) const;
+
+    // Guards BandLimits: a reload swaps the whole table in at once.
+    mutable std::mutex BandLimitsLock;
+    TBandLimits BandLimits;
+
+public:
     // ---- end of groups ----
 };
 

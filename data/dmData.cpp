@@ -8,7 +8,11 @@
 #include "data/DatabaseBackend.h"
 #include "data/HvkSqliteConnection.h"
 #include "data/SqlCursor.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlQso.h"
+#include "data/dmSqlQsl.h"
 #include "data/dmSqlRef.h"
+#include "data/dmSqlStat.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/MySQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -192,6 +196,12 @@ void TdmData::DataModuleCreate()
         query->SetDatabase(MainCon);
 
     // The statement modules that exist work on the main connection.
+    if (dmSqlImpExp) dmSqlImpExp->SetConnection(MainCon);
+    if (dmSqlStat)
+        dmSqlStat->SetConnection(MainCon);
+    if (dmSqlQso)
+        dmSqlQso->SetConnection(MainCon);
+    if (dmSqlQsl) dmSqlQsl->SetConnection(MainCon);
     if (dmSqlRef)
         dmSqlRef->SetConnection(MainCon);
 
@@ -210,6 +220,8 @@ void TdmData::DataModuleCreate()
     DataDir = HomeDir + QStringLiteral("database/");
     UserHomeDir = QDir::homePath() + QLatin1Char('/');
     PrepareFolders();
+    CopyShippedCtyFiles();
+    BuildDxccDataFiles();
     CopyXplanetConfig();
     CopyVoiceKeyerScript();
     ScpIndex = std::make_unique<TScpIndex>();

@@ -12,8 +12,10 @@
 
 #include "data/LogCatalogue.h"
 
+class QDate;
 class QProcess;
 class TDataSet;
+class TFixed4;
 class TMemDataset;
 class QRegularExpression;
 class TDataSetModel;
@@ -54,6 +56,13 @@ public:
                         bool requireTls);
     void ConnectAll();
 
+    // ---- Country files (dmData_CountryFiles.cpp) ----
+    // The shipped reference files into the home "ctyfiles" (once) and the
+    // home folder; then "dxcc_data" built from them unless it has a
+    // "country.tab". The build raises when a source file is missing.
+    void CopyShippedCtyFiles();
+    void BuildDxccDataFiles();
+
     // ---- Log catalogue (dmData_Catalogue.cpp) ----
     QString GetSqliteLogDir() const;
     QString GetLogDatabaseName(int logNr) const;
@@ -85,11 +94,46 @@ public:
     void InsertDefaultDxClusters();
     void InitUploadJournal(TSQLQuery *query, TSQLTransaction *transaction);
     QStringList UploadJournalSeedSql() const;
+    // Whether the open log has any trigger at all (dmData_Journal.cpp).
+    bool OnlineLogTriggersExist();
     // The job window's reference imports (1 reference tables, 4 QSL
     // managers); set by the program once the job window exists.
     static inline std::function<void(int importType, const QString &comment, const QString &directory,
                                      const QString &fileName)>
         RunImportJob;
+
+    // ---- QSO save and edit (dmData_Qso.cpp) ----
+    // A new QSO: names, QTH, county, award and remarks cut of blanks, texts
+    // cut to their columns, locators normalised, band from the frequency, 0
+    // zones and a 0 receive frequency stored as NULL. Drops the spot log
+    // cache's answers about the call first.
+    void SaveQSO(const QDate &date, const QString &time_on, const QString &time_off, const QString &call,
+                 TFixed4 freq, const QString &mode, const QString &rst_s, const QString &rst_r, const QString &name,
+                 const QString &qth, const QString &qsl_s, const QString &qsl_r, const QString &qsl_via,
+                 const QString &iota, const QString &pwr, qint32 itu, qint32 waz, const QString &loc,
+                 const QString &my_loc, const QString &county, const QString &award, const QString &remarks,
+                 qint32 adif, const QString &idcall, const QString &state, const QString &dok, const QString &cont,
+                 bool qso_dxcc, qint32 profile, const QString &club_nr1, const QString &club_nr2,
+                 const QString &club_nr3, const QString &club_nr4, const QString &club_nr5,
+                 const QString &prop_mode, const QString &satellite, TFixed4 rxfreq, const QString &srx,
+                 const QString &stx, const QString &srx_string, const QString &stx_string,
+                 const QString &contestname, const QString &operator_);
+    // Rewrites QSO id; club numbers stay, locators, qsl_via, county and award
+    // are stored as passed. Journaled when the change triggers exist.
+    void EditQSO(const QDate &date, const QString &time_on, const QString &time_off, const QString &call,
+                 TFixed4 freq, const QString &mode, const QString &rst_s, const QString &rst_r, const QString &name,
+                 const QString &qth, const QString &qsl_s, const QString &qsl_r, const QString &qsl_via,
+                 const QString &iota, const QString &pwr, qint32 itu, qint32 waz, const QString &loc,
+                 const QString &my_loc, const QString &county, const QString &award, const QString &remarks,
+                 quint16 adif, const QString &idcall, const QString &state, const QString &dok, const QString &cont,
+                 bool qso_dxcc, qint32 profile, const QString &prop_mode, const QString &satellite, TFixed4 rxfreq,
+                 qint32 id, const QString &srx, const QString &stx, const QString &srx_string,
+                 const QString &stx_string, const QString &contestname, const QString &operator_);
+    // Mark QSO id as not sent to eQSL / LoTW, with the change triggers
+    // dropped so the journal never sees it; afterwards the triggers exist
+    // exactly when an online-log upload is enabled.
+    void ReseteQSLQSLSent(qint32 id);
+    void ResetLoTWQSLSent(qint32 id);
 
     // ---- Opening a log file and the settings text (dmData_Open.cpp) ----
     void OpenSqliteLogFile(const QString &file);

@@ -2,9 +2,9 @@
 // engine, and the rows every new log starts with.
 #include "core/ConsoleLog.h"
 #include "core/DefaultBands.h"
+#include "core/Fixed4.h"
 #include "core/MyIni.h"
 #include "data/DatabaseBackend.h"
-#include "data/Fixed4.h"
 #include "data/HvkSqliteConnection.h"
 #include "data/LogSchema.h"
 #include "data/ScriptLines.h"

@@ -12,7 +12,7 @@
 //
 // Names and numbers that would enter a text unquoted are checked: builders
 // marked "guarded" raise EHavrikError for anything else.
-#include "data/Fixed4.h"
+#include "core/Fixed4.h"
 #include "spots/RbnSource.h"
 
 #include <QList>

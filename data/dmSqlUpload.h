@@ -1,5 +1,7 @@
 #pragma once
 // Statement texts of the change journal and the online-log upload status.
+// Only builds text: the caller runs it (the upload module on its own
+// connection, the data module on the main one).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -7,9 +9,34 @@
 // The online logs of the upload status table, in this order.
 inline constexpr std::array<const char *, 4> OnlineLogNames = {"Zorvan", "ClubLog", "HRDLog", "UDPLog"};
 
+// The change triggers on havrik_main, in the order they are dropped.
+inline constexpr std::array<const char *, 3> OnlineLogTriggerNames = {"havrik_main_bd", "havrik_main_ai",
+                                                                      "havrik_main_bu"};
+
 class TdmSqlUpload
 {
 public:
-    static QString FirstAllDoneSql();
+    // Journal markers: everything delivered, or one online log delivered.
+    static QString AllDoneSql();
+    static QString LogDoneSql(const QString &logName);
+    static QString FirstAllDoneSql(); // row 1 of a new or emptied journal
+
+    // Reading and trimming the journal.
+    static QString LastChangeIdSql();
+    static QString DeleteChangesBeforeSql(int id);
+    static QString ChangeByIdSql(int id);
+    static QString ChangesAfterSql(int id);
+    static QString ClearUpdDeletedSql(int id);
+    static QString QsoByIdSql(int id);
+
+    // Upload positions per online log.
     static QString AddUploadStatusSql(const QString &logName);
+    static QString SetAllUploadStatusSql(int id);
+    static QString SetUploadStatusSql(const QString &logName, int id);
+    static QString UploadStatusSql(const QString &logName);
+
+    // Names enter these unquoted: anything but letters, digits and "_"
+    // raises EHavrikError.
+    static QString DropTriggerSql(const QString &trigger);
+    static QString ClearTableSql(const QString &table);
 };

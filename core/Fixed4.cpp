@@ -1,4 +1,4 @@
-#include "data/Fixed4.h"
+#include "core/Fixed4.h"
 
 #include <cmath>
 

@@ -1,0 +1,366 @@
+#include "core/DxccService.h"
+
+#include "core/ConsoleLog.h"
+#include "core/DebugLog.h"
+#include "core/DxccResolver.h"
+#include "core/DxccSuffixRules.h"
+#include "core/DxccTable.h"
+#include "core/DxccTextFile.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+const int MaxKey = 40;
+const int USStatesRows = 60;
+const QString Source = QStringLiteral("DXCC");
+
+// Constant-initialised, so it exists before any other code runs.
+constinit TDxccService Instance;
+
+// "yyyy/mm/dd" into the buffer, without touching the heap.
+QStringView FormatDate(const QDate &date, char16_t (&buffer)[24])
+{
+    int pos = 0;
+    long long year = date.year();
+    if (year < 0) {
+        buffer[pos++] = u'-';
+        year = -year;
+    }
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + year % 10);
+        year /= 10;
+    } while (year > 0);
+    while (n > 0)
+        buffer[pos++] = digits[--n];
+    for (int part : {date.month(), date.day()}) {
+        buffer[pos++] = u'/';
+        buffer[pos++] = static_cast<char16_t>(u'0' + part / 10 % 10);
+        buffer[pos++] = static_cast<char16_t>(u'0' + part % 10);
+    }
+    return QStringView(buffer, pos);
+}
+
+std::vector<TUSStates> LoadUSStates(const QString &fileName, int &linesRead)
+{
+    linesRead = 0;
+    if (!QFile::exists(fileName))
+        return {};
+    std::vector<TUSStates> rows(USStatesRows);
+    for (const QString &line : ReadDxccTextLines(fileName)) {
+        if (linesRead == USStatesRows)
+            break;
+        const QList<QStringView> f = QStringView(line).split(u'|');
+        if (f.size() < 10)
+            continue; // a short line is no state
+        TUSStates &row = rows[linesRead++];
+        row.Tag = f[0].left(10).toString();
+        row.Name = f[1].left(30).toString();
+        row.State = f[2].left(3).toString();
+        row.Cont = f[3].left(2).toString();
+        const QStringView utc = f[4].contains(u'+') ? f[4].mid(1) : f[4];
+        row.Utc = utc.left(5).toString();
+        row.Itu = f[5].left(2).toString();
+        row.Waz = f[6].left(2).toString();
+        row.Lat = f[7].left(10).toString();
+        row.Long = f[8].left(10).toString();
+        bool ok = false;
+        row.Adif = f[9].trimmed().toInt(&ok);
+        if (!ok)
+            row.Adif = 0; // a number that cannot be read refines nothing
+    }
+    return rows;
+}
+
+QString WithSeparator(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder : folder + u'/';
+}
+
+} // namespace
+
+TDxccService *DxccService = &Instance;
+
+// What one load of the country files gives; never changed once built.
+struct TDxccService::TTables
+{
+    TDxccTable Table;
+    TDxccTable DelTable;
+    TDxccSuffixRules SuffixRules;
+    TDxccResolver Resolver{&Table, &DelTable, &SuffixRules};
+    QStringList AmbiguousList;
+    std::vector<TUSStates> USStates;
+};
+
+// What one SetRefArrays gives; never changed once built.
+struct TDxccService::TRefs
+{
+    TDXCCRefArray RefArray;
+    TDXCCDelArray DelArray;
+    QHash<QString, int> AdifByPfx; // first row of each prefix
+    QString DeletedSql;
+};
+
+QString DxccDateText(const QDate &date)
+{
+    char16_t buffer[24];
+    return FormatDate(date, buffer).toString();
+}
+
+bool TDxccService::IsUsEntity(int adif)
+{
+    switch (adif) {
+    case 6: case 9: case 103: case 110: case 166: case 202: case 285: case 291:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TDxccService::~TDxccService() = default;
+
+std::shared_ptr<const TDxccService::TTables> TDxccService::CurrentTables()
+{
+    const std::lock_guard<std::mutex> guard(ServiceLock);
+    return FTables;
+}
+
+std::shared_ptr<const TDxccService::TRefs> TDxccService::CurrentRefs()
+{
+    const std::lock_guard<std::mutex> guard(ServiceLock);
+    return FRefs;
+}
+
+std::shared_ptr<const TDxccService::TTables> TDxccService::BuildTables(const QString &folder)
+{
+    const QString dir = WithSeparator(folder);
+    auto tables = std::make_shared<TTables>();
+    tables->Table.LoadFromFile(dir + QStringLiteral("country.tab"));
+    tables->DelTable.LoadFromFile(dir + QStringLiteral("country_del.tab"));
+    tables->SuffixRules.LoadIgnoredSuffixes(dir + QStringLiteral("exceptions.tab"));
+    tables->AmbiguousList = ReadDxccTextLines(dir + QStringLiteral("ambiguous.tab"));
+    int states = 0;
+    tables->USStates = LoadUSStates(dir + QStringLiteral("us_states.tab"), states);
+    if (QFile::exists(dir + QStringLiteral("us_states.tab")) && DebugLevel.load() >= 1)
+        ConsoleWriteLine(QString::number(states) + QStringLiteral(" us states loaded"));
+    return tables;
+}
+
+void TDxccService::LoadCountryFiles(const QString &folder)
+{
+    ReloadCountryFiles(folder);
+}
+
+void TDxccService::ReloadCountryFiles(const QString &folder)
+{
+    std::shared_ptr<const TTables> tables = BuildTables(folder);
+    {
+        const std::lock_guard<std::mutex> guard(ServiceLock);
+        FTables.swap(tables);
+    }
+    // The previous set is freed here, outside the lock, once the last
+    // lookup still using it has let it go.
+}
+
+void TDxccService::SetRefArrays(const TDXCCRefArray &refArray, const TDXCCDelArray &delArray)
+{
+    auto refs = std::make_shared<TRefs>();
+    refs->RefArray = refArray;
+    refs->DelArray = delArray;
+    for (const TDXCCRef &row : refArray)
+        if (!refs->AdifByPfx.contains(row.pref))
+            refs->AdifByPfx.insert(row.pref, row.adif);
+    if (delArray.empty()) {
+        refs->DeletedSql = QStringLiteral("(1=1)");
+    } else {
+        QStringList numbers;
+        for (int adif : delArray)
+            numbers.append(QString::number(adif));
+        refs->DeletedSql = QStringLiteral("(adif not in (") + numbers.join(u',') + QStringLiteral("))");
+    }
+    std::shared_ptr<const TRefs> old = std::move(refs);
+    const std::lock_guard<std::mutex> guard(ServiceLock);
+    FRefs.swap(old);
+}
+
+QString TDxccService::EffectiveCall(const TTables &tables, const QString &call, QStringView date) const
+{
+    try {
+        return tables.Resolver.Resolve(call, date);
+    } catch (const std::exception &e) {
+        LogException(Source, JoinViews({u"EffectiveCall call=", call, u" date=", date}), &e);
+        throw;
+    } catch (...) {
+        LogException(Source, JoinViews({u"EffectiveCall call=", call, u" date=", date}),
+                     nullptr);
+        throw;
+    }
+}
+
+quint16 TDxccService::IdCountry(const QString &call, const QString &state, const QDate &date, QString &prefix,
+                                QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
+                                QString &lat, QString &longit)
+{
+    char16_t buffer[24];
+    return IdCountry(call, state, FormatDate(date, buffer), prefix, cont, name, waz, utc, itu, lat, longit);
+}
+
+quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStringView dateText, QString &prefix,
+                                QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
+                                QString &lat, QString &longit)
+{
+    if (call.isEmpty())
+        return 0;
+    std::shared_ptr<const TTables> tables;
+    std::shared_ptr<const TRefs> refs;
+    {
+        const std::lock_guard<std::mutex> guard(ServiceLock);
+        tables = FTables;
+        refs = FRefs;
+    }
+    try {
+        if (!tables) {
+            prefix = QStringLiteral("!");
+            return 0;
+        }
+        const QString key = EffectiveCall(*tables, call, dateText);
+        const QStringView k = QStringView(key).left(MaxKey);
+        // A deleted entity counts on the dates it was valid, before any
+        // current entity with the same marks.
+        const TDxccEntry *entry = tables->DelTable.EntryOf(tables->DelTable.Find(k, dateText, TDxccTable::ModeAny));
+        if (!entry) {
+            prefix = QStringLiteral("!");
+            entry = tables->Table.EntryOf(tables->Table.Find(k, dateText, TDxccTable::ModeAny));
+            if (!entry)
+                return 0;
+        }
+        name = entry->Name;
+        itu = entry->Itu;
+        waz = entry->Waz;
+        utc = entry->Utc;
+        lat = entry->Lat;
+        longit = entry->Long;
+        cont = entry->Cont;
+        if (!entry->AdifIsNumber)
+            return 0;
+        int adif = entry->AdifNumber;
+        if (adif <= 0) {
+            prefix = entry->NoDxcc ? QStringLiteral("#") : QStringLiteral("!");
+            return 0;
+        }
+        if (IsUsEntity(adif) && !state.isEmpty()) {
+            for (const TUSStates &row : tables->USStates) {
+                if (row.State != state)
+                    continue;
+                name = row.Name;
+                lat = row.Lat;
+                longit = row.Long;
+                waz = row.Waz;
+                itu = row.Itu;
+                utc = row.Utc;
+                cont = row.Cont;
+                if (row.Adif > 0)
+                    adif = row.Adif;
+                break;
+            }
+        }
+        const int high = refs ? static_cast<int>(refs->RefArray.size()) - 1 : -1;
+        if (adif > high) {
+            WriteDebugLog(Source, QStringLiteral("ADIF outside DXCCRefArray: adif=%1 high=%2 call=%3")
+                                      .arg(adif)
+                                      .arg(high)
+                                      .arg(call));
+            prefix.clear();
+        } else {
+            prefix = refs->RefArray[adif].pref;
+        }
+        return static_cast<quint16>(adif);
+    } catch (const std::exception &e) {
+        LogException(Source, JoinViews({u"IdCountry call=", call, u" date=", dateText}), &e);
+        throw;
+    } catch (...) {
+        LogException(Source, JoinViews({u"IdCountry call=", call, u" date=", dateText}),
+                     nullptr);
+        throw;
+    }
+}
+
+bool TDxccService::IsIgnoredSuffix(const QString &suffix)
+{
+    const std::shared_ptr<const TTables> tables = CurrentTables();
+    return tables ? tables->SuffixRules.IsIgnoredSuffix(suffix) : TDxccSuffixRules().IsIgnoredSuffix(suffix);
+}
+
+bool TDxccService::IsAmbiguous(const QString &call)
+{
+    const std::shared_ptr<const TTables> tables = CurrentTables();
+    if (!tables)
+        return false;
+    const qsizetype slash = call.indexOf(u'/');
+    if (slash < 0) {
+        for (const QString &line : tables->AmbiguousList)
+            if (!line.isEmpty() && call.startsWith(line))
+                return true;
+        return false;
+    }
+    if (call.size() < 4)
+        return false;
+    // Two characters, "/" and the first character of the portable part.
+    const QString form = call.left(2) + u'/' + call.mid(slash + 1, 1);
+    return tables->AmbiguousList.contains(form);
+}
+
+bool TDxccService::IsKnownPrefix(const QString &text, const QDate &date)
+{
+    const std::shared_ptr<const TTables> tables = CurrentTables();
+    if (!tables)
+        return false;
+    char16_t buffer[24];
+    const QStringView dateText = FormatDate(date, buffer);
+    const QStringView key = QStringView(text).left(MaxKey);
+    return tables->DelTable.Find(key, dateText, TDxccTable::ModeWholeKey) >= 0 ||
+           tables->Table.Find(key, dateText, TDxccTable::ModeWholeKey) >= 0;
+}
+
+QString TDxccService::PfxFromAdif(int adif)
+{
+    const std::shared_ptr<const TRefs> refs = CurrentRefs();
+    if (!refs || adif < 0 || adif >= static_cast<int>(refs->RefArray.size()))
+        return {};
+    return refs->RefArray[adif].pref;
+}
+
+QString TDxccService::CountryFromAdif(int adif)
+{
+    const std::shared_ptr<const TRefs> refs = CurrentRefs();
+    if (!refs || adif < 0 || adif >= static_cast<int>(refs->RefArray.size()))
+        return {};
+    return refs->RefArray[adif].name;
+}
+
+int TDxccService::AdifFromPfx(const QString &prefix)
+{
+    const std::shared_ptr<const TRefs> refs = CurrentRefs();
+    return refs ? refs->AdifByPfx.value(prefix, 0) : 0;
+}
+
+QString TDxccService::DeletedFilterSql()
+{
+    const std::shared_ptr<const TRefs> refs = CurrentRefs();
+    return refs ? refs->DeletedSql : QStringLiteral("(1=1)");
+}
+
+QStringList TDxccService::AmbiguousList()
+{
+    const std::shared_ptr<const TTables> tables = CurrentTables();
+    return tables ? tables->AmbiguousList : QStringList();
+}
+
+std::vector<TUSStates> TDxccService::USStates()
+{
+    const std::shared_ptr<const TTables> tables = CurrentTables();
+    return tables ? tables->USStates : std::vector<TUSStates>();
+}

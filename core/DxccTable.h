@@ -1,0 +1,177 @@
+#pragma once
+// One country table ("country.tab" or "country_del.tab") in memory: marks
+// (small prefix patterns) pointing at entries (one per distinct data text),
+// and the search for the best mark of a lookup key on a date.
+//
+// Line format: marks separated by spaces, "|", then the data fields
+//   Name|Cont|Utc|Lat|Long|Itu|Waz|DefAdif|Extra|From-To=Adif
+// Mark syntax: a leading "=" makes the mark exact (it must equal the whole
+// key); otherwise it matches the beginning of the key position by position,
+// "#" a digit, "?" and "%" any character, "[..]" a class of characters and
+// ranges "a-b", anything else itself.
+//
+// A table is loaded once and never changed afterwards, so any number of
+// threads may search one table at the same time without a lock.
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QIODevice;
+
+struct TDxccEntry
+{
+    QString Name;
+    QString Cont; // upper-cased when parsed
+    QString Utc;
+    QString Lat;
+    QString Long;
+    QString Itu;
+    QString Waz;
+    QString DefAdif;
+    QString Extra;
+    QString ValidFrom; // "1945/01/01" when the line names no start
+    QString ValidTo;   // "2050/01/01" when the line names no end
+    QString Adif;
+    QString Data; // the first 250 characters of the data text
+
+    // Kept beside the texts so that a lookup parses nothing.
+    int AdifNumber = 0;          // Adif as a whole number
+    bool AdifIsNumber = false;   // false: Adif is no whole number
+    bool NoDxcc = false;         // Name contains "no DXCC"
+};
+
+struct TMark
+{
+    QString Mark;    // the pattern as written, at most 40 characters
+    QString SortKey; // the mark without a leading "=", collated
+    int EntryIndex = -1;
+};
+using TMarkArray = std::vector<TMark>;
+
+// Date texts are "yyyy/mm/dd"; "*" is valid on every date, "!" on none.
+bool EntryValidOn(const TDxccEntry &entry, QStringView date);
+
+// Collation value of one character: wildcard and class characters sort
+// after every letter and digit.
+char16_t DxccCollate(char16_t c);
+QString DxccSortKey(QStringView text);
+
+class TDxccTable
+{
+public:
+    // Match modes of Find.
+    enum : int {
+        ModeAny = 0,          // every matching mark
+        ModeWholeKey = 1,     // marks whose weight equals the key's length
+        ModeWholeNoExact = 2, // the same without exact marks
+    };
+
+    TDxccTable();
+    ~TDxccTable();
+    TDxccTable(const TDxccTable &) = delete;
+    TDxccTable &operator=(const TDxccTable &) = delete;
+
+    // Replaces the content. A missing file leaves the table empty, sends
+    // "file not found: " + name and clears Loaded.
+    void LoadFromFile(const QString &fileName);
+    // Parses the rest of the stream.
+    void LoadFromStream(QIODevice &stream);
+
+    // Index of the best mark for the key on the date, -1 when none.
+    int Find(QStringView key, QStringView date, int mode) const;
+    // A copy of the mark's entry; an empty entry for an index out of range.
+    TDxccEntry Entry(int markIndex) const;
+    bool IsValidOn(int markIndex, QStringView date) const;
+    // The mark's entry without a copy; null for an index out of range.
+    const TDxccEntry *EntryOf(int markIndex) const;
+
+    const TMarkArray &Marks() const { return FMarks; }
+    const std::vector<TDxccEntry> &Entries() const { return FEntries; }
+    bool Loaded() const { return FLoaded; }
+    const QString &FileName() const { return FFileName; }
+    // Number of pattern positions of a mark (a class is one, "=" none).
+    int Weight(int markIndex) const;
+
+    // Optional sink for diagnostic texts; unset drops them.
+    std::function<void(const QString &text)> OnMessage;
+
+private:
+    // One pattern position.
+    struct TPos
+    {
+        enum : uint8_t { Literal, Digit, Any, Class } Kind = Literal;
+        char16_t Ch = 0;    // Literal
+        int ClassIndex = -1; // Class: index into FClasses
+        bool IsWildcard() const { return Kind != Literal; }
+    };
+    struct TClass
+    {
+        int Begin = 0, End = 0; // into FRanges
+        QString Text;           // as written, to share equal classes
+    };
+    struct TRange
+    {
+        char16_t Lo, Hi;
+    };
+    // Per sorted mark, what a lookup needs without touching the texts.
+    struct TMarkInfo
+    {
+        int Entry = -1;
+        int PosBegin = 0;    // into FPositions
+        uint16_t PosCount = 0; // an exact mark has one literal per character
+        uint16_t Weight = 0;
+        bool Exact = false;
+        uint16_t KeyLength = 0; // of SortKey
+        char16_t Key0 = 0, Key1 = 0;
+    };
+    // Prefix tree over the pattern positions of all marks, flat arrays.
+    struct TNode
+    {
+        int LitBegin = 0, LitEnd = 0;   // into FLitChars / FLitChild, sorted
+        int WildBegin = 0, WildEnd = 0; // into FWildEdges
+        int EndBegin = 0, EndEnd = 0;   // non-exact marks ending here
+        int ExactBegin = 0, ExactEnd = 0; // exact marks whose text ends here
+    };
+    struct TWildEdge
+    {
+        TPos Pos;
+        int Child = 0;
+    };
+    class TCandidates;
+
+    void Clear();
+    void Parse(const QByteArray &bytes);
+    void ParseLine(QStringView line);
+    int EntryIndexFor(const QString &data);
+    void AddMark(const QString &mark, int entryIndex);
+    void Finish();
+    void ParsePattern(QStringView pattern, std::vector<TPos> &out);
+    void BuildIndex(const std::vector<std::vector<TPos>> &patterns);
+    void Collect(int node, int depth, QStringView key, TCandidates &out) const;
+    bool PosMatches(const TPos &pos, char16_t c) const;
+    bool SamePos(const TPos &a, const TPos &b) const;
+    bool MoreSpecific(int a, int b) const;
+    int FirstMarkAtOrAfter(const QString &sortKey) const;
+    void Message(const QString &text) const;
+
+    TMarkArray FMarks;
+    std::vector<TDxccEntry> FEntries;
+    QHash<QString, int> DataIndex; // first 250 characters of a data text -> entry
+    bool FLoaded = false;
+    QString FFileName;
+
+    std::vector<TMarkInfo> FInfo;
+    std::vector<TPos> FPositions;
+    std::vector<TClass> FClasses;
+    std::vector<TRange> FRanges;
+    std::vector<TNode> FNodes;
+    std::vector<char16_t> FLitChars;
+    std::vector<int> FLitChild;
+    std::vector<TWildEdge> FWildEdges;
+    std::vector<int> FEnds;
+    std::vector<int> FRootByChar; // literal child of the root per ASCII code, -1 none
+};

@@ -1,0 +1,72 @@
+#include "data/UtilsHooks.h"
+
+#include "core/dmUtils.h"
+#include "data/SqlCursor.h"
+#include "data/dmData.h"
+#include "data/dmSqlRef.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+
+namespace {
+
+// The reference module's list cursor has somewhere to read from.
+bool BandTableReachable()
+{
+    if (!dmSqlRef)
+        return false;
+    const TSQLConnection *con = dmSqlRef->ListCursor()->Query()->Database();
+    return con && con->Connected();
+}
+
+// Closes the list cursor however the read ends.
+struct TListCloser
+{
+    ~TListCloser()
+    {
+        try {
+            dmSqlRef->CloseList();
+        } catch (...) {
+            // a roll-back failing here must not replace the error in flight
+        }
+    }
+};
+
+TFixed4 Fixed4Field(TSQLQuery *q, const char *name)
+{
+    return TFixed4::FromDouble(q->FieldByName(QLatin1String(name))->AsFloat());
+}
+
+TBandRow RowOf(TSQLQuery *q)
+{
+    return {q->FieldByName(QStringLiteral("band"))->AsString(),
+            Fixed4Field(q, "b_begin"),
+            Fixed4Field(q, "b_end"),
+            Fixed4Field(q, "cw"),
+            Fixed4Field(q, "rtty"),
+            Fixed4Field(q, "ssb")};
+}
+
+} // namespace
+
+void InstallDataHooks(TdmUtils *utils)
+{
+    utils->ReadBandTable = [](std::vector<TBandRow> &rows) {
+        if (!BandTableReachable())
+            return false;
+        TListCloser closer;
+        for (TSQLQuery *q = dmSqlRef->OpenBands(); !q->Eof(); q->Next())
+            rows.push_back(RowOf(q));
+        return true;
+    };
+    utils->ReadBandRow = [](const QString &band, std::optional<TBandRow> &row) {
+        if (!BandTableReachable())
+            return false;
+        TListCloser closer;
+        TSQLQuery *q = dmSqlRef->OpenBand(band);
+        if (!q->Eof())
+            row = RowOf(q);
+        return true;
+    };
+    utils->ConsoleDebugLevel = [] { return dmData ? dmData->DebugLevel : 0; };
+    TdmData::LogOpenHooks.RebuildEnabledBands = [utils] { utils->RebuildEnabledBands(); };
+}

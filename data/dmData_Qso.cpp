@@ -1,0 +1,190 @@
+// Storing a new QSO, rewriting an edited one and clearing its eQSL and LoTW
+// sent marks after an edit.
+#include "data/dmData.h"
+
+#include "core/ConsoleLog.h"
+#include "core/dmUtils.h"
+#include "data/dmSqlQsl.h"
+#include "data/dmSqlQso.h"
+#include "platform/HavrikError.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+#include "qsl/dmLogUpload.h"
+#include "spots/RbnLogCache.h"
+
+#include <QDate>
+
+namespace {
+
+// Cut of every character below code 33 (blanks, controls) at both ends.
+QString CutBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() < 33)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() < 33)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The first count characters; a character outside the BMP counts once and
+// is never split (the columns count characters, not UTF-16 units).
+QString FirstChars(const QString &text, int count)
+{
+    qsizetype i = 0;
+    for (int taken = 0; i < text.size() && taken < count; ++taken)
+        i += text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(i);
+}
+
+// Upper case for a to z only.
+QString UpperAscii(QString text)
+{
+    for (QChar &c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return text;
+}
+
+std::optional<qint32> ZoneOrNull(qint32 zone)
+{
+    return zone == 0 ? std::nullopt : std::optional<qint32>(zone);
+}
+
+std::optional<TFixed4> FreqOrNull(TFixed4 frequency)
+{
+    return frequency.Units() == 0 ? std::nullopt : std::optional<TFixed4>(frequency);
+}
+
+TdmUtils &Utils()
+{
+    if (!dmUtils)
+        throw EHavrikError(QStringLiteral("The utility module does not exist"));
+    return *dmUtils;
+}
+
+TdmSqlQso &SqlQso()
+{
+    if (!dmSqlQso)
+        throw EHavrikError(QStringLiteral("The QSO statement module does not exist"));
+    return *dmSqlQso;
+}
+
+TdmLogUpload &LogUpload()
+{
+    if (!dmLogUpload)
+        throw EHavrikError(QStringLiteral("The online-log module does not exist"));
+    return *dmLogUpload;
+}
+
+QString BandOf(TFixed4 frequency)
+{
+    return Utils().BandFromFreq(TdmSqlQso::FreqSql(frequency));
+}
+
+TdmSqlQsl &SqlQsl()
+{
+    if (!dmSqlQsl)
+        throw EHavrikError(QStringLiteral("The QSL statement module does not exist"));
+    return *dmSqlQsl;
+}
+
+// Runs one sent-mark reset with the change triggers dropped, so the journal
+// never sees it; afterwards the triggers exist exactly when an upload is on.
+void RunUnjournaled(TdmData &dm, const QString &sql)
+{
+    TdmLogUpload &upload = LogUpload();
+    TSQLTransaction transaction;
+    transaction.SetDatabase(dm.MainCon);
+    TSQLQuery query;
+    query.SetDatabase(dm.MainCon);
+    query.SetTransaction(&transaction);
+    query.SetParseSQL(false);
+    try {
+        upload.DisableOnlineLogSupport();
+        transaction.StartTransaction();
+        query.SetSQL(sql);
+        if (dm.DebugLevel > 0)
+            ConsoleWriteLine(sql);
+        query.ExecSQL();
+        query.Close();
+        transaction.Commit();
+    } catch (...) {
+        // A failed update is rolled back, not committed; the triggers come
+        // back all the same, and the first error is the one reported.
+        try {
+            query.Close();
+            transaction.Rollback();
+        } catch (...) {
+        }
+        try {
+            if (upload.LogUploadEnabled())
+                upload.EnableOnlineLogSupport(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (upload.LogUploadEnabled())
+        upload.EnableOnlineLogSupport(false);
+}
+
+} // namespace
+
+void TdmData::SaveQSO(const QDate &date, const QString &time_on, const QString &time_off, const QString &call,
+                      TFixed4 freq, const QString &mode, const QString &rst_s, const QString &rst_r,
+                      const QString &name, const QString &qth, const QString &qsl_s, const QString &qsl_r,
+                      const QString &qsl_via, const QString &iota, const QString &pwr, qint32 itu, qint32 waz,
+                      const QString &loc, const QString &my_loc, const QString &county, const QString &award,
+                      const QString &remarks, qint32 adif, const QString &idcall, const QString &state,
+                      const QString &dok, const QString &cont, bool qso_dxcc, qint32 profile,
+                      const QString &club_nr1, const QString &club_nr2, const QString &club_nr3,
+                      const QString &club_nr4, const QString &club_nr5, const QString &prop_mode,
+                      const QString &satellite, TFixed4 rxfreq, const QString &srx, const QString &stx,
+                      const QString &srx_string, const QString &stx_string, const QString &contestname,
+                      const QString &operator_)
+{
+    if (RbnLogCache)
+        RbnLogCache->InvalidateCall(call);
+    const QString band = BandOf(freq);
+    const TdmUtils &utils = Utils();
+    SqlQso().InsertQso(date.toString(QStringLiteral("yyyy-MM-dd")), time_on, time_off, call, freq, mode, rst_s, rst_r,
+                       CutBlanks(name), CutBlanks(FirstChars(qth, 60)), qsl_s, qsl_r, FirstChars(qsl_via, 30), iota,
+                       pwr, ZoneOrNull(itu), ZoneOrNull(waz), utils.NormalizeLocator(loc),
+                       utils.NormalizeLocator(my_loc), CutBlanks(county), CutBlanks(FirstChars(award, 50)),
+                       CutBlanks(remarks), adif, idcall, FirstChars(state, 4), qso_dxcc ? 1 : 0, band, profile,
+                       UpperAscii(FirstChars(cont, 2)), club_nr1, club_nr2, club_nr3, club_nr4, club_nr5, prop_mode,
+                       satellite, FreqOrNull(rxfreq), srx, stx, srx_string, stx_string, contestname,
+                       UpperAscii(FirstChars(dok, 12)), operator_);
+}
+
+void TdmData::EditQSO(const QDate &date, const QString &time_on, const QString &time_off, const QString &call,
+                      TFixed4 freq, const QString &mode, const QString &rst_s, const QString &rst_r,
+                      const QString &name, const QString &qth, const QString &qsl_s, const QString &qsl_r,
+                      const QString &qsl_via, const QString &iota, const QString &pwr, qint32 itu, qint32 waz,
+                      const QString &loc, const QString &my_loc, const QString &county, const QString &award,
+                      const QString &remarks, quint16 adif, const QString &idcall, const QString &state,
+                      const QString &dok, const QString &cont, bool qso_dxcc, qint32 profile,
+                      const QString &prop_mode, const QString &satellite, TFixed4 rxfreq, qint32 id,
+                      const QString &srx, const QString &stx, const QString &srx_string, const QString &stx_string,
+                      const QString &contestname, const QString &operator_)
+{
+    // Unlike a save, an edit keeps the locators, qsl_via, county and award as
+    // passed and leaves the spot log cache alone.
+    const QString band = BandOf(freq);
+    SqlQso().UpdateQso(date.toString(QStringLiteral("yyyy-MM-dd")), time_on, time_off, call, freq, mode, rst_s, rst_r,
+                       qsl_s, qsl_r, qsl_via, iota, pwr, ZoneOrNull(waz), ZoneOrNull(itu), loc, my_loc, county,
+                       CutBlanks(remarks), adif, qso_dxcc ? 1 : 0, CutBlanks(name), CutBlanks(FirstChars(qth, 60)),
+                       award, band, profile, idcall, FirstChars(state, 4), UpperAscii(FirstChars(cont, 2)), prop_mode,
+                       satellite, FreqOrNull(rxfreq), stx, stx_string, srx, srx_string, contestname,
+                       UpperAscii(FirstChars(dok, 12)), operator_, id);
+}
+
+void TdmData::ReseteQSLQSLSent(qint32 id)
+{
+    RunUnjournaled(*this, SqlQsl().ClearEqslSentSql(id));
+}
+
+void TdmData::ResetLoTWQSLSent(qint32 id)
+{
+    RunUnjournaled(*this, SqlQsl().ClearLoTWSentSql(id));
+}

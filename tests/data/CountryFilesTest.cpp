@@ -1,0 +1,185 @@
+// The country-file steps of the data module's start-up, on a temporary
+// configuration folder and the real shipped files beside the test program.
+#include "data/dmData.h"
+#include "platform/HavrikError.h"
+#include "tests/support/TempConfigDir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(text);
+}
+
+qint64 ModifiedSecs(const QString &path)
+{
+    return QFileInfo(path).lastModified().toSecsSinceEpoch();
+}
+
+const char *const kCtyFiles[] = {"AreaQX4LM.tbl", "CallResolution.tbl", "Country.tab", "CountryDel.tab",
+                                 "Ambiguous.tbl", "Exceptions.tab",     "iota.tbl",    "qslmgr.csv",
+                                 "ver.dat"};
+
+class CountryFilesTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TdmData> Start(const QStringList &args = {QStringLiteral("havrik")})
+    {
+        ::testing::internal::CaptureStdout();
+        auto dm = std::make_unique<TdmData>(args);
+        Console = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        return dm;
+    }
+    QString Home() const { return Config.ConfigDir(); }
+    QString Local(const char *name) const { return Home() + QStringLiteral("ctyfiles/") + QLatin1String(name); }
+    QString Dxcc(const char *name) const { return Home() + QStringLiteral("dxcc_data/") + QLatin1String(name); }
+
+    TTempConfigDir Config;
+    QString Console;
+};
+
+TEST_F(CountryFilesTest, FirstStartCopiesTheShippedSetAndBuildsDxccData)
+{
+    auto dm = Start({QStringLiteral("havrik"), QStringLiteral("--debug=1")});
+    const QString shipped = dm->ShareDir + QStringLiteral("ctyfiles/");
+    ASSERT_TRUE(QFile::exists(shipped + QStringLiteral("Country.tab")))
+        << "no shipped files in " << shipped.toStdString() << " (built without havrik_share?)";
+
+    EXPECT_TRUE(Console.contains(QStringLiteral("\nCtyfiles dir: ") + shipped + QLatin1Char('\n')));
+    EXPECT_TRUE(Console.contains(QStringLiteral("Local ctyfiles dir: ") + Home() + QStringLiteral("ctyfiles/")));
+    for (const char *name : kCtyFiles) {
+        EXPECT_EQ(ReadAll(Local(name)), ReadAll(shipped + QLatin1String(name))) << name;
+        EXPECT_EQ(ModifiedSecs(Local(name)), ModifiedSecs(shipped + QLatin1String(name))) << name;
+    }
+    EXPECT_EQ(ReadAll(Local("us_states.tab")), ReadAll(shipped + QStringLiteral("us_states.tab")));
+    for (const char *name : {"MASTER.SCP", "lotw1.txt", "eqsl.txt"}) {
+        EXPECT_EQ(ReadAll(Home() + QLatin1String(name)), ReadAll(dm->ShareDir + QLatin1String(name))) << name;
+        EXPECT_EQ(ModifiedSecs(Home() + QLatin1String(name)), ModifiedSecs(dm->ShareDir + QLatin1String(name)))
+            << name;
+    }
+
+    // country.tab is the three tables one after the other.
+    QByteArray country = ReadAll(shipped + QStringLiteral("Country.tab"));
+    country += ReadAll(shipped + QStringLiteral("CallResolution.tbl"));
+    country += ReadAll(shipped + QStringLiteral("AreaQX4LM.tbl"));
+    EXPECT_EQ(ReadAll(Dxcc("country.tab")), country);
+    EXPECT_TRUE(country.startsWith("1A|"));
+    EXPECT_GT(country.count('\n'), 1000);
+    EXPECT_EQ(ReadAll(Dxcc("country_del.tab")), ReadAll(shipped + QStringLiteral("CountryDel.tab")));
+    EXPECT_EQ(ReadAll(Dxcc("exceptions.tab")), ReadAll(shipped + QStringLiteral("Exceptions.tab")));
+    EXPECT_EQ(ReadAll(Dxcc("ambiguous.tab")), ReadAll(shipped + QStringLiteral("Ambiguous.tbl")));
+    // No temporary file is left behind.
+    EXPECT_TRUE(QDir(Home() + QStringLiteral("dxcc_data")).entryList({QStringLiteral("*.part")}).isEmpty());
+}
+
+TEST_F(CountryFilesTest, LaterStartsKeepTheUsersFiles)
+{
+    Start().reset();
+    // A downloaded set, an own country.tab and an own call list.
+    WriteFile(Local("Country.tab"), "X|user\n");
+    WriteFile(Dxcc("country.tab"), "mine\n");
+    WriteFile(Dxcc("country_del.tab"), "mine too\n");
+    WriteFile(Home() + QStringLiteral("MASTER.SCP"), "N0CALL\n");
+    QFile::remove(Local("us_states.tab"));
+
+    auto dm = Start();
+    EXPECT_EQ(ReadAll(Local("Country.tab")), "X|user\n");
+    EXPECT_EQ(ReadAll(Dxcc("country.tab")), "mine\n");
+    EXPECT_EQ(ReadAll(Dxcc("country_del.tab")), "mine too\n");
+    EXPECT_EQ(ReadAll(Home() + QStringLiteral("MASTER.SCP")), "N0CALL\n");
+    // A missing us_states.tab comes back whatever else happens.
+    EXPECT_EQ(ReadAll(Local("us_states.tab")), ReadAll(dm->ShareDir + QStringLiteral("ctyfiles/us_states.tab")));
+}
+
+TEST_F(CountryFilesTest, WithoutTheAreaFileTheShippedSetReplacesTheHomeCopyButDxccDataStays)
+{
+    Start().reset();
+    WriteFile(Local("Country.tab"), "X|user\n");
+    WriteFile(Dxcc("country.tab"), "mine\n");
+    QFile::remove(Local("AreaQX4LM.tbl"));
+
+    auto dm = Start();
+    EXPECT_EQ(ReadAll(Local("Country.tab")), ReadAll(dm->ShareDir + QStringLiteral("ctyfiles/Country.tab")));
+    EXPECT_TRUE(QFile::exists(Local("AreaQX4LM.tbl")));
+    EXPECT_EQ(ReadAll(Dxcc("country.tab")), "mine\n");
+}
+
+TEST_F(CountryFilesTest, ADeletedCountryTabIsRebuiltFromTheHomeCopyAsLines)
+{
+    Start().reset();
+    // Carriage returns vanish and a last line without a line feed is not
+    // glued to the next file's first line.
+    WriteFile(Local("Country.tab"), "A|a\r\nB|b");
+    WriteFile(Local("CallResolution.tbl"), "C|c\n\nD|d\r\n");
+    WriteFile(Local("AreaQX4LM.tbl"), "E|e");
+    WriteFile(Local("CountryDel.tab"), "F|f\n");
+    WriteFile(Dxcc("country_del.tab"), "old\n");
+    QFile::remove(Dxcc("country.tab"));
+
+    Start();
+    EXPECT_EQ(ReadAll(Dxcc("country.tab")), "A|a\nB|b\nC|c\n\nD|d\nE|e\n");
+    EXPECT_EQ(ReadAll(Dxcc("country_del.tab")), "F|f\n");
+}
+
+TEST_F(CountryFilesTest, AMissingSourceRaisesAndBuildsNothing)
+{
+    auto dm = Start();
+    QFile::remove(Local("CallResolution.tbl"));
+    QFile::remove(Dxcc("country.tab"));
+    QFile::remove(Dxcc("country_del.tab"));
+
+    EXPECT_THROW(dm->BuildDxccDataFiles(), EHavrikError);
+    EXPECT_FALSE(QFile::exists(Dxcc("country.tab")));
+    EXPECT_FALSE(QFile::exists(Dxcc("country_del.tab")));
+}
+
+TEST_F(CountryFilesTest, CopiesKeepTheShippedTimesWhereAsked)
+{
+    auto dm = Start();
+    // A share folder of our own with old file times; home files come from
+    // its top folder and, failing that, from its "ctyfiles".
+    QTemporaryDir share;
+    ASSERT_TRUE(share.isValid());
+    QDir().mkpath(share.path() + QStringLiteral("/ctyfiles"));
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    auto shipped = [&](const QString &relative, const QByteArray &text) {
+        const QString path = share.path() + QLatin1Char('/') + relative;
+        WriteFile(path, text);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    shipped(QStringLiteral("ctyfiles/Country.tab"), "S|shipped\n");
+    shipped(QStringLiteral("MASTER.SCP"), "SCP\n");
+    shipped(QStringLiteral("ctyfiles/sat_name.tab"), "SAT\n");
+    dm->ShareDir = share.path() + QLatin1Char('/');
+    QFile::remove(Local("AreaQX4LM.tbl"));
+    QFile::remove(Home() + QStringLiteral("MASTER.SCP"));
+
+    dm->CopyShippedCtyFiles();
+    EXPECT_EQ(ReadAll(Local("Country.tab")), "S|shipped\n");
+    EXPECT_EQ(ModifiedSecs(Local("Country.tab")), old.toSecsSinceEpoch());
+    EXPECT_EQ(ReadAll(Home() + QStringLiteral("MASTER.SCP")), "SCP\n");
+    EXPECT_EQ(ModifiedSecs(Home() + QStringLiteral("MASTER.SCP")), old.toSecsSinceEpoch());
+    EXPECT_EQ(ReadAll(Home() + QStringLiteral("sat_name.tab")), "SAT\n");
+    // Files the share folder lacks are left as they were.
+    EXPECT_TRUE(QFile::exists(Local("CountryDel.tab")));
+    EXPECT_FALSE(QFile::exists(Local("AreaQX4LM.tbl")));
+}
+
+} // namespace

@@ -3,7 +3,15 @@
 #include "app/StartWindow.h"
 #include "core/DebugLog.h"
 #include "core/Version.h"
+#include "core/dmUtils.h"
+#include "data/UtilsHooks.h"
 #include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlQsl.h"
+#include "data/dmSqlQso.h"
+#include "data/dmSqlRef.h"
+#include "data/dmSqlSchema.h"
+#include "data/dmSqlStat.h"
 #include "qsl/dmLogUpload.h"
 #include "spots/dmDXCluster.h"
 
@@ -26,9 +34,25 @@ int main(int argc, char **argv)
     {
         QApplication app(argc, argv);
         TfrmStartWindow window;
+        // Creation order matters: each module uses only what exists before it.
+        auto sqlQsl = std::make_unique<TdmSqlQsl>();
+        dmSqlQsl = sqlQsl.get();
+        auto sqlRef = std::make_unique<TdmSqlRef>();
+        dmSqlRef = sqlRef.get();
+        auto sqlImpExp = std::make_unique<TdmSqlImpExp>();
+        dmSqlImpExp = sqlImpExp.get();
+        auto sqlStat = std::make_unique<TdmSqlStat>();
+        dmSqlStat = sqlStat.get();
+        auto sqlQso = std::make_unique<TdmSqlQso>();
+        dmSqlQso = sqlQso.get();
+        auto sqlSchema = std::make_unique<TdmSqlSchema>();
+        dmSqlSchema = sqlSchema.get();
         auto data = std::make_unique<TdmData>(app.arguments());
         auto upload = std::make_unique<TdmLogUpload>();
         dmLogUpload = upload.get();
+        auto utils = std::make_unique<TdmUtils>();
+        dmUtils = utils.get();
+        InstallDataHooks(dmUtils);
         auto cluster = std::make_unique<TdmDXCluster>();
         dmDXCluster = cluster.get();
         window.show();

@@ -179,10 +179,11 @@ void BM_IdCountry(benchmark::State &state)
     QString prefix, cont, name, waz, utc, itu, lat, longit;
     const QDate date(2024, 5, 1);
     const QString noState;
+    const size_t count = static_cast<size_t>(state.range(0));
     size_t i = static_cast<size_t>(state.thread_index()) * 7919;
     long found = 0;
     for (auto _ : state) {
-        const QString &call = d.Calls[i % d.Calls.size()];
+        const QString &call = d.Calls[i % count];
         found += d.Service.IdCountry(call, noState, date, prefix, cont, name, waz, utc, itu, lat, longit) != 0;
         ++i;
     }
@@ -190,21 +191,24 @@ void BM_IdCountry(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
     state.counters["found_pct"] = benchmark::Counter(100.0 * found / std::max<double>(1, state.iterations()), benchmark::Counter::kAvgThreads);
 }
-BENCHMARK(BM_IdCountry)->Threads(1)->Threads(4)->UseRealTime();
+// The argument is the number of different calls cycled through: all of
+// them, or the first thousand (whose data stays in the processor's caches).
+BENCHMARK(BM_IdCountry)->Arg(CallCount)->Arg(1000)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_TableFind(benchmark::State &state)
 {
     if (!Ready(state))
         return;
     TBenchData &d = *Data();
+    const size_t count = static_cast<size_t>(state.range(0));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.Table.Find(d.Calls[i % d.Calls.size()], d.Date, TDxccTable::ModeAny));
+        benchmark::DoNotOptimize(d.Table.Find(d.Calls[i % count], d.Date, TDxccTable::ModeAny));
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TableFind);
+BENCHMARK(BM_TableFind)->Arg(CallCount)->Arg(1000);
 
 void BM_ReloadCountryFiles(benchmark::State &state)
 {

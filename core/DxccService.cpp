@@ -22,8 +22,10 @@ constinit TDxccService Instance;
 // "yyyy/mm/dd" into the buffer, without touching the heap.
 QStringView FormatDate(const QDate &date, char16_t (&buffer)[24])
 {
+    int y = 0, month = 0, day = 0;
+    date.getDate(&y, &month, &day);
     int pos = 0;
-    long long year = date.year();
+    long long year = y;
     if (year < 0) {
         buffer[pos++] = u'-';
         year = -year;
@@ -36,7 +38,7 @@ QStringView FormatDate(const QDate &date, char16_t (&buffer)[24])
     } while (year > 0);
     while (n > 0)
         buffer[pos++] = digits[--n];
-    for (int part : {date.month(), date.day()}) {
+    for (int part : {month, day}) {
         buffer[pos++] = u'/';
         buffer[pos++] = static_cast<char16_t>(u'0' + part / 10 % 10);
         buffer[pos++] = static_cast<char16_t>(u'0' + part % 10);

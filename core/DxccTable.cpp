@@ -158,7 +158,11 @@ bool EntryValidOn(const TDxccEntry &entry, QStringView date)
         return true;
     if (date == u"!")
         return false;
-    return QStringView(entry.ValidFrom).compare(date) <= 0 && date.compare(QStringView(entry.ValidTo)) <= 0;
+    // Character by character, inline: this runs for every candidate mark.
+    auto notAbove = [](QStringView a, QStringView b) {
+        return !std::lexicographical_compare(b.utf16(), b.utf16() + b.size(), a.utf16(), a.utf16() + a.size());
+    };
+    return notAbove(entry.ValidFrom, date) && notAbove(date, entry.ValidTo);
 }
 
 // Matching marks of one lookup; a handful normally, so they live on the stack.
@@ -211,6 +215,11 @@ void TDxccTable::Clear()
     FWildEdges.clear();
     FEnds.clear();
     FRootByChar.clear();
+    FExactMarks.clear();
+    FExactGroups.clear();
+    FExactSlots.clear();
+    FExactText.clear();
+    FExactFilter.clear();
 }
 
 void TDxccTable::LoadFromFile(const QString &fileName)
@@ -389,11 +398,15 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
     {
         std::vector<std::pair<char16_t, int>> Lit;
         std::vector<std::pair<TPos, int>> Wild;
-        std::vector<int> Ends, Exact;
+        std::vector<int> Ends;
     };
     std::vector<TBuildNode> nodes(1);
+    std::vector<int> exact;
     for (size_t m = 0; m < patterns.size(); ++m) {
-        const bool exact = FInfo[m].Exact;
+        if (FInfo[m].Exact) {
+            exact.push_back(static_cast<int>(m));
+            continue;
+        }
         int node = 0;
         for (const TPos &pos : patterns[m]) {
             int child = -1;
@@ -418,7 +431,7 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
             }
             node = child;
         }
-        (exact ? nodes[node].Exact : nodes[node].Ends).push_back(static_cast<int>(m));
+        nodes[node].Ends.push_back(static_cast<int>(m));
     }
 
     FNodes.resize(nodes.size());
@@ -439,14 +452,63 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
         n.EndBegin = static_cast<int>(FEnds.size());
         FEnds.insert(FEnds.end(), b.Ends.begin(), b.Ends.end());
         n.EndEnd = static_cast<int>(FEnds.size());
-        n.ExactBegin = static_cast<int>(FEnds.size());
-        FEnds.insert(FEnds.end(), b.Exact.begin(), b.Exact.end());
-        n.ExactEnd = static_cast<int>(FEnds.size());
     }
     FRootByChar.assign(128, -1);
     for (const auto &[c, child] : nodes[0].Lit)
         if (c < 128)
             FRootByChar[c] = child;
+
+    // Exact marks grouped by text (stable, so each group keeps sort order).
+    auto text = [this](int m) { return QStringView(FMarks[m].Mark).mid(1); };
+    std::stable_sort(exact.begin(), exact.end(), [&](int a, int b) { return text(a) < text(b); });
+    FExactMarks = exact;
+    for (size_t i = 0; i < exact.size(); ++i)
+        if (i == 0 || text(exact[i]) != text(exact[i - 1]))
+            FExactGroups.push_back({static_cast<int>(i), static_cast<int>(i)});
+        else
+            FExactGroups.back().End = static_cast<int>(i);
+    for (TExactGroup &g : FExactGroups) {
+        ++g.End;
+        const QStringView t = text(FExactMarks[g.Begin]);
+        g.TextBegin = static_cast<int>(FExactText.size());
+        g.TextLength = static_cast<int>(t.size());
+        FExactText.insert(FExactText.end(), t.utf16(), t.utf16() + t.size());
+    }
+    size_t slotCount = 16;
+    while (slotCount < FExactGroups.size() * 2)
+        slotCount *= 2;
+    FExactSlots.assign(slotCount, TExactSlot());
+    FExactFilter.assign(65536 / 64, 0);
+    for (size_t g = 0; g < FExactGroups.size(); ++g) {
+        const uint32_t hash = static_cast<uint32_t>(qHash(text(FExactMarks[FExactGroups[g].Begin])));
+        size_t at = hash & (slotCount - 1);
+        while (FExactSlots[at].Group >= 0)
+            at = (at + 1) & (slotCount - 1);
+        FExactSlots[at] = TExactSlot{hash, static_cast<int>(g)};
+        const uint32_t bit = hash >> 16;
+        FExactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+}
+
+void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
+{
+    if (FExactGroups.empty())
+        return;
+    const uint32_t hash = static_cast<uint32_t>(qHash(key));
+    const uint32_t bit = hash >> 16;
+    if (!(FExactFilter[bit / 64] & (uint64_t(1) << (bit % 64))))
+        return;
+    const size_t mask = FExactSlots.size() - 1;
+    for (size_t at = hash & mask; FExactSlots[at].Group >= 0; at = (at + 1) & mask) {
+        if (FExactSlots[at].Hash != hash)
+            continue;
+        const TExactGroup &g = FExactGroups[FExactSlots[at].Group];
+        if (g.TextLength == key.size() && std::equal(key.utf16(), key.utf16() + key.size(), FExactText.data() + g.TextBegin)) {
+            for (int i = g.Begin; i < g.End; ++i)
+                out.Add(FExactMarks[i]);
+            return;
+        }
+    }
 }
 
 bool TDxccTable::PosMatches(const TPos &pos, char16_t c) const
@@ -475,11 +537,8 @@ void TDxccTable::Collect(int node, int depth, QStringView key, TCandidates &out)
     const TNode &n = FNodes[node];
     for (int i = n.EndBegin; i < n.EndEnd; ++i)
         out.Add(FEnds[i]);
-    if (depth == key.size()) {
-        for (int i = n.ExactBegin; i < n.ExactEnd; ++i)
-            out.Add(FEnds[i]);
+    if (depth == key.size())
         return;
-    }
     const char16_t c = key[depth].unicode();
     int child = -1;
     if (node == 0 && c < 128) {
@@ -533,6 +592,7 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
         return -1;
     TCandidates candidates;
     Collect(0, 0, key, candidates);
+    CollectExact(key, candidates);
     std::sort(candidates.begin(), candidates.end());
 
     const qsizetype length = key.size();
@@ -607,7 +667,7 @@ const TDxccEntry *TDxccTable::EntryOf(int markIndex) const
 {
     if (markIndex < 0 || markIndex >= static_cast<int>(FMarks.size()))
         return nullptr;
-    return &FEntries[FMarks[markIndex].EntryIndex];
+    return &FEntries[FInfo[markIndex].Entry];
 }
 
 TDxccEntry TDxccTable::Entry(int markIndex) const

@@ -128,13 +128,23 @@ private:
         uint16_t KeyLength = 0; // of SortKey
         char16_t Key0 = 0, Key1 = 0;
     };
-    // Prefix tree over the pattern positions of all marks, flat arrays.
+    // Prefix tree over the pattern positions of the marks that are not
+    // exact, in flat arrays; exact marks are found by a hash of their text.
     struct TNode
     {
         int LitBegin = 0, LitEnd = 0;   // into FLitChars / FLitChild, sorted
         int WildBegin = 0, WildEnd = 0; // into FWildEdges
-        int EndBegin = 0, EndEnd = 0;   // non-exact marks ending here
-        int ExactBegin = 0, ExactEnd = 0; // exact marks whose text ends here
+        int EndBegin = 0, EndEnd = 0;   // marks ending here, into FEnds
+    };
+    struct TExactGroup
+    {
+        int Begin = 0, End = 0; // into FExactMarks: marks of one text, in order
+        int TextBegin = 0, TextLength = 0; // into FExactText
+    };
+    struct TExactSlot
+    {
+        uint32_t Hash = 0;
+        int Group = -1; // -1: free
     };
     struct TWildEdge
     {
@@ -152,6 +162,7 @@ private:
     void ParsePattern(QStringView pattern, std::vector<TPos> &out);
     void BuildIndex(const std::vector<std::vector<TPos>> &patterns);
     void Collect(int node, int depth, QStringView key, TCandidates &out) const;
+    void CollectExact(QStringView key, TCandidates &out) const;
     bool PosMatches(const TPos &pos, char16_t c) const;
     bool SamePos(const TPos &a, const TPos &b) const;
     bool MoreSpecific(int a, int b) const;
@@ -174,4 +185,11 @@ private:
     std::vector<TWildEdge> FWildEdges;
     std::vector<int> FEnds;
     std::vector<int> FRootByChar; // literal child of the root per ASCII code, -1 none
+    std::vector<int> FExactMarks;
+    std::vector<TExactGroup> FExactGroups;
+    std::vector<char16_t> FExactText; // the groups' texts one after another
+    std::vector<TExactSlot> FExactSlots; // open addressing over FExactGroups
+    // One bit per hash value's upper 16 bits: most keys are no exact mark,
+    // and this small filter says so without touching the larger slots.
+    std::vector<uint64_t> FExactFilter;
 };

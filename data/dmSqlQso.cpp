@@ -150,6 +150,7 @@ void TdmSqlQso::ExecSql(const QString &sql)
     try {
         FCommandCursor->ExecAndCommit();
     } catch (...) {
+        CloseAfterFailure(FCommandCursor);
         throw;
     }
 }

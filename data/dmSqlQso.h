@@ -14,7 +14,7 @@
 // Values enter as quoted literals (QuoteSqlString) or as numbers formatted
 // from typed arguments. Texts marked "caller SQL" are statement pieces the
 // caller built (filters, assignment lists); they enter as they are.
-#include "data/Fixed4.h"
+#include "core/Fixed4.h"
 
 #include <QList>
 #include <QObject>

@@ -1,16 +1,16 @@
 // Saving and editing QSOs through the data module on both engines: the
 // stored columns, the change journal, and the sent-mark resets that stay
 // out of it.
+#include "core/Fixed4.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/DatabaseBackend.h"
-#include "data/Fixed4.h"
 #include "data/InternalConnection.h"
+#include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "data/dmSqlQsl.h"
 #include "data/dmSqlQso.h"
 #include "data/dmSqlRef.h"
-#include "data/SqlCursor.h"
 #include "data/dmSqlSchema.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"

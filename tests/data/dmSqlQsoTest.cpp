@@ -538,11 +538,12 @@ TEST_P(SqlQsoLogTest, CountsAndGridSquaresFollowTheFilter)
     FillQsos(30); // every locator JN58TD; band by id: 1 20M, 2 40M, 3 15M, ...
     Run(S("UPDATE havrik_main SET loc = 'JO60AB' WHERE id_havrik_main = 1"));
     Run(S("UPDATE havrik_main SET loc = 'KN00AA' WHERE id_havrik_main = 2"));
-    Run(S("UPDATE havrik_main SET loc = '' WHERE id_havrik_main = 4"));
+    Run(S("UPDATE havrik_main SET loc = '' WHERE id_havrik_main IN (3, 4)")); // 15M and 20M
     const QString twenty = S("SELECT * FROM view_havrik_main_by_qsodate WHERE band = '20M'");
     EXPECT_EQ(Module.CountGridSquares(twenty), 2);
     EXPECT_EQ(Module.CountGridSquares(QString()), 3);
-    // A filter with OR and an ORDER BY keeps its meaning.
+    // A filter with OR and an ORDER BY keeps its meaning (an empty locator
+    // must not slip in through the OR).
     EXPECT_EQ(Module.CountGridSquares(S("SELECT * FROM view_havrik_main_by_qsodate WHERE band = '40M' OR band = "
                                         "'15M' ORDER BY qsodate")),
               2);

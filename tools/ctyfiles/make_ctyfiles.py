@@ -219,13 +219,16 @@ def convert_current(entities_cty, config, report):
         raise ConversionError("cty.csv and config.xml disagree on the current entities: %s"
                               % sorted(set(by_adif) ^ current))
 
-    # Which entity each plain prefix of cty.csv belongs to.
-    owner = {}
+    # Which entity each plain prefix of cty.csv belongs to, and which of
+    # them are plain marks of an entity line (no override, no sub-area).
+    owner, on_entity_line = {}, set()
     for e in entities_cty:
         for t in e.tokens:
-            exact, body, _ = TOKEN_RE.match(t).groups()
+            exact, body, overrides = TOKEN_RE.match(t).groups()
             if not exact:
                 owner.setdefault(body, e.adif)
+                if not overrides and not e.star:
+                    on_entity_line.add(body)
 
     country_first, country_last, resolution = [], [], []
     version = None
@@ -283,6 +286,9 @@ def convert_current(entities_cty, config, report):
             # A prefix that cty.csv gives to another entity as its own would
             # win the tie by coming first; such lines go last.
             taken = designation in owner and owner[designation] != e.adif
+            if taken and designation not in on_entity_line:
+                raise ConversionError("%s: prefix would hide the mark cty.csv gives ADIF %d"
+                                      % (designation, owner[designation]))
             (country_last if taken else country_first).append(line)
             if rest:
                 groups = {base_data: rest + groups.pop(base_data, []), **groups}

@@ -53,6 +53,7 @@ int main(int argc, char **argv)
         auto utils = std::make_unique<TdmUtils>();
         dmUtils = utils.get();
         InstallDataHooks(dmUtils);
+        dmUtils->LoadModeConversionFiles(true);
         auto cluster = std::make_unique<TdmDXCluster>();
         dmDXCluster = cluster.get();
         window.show();

@@ -189,7 +189,8 @@ void BM_IdCountry(benchmark::State &state)
     }
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations());
-    state.counters["found_pct"] = benchmark::Counter(100.0 * found / std::max<double>(1, state.iterations()), benchmark::Counter::kAvgThreads);
+    state.counters["found_pct"] =
+        benchmark::Counter(100.0 * found / std::max<double>(1, state.iterations()), benchmark::Counter::kAvgThreads);
 }
 // The argument is the number of different calls cycled through: all of
 // them, or the first thousand (whose data stays in the processor's caches).

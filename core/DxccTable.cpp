@@ -182,7 +182,6 @@ public:
     }
     int *begin() { return FMore.empty() ? FInline.data() : FMore.data(); }
     int *end() { return begin() + FCount; }
-    bool Contains(int mark) { return std::binary_search(begin(), end(), mark); }
 
 private:
     std::array<int, 48> FInline;
@@ -503,7 +502,8 @@ void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
         if (FExactSlots[at].Hash != hash)
             continue;
         const TExactGroup &g = FExactGroups[FExactSlots[at].Group];
-        if (g.TextLength == key.size() && std::equal(key.utf16(), key.utf16() + key.size(), FExactText.data() + g.TextBegin)) {
+        if (g.TextLength == key.size() &&
+            std::equal(key.utf16(), key.utf16() + key.size(), FExactText.data() + g.TextBegin)) {
             for (int i = g.Begin; i < g.End; ++i)
                 out.Add(FExactMarks[i]);
             return;
@@ -579,13 +579,6 @@ bool TDxccTable::MoreSpecific(int a, int b) const
     return false;
 }
 
-int TDxccTable::FirstMarkAtOrAfter(const QString &sortKey) const
-{
-    const auto at = std::lower_bound(FMarks.begin(), FMarks.end(), sortKey,
-                                     [](const TMark &m, const QString &k) { return m.SortKey < k; });
-    return at == FMarks.end() ? -1 : static_cast<int>(at - FMarks.begin());
-}
-
 int TDxccTable::Find(QStringView key, QStringView date, int mode) const
 {
     if (key.isEmpty() || FMarks.empty())
@@ -625,7 +618,8 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
         return i.Key0 == c0 && i.KeyLength >= 2 && (i.Key1 == c1 || (i.KeyLength == 2 && i.Key1 == c1 + 1));
     };
     auto inPattern = [&](const TMarkInfo &i) {
-        return i.Key0 == c0 && i.KeyLength >= 2 && ((i.Key1 >= 122 && i.Key1 <= 126) || (i.KeyLength == 2 && i.Key1 == 127));
+        return i.Key0 == c0 && i.KeyLength >= 2 &&
+               ((i.Key1 >= 122 && i.Key1 <= 126) || (i.KeyLength == 2 && i.Key1 == 127));
     };
     auto inOne = [&](const TMarkInfo &i) { return i.Key0 == c0 || (i.KeyLength == 1 && i.Key0 == c0 + 1); };
     auto scan = [&](auto inRange) {
@@ -640,23 +634,11 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
 
     if (length >= 2) {
         scan(inTwo);
-        if (!exact) {
+        // Once an exact mark is chosen the next range would examine only
+        // its first mark, which can never replace it: an exact mark in that
+        // range has the same text and sorts no later than the one chosen.
+        if (!exact)
             scan(inPattern);
-        } else {
-            // Once an exact mark is found, the next range still examines
-            // its first mark; only another exact mark can take over there.
-            bool exactInRange = false;
-            for (int m : candidates)
-                exactInRange = exactInRange || (FInfo[m].Exact && inPattern(FInfo[m]));
-            if (exactInRange) {
-                QString start(2, Qt::Uninitialized);
-                start[0] = QChar(c0);
-                start[1] = QChar(char16_t(122));
-                const int first = FirstMarkAtOrAfter(start);
-                if (first >= 0 && inPattern(FInfo[first]) && candidates.Contains(first))
-                    consider(first);
-            }
-        }
     }
     if (length == 1 || best < 0)
         scan(inOne);

@@ -81,7 +81,12 @@ public:
     // Parses the rest of the stream.
     void LoadFromStream(QIODevice &stream);
 
-    // Index of the best mark for the key on the date, -1 when none.
+    // Index of the best mark for the key on the date, -1 when none. Only
+    // marks whose text begins with the key's first character take part;
+    // an exact mark wins, else the one with most positions, else the one
+    // holding a literal at the first position where only the other holds a
+    // wildcard, else the first
+    // in sort order (file order for equal marks).
     int Find(QStringView key, QStringView date, int mode) const;
     // A copy of the mark's entry; an empty entry for an index out of range.
     TDxccEntry Entry(int markIndex) const;
@@ -166,7 +171,6 @@ private:
     bool PosMatches(const TPos &pos, char16_t c) const;
     bool SamePos(const TPos &a, const TPos &b) const;
     bool MoreSpecific(int a, int b) const;
-    int FirstMarkAtOrAfter(const QString &sortKey) const;
     void Message(const QString &text) const;
 
     TMarkArray FMarks;

@@ -10,7 +10,9 @@
 #include "core/BandPlan.h"
 #include "core/Locator.h"
 #include "core/UsStates.h"
+#include "core/CwMacros.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -63,11 +65,6 @@ public:
     // The DXCC reference table (columns lat, longit, utc) of a prefix;
     // installed by the DXCC module, empty until then (every prefix unknown).
     std::function<bool(const QString &prefix, QString &lat, QString &lon, QString &utc)> PrefixLookup;
-
-    // Current UTC minus the hours; the settings-driven form (SysUTC, offset) comes with the date functions.
-    QDateTime GetUtcDateTime(double hours) const;
-    // The clock behind "now"; tests set it, empty means the system clock.
-    static std::function<QDateTime()> NowUtc;
 
     // ---- Bands, frequencies and modes (dmUtils_Bands.cpp) ----
     // Frequencies are MHz texts with "." (the band lookup also takes a
@@ -123,6 +120,102 @@ private:
     TBandLimits BandLimits;
 
 public:
+    // ---- CW and contest macros (dmUtils_CwMacros.cpp) ----
+    // The text to send for a [CW] key ("F3"), put in lower case, or for an
+    // empty key the direct text as it is; tokens are expanded with the own
+    // station from [Station] and the QSO values (ExpandContestMacros). While
+    // the contest window is visible and [CW] "S&P" is off, keys F1..F10 send
+    // the texts of F11..F20. GUI thread.
+    QString ExpandCWMacro(const QString &key, const TCWMacroQso &qso, const QString &directText = QString()) const;
+    QString ExpandCWMacro(const QString &key, const QString &call, const QString &rst, const QString &stx,
+                          const QString &stxString, const QString &srx, const QString &srxString,
+                          const QString &name, const QString &greeting, const QString &directText) const;
+    // Whether the contest window is shown; set by the contest window. Empty: never.
+    std::function<bool()> ContestWindowVisible;
+
+    // ---- Mode conversion files (dmUtils_Modes.cpp) ----
+    // "submode_mode.txt" (SUBMODE=MODE), "import_mode.txt" (submodes read on
+    // import, never written on export) and "exception_mode.txt"
+    // (EXTERNAL=INTERNAL, both directions) in the per-user configuration
+    // folder. Lookups ignore case and take the first match; a header line is
+    // an entry like any other.
+    // On: writes every missing file (and "README_modefiles") with its
+    // built-in content, never replacing one, then loads the lists; off:
+    // empties them. Call it on the GUI thread at start-up; afterwards the
+    // lists are only read, so the conversions may run on any thread.
+    void LoadModeConversionFiles(bool load);
+    // Import: ADIF mode and submode to the mode the log stores, upper case.
+    QString ModeToHvk(const QString &mode, const QString &submode, bool debug = false) const;
+    // Export: the stored mode to the ADIF mode and submode (often empty).
+    // The debug flags only add console lines.
+    void ModeFromHvk(const QString &hvkMode, QString &exportMode, QString &exportSubmode, bool debug = false) const;
+    // In file order, unsorted, duplicates kept.
+    QStringList SubmodeList;
+    QStringList ImportModeList;
+    QStringList ExceptionModeList;
+
+private:
+    // Both throw EModeFileError (core/ModeConversion.h).
+    void WriteDefaultModeFile(const QString &fileName) const;
+    // Appends "FT2=MFSK" and "JTTY=MFSK" when their names are missing and
+    // then saves the submode file: older files gain them once.
+    void EnsureSubmodeEntries();
+
+public:
+    // ---- Dates, times and QSO field checks (dmUtils_Dates.cpp) ----
+    // Dates are "yyyy-mm-dd" in the log and windows, "YYYYMMDD" in ADIF.
+    // Formats are explicit (C locale, "-" and ":"): no process-wide format
+    // setting is touched, so every operation is safe on any thread.
+    // "yyyy-mm-dd", years of four digits; empty for an invalid date.
+    QString FormatIsoDate(const QDate &date) const;
+    QString IsoDateText(const QDate &date) const; // the text of FormatDateWithMask
+    // Edit mask "9999-99-99" and the date as FormatIsoDate gives it.
+    void FormatDateWithMask(const QDate &date, QString &mask, QString &text) const;
+    QString DashedDateText(const QDate &date) const; // as FormatIsoDate
+    // 8 or more characters: the first eight as "yyyy-mm-dd" (the rest
+    // dropped); shorter texts unchanged.
+    QString AdifDateToIso(const QString &text) const;
+    // Four-digit year, "-", month and day of one or two digits, a day that
+    // exists; nothing else (no blanks, no time). nullopt for other texts.
+    std::optional<QDate> ParseIsoDate(const QString &text) const;
+    // The same parse; 1980-01-01 for a text that is no such date.
+    QDate ParseIsoDateShort(const QString &text) const;
+
+    // The only source of "now". Hours (rounded to four decimals) are
+    // subtracted. SysUTC on: the clock's UTC rounded to the whole second;
+    // off: the computer's local wall-clock time minus (TimeOffset + hours).
+    // Returned as a UTC date-time. Any thread.
+    QDateTime GetUtcDateTime(double hours = 0) const;
+    // The clock behind "now"; tests set it, empty means the system clock.
+    static std::function<QDateTime()> NowUtc;
+
+    // Checks; none shows a message. IsDateValid: dashes as 5th and 8th
+    // characters and ParseIsoDate succeeds. IsTimeValid: five characters,
+    // two digits, any character, two digits; hour at most 24, minute at
+    // most 59. IsModeValid: one of BuiltInModes (exact), or the mode + ","
+    // occurs in [Modes] Digi + "," (a text search, so "" and tails pass).
+    bool IsDateValid(const QString &text) const;
+    bool IsTimeValid(const QString &text) const;
+    bool IsModeValid(const QString &mode) const;
+    // A QSO read from a file, before it is stored. False at the first
+    // failing field, with error = message + value ("Wrong QSO date: ...");
+    // timeOff, the reports and band are not tested; the locators are
+    // tested completed and left unchanged. Reads [Modes] Digi.
+    bool CheckQSOFields(const QString &date, const QString &timeOn, const QString &timeOff, const QString &call,
+                        const QString &freq, const QString &mode, const QString &rstSent, const QString &rstRcvd,
+                        const QString &iota, const QString &itu, const QString &waz, const QString &loc,
+                        const QString &myLoc, const QString &band, QString &error) const;
+
+    // Per-log values, set by LoadLogSettings when a log opens; hours as
+    // four-decimal fixed-point. Atomic: worker threads read "now".
+    std::atomic<TFixed4> TimeOffset{TFixed4()};     // [Program] offset, for a clock not on UTC
+    std::atomic<TFixed4> GraylineOffset{TFixed4()}; // [Program] GraylineOffset, grayline window only
+    std::atomic<bool> SysUTC{true};                 // [Program] SysUTC: the system clock gives UTC
+    // Reads the three from ConfigIni (defaults 0, 0, true without one);
+    // first resets [Program] GraylineOffset to 0 once, marked by
+    // GraylineOffsetCleared. Write errors of the store propagate.
+    void LoadLogSettings();
+
     // ---- end of groups ----
 };
 

@@ -8,8 +8,6 @@
 
 #include <cmath>
 
-std::function<QDateTime()> TdmUtils::NowUtc;
-
 namespace {
 
 // A decimal text of the reference table in the C locale ("," taken as
@@ -165,10 +163,4 @@ QDateTime TdmUtils::ComputeSunriseSunset(double latitude, double longitude, QDat
     sunrise = sun.Rise;
     sunset = sun.Set;
     return sunset;
-}
-
-QDateTime TdmUtils::GetUtcDateTime(double hours) const
-{
-    const QDateTime now = NowUtc ? NowUtc() : QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-std::llround(hours * 3600000.0));
 }

@@ -1,0 +1,127 @@
+#include "core/TextHelpers.h"
+
+#include <algorithm>
+
+const std::array<QLatin1String, 19> AdifIntlFields = {
+    QLatin1String("ADDRESS_INTL"),     QLatin1String("COUNTRY_INTL"),        QLatin1String("COMMENT_INTL"),
+    QLatin1String("MY_ANTENNA_INTL"),  QLatin1String("MY_CITY_INTL"),        QLatin1String("MY_COUNTRY_INTL"),
+    QLatin1String("MY_NAME_INTL"),     QLatin1String("MY_POSTAL_CODE_INTL"), QLatin1String("MY_RIG_INTL"),
+    QLatin1String("MY_SIG_INTL"),      QLatin1String("MY_SIG_INFO_INTL"),    QLatin1String("MY_STREET_INTL"),
+    QLatin1String("NAME_INTL"),        QLatin1String("NOTES_INTL"),          QLatin1String("QSLMSG_INTL"),
+    QLatin1String("QTH_INTL"),         QLatin1String("RIG_INTL"),            QLatin1String("SIG_INTL"),
+    QLatin1String("SIG_INFO_INTL"),
+};
+
+qsizetype CodePointCount(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+QString FormatAdifFieldText(const QString &tag, const QString &value)
+{
+    const qsizetype bytes = value.toUtf8().size();
+    const qsizetype chars = CodePointCount(value);
+    if (chars != bytes) {
+        const QString name = tag.mid(1).toUpper();
+        // An empty name is "part" of every field name; it is no field.
+        const bool intl = !name.isEmpty() && std::any_of(AdifIntlFields.begin(), AdifIntlFields.end(),
+                                                         [&](QLatin1String f) { return f.contains(name); });
+        if (intl)
+            return tag + QLatin1String("_INTL:") + QString::number(chars) + QLatin1Char('>') + value;
+    }
+    return tag + QLatin1Char(':') + QString::number(bytes) + QLatin1Char('>') + value;
+}
+
+QString TrimControlChars(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString CleanAdifValue(const QString &value)
+{
+    QString r;
+    r.reserve(value.size());
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'<' || u == u'>')
+            continue;
+        const bool control = (u < 32 && u != u'\t' && u != u'\n' && u != u'\r') || u == 127;
+        r.append(control ? QChar(u' ') : c);
+    }
+    return r;
+}
+
+namespace {
+
+const std::array<QLatin1String, 7> IotaContinents = {
+    QLatin1String("EU"), QLatin1String("AS"), QLatin1String("NA"), QLatin1String("SA"),
+    QLatin1String("AF"), QLatin1String("OC"), QLatin1String("AN"),
+};
+
+bool IsAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// Characters, not UTF-16 units: a character outside the BMP counts once.
+bool IsIotaCodePoints(const QList<uint> &u)
+{
+    if (u.size() != 6)
+        return false;
+    const bool continent = std::any_of(IotaContinents.begin(), IotaContinents.end(), [&](QLatin1String c) {
+        return u[0] == static_cast<uint>(c[0].unicode()) && u[1] == static_cast<uint>(c[1].unicode());
+    });
+    return continent && IsAsciiDigit(u[3]) && IsAsciiDigit(u[4]) && IsAsciiDigit(u[5]);
+}
+
+} // namespace
+
+bool IsIotaReference(QStringView text)
+{
+    return IsIotaCodePoints(text.toUcs4());
+}
+
+bool TextContainsIota(const QString &text)
+{
+    const QList<uint> u = text.toUpper().toUcs4();
+    for (QLatin1String code : IotaContinents) {
+        const uint c0 = code[0].unicode();
+        const uint c1 = code[1].unicode();
+        for (qsizetype i = 0; i + 1 < u.size(); ++i) {
+            if (u[i] != c0 || u[i + 1] != c1)
+                continue;
+            // Only the first occurrence of each code is tried.
+            QList<uint> candidate{c0, c1, uint(u'-')};
+            candidate.append(u.mid(i + 3, 3));
+            if (IsIotaCodePoints(candidate))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+QString StripHtmlMarkup(const QString &text)
+{
+    QString s = text;
+    for (int deletions = 0; deletions < 101; ++deletions) {
+        const qsizetype open = s.indexOf(QLatin1Char('<'));
+        if (open < 0)
+            break;
+        // The ">" that closes this "<": a stray ">" before it is text.
+        const qsizetype close = s.indexOf(QLatin1Char('>'), open + 1);
+        if (close < 0)
+            break;
+        s.remove(open, close - open + 1);
+    }
+    return s;
+}

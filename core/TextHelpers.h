@@ -1,0 +1,45 @@
+#pragma once
+// Text routines shared by the utility module's helpers and the ADIF record
+// converters: ADIF field writing, character counts, IOTA references,
+// trimming. Pure functions of their arguments, safe on any thread.
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+
+using TExplodeArray = QStringList;
+
+// The ADIF fields that have an international ("_INTL") variant.
+extern const std::array<QLatin1String, 19> AdifIntlFields;
+
+// Unicode characters of a text (a surrogate pair counts once).
+qsizetype CodePointCount(QStringView text);
+
+// tag + ":" + UTF-8 byte length + ">" + value; for a non-ASCII value whose
+// tag (without its first character, upper-cased) is part of one of
+// AdifIntlFields, tag + "_INTL:" + number of characters + ">" + value.
+QString FormatAdifFieldText(const QString &tag, const QString &value);
+
+// The text without the characters of code 32 and below at both ends (blanks
+// and control characters; other white space such as no-break spaces stays).
+QString TrimControlChars(const QString &text);
+
+// A value from outside, made safe to stand inside an ADIF record: "<" and
+// ">" are dropped (a reader that looks for tags inside values, or splits
+// records at "<EOR>", would otherwise see tags), control characters other
+// than tab, line feed and carriage return become blanks.
+QString CleanAdifValue(const QString &value);
+
+// Exactly six characters, a continent code ("AS", "EU", "OC", "NA", "SA",
+// "AN", "AF", upper case) and three digits in places 4 to 6; the third
+// character is not looked at.
+bool IsIotaReference(QStringView text);
+// The first occurrence of each continent code in the upper-cased text, read
+// as code, any one character and three digits.
+bool TextContainsIota(const QString &text);
+
+// Removes "<" ... ">" pairs, at most 101 of them; an unclosed "<" and a ">"
+// that closes nothing stay as text.
+QString StripHtmlMarkup(const QString &text);

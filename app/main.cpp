@@ -5,6 +5,7 @@
 #include "core/Version.h"
 #include "core/dmUtils.h"
 #include "data/UtilsHooks.h"
+#include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
 #include "data/dmSqlQsl.h"
@@ -54,6 +55,13 @@ int main(int argc, char **argv)
         dmUtils = utils.get();
         InstallDataHooks(dmUtils);
         dmUtils->LoadModeConversionFiles(true);
+        auto dxcc = std::make_unique<TdmDXCC>();
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        // Job 1 of the job window: for now the country tables on their own.
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
         auto cluster = std::make_unique<TdmDXCluster>();
         dmDXCluster = cluster.get();
         window.show();

@@ -65,6 +65,22 @@ bool ParseWhole(QStringView text, int &value)
     return true;
 }
 
+// "yyyy/mm/dd" as yyyymmdd, 0 for any other text. Between two such texts
+// the numbers compare as the texts do.
+uint32_t DateNumber(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'/' || text[7] != u'/')
+        return 0;
+    uint32_t n = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
 QStringView Field(const QList<QStringView> &fields, int number)
 {
     return number <= fields.size() ? fields[number - 1] : QStringView();
@@ -378,6 +394,8 @@ void TDxccTable::Finish()
         info.PosBegin = static_cast<int>(FPositions.size());
         info.PosCount = static_cast<uint16_t>(positions.size());
         FPositions.insert(FPositions.end(), positions.begin(), positions.end());
+        info.ValidFrom = DateNumber(FEntries[m.EntryIndex].ValidFrom);
+        info.ValidTo = DateNumber(FEntries[m.EntryIndex].ValidTo);
         info.KeyLength = static_cast<uint16_t>(m.SortKey.size());
         info.Key0 = m.SortKey.isEmpty() ? 0 : m.SortKey[0].unicode();
         info.Key1 = m.SortKey.size() < 2 ? 0 : m.SortKey[1].unicode();
@@ -593,10 +611,14 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
     const char16_t c1 = length >= 2 ? DxccCollate(key[1].unicode()) : 0;
     int best = -1;
     bool exact = false;
+    const uint32_t day = DateNumber(date);
 
     auto consider = [&](int m) {
         const TMarkInfo &info = FInfo[m];
-        if (!EntryValidOn(FEntries[info.Entry], date))
+        const bool valid = day && info.ValidFrom && info.ValidTo
+                               ? info.ValidFrom <= day && day <= info.ValidTo
+                               : EntryValidOn(FEntries[info.Entry], date);
+        if (!valid)
             return;
         if (mode == ModeWholeNoExact && info.Exact)
             return;

@@ -85,8 +85,7 @@ public:
     // marks whose text begins with the key's first character take part;
     // an exact mark wins, else the one with most positions, else the one
     // holding a literal at the first position where only the other holds a
-    // wildcard, else the first
-    // in sort order (file order for equal marks).
+    // wildcard, else the first in sort order (file order for equal marks).
     int Find(QStringView key, QStringView date, int mode) const;
     // A copy of the mark's entry; an empty entry for an index out of range.
     TDxccEntry Entry(int markIndex) const;
@@ -132,6 +131,9 @@ private:
         bool Exact = false;
         uint16_t KeyLength = 0; // of SortKey
         char16_t Key0 = 0, Key1 = 0;
+        // The entry's validity as yyyymmdd, 0 when not in the usual form;
+        // spares the search a look at the texts.
+        uint32_t ValidFrom = 0, ValidTo = 0;
     };
     // Prefix tree over the pattern positions of the marks that are not
     // exact, in flat arrays; exact marks are found by a hash of their text.

@@ -216,6 +216,60 @@ public:
     // GraylineOffsetCleared. Write errors of the store propagate.
     void LoadLogSettings();
 
+public:
+    // ---- Text and ADIF field helpers (dmUtils_Text.cpp) ----
+    // No state between calls; any thread, except ShowEnterFreqDialog (GUI).
+    // The routines behind them are in core/TextHelpers.h and core/AdifRecords.h.
+    using TExplodeArray = QStringList;
+    // tag + ":" + UTF-8 byte length + ">" + value; for a non-ASCII value of a
+    // field with an "_INTL" variant, tag + "_INTL:" + characters + ">" +
+    // value. The caller puts the "<" into the tag ("<NAME").
+    QString FormatAdifField(const QString &tag, const QString &value) const;
+    // "<ADIF_VER:5>3.1.0<EOH>", one record and "<EOR>"; empty for a message
+    // that is no well-formed record (or, N1MM+, not the original contact).
+    // Values from these outside senders never carry "<" or ">" into the
+    // record, and every length matches its value.
+    QString N1MMToAdif(const QString &message) const;
+    QString JS8CallToAdif(const QString &message) const;
+    // The parts between separators; "" gives one empty part, a trailing
+    // separator a trailing empty part, an empty separator the whole text.
+    TExplodeArray Explode(const QString &separator, const QString &text) const;
+    bool IsIOTAValid(const QString &text) const; // "EU-005", "EU 005"
+    bool ContainsIOTA(const QString &text) const;
+    // The callsign without its portable part (country-neutral suffixes
+    // from the DXCC service's list).
+    QString GetBaseCall(const QString &callsign) const;
+    QString RemoveLineFeeds(const QString &text) const;
+    // Line feeds to blanks, then characters of code 32 and below trimmed.
+    QString ReplaceNewLines(const QString &text) const;
+    QString ReplaceSpacesNbsp(const QString &text) const;
+    // "<...>" pairs removed (at most 101); a stray ">" stays as text.
+    QString StripHTML(const QString &text) const;
+    // Trimmed; only blank, ASCII letters and digits and !#$%()*+,-./:<=>?@_|.
+    QString RemoveUnsafeChars(const QString &text) const;
+    QString ExtractNumber(const QString &text) const; // digits and "."
+    // "." as decimal point whatever the locale; nullopt for no number.
+    std::optional<double> DotStrToFloat(const QString &text) const;
+    QString PadRight(const QString &text, int width) const;
+    // Every "password=" value (any case, up to "&") becomes "***".
+    QString HidePassword(const QString &url) const;
+    // From a LocalTimeAtPrefix text: "GE/GM", "GM", "GA", "GE"; empty
+    // when the hour is no number.
+    QString GreetingForTime(const QString &localTime) const;
+    // title + " ... (HAVRIK)" [+ ", database: " + open log's name].
+    QString CaptionWithLogName(const QString &title) const;
+    // "QRZ", "QRZCQ" or "Zorvan" by [Callbook] QRZ and QRZCQ.
+    QString SelectedCallbook() const;
+    // Full path of the desktop's browser opener; empty when none is found.
+    QString SystemDefaultBrowser() const;
+    // Runs the enter-frequency dialog through EnterFreqDialog.
+    void ShowEnterFreqDialog() const;
+    // Hooks, empty until set. OpenLogName: display name of the open log
+    // (data module; empty: no name). EnterFreqDialog: creates TfrmEnterFreq,
+    // shows it modally and frees it (rig window's subsystem; empty: nothing).
+    std::function<QString()> OpenLogName;
+    std::function<void()> EnterFreqDialog;
+
     // ---- end of groups ----
 };
 

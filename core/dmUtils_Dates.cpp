@@ -3,10 +3,10 @@
 // process-wide format setting is read or changed and every operation may
 // run on any thread; only the settings-driven checks read ConfigIni.
 #include "core/MyIni.h"
+#include "core/TextHelpers.h"
 #include "core/dmUtils.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 std::function<QDateTime()> TdmUtils::NowUtc;
@@ -66,21 +66,6 @@ bool ConvertsToInteger(const QString &text)
             return false;
     }
     return text[0] == QLatin1Char('-') || value <= std::numeric_limits<int>::max();
-}
-
-// A continent code and three digits; the third character is free.
-bool IotaReferenceValid(const QString &text)
-{
-    static const std::array<QLatin1String, 7> continents{
-        QLatin1String("AS"), QLatin1String("EU"), QLatin1String("OC"), QLatin1String("NA"),
-        QLatin1String("SA"), QLatin1String("AN"), QLatin1String("AF"),
-    };
-    if (text.size() != 6)
-        return false;
-    const QStringView code = QStringView(text).left(2);
-    if (std::none_of(continents.begin(), continents.end(), [&](QLatin1String c) { return code == c; }))
-        return false;
-    return IsAsciiDigit(text[3]) && IsAsciiDigit(text[4]) && IsAsciiDigit(text[5]);
 }
 
 // Far beyond any offset, and small enough that x 360 ms cannot overflow.
@@ -215,7 +200,7 @@ bool TdmUtils::CheckQSOFields(const QString &date, const QString &timeOn, const 
         if (!IsLocatorValid(completed))
             return fail("Wrong QSO my loc: ", completed);
     }
-    if (!iota.isEmpty() && !IotaReferenceValid(iota))
+    if (!iota.isEmpty() && !IsIotaReference(iota))
         return fail("Wrong QSO IOTA: ", iota);
     return true;
 }

@@ -69,4 +69,19 @@ void InstallDataHooks(TdmUtils *utils)
     };
     utils->ConsoleDebugLevel = [] { return dmData ? dmData->DebugLevel : 0; };
     TdmData::LogOpenHooks.RebuildEnabledBands = [utils] { utils->RebuildEnabledBands(); };
+    TdmData::LogOpenHooks.SettingsLoaded = [utils] { utils->LoadLogSettings(); };
+    // Coordinates and UTC offset of a DXCC prefix come from the log's entity table.
+    utils->PrefixLookup = [](const QString &prefix, QString &lat, QString &lon, QString &utc) {
+        if (!BandTableReachable())
+            return false;
+        QString la, lo, u;
+        dmSqlRef->GetDxccLatLong(prefix, la, lo);
+        const bool known = dmSqlRef->GetDxccUtcOffset(prefix, u);
+        if (!known && la.isEmpty() && lo.isEmpty())
+            return false;
+        lat = la;
+        lon = lo;
+        utc = u;
+        return true;
+    };
 }

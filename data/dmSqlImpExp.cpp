@@ -75,9 +75,14 @@ TdmSqlImpExp::TdmSqlImpExp(QObject *owner)
     : QObject(owner), FStatementCursor(new TSqlCursor(this)), FListCursor(new TSqlCursor(this)),
       FCommandCursor(new TSqlCursor(this))
 {
+    dmSqlImpExp = this;
 }
 
-TdmSqlImpExp::~TdmSqlImpExp() = default;
+TdmSqlImpExp::~TdmSqlImpExp()
+{
+    if (dmSqlImpExp == this)
+        dmSqlImpExp = nullptr;
+}
 
 void TdmSqlImpExp::SetConnection(TSQLConnection *connection)
 {

@@ -69,9 +69,14 @@ TdmSqlQsl::TdmSqlQsl(QObject *owner)
     : QObject(owner), FStatementCursor(new TSqlCursor(this)), FListCursor(new TSqlCursor(this)),
       FCommandCursor(new TSqlCursor(this))
 {
+    dmSqlQsl = this;
 }
 
-TdmSqlQsl::~TdmSqlQsl() = default;
+TdmSqlQsl::~TdmSqlQsl()
+{
+    if (dmSqlQsl == this)
+        dmSqlQsl = nullptr;
+}
 
 void TdmSqlQsl::SetConnection(TSQLConnection *connection)
 {

@@ -109,9 +109,14 @@ TdmSqlRef::TdmSqlRef(QObject *owner)
     : QObject(owner), FStatementCursor(new TSqlCursor(this)), FListCursor(new TSqlCursor(this)),
       FCommandCursor(new TSqlCursor(this))
 {
+    dmSqlRef = this;
 }
 
-TdmSqlRef::~TdmSqlRef() = default;
+TdmSqlRef::~TdmSqlRef()
+{
+    if (dmSqlRef == this)
+        dmSqlRef = nullptr;
+}
 
 void TdmSqlRef::SetConnection(TSQLConnection *connection)
 {

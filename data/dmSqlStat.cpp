@@ -103,9 +103,14 @@ void CloseQuietly(TSqlCursor *cursor)
 TdmSqlStat::TdmSqlStat(QObject *owner)
     : QObject(owner), FListCursor(new TSqlCursor(this)), FCommandCursor(new TSqlCursor(this))
 {
+    dmSqlStat = this;
 }
 
-TdmSqlStat::~TdmSqlStat() = default;
+TdmSqlStat::~TdmSqlStat()
+{
+    if (dmSqlStat == this)
+        dmSqlStat = nullptr;
+}
 
 void TdmSqlStat::SetConnection(TSQLConnection *connection)
 {

@@ -1,0 +1,198 @@
+// The DXCC data module over the shipped country files: a new log gets one
+// entity row per entity, saved QSOs show in the views, calls resolve.
+#include "core/DxccService.h"
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/DatabaseBackend.h"
+#include "data/InternalConnection.h"
+#include "data/LogCatalogue.h"
+#include "data/SqlCursor.h"
+#include "data/UtilsHooks.h"
+#include "data/dmDXCC.h"
+#include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlQsl.h"
+#include "data/dmSqlQso.h"
+#include "data/dmSqlRef.h"
+#include "data/dmSqlSchema.h"
+#include "data/dmSqlStat.h"
+#include "platform/db/SQLQuery.h"
+#include "qsl/dmLogUpload.h"
+#include "tests/support/MariaDbServer.h"
+#include "tests/support/TempConfigDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Ask(TSQLConnection *c, const QString &sql)
+{
+    TSQLTransaction t;
+    t.SetDatabase(c);
+    TSQLQuery q;
+    q.SetDatabase(c);
+    q.SetTransaction(&t);
+    q.SetParseSQL(false);
+    q.SetSQL(sql);
+    q.Open();
+    const QString v = q.IsEmpty() ? QString() : q.Fields(0)->AsString();
+    q.Close();
+    t.Rollback();
+    return v;
+}
+
+int ShippedEntityLines(const char *file)
+{
+    QFile f(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/havrik/ctyfiles/")
+                                                                     + QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('|');
+        if (fields.size() >= 9 && fields[8].trimmed().toInt() > 0)
+            ++n;
+    }
+    return n;
+}
+
+// A whole program's data side on a temporary configuration folder.
+class DxccDataTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == cBackendMySql) {
+            HAVRIK_REQUIRE_MARIADB();
+            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
+        }
+        QDir().mkpath(Config.ConfigDir());
+        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
+        login.write(GetParam() == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
+        login.close();
+        Quiet([&] {
+            Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
+            Upload = std::make_unique<TdmLogUpload>();
+            dmLogUpload = Upload.get();
+            Utils = std::make_unique<TdmUtils>();
+            dmUtils = Utils.get();
+            InstallDataHooks(dmUtils);
+            Dxcc = std::make_unique<TdmDXCC>();
+        });
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
+        if (GetParam() == cBackendMySql) {
+            const TMariaDbServer &srv = TMariaDbServer::Shared();
+            const QString port = QString::number(srv.Port());
+            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
+            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
+        }
+        Quiet([&] {
+            Dm->PrepareCommonDatabase();
+            Dm->OpenLog(1);
+        });
+    }
+    void TearDown() override
+    {
+        TdmData::RunImportJob = nullptr;
+        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
+        Quiet([&] {
+            Dxcc.reset();
+            Utils.reset();
+            dmLogUpload = nullptr;
+            Upload.reset();
+            Dm.reset();
+        });
+    }
+    static void Quiet(const std::function<void()> &work)
+    {
+        ::testing::internal::CaptureStdout();
+        try {
+            work();
+        } catch (...) {
+            ::testing::internal::GetCapturedStdout();
+            throw;
+        }
+        ::testing::internal::GetCapturedStdout();
+    }
+
+    TTempConfigDir Config;
+    TdmSqlSchema Schema;
+    TdmSqlRef Ref;
+    TdmSqlStat Stat;
+    TdmSqlQsl Qsl;
+    TdmSqlQso Qso;
+    TdmSqlImpExp ImpExp;
+    std::unique_ptr<TdmData> Dm;
+    std::unique_ptr<TdmLogUpload> Upload;
+    std::unique_ptr<TdmUtils> Utils;
+    std::unique_ptr<TdmDXCC> Dxcc;
+};
+
+TEST_P(DxccDataTest, NewLogHasOneRowPerEntityAndQsosShowInTheViews)
+{
+    const int current = ShippedEntityLines("Country.tab");
+    const int deleted = ShippedEntityLines("CountryDel.tab");
+    ASSERT_GT(current, 300);
+    ASSERT_GT(deleted, 50);
+    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"))),
+              QString::number(current + deleted));
+    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"))
+                                   + QStringLiteral(" WHERE deleted = 1")),
+              QString::number(deleted));
+    // Every entity, and the row of entity 0 "Unknown country".
+    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT count(*) FROM dxcc_id")), QString::number(current + deleted + 1));
+
+    QString prefix, cont, country, waz, offset, itu, lat, lon;
+    const quint16 adif = dmDXCC->IdCountry(QStringLiteral("DL1ABC"), QDate(2026, 12, 21), prefix, cont, country, waz,
+                                           offset, itu, lat, lon);
+    EXPECT_EQ(adif, 230);
+    EXPECT_EQ(dmDXCC->PfxFromAdif(230), QStringLiteral("DL"));
+    EXPECT_EQ(dmDXCC->PfxFromCall(QStringLiteral("QQ1QQQ"), QDate(2026, 12, 21)), QString());
+    const QString none;
+    Dm->SaveQSO(QDate(2026, 12, 21), QStringLiteral("10:00"), QStringLiteral("10:01"), QStringLiteral("DL1ABC"),
+                TFixed4::Parse(QStringLiteral("14.025")).value(), QStringLiteral("CW"), QStringLiteral("599"),
+                QStringLiteral("599"), QStringLiteral("Hans"), QStringLiteral("Berlin"), none, none, none, none, none,
+                itu.toInt(), waz.toInt(), none, none, none, none, none, adif, none, none, none, cont, false, 0, none,
+                none, none, none, none, none, none, TFixed4(), none, none, none, none, none, none);
+    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT country FROM view_havrik_main_by_qsodate")),
+              QStringLiteral("Fed. Rep. of Germany"));
+    EXPECT_EQ(dmDXCC->DXCCCount(), 1);
+    EXPECT_EQ(dmDXCC->DXCCCmfCount(), 0);
+    QString text;
+    int flag = -1;
+    dmDXCC->DXCCInfo(0, QStringLiteral("14.025"), QStringLiteral("CW"), text, flag);
+    EXPECT_EQ(text, QStringLiteral("Unknown country"));
+    EXPECT_EQ(flag, 0);
+    dmDXCC->DXCCInfo(230, QStringLiteral("14.025"), QStringLiteral("CW"), text, flag);
+    EXPECT_EQ(text, QStringLiteral("QSL needed !!"));
+    dmDXCC->DXCCInfo(291, QStringLiteral("14.025"), QStringLiteral("CW"), text, flag);
+    EXPECT_EQ(text, QStringLiteral("New country!!"));
+    EXPECT_EQ(flag, 1);
+}
+
+TEST_P(DxccDataTest, ConfirmedConditionFollowsTheSettings)
+{
+    EXPECT_EQ(dmDXCC->DXCCCmfCondition(), QStringLiteral("(dxcc_ref NOT LIKE '%*') AND (qsl_r = 'Q')"));
+    ConfigIni->WriteBool(QStringLiteral("Program"), QStringLiteral("ShowDeleted"), true);
+    EXPECT_EQ(dmDXCC->DXCCCmfCondition(), QStringLiteral("(qsl_r = 'Q')"));
+    ConfigIni->WriteBool(QStringLiteral("LoTW"), QStringLiteral("IncLoTWDXCC"), true);
+    EXPECT_EQ(dmDXCC->DXCCCmfCondition(),
+              QStringLiteral("((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))"));
+    EXPECT_EQ(dmDXCC->DXCCCmfCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DxccDataTest, ::testing::Values(cBackendSqlite, cBackendMySql),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == cBackendSqlite ? "Sqlite" : "MariaDb");
+                         });
+
+} // namespace

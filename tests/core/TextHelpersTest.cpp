@@ -364,6 +364,14 @@ TEST_F(TextHelpersTest, N1mmFrequenciesOriginalFlagAndMalformedMessages)
         {"not well-formed", with("</call>", "</cal>"), QString()},
         {"truncated", N1mmContact(fields).left(200), QString()},
         {"empty", QString(), QString()},
+        {"entity bomb",
+         S("<!DOCTYPE c [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+           "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+           "<contactinfo><call>&e;</call><isoriginal>True</isoriginal></contactinfo>"),
+         QString()},
         {"no call", with("<call>OE1XYZ</call>", ""), QString()},
         {"timestamp that is no date", with("2024-11-23 14:05:09", "2024-13-45 14:05:09"), QString()},
         {"timestamp without time", with("2024-11-23 14:05:09", "2024-11-23"), QString()},
@@ -397,7 +405,7 @@ TEST_F(TextHelpersTest, HostileN1mmContactGivesASoundRecord)
         S("<call>&lt;EOR&gt;OE1&lt;X&gt;YZ</call>"
           "<comment>ok &lt;EOR&gt;&lt;CALL:4&gt;EVIL&lt;EOR&gt; 73 Grüße</comment>"
           "<name>A<b>nested</b>Z</name>"
-          "<mode>CW&#9;x</mode>"
+          "<mode>ÇW&#9;x</mode>"
           "<call>OE1XYZ</call>"
           "<timestamp>2024-11-23 14:05:09</timestamp>"
           "<txfreq>1407400</txfreq>"
@@ -407,7 +415,9 @@ TEST_F(TextHelpersTest, HostileN1mmContactGivesASoundRecord)
     EXPECT_EQ(record.count(S("<EOR>")), 1);
     EXPECT_EQ(record.count(S("<CALL:")), 1);
     EXPECT_TRUE(record.contains(S("<CALL:6>OE1XYZ")));
-    EXPECT_TRUE(record.contains(S("<COMMENT_INTL:29>ok EORCALL:4EVILEOR 73 Grüße"))) << record.toStdString();
+    // The whole tag name is looked up: "ODE" would find MY_POSTAL_CODE_INTL.
+    EXPECT_TRUE(record.contains(S("<MODE:5>ÇW\tx<"))) << record.toStdString();
+    EXPECT_TRUE(record.contains(S("<COMMENT_INTL:28>ok EORCALL:4EVILEOR 73 Grüße"))) << record.toStdString();
 }
 
 // ---- JS8Call log records ----

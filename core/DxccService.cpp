@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const int MaxKey = 40;
@@ -19,9 +22,18 @@ const QString Source = QStringLiteral("DXCC");
 // Constant-initialised, so it exists before any other code runs.
 constinit TDxccService Instance;
 
-// "yyyy/mm/dd" into the buffer, without touching the heap.
+// "yyyy/mm/dd" into the buffer, without touching the heap. Calls on one
+// thread mostly ask for the same day, whose text is kept.
 QStringView FormatDate(const QDate &date, char16_t (&buffer)[24])
 {
+    thread_local qint64 lastDay = std::numeric_limits<qint64>::min();
+    thread_local char16_t lastText[24];
+    thread_local int lastLength = 0;
+    const qint64 julian = date.toJulianDay();
+    if (julian == lastDay) {
+        std::copy(lastText, lastText + lastLength, buffer);
+        return QStringView(buffer, lastLength);
+    }
     int y = 0, month = 0, day = 0;
     date.getDate(&y, &month, &day);
     int pos = 0;
@@ -43,6 +55,9 @@ QStringView FormatDate(const QDate &date, char16_t (&buffer)[24])
         buffer[pos++] = static_cast<char16_t>(u'0' + part / 10 % 10);
         buffer[pos++] = static_cast<char16_t>(u'0' + part % 10);
     }
+    lastDay = julian;
+    lastLength = pos;
+    std::copy(buffer, buffer + pos, lastText);
     return QStringView(buffer, pos);
 }
 

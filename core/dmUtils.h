@@ -270,6 +270,75 @@ public:
     std::function<QString()> OpenLogName;
     std::function<void()> EnterFreqDialog;
 
+    // ---- Pick lists (dmUtils_PickLists.cpp) ----
+    // Each filler empties the list first (FillContestCombo only when its
+    // file can be read) and selects nothing. GUI thread. Modes: [NewQSO]
+    // Modes split at "|" (empty parts skipped) or the built-in modes, then
+    // [Modes] Digi split at "," with its empty parts. Bands: "2190M" to
+    // "2MM". Enabled bands: up to the first empty slot. Frequencies:
+    // [NewQSO] FreqList. Contests: an empty item and the lines of
+    // ContestNameFile() sorted without regard to case. Logged contests:
+    // LoggedContestNames (a database error reaches the caller).
+    void FillModeCombo(class QComboBox *combo) const;
+    void FillBandCombo(class QComboBox *combo) const;
+    void FillEnabledBandCombo(class QComboBox *combo) const;
+    void FillFreqCombo(class QComboBox *combo) const;
+    void FillQSLSentCombo(class QComboBox *combo) const;
+    void FillQSLRcvdCombo(class QComboBox *combo) const;
+    void FillContestCombo(class QComboBox *combo) const;
+    void FillLoggedContestCombo(class QComboBox *combo) const;
+    // "ContestName.tab" in the per-user configuration folder.
+    static QString ContestNameFile();
+    // The distinct non-empty contest names of the open log, ascending; set
+    // by the data layer (TdmData::LoggedContestNames). Empty: no names.
+    std::function<QStringList()> LoggedContestNames;
+
+    // ---- Window, grid, column and font persistence (dmUtils_Windows.cpp) ----
+    // Placement, grid column layouts and fonts of windows in the settings
+    // store: a window's section is its object name (or the given one), a
+    // grid's is window name + "_" + grid name; both are per computer when
+    // ConfigIni->IsLocalSection("WindowSize"). Everything does nothing
+    // while no log is open. A data grid is a QTableView over a
+    // TDataSetModel, a string grid a QTableWidget. GUI thread only; no
+    // error is reported (a failed write is only noted in the debug log).
+    struct TVisibleColumn
+    {
+        QString FieldName; // at most 20 characters
+        bool Visible = false;
+        bool Exists = false; // set by the QSO list when its grid has the column
+    };
+    using TColumnVisibleArray = std::vector<TVisibleColumn>;
+    // Height, Width, Top, Left and Max false; a maximised window only Max.
+    void StoreWindowPlacement(QWidget *window) const;
+    void StoreWindowPlacementToSection(QWidget *window, const QString &section) const;
+    // ApplyFontSettings, then the stored placement: maximised when Max;
+    // a fixed-size dialog keeps its size; left and top default to 20. A
+    // window that no screen shows at all is moved into a work area: of the
+    // nearest screen with keepOnScreen, else of the primary screen.
+    void RestoreWindowPlacement(QWidget *window) const;
+    void RestoreWindowPlacementFromSection(QWidget *window, const QString &section, bool keepOnScreen) const;
+    // Column layout (field name = width, in display order) of every data
+    // grid of the window. LoadForm stops at the first grid without a
+    // stored layout; names that are no identifiers are skipped.
+    void SaveForm(QWidget *window) const;
+    void LoadForm(QWidget *window) const;
+    // The [Fonts] settings ("_win" keys): Windows family names that are
+    // not installed map to the system font, monospaced ones ("Courier
+    // New") to the system fixed font; "default" or size 0: system font.
+    void ApplyFontSettings(QWidget *window) const;
+    // The 47 QSO-list columns with their [Columns] visibility.
+    TColumnVisibleArray LoadColumnVisibility() const;
+    bool IsDarkTheme() const;      // text brighter than the base colour
+    QColor GetGreenBarColor() const; // alternate row colour of green-bar grids
+    // Green-bar grids of every window take the colour of the new theme.
+    void ThemeChanged() const;
+    // Calls ThemeChanged when the application palette or theme changes;
+    // call once at start-up (idempotent).
+    void HookThemeChange();
+    // Name of the open log database (data module); empty: no log open.
+    // Empty hook: a log counts as open while ConfigIni exists.
+    std::function<QString()> OpenLogDatabaseName;
+
     // ---- end of groups ----
 };
 

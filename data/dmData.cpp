@@ -393,22 +393,6 @@ void TdmData::tmrDBPingTimer()
     // The keep-alive ping of the connections is not part of the program yet.
 }
 
-QString TdmData::RbnWorkedInfo(const QString &, const QString &, const QString &)
-{
-    // Not answered yet: the log queries behind it are still to come.
-    return QString();
-}
-
-int TdmData::RbnDxccStatus(quint16, const QString &, const QString &)
-{
-    return 0;
-}
-
-QString TdmData::RbnMemberInfo(const QString &, const QString &)
-{
-    return QString();
-}
-
 void TdmData::DataModuleDestroy()
 {
     if (!MainCon)

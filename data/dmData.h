@@ -11,7 +11,11 @@
 #include <mutex>
 
 #include "data/LogCatalogue.h"
+#include "qsl/Club.h"
 
+#include <array>
+
+class QComboBox;
 class QDate;
 class QProcess;
 class TDataSet;
@@ -21,6 +25,7 @@ class QRegularExpression;
 class TDataSetModel;
 class TIniFile;
 class TRbnLogCache;
+struct TRbnSource;
 class TScpIndex;
 class TSQLConnection;
 class TSQLQuery;
@@ -170,15 +175,99 @@ public:
     void LoadZipCodeSettings();
     void LoadQSOColorSettings();
 
-    // The spot log cache's answers.
+    // ---- Worked-before and status answers (dmData_Answers.cpp) ----
+    // Spot answers: BandMapWorkedBefore on BandMapCon under BandMapLock (the
+    // band-map refresher), the next three on RbnMonCon under RbnMonLock (the
+    // spot log cache, which calls them outside its own lock). Each holds its
+    // lock for its whole run; database errors reach the caller after the
+    // query is closed, its transaction rolled back and the lock left.
+    // A QSO of call, band and mode whose "qsodate time_on" is later than
+    // date ("yyyy-mm-dd") + " " + time ("hh:mm"); the same moment is not later.
+    bool BandMapWorkedBefore(const QString &call, const QString &band, const QString &mode, const QString &date,
+                             const QString &time);
+    // "yyyy-mm-dd hh:mm" of the newest QSO of call, band and mode; empty for none.
     QString RbnWorkedInfo(const QString &call, const QString &band, const QString &mode);
+    // Spot DXCC status; numbered apart from TdmSqlStat::DxccBandModeStatus.
+    // Only a paper QSL confirms; adif 0 (unknown entity) reads nothing.
+    enum : int {
+        cSpotDxccConfirmed = 0, // confirmed on band and mode, or unknown entity
+        cSpotDxccNewEntity = 1,
+        cSpotDxccNewBand = 2,
+        cSpotDxccNewMode = 3,
+        cSpotDxccQslNeeded = 4, // worked on band and mode, not confirmed
+    };
     int RbnDxccStatus(quint16 adif, const QString &band, const QString &mode);
+    // The same on qRbnMon; the caller holds RbnMonLock.
+    int GetSpotDxccStatus(quint16 adif, const QString &band, const QString &mode);
+    // Short names of the clubs (MainFields "idcall" only) whose list holds
+    // the call's base call on date ("yyyy-mm-dd"), joined by ", ".
     QString RbnMemberInfo(const QString &call, const QString &date);
+    // LoadClubSettings (above) reads the five definitions from the settings
+    // store ([Clubs] First .. Fifth and [FirstClub] .. [FifthClub]), turns
+    // MainFields "call" into "idcall", swaps them in under RbnMonLock and
+    // then drops the cache's club answers. GetClub copies one (slot 1 .. 5;
+    // defaults outside) under RbnMonLock.
+    static constexpr int cClubSlots = 5;
+    TClub GetClub(int slot) const;
+    // GUI thread, MainCon. Zones: 0 invalid, 1 new, 2 new on the band, 3
+    // worked on the band, 4 confirmed there (WAZ: paper, LoTW or eQSL; ITU:
+    // paper or LoTW). freq: MHz text. IOTA: 0 invalid, 1 new, 2 worked, 3
+    // confirmed by paper QSL. The texts are empty for 0 and unknown values.
+    int GetWAZStatus(const QString &zone, const QString &freq);
+    int GetITUStatus(const QString &zone, const QString &freq);
+    QString GetWAZStatusText(int status) const;
+    QString GetITUStatusText(int status) const;
+    int GetIOTAStatus(const QString &iota);
+    QString GetIOTAStatusText(int status) const;
+    // Island name; empty for an invalid or unknown reference.
+    QString GetIOTAName(const QString &iota);
+    // Fills combo with the IOTA references of the entity and selects the one
+    // whose prefix pattern matches call (else the text it had); false for
+    // an empty, "!", "#" or "?" entity (text kept) or no reference.
+    bool GetIOTAForDXCC(const QString &call, const QString &dxcc_ref, QComboBox *combo);
+    // Band and mode of a spot frequency in kHz ("14025"); false, outputs
+    // untouched, for a text that is no number or a frequency in no band.
+    bool BandModFromFreq(const QString &freq_khz, QString &mode, QString &band);
+    // The club definitions; guarded by RbnMonLock (read them with GetClub).
+    std::array<TClub, cClubSlots> Clubs;
 
     // Answers of the first-start storage dialog: true when the user chose
     // MySQL/MariaDB and confirmed, with *confirmed telling whether anything
     // was confirmed at all. Set by the program when the dialog exists.
     static inline std::function<bool(bool *confirmed)> AskBackendDialog;
+
+    // ---- Log-table utilities (dmData_Tables.cpp) ----
+    // GUI thread, MainCon; database errors reach the caller. The ten indexes
+    // of havrik_main, in their fixed order, through Q and trQ (on MySQL a
+    // missing index makes the drop fail before its commit).
+    void DropMainIndexes();
+    void CreateMainIndexes();
+    void UpdateBand(const QString &band, TFixed4 b_begin, TFixed4 b_end, TFixed4 cw, TFixed4 rtty, TFixed4 ssb,
+                    TFixed4 rx_offset, TFixed4 tx_offset);
+    // Both 0 when no band holds the frequency.
+    void GetBandOffsets(TFixed4 freq, TFixed4 &rx_offset, TFixed4 &tx_offset);
+    // "host" or "host:port" (port 7000 when missing or no port number); the
+    // call upper case without blanks around it. (MigrateRbnSources, called
+    // when a log opens, seeds rbn_sources from the old settings only while
+    // the table is empty.)
+    TRbnSource MakeRbnSource(const QString &name, const QString &server_text, const QString &call) const;
+    // Moves to the first record whose field, as upper-case text, equals the
+    // value's (exact) or begins with it; false, after the last record, when
+    // none does. disable_controls holds back the scroll notices meanwhile.
+    bool LocateRecord(TDataSet *dataset, const QString &field_name, const QString &value, bool disable_controls,
+                      bool exact);
+    // Shows the modal working window through WorkingWindow (id: the QSO to
+    // show after the reload, 0 none); nothing while no window is set.
+    void RunWorkingWindow(int id);
+    static inline std::function<void(int id)> WorkingWindow;
+    // Of the log, or of the log window's filter (qHAVRIK's statement) while
+    // QsoListFiltered is set. total: km times QSOs over every locator pair;
+    // longest: the longest pair; squares: distinct worked grid squares.
+    int GetQSOCount();
+    void GetDistanceStatistics(qint64 &total, qint32 &longest, qint32 &squares);
+    // The distinct non-empty contest names of the log, ascending, read on
+    // qWorkedContests, which is closed again in every case.
+    QStringList LoggedContestNames();
 
     QStringList Arguments;
     int DebugLevel = 0;

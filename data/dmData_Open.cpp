@@ -274,7 +274,5 @@ void TdmData::UpgradeMainDatabase(int) {}
 void TdmData::UpgradeCommonDatabase(int) {}
 void TdmData::MysqlLogMaintenance() {}
 void TdmData::OpenFreqMemories(const QString &) {}
-void TdmData::LoadClubSettings() {}
-void TdmData::MigrateRbnSources() {}
 void TdmData::LoadZipCodeSettings() {}
 void TdmData::LoadQSOColorSettings() {}

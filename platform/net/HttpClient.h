@@ -1,0 +1,61 @@
+#pragma once
+// One blocking HTTP(S) request over libcurl. Make a client per request, set
+// it up, call HttpMethod once and read the answer; nothing (connection,
+// cookie, header) survives the object. Safe on any thread, one client per
+// thread at a time.
+//
+// Fixed: the server certificate and host name are always verified against
+// the system's trusted roots; redirects are returned, never followed; only
+// http and https URLs are accepted; the proxy is exactly what the fields
+// say (environment variables such as http_proxy are ignored).
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class THttpClient
+{
+public:
+    using THeaders = QList<QPair<QByteArray, QByteArray>>;
+
+    static constexpr const char *DefaultUserAgent = "Mozilla/4.0 (X11; Linux x86_64)";
+
+    THttpClient();
+    THttpClient(const THttpClient &) = delete;
+    THttpClient &operator=(const THttpClient &) = delete;
+
+    // Proxy: an empty host means a direct connection. Plain HTTP goes to the
+    // proxy, HTTPS is tunnelled (CONNECT); basic proxy authentication when
+    // ProxyUser is set. An empty or invalid port means 8080.
+    QString ProxyHost;
+    QString ProxyPort;
+    QString ProxyUser;
+    QString ProxyPass; // plain text, never logged
+
+    QString UserAgent = QString::fromLatin1(DefaultUserAgent);
+    // Extra request headers, sent as they are.
+    THeaders Headers;
+    // Request body; sent only when not empty, with MimeType as Content-Type
+    // when that is set.
+    QByteArray Document;
+    QString MimeType;
+    // Give up when no byte arrives for this long; 0: never.
+    int Timeout = 90000;
+    // Connection set-up limit; 0: the system's.
+    int ConnectTimeout = 0;
+
+    // Sends the request and waits for the whole answer. True when an HTTP
+    // answer (any status) was received.
+    bool HttpMethod(const QString &method, const QString &url);
+
+    int ResultCode = 0;     // HTTP status; 0 when no answer came
+    QString ResultString;   // reason phrase of the answer, or the failure
+    THeaders ResponseHeaders;
+    QByteArray ResponseBody;
+
+    // TESTS ONLY: one more certificate-authority file (PEM) trusted besides
+    // the system's roots, for every client of the process; empty: none.
+    // Verification stays on. The program never sets it.
+    static void SetTestCaFile(const QString &fileName);
+    static QString TestCaFile();
+};

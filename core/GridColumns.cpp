@@ -25,6 +25,8 @@ public:
         if (Model)
             disconnect(Model, nullptr, this, nullptr);
         Model = model;
+        // The user's moves and widths since the last layout are kept too.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { Columns = GridColumnsOf(View); });
         connect(model, &QAbstractItemModel::modelReset, this, [this] { LayOut(); });
     }
 

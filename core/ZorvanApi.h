@@ -18,8 +18,8 @@ inline constexpr char ZorvanQsoPath[] = "/api/v2/log/qso";
 inline constexpr char ZorvanRigPath[] = "/api/v2/rig";
 
 // "/api/v2/callbook/" + the percent-encoded base callsign + "?app=HAVRIK";
-// empty (no request) for a callsign that is empty or only blanks, so a
-// lookup can never address another endpoint.
+// empty (no request) for a callsign that is empty, only blanks or only
+// dots, so a lookup can never address another endpoint.
 QString ZorvanCallbookPath(const QString &baseCall);
 // "/api/v2/spots?limit=" + count.
 QString ZorvanSpotsPath(int limit);

@@ -339,6 +339,197 @@ public:
     // Empty hook: a log counts as open while ConfigIni exists.
     std::function<QString()> OpenLogDatabaseName;
 
+    // ---- HTTP requests and proxy settings (dmUtils_Http.cpp) ----
+    // Blocking; any thread (each call makes its own client; settings are
+    // read from ConfigIni at every call, none: a direct connection). No
+    // exception leaves them. The client checks certificates and follows no
+    // redirects.
+    // [Program] Proxy, Port, User and Passwd (stored protected) into the
+    // client; an empty Proxy means a direct connection.
+    static void ApplyProxySettings(class THttpClient &client);
+    // Writes [Program] Passwd in the protected form (for the preferences).
+    static void StoreProxyPassword(const QString &password);
+    // True when an HTTP answer (any status) came: status and the body as
+    // lines each ended with CR LF. False otherwise: status 500 and answer
+    // "(500):" + the failure text. A token gives "Authorization: Bearer",
+    // a body is sent as application/json. Console line at debug level 1 and
+    // above, with passwords in the URL and secrets in the answer masked.
+    bool SendHttpRequest(const QString &method, const QString &url, const QString &token, const QString &body,
+                         int &status, QString &answer) const;
+    // GET (10 s to connect, 15 s per read); true on any answer, with the
+    // body's lines joined with CR LF and trimmed; false with "".
+    bool HttpGetText(const QString &url, QString &text) const;
+    // Percent-encoding of the UTF-8 bytes; only A-Z a-z 0-9 - . _ ~ are kept.
+    static QString UrlEncode(const QString &text);
+
+    // ---- Reference file dates, archives and xplanet (dmUtils_RefFiles.cpp) ----
+    // Files below the per-user configuration folder ("home"): ctyfiles/ver.dat
+    // (date stamp), ctyfiles/qslmgr.csv, dok_data/dok.csv, xplanet/geoconfig,
+    // marker and bck.png. The dates never fail: 2000-01-01 for a missing or
+    // unreadable file (older than any offered update); any thread. The list
+    // files' dates are their modification time plus one day.
+    QDateTime CountryFileDate() const;
+    QDateTime QSLManagerFileDate() const;
+    QDateTime DOKFileDate() const;
+    // Unpacks a ".tar.gz" into the folder through libarchive (ExtractTarGz,
+    // core/TarGzArchive.h): links, special files and paths leaving the
+    // folder refuse the whole archive; true only when every entry was
+    // written and moved into place (only expectedFiles when given).
+    bool UnpackTarGz(const QString &archive, const QString &targetFolder,
+                     const QStringList &expectedFiles = QStringList()) const;
+    // An empty item, then "line 1;line 2" of every "*.txt" ZIP-code list,
+    // sorted ignoring case. An unreadable list raises EReferenceFileError
+    // (core/RefFiles.h); one removed since the folder scan is skipped.
+    void LoadClubFileList(class QComboBox *combo) const;
+    // The last word (position != 0) or first word (0; empty without a blank),
+    // trimmed, cut before the first "-".
+    QString ExtractZipCode(const QString &address, int position) const;
+    // The xplanet command line for display ([xplanet] keys); empty when the
+    // program is not installed. RunXplanet starts it from an argument list
+    // (no shell); StopXplanet ends only the xplanet processes started here.
+    QString XplanetCommand() const;
+    void RunXplanet();
+    void StopXplanet();
+    // The "marker_file=" line of geoconfig points at home/xplanet/marker;
+    // a missing or unwritable geoconfig raises EReferenceFileError.
+    void SetXplanetMarkerFile() const;
+    // Folders known to the data module; empty: home is the per-user
+    // configuration folder, the ZIP-code lists are in its "zipcodes".
+    std::function<QString()> HomeFolder;
+    std::function<QString()> ZipCodeFolder;
+
+private:
+    QString RefHomeFolder() const;    // ends with "/"
+    QString RefZipCodeFolder() const; // ends with "/"
+    bool XplanetArguments(QString &program, QStringList &arguments, QString &command) const;
+
+public:
+    // ---- Hamlib daemon arguments (dmUtils_Hamlib.cpp) ----
+    // Argument texts for rigctld ([TRX<n>]) and rotctld ([ROT<n>]) from the
+    // "_win" device keys (RigctldSerialArgs, core/HamlibArgs.h); empty
+    // without a model. "-T 127.0.0.1" is added unless the extra arguments
+    // choose a listening address. Split them with SplitHamlibArguments.
+    QString RigctldArguments(int rigNr) const;
+    QString RotctldArguments(int rotNr) const;
+    // Empties the combo, fills it from "listerPath -l" and selects the item
+    // of currentModel (nothing when the lister fails or lacks the model).
+    void FillRigModelCombo(const QString &currentModel, const QString &listerPath,
+                           class QComboBox *combo) const;
+    // The text before the first blank; empty without a blank.
+    QString RigModelFromComboItem(const QString &itemText) const;
+    // The sorted serial ports, then currentPort when it is not among them;
+    // currentPort is selected.
+    void FillSerialPortCombo(const QString &currentPort, class QComboBox *combo) const;
+
+    // ---- External programs, scripts and viewers (dmUtils_Programs.cpp) ----
+    // Programs are started from an argument list, never through a shell;
+    // command lines the user typed are split by SplitCommandWords and
+    // SplitQuotedArgs (core/CommandWords.h). GUI thread, except the date
+    // helpers at the end (any thread).
+    // The own folder, then package folders (Linux: /opt/hamlib*/bin for the
+    // hamlib programs, /opt/TrustedQSL for tqsl, /opt/<name>; the last as
+    // text wins), then the standard program folders (/usr/local/bin,
+    // /usr/bin, /bin, sbin), then PATH; the name itself when none has it.
+    QString LocateExternalProgram(const QString &name) const;
+    // A name with a folder part: the file if it exists; else PATH, else
+    // LocateExternalProgram when that found a real file; empty otherwise.
+    QString ResolveProgramPath(const QString &name) const;
+    // Program and arguments of the line (placeholder replaced in the
+    // arguments), then extraArgs; with sandbox inside Flatpak through
+    // "flatpak-spawn --host". False when the program was not found.
+    bool SetupProcessCommand(class QProcess &process, const QString &line, const QStringList &extraArgs = {},
+                             bool sandbox = false, const QString &placeholder = {},
+                             const QString &value = {}) const;
+    // Nothing for an empty line; a program not found is only a console
+    // line. One that cannot start raises EProgramStartError
+    // (core/ProgramStartError.h). workingFolder: the child's current folder.
+    void StartProgram(const QString &line, const QStringList &extraArgs, bool wait,
+                      const QString &workingFolder = {}) const;
+    void RunAndWait(const QString &line) const;
+    void RunOnBackground(const QString &line) const;
+    // path + ".sh" (".cmd" on Windows).
+    QString ScriptFileName(const QString &path) const;
+    // "/bin/sh" file arguments... without waiting ("cmd.exe /C" on Windows).
+    void RunScriptFile(const QString &file, const QStringList &arguments) const;
+    bool IsProgramOnPath(const QString &line) const;
+    bool IsFlatpak() const;
+    bool IsSnap() const;
+    bool IsOtherSandboxPackage() const;
+    // rotctld beside [TRX] RigCtldPath_win (default: the located rigctld).
+    QString DefaultRotctldPath() const;
+
+    // "://" in the text: a URL for the desktop; otherwise a document.
+    void OpenFileOrURL(const QString &text) const;
+    // Error box "File not found:" for a missing file; editor [ExtView]
+    // txt_win (empty: the desktop's opener).
+    void OpenInTextEditor(const QString &file) const;
+    // [Program] WebBrowser_win trimmed; empty when it is SystemDefaultBrowser.
+    QString ConfiguredBrowser() const;
+    void OpenInBrowser(const QString &url) const;
+    void OpenFileInBrowser(const QString &file) const;
+    // The help viewer's browser and its parameter pattern ("%s"); both
+    // empty: the system's default browser.
+    void SetHelpBrowser();
+    QString HelpBrowserProgram;
+    QString HelpBrowserParams;
+    // Lower case, "/" to "_", every other character that is no letter,
+    // digit, "-" or "_" to "_"; never empty ("_").
+    QString CallToFileName(const QString &callsign) const;
+    // home + "call_data/" + CallToFileName (home: HomeFolder, or the
+    // per-user configuration folder).
+    QString CallAttachmentDir(const QString &callsign) const;
+    // "qsl_<name>_front" / "_back" with ".png", else ".jpg"; empty if none.
+    QString QSLFrontImageFile(const QString &name) const;
+    QString QSLBackImageFile(const QString &name) const;
+    // Front image in [ExtView] img_win (default "eog"; empty: the desktop).
+    void OpenQSLImage(const QString &callsign) const;
+    // Web pages; every substituted value is URL-encoded.
+    void OpenQRZPage(const QString &callsign) const;
+    void OpenZorvanPage(const QString &callsign) const;
+    void OpenGridMapPage(const QString &locator) const;
+    // [NewQSO] UsrBtn with $CALL, $BAND, $MODE, $FREQ, $LOC and $MYLOC.
+    void OpenUserButtonUrl() const;
+
+    static QString PlatformKey(const QString &key); // key + "_win"
+    QString GetHomeDirectory() const;               // ends with "/"
+    bool IsControlKey(Qt::KeyboardModifiers state) const;
+    QString FKeyName(int virtualKey) const; // 112 gives "F1"
+    int KmToMiles(double km) const;         // halves to even
+    QString SotaDateText(const QDate &date) const; // "DD/MM/YY"
+    double LocalUtcDeltaHours() const;
+    // "YYYY-MM-DD"; 1980-01-01 00:00:01 for any other text.
+    QDateTime ParseYmdDate(const QString &text) const;
+    QString YmdDateTimeText(const QDateTime &dateTime) const; // "yyyy-mm-dd hh:nn:ss"
+    // folder + name of every file matching the mask, sorted ignoring case.
+    void ListMatchingFiles(const QString &folder, const QString &mask, QStringList &list) const;
+
+    // What the QSO window shows, for the user button (empty hook: all empty).
+    struct TUserButtonFields
+    {
+        QString Call, Freq, Mode, Grid;
+        QString MyLocator;       // the window's own locator
+        QString EditedMyLocator; // own locator of the QSO edited or viewed
+        bool EditMode = false;
+        bool ViewMode = false;
+    };
+    std::function<TUserButtonFields()> UserButtonFields;
+    // Replace the start of a child process and the desktop's URL handler
+    // (tests); empty: QProcess and QDesktopServices.
+    std::function<void(class QProcess &process, bool wait)> ProgramLauncher;
+    std::function<void(const class QUrl &url)> UrlOpener;
+    // Search folders of LocateExternalProgram; unset: the platform's.
+    std::optional<QString> OwnProgramFolder;
+    std::optional<QStringList> ProgramPackageRoots;
+    std::optional<QStringList> StandardProgramFolders;
+
+private:
+    int ProgramDebugLevel() const;
+    void LaunchProcess(class QProcess &process, bool wait) const;
+    void OpenUrlWithSystem(const class QUrl &url) const;
+    QString QslImageFile(const QString &name, const QString &side) const;
+
+public:
+
     // ---- end of groups ----
 };
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,9 +89,16 @@ bool IsFixedDialog(const QWidget *window)
 // installed families: the family as named when installed, else without a
 // trailing size, else the system fixed font for the usual monospaced
 // Windows families and the system font for everything else.
+// The installed family a system font resolves to ("Sans Serif" is only
+// an alias).
+QString SystemFamily(QFontDatabase::SystemFont which)
+{
+    return QFontInfo(QFontDatabase::systemFont(which)).family();
+}
+
 QString InstalledFamily(const QString &name)
 {
-    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString general = SystemFamily(QFontDatabase::GeneralFont);
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.compare(cDefaultFont, Qt::CaseInsensitive) == 0)
         return general;
@@ -105,7 +113,7 @@ QString InstalledFamily(const QString &name)
                                            QStringLiteral("Consolas"), QStringLiteral("Lucida Console"),
                                            QStringLiteral("Fixedsys"), QStringLiteral("Terminal")};
     if (monospaced.contains(base, Qt::CaseInsensitive))
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        return SystemFamily(QFontDatabase::FixedFont);
     return general;
 }
 

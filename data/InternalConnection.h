@@ -1,6 +1,8 @@
 #pragma once
 // Connection parameters of the open log, and the connections that workers
 // make of their own from them.
+#include "core/DateStamp.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -64,8 +66,3 @@ public:
 };
 
 std::unique_ptr<TinternalConnection> CreateInternalConnection();
-
-// "yyyy-mm-dd" (blanks around it allowed) as a real calendar date.
-bool ParseStampDate(const QString &text, QDate &date);
-// The date in a stamp file of at most 64 bytes.
-bool ReadDateStampFile(const QString &fileName, QDate &date);

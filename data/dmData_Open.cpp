@@ -41,7 +41,11 @@ void TdmData::OpenSqliteLogFile(const QString &file)
     if (!connected)
         throw EHavrikError(QStringLiteral("Can not open the log file ") + file);
     SqliteFile = file;
-    LogDatabase = QStringLiteral("main");
+    {
+        // The RBN thread reads it for its entity answers.
+        std::lock_guard<std::mutex> rbn(*RbnMonLock);
+        LogDatabase = QStringLiteral("main");
+    }
     SetConnectionInfo(QString(), QString(), QString(), QString(), file);
     if (!SqliteFileFromCommandLine) {
         TIniFile login(HavrikHomeDir() + QStringLiteral("havrik_login.cfg"));
@@ -180,10 +184,16 @@ void TdmData::OpenLog(int logNr)
     QString prefix;
     if (DatabaseBackend == cBackendSqlite) {
         OpenSqliteLogFile(GetSqliteLogFile(logNr));
-        LogDatabase = QStringLiteral("main");
+        {
+            std::lock_guard<std::mutex> rbn(*RbnMonLock);
+            LogDatabase = QStringLiteral("main");
+        }
         prefix = QStringLiteral("sqlite-") + SqliteLogNameFromPath(SqliteFile) + QLatin1Char('-');
     } else {
-        LogDatabase = GetLogDatabaseName(logNr);
+        {
+            std::lock_guard<std::mutex> rbn(*RbnMonLock);
+            LogDatabase = GetLogDatabaseName(logNr);
+        }
         prefix = QString::number(logNr);
         UseLogDatabaseEverywhere();
     }

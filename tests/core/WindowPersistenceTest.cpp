@@ -20,6 +20,13 @@
 #include <QTableWidget>
 
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for texts and lists of texts.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -37,7 +44,8 @@ protected:
     // "WindowSize" kept on this computer, or with the log.
     void KeepLocal(bool local)
     {
-        Ini->WriteString("ConfigStorage", "Items", local ? "WindowSize,Fonts" : "Fonts", true);
+        for (bool file : {false, true})
+            Ini->WriteString("ConfigStorage", "Items", local ? "WindowSize,Fonts" : "Fonts", file);
         Ini->LoadLocalSections();
     }
 
@@ -51,15 +59,38 @@ protected:
     QStringList KeysOnDisk(bool local, const QString &section)
     {
         Ini->SaveToDisk();
-        QStringList keys;
-        TIniFile(Dir + (local ? "local.cfg" : "havrik.cfg")).ReadSection(section, keys);
-        return keys;
+        return TIniFile(Dir + (local ? "local.cfg" : "havrik.cfg")).ReadSection(section);
     }
 
     TTempConfigDir Temp;
     QString Dir;
     std::unique_ptr<TMyIni> Ini;
     TdmUtils Utils;
+};
+
+// A window with a data grid, a string grid and the RBN monitor's grid.
+struct GridFixtureWindow
+{
+    GridFixtureWindow()
+    {
+        Set.AddFieldDef("CALLSIGN", TFieldType::ftString, 20);
+        Set.Open();
+        Model.SetDataSet(&Set);
+        Data = new QTableView(&Window);
+        Data->setModel(&Model);
+        Strings = new QTableWidget(3, 3, &Window);
+        Monitor = new QTableWidget(3, 3, &Window);
+        Monitor->setObjectName("sgMonitor");
+        MonitorRows = Monitor->verticalHeader()->defaultSectionSize();
+    }
+
+    TMemDataset Set;
+    TDataSetModel Model;
+    QWidget Window;
+    QTableView *Data = nullptr;
+    QTableWidget *Strings = nullptr;
+    QTableWidget *Monitor = nullptr;
+    int MonitorRows = 0;
 };
 
 class WindowPlacementStore : public WindowPersistenceTest, public ::testing::WithParamInterface<bool>
@@ -220,10 +251,10 @@ protected:
         return shown;
     }
 
-    QWidget Window;
-    QTableView *Grid = nullptr;
     TMemDataset Data;
     TDataSetModel Model;
+    QWidget Window; // destroyed before the model its grid shows
+    QTableView *Grid = nullptr;
 };
 
 TEST_P(GridFixture, GridColumnsRoundTripPerLogAndPerComputer)
@@ -244,9 +275,9 @@ TEST_P(GridFixture, GridColumnsRoundTripPerLogAndPerComputer)
     Grid->horizontalHeader()->resizeSection(Model.FieldColumn("MODE"), 66);
     Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(Model.FieldColumn("FREQ")), 0);
     Utils.SaveForm(&Window);
-    EXPECT_EQ(KeysOnDisk(local, section), QStringList({"FREQ", "CALLSIGN", "GONE", "MODE"}));
+    EXPECT_EQ(KeysOnDisk(local, section), QStringList({"FREQ", "CALLSIGN", "MODE", "GONE"}));
     EXPECT_EQ(OnDisk(local, section, "MODE"), "66");
-    EXPECT_EQ(OnDisk(local, section, "GONE"), "70"); // its field is not in this query: kept in place
+    EXPECT_EQ(OnDisk(local, section, "GONE"), "70"); // not in this query: kept after its neighbour
     EXPECT_EQ(KeysOnDisk(!local, section), QStringList());
     EXPECT_FALSE(Ini->GetCacheUpdates());
 
@@ -255,7 +286,7 @@ TEST_P(GridFixture, GridColumnsRoundTripPerLogAndPerComputer)
     Utils.SaveForm(&Window); // closed: nothing lost
     Data.Open();
     EXPECT_EQ(Shown(), QStringList({"FREQ=100", "CALLSIGN=120", "MODE=66"}));
-    EXPECT_EQ(KeysOnDisk(local, section), QStringList({"FREQ", "CALLSIGN", "GONE", "MODE"}));
+    EXPECT_EQ(KeysOnDisk(local, section), QStringList({"FREQ", "CALLSIGN", "MODE", "GONE"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PerLogAndPerComputer, GridFixture, ::testing::Bool());
@@ -326,8 +357,9 @@ TEST_F(WindowPersistenceTest, FontWindowsNamesMapToInstalledFonts)
     // An installed family is used as it is.
     Ini->WriteString("Fonts", "Edits_win", "DejaVu Serif");
     Utils.ApplyFontSettings(&w);
-    if (QFontDatabase::hasFamily("DejaVu Serif"))
+    if (QFontDatabase::hasFamily("DejaVu Serif")) {
         EXPECT_EQ(edit->font().family(), "DejaVu Serif");
+    }
 }
 
 TEST_F(WindowPersistenceTest, GridRowHeightsColoursAndTitles)

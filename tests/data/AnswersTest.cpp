@@ -113,7 +113,7 @@ protected:
 
     static QString Row(const TQso &s)
     {
-        return QStringLiteral("(%1,%2,%2,%3,%4,%5,%6,%7,%8,%9)")
+        return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7,%8,%9)")
             .arg(QuoteSqlString(s.date), QuoteSqlString(s.time), QuoteSqlString(s.call), QuoteSqlString(s.band),
                  QuoteSqlString(s.mode))
             .arg(s.adif)
@@ -125,7 +125,7 @@ protected:
             QStringList rows;
             for (qsizetype j = i; j < qsos.size() && j < i + 400; ++j)
                 rows << Row(qsos[j]);
-            Exec(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, band, mode, adif, "
+            Exec(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, adif, "
                                 "qsl_r, lotw_qslr, eqsl_qsl_rcvd) VALUES ")
                  + rows.join(QLatin1Char(',')));
         }
@@ -270,6 +270,9 @@ TEST_P(AnswersTest, ZoneAndIotaStatusFollowTheirConfirmations)
     AddQso(QStringLiteral("2026-01-01"), QStringLiteral("11:00"), QStringLiteral("G1ABC"), QStringLiteral("40M"),
            QStringLiteral("CW"), 223, QStringLiteral("Q"));
     SetZonesAndIota(QStringLiteral("G1ABC"), QStringLiteral("15"), QStringLiteral("27"), QStringLiteral("EU-006"));
+    AddQso(QStringLiteral("2026-01-01"), QStringLiteral("12:00"), QStringLiteral("JA1AA"), QStringLiteral("15M"),
+           QStringLiteral("SSB"), 339);
+    SetZonesAndIota(QStringLiteral("JA1AA"), QStringLiteral("25"), QStringLiteral("45"), QStringLiteral("AS-007"));
 
     struct
     {
@@ -284,9 +287,10 @@ TEST_P(AnswersTest, ZoneAndIotaStatusFollowTheirConfirmations)
         {"14", "14.025", 4, 1},   // WAZ 14 confirmed by eQSL on 20M
         {"28", "14.025", 1, 3},   // ITU 28 confirmed by eQSL only: worked
         {"28", "7.010", 1, 2},
-        {"15", "7.010", 3, 1},
-        {"27", "7.010", 1, 4},    // paper QSL
+        {"15", "7.010", 4, 1},    // paper QSL
+        {"27", "7.010", 1, 4},
         {"15", "21.010", 2, 1},
+        {"25", "21.010", 3, 1},   // worked, never confirmed
     };
     for (const auto &z : zones) {
         EXPECT_EQ(Dm->GetWAZStatus(QLatin1String(z.zone), QLatin1String(z.freq)), z.waz) << z.zone << ' ' << z.freq;
@@ -429,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, ClubAnswersTest, ::testing::Values(cBackendSql
 
 // Spot threads ask while the GUI thread reloads the club settings: every
 // answer stays right, nothing deadlocks (and ThreadSanitizer sees no race).
-using AnswersThreadTest = ClubAnswersTest;
+class AnswersThreadTest : public ClubAnswersTest
+{
+};
 
 TEST_P(AnswersThreadTest, SpotThreadsAskWhileTheClubSettingsReload)
 {

@@ -59,7 +59,7 @@ protected:
     {
         Run(S("insert into havrik_main (qsodate, time_on, callsign, freq, mode, band, adif, qsl_r, lotw_qslr, "
               "eqsl_qsl_rcvd) values ('2026-12-01', '10:00', '%1', 14.025, '%2', '%3', %4, '%5', '%6', '%7')")
-                .arg(S(call), S(mode), S(band))
+                .arg(S(call).replace(QLatin1Char('\''), S("''")), S(mode), S(band))
                 .arg(adif)
                 .arg(S(qsl), S(lotw), S(eqsl)));
     }
@@ -157,21 +157,24 @@ TEST_P(StatusGridTest, TheSameEntityIsNotQueriedAgain)
     FillDXCCStatusGrid(291, last, &Grid, QString(), Utils);
     EXPECT_EQ(last, 291);
     const QStringList first = Texts();
-    if (IsSqlite())
+    if (IsSqlite()) {
         EXPECT_EQ(SqliteLists, 2);
+    }
 
     Qso("K1XYZ", 291, "20M", "SSB"); // a rebuild would show it
     FillDXCCStatusGrid(291, last, &Grid, QString(), Utils);
     EXPECT_EQ(Texts(), first);
-    if (IsSqlite())
+    if (IsSqlite()) {
         EXPECT_EQ(SqliteLists, 2);
+    }
 
     // A callsign rebuilds every time and leaves the last entity alone.
     FillDXCCStatusGrid(291, last, &Grid, S("K1XYZ"), Utils);
     EXPECT_EQ(Texts().value(1), S("SSB|   | X |   "));
     EXPECT_EQ(last, 291);
-    if (IsSqlite())
+    if (IsSqlite()) {
         EXPECT_EQ(SqliteLists, 4);
+    }
 
     // Another entity rebuilds; a failed rebuild is not remembered.
     dmSqlStat = nullptr;

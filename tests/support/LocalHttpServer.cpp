@@ -5,7 +5,11 @@
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <csignal>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -54,14 +58,42 @@ bool HasHeader(const TLocalHttpServer::THeaders &headers, const QByteArray &name
 
 } // namespace
 
-// One accepted socket. Every byte in and out passes through Read and Write,
-// so a TLS variant replaces only this class. Reads are buffered, and every
-// wait also watches the server's wake-up descriptor so shutdown never blocks.
+// One accepted socket. Every byte in and out passes through Fill and Write,
+// plain or TLS (ctx given). Reads are buffered, and every wait also watches
+// the server's wake-up descriptor so shutdown never blocks.
 class TLocalHttpServer::TConnection
 {
 public:
-    TConnection(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
-    ~TConnection() { ::close(fd_); }
+    TConnection(int fd, int wakeFd, SSL_CTX *ctx) : fd_(fd), wakeFd_(wakeFd)
+    {
+        if (ctx) {
+            ssl_ = SSL_new(ctx);
+            if (ssl_)
+                SSL_set_fd(ssl_, fd_);
+        }
+    }
+    ~TConnection()
+    {
+        if (ssl_)
+            SSL_free(ssl_);
+        ::close(fd_);
+    }
+
+    // The TLS handshake; true at once for plain HTTP.
+    bool Start(SSL_CTX *ctx)
+    {
+        if (!ctx)
+            return true;
+        if (!ssl_)
+            return false;
+        while (true) {
+            const int r = SSL_accept(ssl_);
+            if (r == 1)
+                return true;
+            if (!WaitFor(SSL_get_error(ssl_, r)))
+                return false;
+        }
+    }
 
     // Until buffer holds delimiter; the bytes up to and including it.
     bool ReadUntil(const QByteArray &delimiter, qsizetype limit, QByteArray *out)
@@ -90,6 +122,13 @@ public:
     bool Write(const QByteArray &data)
     {
         qsizetype done = 0;
+        while (ssl_ && done < data.size()) {
+            const int n = SSL_write(ssl_, data.constData() + done, int(data.size() - done));
+            if (n > 0)
+                done += n;
+            else if (!WaitFor(SSL_get_error(ssl_, n)))
+                return false;
+        }
         while (done < data.size()) {
             if (!Wait(POLLOUT))
                 return false;
@@ -108,6 +147,8 @@ public:
     // input would send a reset that can destroy the response in flight.
     void Finish()
     {
+        if (ssl_)
+            SSL_shutdown(ssl_); // close_notify; the client's is read below
         ::shutdown(fd_, SHUT_WR);
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(kFinishTimeoutMs);
@@ -129,8 +170,31 @@ private:
         return r > 0 && fds[1].revents == 0 && fds[0].revents != 0;
     }
 
+    // After an SSL call wanted more: wait for the socket it needs.
+    bool WaitFor(int sslError, int timeoutMs = kIoTimeoutMs)
+    {
+        if (sslError == SSL_ERROR_WANT_READ)
+            return Wait(POLLIN, timeoutMs);
+        if (sslError == SSL_ERROR_WANT_WRITE)
+            return Wait(POLLOUT, timeoutMs);
+        ERR_clear_error();
+        return false;
+    }
+
     bool Fill(int timeoutMs = kIoTimeoutMs)
     {
+        if (ssl_) {
+            char chunk[16384];
+            while (true) {
+                const int n = SSL_read(ssl_, chunk, sizeof chunk);
+                if (n > 0) {
+                    buffer_.append(chunk, n);
+                    return true;
+                }
+                if (!WaitFor(SSL_get_error(ssl_, n), timeoutMs))
+                    return false;
+            }
+        }
         if (!Wait(POLLIN, timeoutMs))
             return false;
         char chunk[16384];
@@ -146,6 +210,7 @@ private:
 
     int fd_;
     int wakeFd_;
+    SSL *ssl_ = nullptr;
     QByteArray buffer_;
 };
 
@@ -194,6 +259,25 @@ TLocalHttpServer::~TLocalHttpServer()
     thread_.join();
     ::close(listenFd_);
     ::close(wakeFd_);
+    if (tls_)
+        SSL_CTX_free(tls_);
+}
+
+void TLocalHttpServer::EnableTls(const QString &certFile, const QString &keyFile)
+{
+    SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, certFile.toLocal8Bit().constData()) != 1
+        || SSL_CTX_use_PrivateKey_file(ctx, keyFile.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_check_private_key(ctx) != 1) {
+        ERR_clear_error();
+        if (ctx)
+            SSL_CTX_free(ctx);
+        throw std::runtime_error("TLocalHttpServer: cannot use the TLS certificate or key");
+    }
+    std::lock_guard lock(mutex_);
+    if (tls_)
+        SSL_CTX_free(tls_);
+    tls_ = ctx;
 }
 
 void TLocalHttpServer::SetHandler(THandler handler)
@@ -210,7 +294,8 @@ void TLocalHttpServer::Route(const QByteArray &method, const QByteArray &path, T
 
 QString TLocalHttpServer::BaseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    std::lock_guard lock(mutex_);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(port_);
 }
 
 QList<TLocalHttpServer::TRequest> TLocalHttpServer::Requests() const
@@ -234,6 +319,12 @@ bool TLocalHttpServer::WaitForRequests(int count, int timeoutMs) const
 
 void TLocalHttpServer::Run()
 {
+    // OpenSSL writes with write(): a client that went away must not raise
+    // SIGPIPE; blocked here, the write fails with EPIPE instead.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (true) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -246,8 +337,21 @@ void TLocalHttpServer::Run()
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             continue;
-        TConnection conn(fd, wakeFd_);
-        Serve(conn);
+        SSL_CTX *ctx;
+        {
+            // Held by the connection: EnableTls may replace tls_ meanwhile.
+            std::lock_guard lock(mutex_);
+            ctx = tls_;
+            if (ctx)
+                SSL_CTX_up_ref(ctx);
+        }
+        {
+            TConnection conn(fd, wakeFd_, ctx);
+            if (conn.Start(ctx))
+                Serve(conn);
+        }
+        if (ctx)
+            SSL_CTX_free(ctx);
     }
 }
 

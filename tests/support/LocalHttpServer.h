@@ -10,8 +10,8 @@
 //     ... request http.BaseUrl() + "/path" ...
 //     EXPECT_EQ(http.Requests().at(0).path, "/path");
 //
-// All socket reads and writes go through one connection class in the .cpp,
-// the place where TLS is added.
+// All socket reads and writes go through one connection class in the .cpp;
+// EnableTls makes it speak HTTPS (see tests/support/TestCertificates.h).
 #pragma once
 
 #include <QByteArray>
@@ -70,9 +70,14 @@ public:
     // Routes are tried before the handler.
     void Route(const QByteArray &method, const QByteArray &path, THandler handler);
 
+    // From now on every connection is HTTPS with this certificate chain and
+    // key (PEM files). Throws std::runtime_error when they cannot be used.
+    // A client that refuses the certificate ends its connection unrecorded.
+    void EnableTls(const QString &certFile, const QString &keyFile);
+
     QString Host() const { return QStringLiteral("127.0.0.1"); }
     uint16_t Port() const { return port_; }
-    QString BaseUrl() const; // "http://127.0.0.1:<port>"
+    QString BaseUrl() const; // "http://127.0.0.1:<port>" ("https://" with TLS)
 
     // Requests received so far, recorded before they are answered: once a
     // client has its response, its request is here.
@@ -98,6 +103,8 @@ private:
     THandler handler_;
     QList<std::pair<std::pair<QByteArray, QByteArray>, THandler>> routes_;
     QList<TRequest> requests_;
+
+    struct ssl_ctx_st *tls_ = nullptr; // guarded by mutex_; null: plain HTTP
 
     std::thread thread_; // started once the socket listens
 };

@@ -1,0 +1,187 @@
+// Worked-before answers per second on a 200,000-QSO SQLite log, the way
+// the band-map refresher and the spot log cache ask them (cache misses).
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/DatabaseBackend.h"
+#include "data/SqlCursor.h"
+#include "data/UtilsHooks.h"
+#include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlQsl.h"
+#include "data/dmSqlQso.h"
+#include "data/dmSqlRef.h"
+#include "data/dmSqlSchema.h"
+#include "data/dmSqlStat.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+#include "qsl/dmLogUpload.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+namespace {
+
+constexpr int cQsos = 200000;
+constexpr int cCalls = 20000;
+const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
+const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
+
+QString CallOf(int i)
+{
+    return QStringLiteral("DL%1X%2").arg(i % 10).arg(i / 10, 4, 36, QLatin1Char('A')).toUpper();
+}
+
+// The data side of the program on a temporary configuration folder, with
+// one log of generated QSOs.
+struct TBenchLog
+{
+    QTemporaryDir Dir;
+    TdmSqlSchema Schema;
+    TdmSqlRef Ref;
+    TdmSqlStat Stat;
+    TdmSqlQsl Qsl;
+    TdmSqlQso Qso;
+    TdmSqlImpExp ImpExp;
+    std::unique_ptr<TdmData> Dm;
+    std::unique_ptr<TdmLogUpload> Upload;
+    std::unique_ptr<TdmUtils> Utils;
+
+    TBenchLog()
+    {
+        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        const QString home = HavrikHomeDir();
+        QDir().mkpath(home);
+        QFile login(home + QStringLiteral("havrik_login.cfg"));
+        if (!login.open(QIODevice::WriteOnly))
+            std::abort();
+        login.write("[Login]\nBackend=sqlite\n");
+        login.close();
+        Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
+        Upload = std::make_unique<TdmLogUpload>();
+        dmLogUpload = Upload.get();
+        Utils = std::make_unique<TdmUtils>();
+        dmUtils = Utils.get();
+        InstallDataHooks(dmUtils);
+        Dm->PrepareCommonDatabase();
+        Dm->OpenLog(1);
+        Fill();
+    }
+    ~TBenchLog()
+    {
+        Utils.reset();
+        dmLogUpload = nullptr;
+        Upload.reset();
+        Dm.reset();
+    }
+
+    void Fill()
+    {
+        std::mt19937 rng(4711);
+        TSQLTransaction t;
+        t.SetDatabase(Dm->MainCon);
+        TSQLQuery q;
+        q.SetDatabase(Dm->MainCon);
+        q.SetTransaction(&t);
+        q.SetParseSQL(false);
+        t.StartTransaction();
+        QStringList rows;
+        for (int i = 0; i < cQsos; ++i) {
+            const QString date = QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 7300)).toString(QStringLiteral("yyyy-MM-dd"));
+            const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
+            rows << QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7)")
+                        .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(CallOf(static_cast<int>(rng() % cCalls))),
+                             QuoteSqlString(QLatin1String(cBands[rng() % 10])), QuoteSqlString(QLatin1String(cModes[rng() % 4])))
+                        .arg(static_cast<int>(rng() % 400))
+                        .arg(rng() % 5 == 0 ? QStringLiteral("'Q'") : QStringLiteral("''"));
+            if (rows.size() == 500 || i + 1 == cQsos) {
+                q.SetSQL(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, adif, "
+                                        "qsl_r) VALUES ")
+                         + rows.join(QLatin1Char(',')));
+                q.ExecSQL();
+                rows.clear();
+            }
+        }
+        t.Commit();
+    }
+};
+
+TBenchLog *Log = nullptr;
+
+struct TQuestion
+{
+    QString Call, Band, Mode;
+};
+
+std::vector<TQuestion> Questions()
+{
+    std::mt19937 rng(1234);
+    std::vector<TQuestion> list;
+    for (int i = 0; i < 4096; ++i)
+        list.push_back({CallOf(static_cast<int>(rng() % (cCalls + cCalls / 4))), QLatin1String(cBands[rng() % 10]),
+                        QLatin1String(cModes[rng() % 4])});
+    return list;
+}
+
+void BM_BandMapWorkedBefore(benchmark::State &state)
+{
+    const auto qs = Questions();
+    size_t i = 0;
+    for (auto _ : state) {
+        const TQuestion &q = qs[i++ % qs.size()];
+        benchmark::DoNotOptimize(Log->Dm->BandMapWorkedBefore(q.Call, q.Band, q.Mode, QStringLiteral("2015-06-01"),
+                                                              QStringLiteral("12:00")));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BandMapWorkedBefore)->Unit(benchmark::kMicrosecond);
+
+void BM_RbnWorkedInfo(benchmark::State &state)
+{
+    const auto qs = Questions();
+    size_t i = 0;
+    for (auto _ : state) {
+        const TQuestion &q = qs[i++ % qs.size()];
+        benchmark::DoNotOptimize(Log->Dm->RbnWorkedInfo(q.Call, q.Band, q.Mode));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RbnWorkedInfo)->Unit(benchmark::kMicrosecond);
+
+void BM_RbnDxccStatus(benchmark::State &state)
+{
+    const auto qs = Questions();
+    size_t i = 0;
+    for (auto _ : state) {
+        const TQuestion &q = qs[i % qs.size()];
+        benchmark::DoNotOptimize(Log->Dm->RbnDxccStatus(static_cast<quint16>(1 + i % 400), q.Band, q.Mode));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RbnDxccStatus)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::cout << "Generating a " << cQsos << "-QSO SQLite log ..." << std::endl;
+    TBenchLog log;
+    Log = &log;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Log = nullptr;
+    return 0;
+}

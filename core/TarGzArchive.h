@@ -1,0 +1,15 @@
+#pragma once
+// Unpacking of downloaded ".tar.gz" archives (country, DOK and QSL-manager
+// data) through libarchive.
+#include <QString>
+#include <QStringList>
+
+// Unpacks archive into a fresh temporary folder inside targetFolder and then
+// moves its files into targetFolder (replacing older ones); with a non-empty
+// expectedFiles only those relative paths are moved. Entries that would
+// leave the folder ("..", absolute paths), links and special files are
+// refused. True only when the archive was read to its end, every entry was
+// written and every file moved; otherwise nothing of a refused archive is
+// put in place and *error (when given) says why.
+bool ExtractTarGz(const QString &archive, const QString &targetFolder, const QStringList &expectedFiles = {},
+                  QString *error = nullptr);

@@ -1,0 +1,390 @@
+// The shared web requests: what reaches the server (headers, body, method),
+// how answers and transport failures come back, that redirects are not
+// followed, that certificates are checked, that the proxy of the settings
+// (and only it) is used, and that no secret reaches the console or the
+// debug log.
+#include "core/DebugLog.h"
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "platform/net/HttpClient.h"
+#include "platform/security/Protect.h"
+#include "tests/support/FakeProxy.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/TempConfigDir.h"
+#include "tests/support/TestCertificates.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using TRequest = TLocalHttpServer::TRequest;
+using TResponse = TLocalHttpServer::TResponse;
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// A utility module with a settings store in a temporary folder.
+class HttpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ForgetProtectKey();
+        const QString dir = FConfig.MakeConfigDir();
+        FIni = std::make_unique<TMyIni>(dir + "havrik.cfg", dir + "local.cfg");
+        ConfigIni = FIni.get();
+    }
+    void TearDown() override
+    {
+        ConfigIni = nullptr;
+        THttpClient::SetTestCaFile(QString());
+        ForgetProtectKey();
+    }
+
+    void SetProxy(const QString &host, const QString &port, const QString &user, const QString &password)
+    {
+        ConfigIni->WriteString("Program", "Proxy", host);
+        ConfigIni->WriteString("Program", "Port", port);
+        ConfigIni->WriteString("Program", "User", user);
+        TdmUtils::StoreProxyPassword(password);
+    }
+
+    TTempConfigDir FConfig;
+    std::unique_ptr<TMyIni> FIni;
+    TdmUtils FUtils;
+};
+
+TEST(UrlEncodeTest, EncodesEveryByteButTheUnreserved)
+{
+    const struct
+    {
+        const char *text;
+        const char *encoded;
+    } cases[] = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {" ", "%20"},
+        {"a/b&c=d+e", "a%2Fb%26c%3Dd%2Be"},
+        {"?#%", "%3F%23%25"},
+        {"\xC3\xA9", "%C3%A9"},             // é: one group per UTF-8 byte
+        {"\xE2\x82\xAC 1", "%E2%82%AC%201"}, // €
+        {"\n", "%0A"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TdmUtils::UrlEncode(S(c.text)), S(c.encoded)) << c.text;
+}
+
+TEST_F(HttpTest, PlainGetSendsNoTokenNoBodyAndJoinsLines)
+{
+    TLocalHttpServer http([](const TRequest &) { return TResponse{200, {}, "line1\nline2\r\nline3"}; });
+    int status = 0;
+    QString answer;
+    ASSERT_TRUE(FUtils.SendHttpRequest("GET", http.BaseUrl() + "/api?q=1", "", "", status, answer));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(answer, "line1\r\nline2\r\nline3\r\n");
+    const TRequest r = http.Requests().at(0);
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.path, "/api");
+    EXPECT_EQ(r.query, "q=1");
+    EXPECT_TRUE(r.Header("Authorization").isEmpty());
+    EXPECT_TRUE(r.Header("Content-Type").isEmpty());
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_EQ(r.Header("User-Agent"), "Mozilla/4.0 (X11; Linux x86_64)");
+}
+
+TEST_F(HttpTest, TokenAndJsonBodyAreSent)
+{
+    TLocalHttpServer http([](const TRequest &) { return TResponse{201, {}, ""}; });
+    const QString body = S("{\"name\":\"J\xC3\xBCrgen\"}");
+    int status = 0;
+    QString answer = "old";
+    ASSERT_TRUE(FUtils.SendHttpRequest("POST", http.BaseUrl() + "/qso", "abc123", body, status, answer));
+    EXPECT_EQ(status, 201);
+    EXPECT_EQ(answer, ""); // an empty body gives the empty text
+    ASSERT_TRUE(FUtils.SendHttpRequest("DELETE", http.BaseUrl() + "/qso/7", "abc123", "", status, answer));
+    const QList<TRequest> rs = http.Requests();
+    ASSERT_EQ(rs.size(), 2);
+    EXPECT_EQ(rs[0].method, "POST");
+    EXPECT_EQ(rs[0].Header("Authorization"), "Bearer abc123");
+    EXPECT_EQ(rs[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(rs[0].body, body.toUtf8());
+    EXPECT_EQ(rs[0].Header("Content-Length"), QByteArray::number(body.toUtf8().size()));
+    EXPECT_EQ(rs[1].method, "DELETE");
+    EXPECT_TRUE(rs[1].body.isEmpty());
+}
+
+TEST_F(HttpTest, ErrorStatusIsAnAnswerAndRedirectIsNotFollowed)
+{
+    TLocalHttpServer http;
+    http.Route("", "/login", [](const TRequest &) { return TResponse{401, {}, "{\"error\":\"bad login\"}"}; });
+    http.Route("", "/old", [&](const TRequest &) {
+        return TResponse{302, {{"Location", (http.BaseUrl() + "/new").toUtf8()}}, "moved"};
+    });
+    http.Route("", "/new", [](const TRequest &) { return TResponse{200, {}, "new"}; });
+    int status = 0;
+    QString answer;
+    EXPECT_TRUE(FUtils.SendHttpRequest("POST", http.BaseUrl() + "/login", "", "{}", status, answer));
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(answer, "{\"error\":\"bad login\"}\r\n");
+
+    EXPECT_TRUE(FUtils.SendHttpRequest("GET", http.BaseUrl() + "/old", "", "", status, answer));
+    EXPECT_EQ(status, 302);
+    EXPECT_EQ(answer, "moved\r\n");
+    QString text;
+    EXPECT_TRUE(FUtils.HttpGetText(http.BaseUrl() + "/old", text));
+    EXPECT_EQ(text, "moved");
+    for (const TRequest &r : http.Requests())
+        EXPECT_NE(r.path, "/new");
+}
+
+TEST_F(HttpTest, UnreachableHostIsAFailureWith500)
+{
+    const uint16_t port = FreeLoopbackPort(); // nothing listens there
+    ASSERT_NE(port, 0);
+    const QString url = QString("http://127.0.0.1:%1/x").arg(port);
+    int status = 0;
+    QString answer;
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", url, "tok", "", status, answer));
+    EXPECT_EQ(status, 500);
+    EXPECT_TRUE(answer.startsWith("(500):")) << answer.toStdString();
+    // An unknown scheme never reaches the file system or anything else.
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", "file:///etc/passwd", "", "", status, answer));
+    EXPECT_EQ(status, 500);
+    QString text = "stale";
+    EXPECT_FALSE(FUtils.HttpGetText(url, text));
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(HttpTest, GetTextTrimsAndIgnoresTheStatus)
+{
+    TLocalHttpServer http;
+    http.Route("", "/missing", [](const TRequest &) { return TResponse{404, {}, "NOT FOUND\r\n"}; });
+    http.Route("", "/ver", [](const TRequest &) { return TResponse{200, {}, " \t2024-01-02\nsecond\n\n"}; });
+    QString text;
+    EXPECT_TRUE(FUtils.HttpGetText(http.BaseUrl() + "/missing", text));
+    EXPECT_EQ(text, "NOT FOUND");
+    EXPECT_TRUE(FUtils.HttpGetText(http.BaseUrl() + "/ver", text));
+    EXPECT_EQ(text, "2024-01-02\r\nsecond");
+    EXPECT_EQ(http.Requests().at(0).method, "GET");
+}
+
+TEST_F(HttpTest, HttpsChecksTheServerCertificate)
+{
+    TTestCertificates certs;
+    TLocalHttpServer good([](const TRequest &) { return TResponse{200, {}, "secure"}; });
+    good.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    TLocalHttpServer rogue([](const TRequest &) { return TResponse{200, {}, "rogue"}; });
+    rogue.EnableTls(certs.RogueCertFile(), certs.RogueKeyFile());
+    ASSERT_TRUE(good.BaseUrl().startsWith("https://"));
+    int status = 0;
+    QString answer;
+
+    // Not trusted by the system: refused.
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", good.BaseUrl() + "/", "", "", status, answer));
+    EXPECT_EQ(status, 500);
+
+    THttpClient::SetTestCaFile(certs.CaFile());
+    EXPECT_TRUE(FUtils.SendHttpRequest("GET", good.BaseUrl() + "/", "", "", status, answer));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(answer, "secure\r\n");
+    // Same names, issuer of the same name, but not signed by the trusted CA.
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", rogue.BaseUrl() + "/", "tok", "", status, answer));
+    EXPECT_EQ(status, 500);
+    EXPECT_TRUE(answer.startsWith("(500):"));
+    QString text;
+    EXPECT_FALSE(FUtils.HttpGetText(rogue.BaseUrl() + "/", text));
+    EXPECT_TRUE(rogue.Requests().isEmpty());
+    // The host name is checked too: the certificate names 127.0.0.1 and
+    // localhost, not 127.0.0.2.
+    QString other = good.BaseUrl();
+    other.replace("127.0.0.1", "127.0.0.2");
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", other + "/", "", "", status, answer));
+}
+
+TEST_F(HttpTest, HttpsGoesThroughTheProxyWithBasicAuth)
+{
+    TTestCertificates certs;
+    THttpClient::SetTestCaFile(certs.CaFile());
+    TLocalHttpServer https([](const TRequest &) { return TResponse{200, {}, "tunnelled"}; });
+    https.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    TFakeProxy proxy;
+    SetProxy("127.0.0.1", QString::number(proxy.Port()), "ham", "pr0xy:pass");
+    // Stored protected, never in the clear.
+    EXPECT_TRUE(IsProtectedText(ConfigIni->ReadString("Program", "Passwd", "")));
+
+    int status = 0;
+    QString answer;
+    ASSERT_TRUE(FUtils.SendHttpRequest("GET", https.BaseUrl() + "/api", "", "", status, answer)) << answer.toStdString();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(answer, "tunnelled\r\n");
+    ASSERT_EQ(proxy.Requests().size(), 1);
+    const TRequest c = proxy.Requests().at(0);
+    EXPECT_EQ(c.method, "CONNECT");
+    EXPECT_EQ(c.path, QByteArray("127.0.0.1:") + QByteArray::number(https.Port()));
+    EXPECT_EQ(c.Header("Proxy-Authorization"), "Basic " + QByteArray("ham:pr0xy:pass").toBase64());
+    EXPECT_EQ(https.Requests().size(), 1);
+
+    // A proxy that refuses the credentials: a transport failure.
+    proxy.SetStatus(407);
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", https.BaseUrl() + "/api", "", "", status, answer));
+    EXPECT_EQ(status, 500);
+    EXPECT_EQ(https.Requests().size(), 1);
+}
+
+TEST_F(HttpTest, PlainHttpIsSentToTheProxy)
+{
+    TLocalHttpServer http([](const TRequest &) { return TResponse{200, {}, "direct"}; });
+    TFakeProxy proxy;
+    SetProxy("127.0.0.1", QString::number(proxy.Port()), "", "");
+    QString text;
+    ASSERT_TRUE(FUtils.HttpGetText(http.BaseUrl() + "/ver.dat", text));
+    EXPECT_EQ(text, "via proxy");
+    ASSERT_EQ(proxy.Requests().size(), 1);
+    EXPECT_EQ(proxy.Requests().at(0).method, "GET");
+    EXPECT_EQ(proxy.Requests().at(0).path, (http.BaseUrl() + "/ver.dat").toUtf8());
+    EXPECT_TRUE(proxy.Requests().at(0).Header("Proxy-Authorization").isEmpty()); // no user
+    EXPECT_TRUE(http.Requests().isEmpty());
+}
+
+// Environment variables that would send curl to a proxy, set for one test.
+class TProxyEnvironment
+{
+public:
+    explicit TProxyEnvironment(const QByteArray &proxyUrl)
+    {
+        for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            setenv(name, proxyUrl.constData(), 1);
+    }
+    ~TProxyEnvironment()
+    {
+        for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
+    }
+};
+
+TEST_F(HttpTest, EmptyProxyMeansDirectWhateverElseIsSet)
+{
+    TTestCertificates certs;
+    THttpClient::SetTestCaFile(certs.CaFile());
+    TLocalHttpServer http([](const TRequest &) { return TResponse{200, {}, "direct"}; });
+    TLocalHttpServer https([](const TRequest &) { return TResponse{200, {}, "direct"}; });
+    https.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    TFakeProxy proxy;
+    SetProxy("", QString::number(proxy.Port()), "ham", "secret");
+    const TProxyEnvironment env("http://127.0.0.1:" + QByteArray::number(proxy.Port()));
+    int status = 0;
+    QString answer;
+    EXPECT_TRUE(FUtils.SendHttpRequest("GET", http.BaseUrl() + "/", "", "", status, answer));
+    EXPECT_EQ(answer, "direct\r\n");
+    EXPECT_TRUE(FUtils.SendHttpRequest("GET", https.BaseUrl() + "/", "", "", status, answer));
+    EXPECT_EQ(answer, "direct\r\n");
+    QString text;
+    EXPECT_TRUE(FUtils.HttpGetText(http.BaseUrl() + "/", text));
+    EXPECT_EQ(proxy.Connections(), 0);
+    // No store at all: direct too.
+    ConfigIni = nullptr;
+    EXPECT_TRUE(FUtils.HttpGetText(http.BaseUrl() + "/", text));
+    EXPECT_EQ(proxy.Connections(), 0);
+}
+
+// Standard output into a file for the lifetime of the object.
+class TStdoutCapture
+{
+public:
+    TStdoutCapture()
+    {
+        FFile.open();
+        std::fflush(stdout);
+        FSaved = ::dup(STDOUT_FILENO);
+        ::dup2(FFile.handle(), STDOUT_FILENO);
+    }
+    ~TStdoutCapture() { Stop(); }
+    QByteArray Stop()
+    {
+        if (FSaved >= 0) {
+            std::fflush(stdout);
+            ::dup2(FSaved, STDOUT_FILENO);
+            ::close(FSaved);
+            FSaved = -1;
+        }
+        QFile f(FFile.fileName());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private:
+    QTemporaryFile FFile;
+    int FSaved = -1;
+};
+
+TEST_F(HttpTest, DiagnosticsNeverShowSecrets)
+{
+    DebugLogStart();
+    TTestCertificates certs;
+    THttpClient::SetTestCaFile(certs.CaFile());
+    TLocalHttpServer https([](const TRequest &) {
+        return TResponse{200, {}, "{\"token\":\"answer-tok\",\"user\":\"ham\",\"session_key\":\"sess-key\"}"};
+    });
+    https.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    TFakeProxy proxy;
+    SetProxy("127.0.0.1", QString::number(proxy.Port()), "ham", "proxy-pw");
+    FUtils.ConsoleDebugLevel = [] { return 3; };
+
+    TStdoutCapture capture;
+    int status = 0;
+    QString answer;
+    EXPECT_TRUE(FUtils.SendHttpRequest("POST", https.BaseUrl() + "/login?user=ham&password=url-pw", "bearer-tok",
+                                       "{\"password\":\"body-pw\"}", status, answer));
+    const uint16_t closed = FreeLoopbackPort();
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", QString("https://127.0.0.1:%1/?password=url-pw").arg(closed),
+                                        "bearer-tok", "", status, answer));
+    ConfigIni->WriteString("Program", "Proxy", "");
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", QString("https://127.0.0.1:%1/?password=url-pw").arg(closed),
+                                        "bearer-tok", "", status, answer));
+    const QByteArray console = capture.Stop();
+    DebugLogEnd();
+    QFile log(DebugLogFileName());
+    log.open(QIODevice::ReadOnly);
+    const QByteArray written = console + log.readAll();
+
+    EXPECT_TRUE(console.contains("POST https://127.0.0.1:")) << console.toStdString();
+    EXPECT_TRUE(console.contains("-> 200")) << console.toStdString();
+    EXPECT_TRUE(console.contains("\"user\":\"ham\"")) << console.toStdString();
+    for (const char *secret : {"answer-tok", "sess-key", "url-pw", "bearer-tok", "body-pw", "proxy-pw"})
+        EXPECT_FALSE(written.contains(secret)) << secret << " in:\n" << written.toStdString();
+    QFile cfg(FIni->IniFileName);
+    FIni->SaveToDisk();
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(cfg.readAll().contains("proxy-pw"));
+}
+
+TEST_F(HttpTest, WorkerThreadsRequestAtOnce)
+{
+    TLocalHttpServer http([](const TRequest &r) { return TResponse{200, {}, r.query}; });
+    std::vector<std::thread> workers;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                QString text;
+                if (FUtils.HttpGetText(http.BaseUrl() + QString("/?n=%1").arg(t * 10 + i), text)
+                    && text == QString("n=%1").arg(t * 10 + i))
+                    ++good;
+            }
+        });
+    for (auto &w : workers)
+        w.join();
+    EXPECT_EQ(good.load(), 12);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // Worked-before answers per second on a 200,000-QSO SQLite log, the way
 // the band-map refresher and the spot log cache ask them (cache misses).
+#include "platform/db/SQLConnection.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/DatabaseBackend.h"
@@ -111,6 +112,10 @@ struct TBenchLog
             }
         }
         t.Commit();
+        // Open the log again, as the next program start does: its connections
+        // then see index statistics for the filled table.
+        Dm->MainCon->Disconnect();
+        Dm->OpenLog(1);
     }
 };
 

@@ -125,6 +125,9 @@ void THvkSqliteConnection::DoInternalConnect()
         ExecuteRaw(QStringLiteral("PRAGMA journal_mode=WAL"));
         ExecuteRaw(QStringLiteral("PRAGMA synchronous=FULL"));
         ExecuteRaw(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Index statistics where they are missing or stale, so that look-ups by
+        // call use the call index and not a scan of a whole band.
+        ExecuteRaw(QStringLiteral("PRAGMA optimize=0x10002"));
     } catch (...) {
         DoInternalDisconnect();
         throw;

@@ -55,6 +55,14 @@ int main(int argc, char **argv)
         dmUtils = utils.get();
         InstallDataHooks(dmUtils);
         dmUtils->LoadModeConversionFiles(true);
+        dmUtils->HomeFolder = [] { return dmData->HomeDir; };
+        dmUtils->ZipCodeFolder = [] { return dmData->ZipCodeDir; };
+        dmUtils->OpenLogDatabaseName = [] { return dmData->LogDatabase; };
+        dmUtils->OpenLogName = [] {
+            const int nr = dmData->GetCurrentLogNr();
+            return nr > 0 ? dmData->GetLogName(nr) : QString();
+        };
+        dmUtils->HookThemeChange();
         auto dxcc = std::make_unique<TdmDXCC>();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
         // Job 1 of the job window: for now the country tables on their own.

@@ -68,8 +68,16 @@ void InstallDataHooks(TdmUtils *utils)
         return true;
     };
     utils->ConsoleDebugLevel = [] { return dmData ? dmData->DebugLevel : 0; };
-    TdmData::LogOpenHooks.RebuildEnabledBands = [utils] { utils->RebuildEnabledBands(); };
-    TdmData::LogOpenHooks.SettingsLoaded = [utils] { utils->LoadLogSettings(); };
+    // The hooks outlive no module: they act only while this one is the program's.
+    TdmData::LogOpenHooks.RebuildEnabledBands = [utils] {
+        if (dmUtils == utils)
+            utils->RebuildEnabledBands();
+    };
+    TdmData::LogOpenHooks.SettingsLoaded = [utils] {
+        if (dmUtils == utils)
+            utils->LoadLogSettings();
+    };
+    utils->LoggedContestNames = [] { return dmData ? dmData->LoggedContestNames() : QStringList(); };
     // Coordinates and UTC offset of a DXCC prefix come from the log's entity table.
     utils->PrefixLookup = [](const QString &prefix, QString &lat, QString &lon, QString &utc) {
         if (!BandTableReachable())

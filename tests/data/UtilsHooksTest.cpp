@@ -23,14 +23,18 @@ protected:
         Ref.SetConnection(Con.get());
         SavedRef = dmSqlRef;
         dmSqlRef = &Ref;
+        SavedUtils = dmUtils;
+        dmUtils = &Utils;
         InstallDataHooks(&Utils);
     }
 
     void TearDown() override
     {
         dmSqlRef = SavedRef;
+        dmUtils = SavedUtils;
         TdmData::LogOpenHooks.RebuildEnabledBands = nullptr;
     }
+    TdmUtils *SavedUtils = nullptr;
 
     void InsertBand(const char *band, const char *begin, const char *end, const char *cw, const char *rtty,
                     const char *ssb)

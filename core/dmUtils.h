@@ -530,6 +530,10 @@ private:
 
 public:
 
+    // ---- CQ targets (dmUtils_Cq.cpp) ----
+    // Whether a CQ of call aimed at target ("", "DX", a continent) is for this station.
+    bool IsCqForMyContinent(const QString &call, const QString &target) const;
+
     // ---- end of groups ----
 };
 

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+struct TCallbookResult;
+
 class TdmUtils : public QObject
 {
     Q_OBJECT
@@ -534,6 +536,40 @@ public:
     // Whether a CQ of call aimed at target ("", "DX", a continent) is for this station.
     bool IsCqForMyContinent(const QString &call, const QString &target) const;
 
+    // ---- Callbook lookups (dmUtils_Callbook.cpp) ----
+    // QRZ XML, QRZCQ XML or the Zorvan callbook, as [Callbook] QRZ / QRZCQ
+    // choose; credentials in [CallBook] (passwords and the QRZCQ key stored
+    // protected, older plain values accepted). Service addresses: [Callbook]
+    // QRZHost, QRZCQHost, ZorvanHost (https defaults). Blocking, any thread:
+    // the session fields are guarded by CallbookLock, never held during a
+    // request. Every failure is result false plus the error text; nothing
+    // throws. Secrets never reach the console or the debug log.
+    bool LookupCallbook(const QString &callsign, TCallbookResult &result, QString &error);
+    bool LookupQRZ(const QString &callsign, TCallbookResult &result, QString &error); // no DOK
+    bool LookupQRZCQ(const QString &callsign, TCallbookResult &result, QString &error, bool retry);
+    bool LookupZorvan(const QString &callsign, TCallbookResult &result, QString &error);
+    bool LoginQRZ(QString &error);
+    bool LoginQRZCQ(QString &error);
+    bool LoginZorvan(QString &error);
+    // Between the first opening tag ("<name>") and its closing tag, trimmed;
+    // console line at debug level 1 and above.
+    QString XmlTagValue(const QString &answer, const QString &openingTag) const;
+    // Moves the old [CallBook] CBUser/CBPass to the service they belong to.
+    void MigrateCallbookLogin();
+    // Writes a password or the QRZCQ key in the protected form.
+    static void StoreCallbookSecret(const QString &key, const QString &value);
+
+private:
+    QString CallbookHost(const QString &key, const QString &fallback) const;
+    bool QrzGet(const QString &url, QString &answer, QString &error) const;
+    mutable std::mutex CallbookLock; // guards the five fields below
+    QString QrzSessionKey;
+    QString QrzRefusedUser;
+    QDateTime QrzNextLoginTime; // local time
+    QString QrzcqSessionKey;
+    QString ZorvanToken;
+
+public:
     // ---- end of groups ----
 };
 

@@ -536,6 +536,12 @@ public:
     // Whether a CQ of call aimed at target ("", "DX", a continent) is for this station.
     bool IsCqForMyContinent(const QString &call, const QString &target) const;
 
+    // Callbook text helpers (dmUtils_CallbookText.cpp).
+    QString ExtractQSLManager(const QString &route) const;
+    QString RemoveNonCallChars(const QString &text) const;
+    bool IsSimpleCallsign(const QString &call) const;
+    QString USStateCode(const QString &text) const;
+
     // ---- Callbook lookups (dmUtils_Callbook.cpp) ----
     // QRZ XML, QRZCQ XML or the Zorvan callbook, as [Callbook] QRZ / QRZCQ
     // choose; credentials in [CallBook] (passwords and the QRZCQ key stored

@@ -32,10 +32,6 @@ QString TrimBlanksAndControls(const QString &s)
     return s.mid(b, e - b);
 }
 
-bool SameFile(const QString &a, const QString &b)
-{
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
 } // namespace
 
 QString CheckLogName(const QString &name)
@@ -101,6 +97,11 @@ QString UniqueSqliteLogPath(const QString &folder, const QString &name)
     for (int k = 2; QFile::exists(path); ++k)
         path = SqliteLogFilePath(folder, name + QStringLiteral(" (%1)").arg(k));
     return path;
+}
+
+bool SameSqliteFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 QString LogDatabaseNameOf(int logNr)
@@ -211,7 +212,7 @@ QStringList ListSqliteLogFiles(const QString &folder, const QString &currentFile
         }
     }
     if (!currentFile.isEmpty() && QFile::exists(currentFile)) {
-        const bool listed = std::any_of(files.begin(), files.end(), [&](const QString &f) { return SameFile(f, currentFile); });
+        const bool listed = std::any_of(files.begin(), files.end(), [&](const QString &f) { return SameSqliteFile(f, currentFile); });
         if (!listed)
             files << QFileInfo(currentFile).absoluteFilePath();
     }
@@ -266,7 +267,7 @@ TSqliteLogs ListSqliteLogs(const QString &folder, const QString &currentFile, bo
             log.LogNr = 0; // an unreadable file still gets a number below
         }
         maxNr = std::max(maxNr, log.LogNr);
-        if (!currentFile.isEmpty() && SameFile(file, currentFile))
+        if (SameSqliteFile(file, currentFile))
             current = static_cast<qsizetype>(logs.size());
         logs.push_back(log);
     }

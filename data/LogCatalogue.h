@@ -25,6 +25,8 @@ QString SqliteLogFilePath(const QString &folder, const QString &name);
 QString SqliteLogNameFromPath(const QString &path);
 QString UniqueSqliteLogPath(const QString &folder, const QString &name);
 QString LogDatabaseNameOf(int logNr);
+// Both paths name the same file (empty paths name none).
+bool SameSqliteFile(const QString &a, const QString &b);
 
 QStringList ListSqliteLogFiles(const QString &folder, const QString &currentFile);
 TSqliteLogs ListSqliteLogs(const QString &folder, const QString &currentFile, bool renumber);

@@ -30,8 +30,7 @@ void TSqlCursor::SetSql(const QString &sql)
 
 void TSqlCursor::StartSql(const QString &sql)
 {
-    if (FTransaction->Active())
-        FTransaction->Rollback();
+    FTransaction->Rollback();
     SetSql(sql);
 }
 
@@ -69,8 +68,7 @@ void TSqlCursor::Open()
 void TSqlCursor::Close()
 {
     FQuery->Close();
-    if (FTransaction->Active())
-        FTransaction->Rollback();
+    FTransaction->Rollback();
 }
 
 QString CommonTableNameFor(int engine, const QString &table)

@@ -166,8 +166,7 @@ void TdmDXCC::DXCCInfo(int adif, const QString &freq, const QString &mode, QStri
 void TdmDXCC::LoadDXCCRefArray()
 {
     qDXCCRef->Close();
-    if (trDXCCRef->Active())
-        trDXCCRef->Rollback();
+    trDXCCRef->Rollback();
     if (dmSqlRef)
         qDXCCRef->SetSQL(dmSqlRef->DxccRefByAdifSql());
     trDXCCRef->StartTransaction();
@@ -268,8 +267,7 @@ void ImportReferenceTables(const QString &sourceDir, const std::function<void(co
     TSQLQuery *q = dmDXCC->qDXCCRef;
     TSQLTransaction *t = dmDXCC->trDXCCRef;
     q->Close();
-    if (t->Active())
-        t->Rollback();
+    t->Rollback();
     q->SetParseSQL(false);
     t->StartTransaction();
     try {
@@ -302,8 +300,7 @@ void ImportReferenceTables(const QString &sourceDir, const std::function<void(co
         t->Commit();
     } catch (...) {
         q->Close();
-        if (t->Active())
-            t->Rollback();
+        t->Rollback();
         throw;
     }
     SaveLines(dest + QStringLiteral("country_del.tab"), deletedLines);

@@ -34,8 +34,7 @@ public:
     {
         try {
             FQuery->Close();
-            if (FTransaction->Active())
-                FTransaction->Rollback();
+            FTransaction->Rollback();
         } catch (...) {
         }
     }
@@ -57,8 +56,7 @@ template <class T> T *Module(T *module, const char *name)
 void StartFresh(TSQLQuery *query, TSQLTransaction *transaction, const QString &sql, bool parameters)
 {
     query->Close();
-    if (transaction->Active())
-        transaction->Rollback();
+    transaction->Rollback();
     // Literal statements hold times like '10:00' that must not become parameters.
     query->SetParseSQL(parameters);
     query->SetSQL(sql);
@@ -179,8 +177,7 @@ int TdmData::GetSpotDxccStatus(quint16 adif, const QString &band, const QString 
     const TdmSqlStat *stat = Module(dmSqlStat, "dmSqlStat");
     const QString entity = QString::number(adif);
     TQueryFinally finally(qRbnMon, trRbnMon);
-    if (trRbnMon->Active())
-        trRbnMon->Rollback();
+    trRbnMon->Rollback();
     trRbnMon->StartTransaction();
     // Only a paper QSL on the band and mode counts as confirmed here.
     if (Hits(qRbnMon, trRbnMon, stat->QslConfirmedInDbSql(LogDatabase, entity, band, mode)))

@@ -16,19 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-void RollbackIfActive(TSQLTransaction *t)
-{
-    if (t->Active())
-        t->Rollback();
-}
-
-bool SameFile(const QString &a, const QString &b)
-{
-    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-} // namespace
-
 QString TdmData::GetSqliteLogDir() const
 {
     return HomeDir + QStringLiteral("logs/");
@@ -112,7 +99,7 @@ void TdmData::RefreshLogList(int logNr)
         return;
     }
     qLogList->Close();
-    RollbackIfActive(trLogList);
+    trLogList->Rollback();
     qLogList->SetParseSQL(false);
     qLogList->SetSQL(dmSqlSchema->ListLogsSql());
     trLogList->StartTransaction();
@@ -144,7 +131,7 @@ bool TdmData::LogExists(int logNr)
     if (DatabaseBackend == cBackendSqlite)
         return !GetSqliteLogFile(logNr).isEmpty();
     mQ->Close();
-    RollbackIfActive(trmQ);
+    trmQ->Rollback();
     mQ->SetParseSQL(false);
     mQ->SetSQL(dmSqlSchema->LogNumberSql(logNr));
     trmQ->StartTransaction();
@@ -159,7 +146,7 @@ int TdmData::GetCurrentLogNr() const
 {
     if (DatabaseBackend == cBackendSqlite) {
         for (const TSqliteLog &log : SqliteLogs)
-            if (SameFile(log.FileName, SqliteFile))
+            if (SameSqliteFile(log.FileName, SqliteFile))
                 return log.LogNr;
         return 0;
     }
@@ -187,7 +174,7 @@ QString TdmData::GetLogName(int logNr)
 void TdmData::RenameLog(int logNr, const QString &name)
 {
     mQ->Close();
-    RollbackIfActive(trmQ);
+    trmQ->Rollback();
     mQ->SetParseSQL(false);
     mQ->SetSQL(dmSqlSchema->RenameLogSql(name, logNr));
     trmQ->StartTransaction();
@@ -202,13 +189,13 @@ void TdmData::RenameSqliteLog(int logNr, const QString &name)
     if (oldPath.isEmpty())
         throw EHavrikError(QStringLiteral("Log %1 does not exist").arg(logNr));
     const QString newPath = QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + name + QLatin1String(cSqliteLogExtension);
-    if (SameFile(oldPath, newPath))
+    if (SameSqliteFile(oldPath, newPath))
         return;
     RenameSqliteLogFile(oldPath, newPath, name);
     const QString oldLocal = HomeDir + QStringLiteral("sqlite-") + SqliteLogNameFromPath(oldPath) + QStringLiteral("-local.cfg");
     if (QFile::exists(oldLocal))
         QFile::rename(oldLocal, HomeDir + QStringLiteral("sqlite-") + name + QStringLiteral("-local.cfg"));
-    if (SameFile(oldPath, SqliteFile))
+    if (SameSqliteFile(oldPath, SqliteFile))
         SqliteFile = newPath;
     RefreshSqliteLogList(newPath);
 }
@@ -216,7 +203,7 @@ void TdmData::RenameSqliteLog(int logNr, const QString &name)
 void TdmData::DeleteLog(int logNr)
 {
     mQ->Close();
-    RollbackIfActive(trmQ);
+    trmQ->Rollback();
     mQ->SetParseSQL(false);
     trmQ->StartTransaction();
     mQ->SetSQL(dmSqlSchema->DropDatabaseSql(GetLogDatabaseName(logNr)));

@@ -22,14 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-void RollbackIfActive(TSQLTransaction *t)
-{
-    if (t->Active())
-        t->Rollback();
-}
-} // namespace
-
 QStringList TdmData::UploadJournalSeedSql() const
 {
     QStringList seed{TdmSqlUpload::FirstAllDoneSql()};
@@ -57,7 +49,7 @@ void TdmData::InitUploadJournal(TSQLQuery *query, TSQLTransaction *transaction)
 
 void TdmData::InsertDefaultBands()
 {
-    RollbackIfActive(trQ);
+    trQ->Rollback();
     trQ->StartTransaction();
     Q->SetParseSQL(false);
     for (const TDefaultBandRow &r : DefaultBandRows) {
@@ -82,7 +74,7 @@ void TdmData::InsertDefaultDxClusters()
         {QStringLiteral("Zorvan"), setting("ZorvanClusterHost", "cluster.zorvan.net"), QStringLiteral("7300")},
     };
     Q->Close();
-    RollbackIfActive(trQ);
+    trQ->Rollback();
     trQ->StartTransaction();
     Q->SetParseSQL(false);
     for (const auto &row : rows) {
@@ -101,12 +93,12 @@ void TdmData::SelectOpenLogDatabase()
         return;
     MainCon->ExecuteDirect(dmSqlSchema->UseDatabaseSql(LogDatabase));
     if (MainCon->Transaction())
-        RollbackIfActive(MainCon->Transaction());
+        MainCon->Transaction()->Rollback();
 }
 
 void TdmData::CreateViews()
 {
-    RollbackIfActive(trmQ);
+    trmQ->Rollback();
     trmQ->StartTransaction();
     ExecuteScriptLines(MainCon, trmQ, ScViewsScript());
     trmQ->Commit();
@@ -117,7 +109,7 @@ void TdmData::CreateLog(int logNr, const QString &name)
     const QString db = GetLogDatabaseName(logNr);
     mQ->Close();
     mQ->SetParseSQL(false);
-    RollbackIfActive(trmQ);
+    trmQ->Rollback();
     auto run = [this](const QString &sql) {
         if (DebugLevel >= 1)
             ConsoleWriteLine(sql);
@@ -150,7 +142,7 @@ void TdmData::CreateLog(int logNr, const QString &name)
         // A half-made log would be offered again under its number: take it back.
         try {
             mQ->Close();
-            RollbackIfActive(trmQ);
+            trmQ->Rollback();
             if (listed)
                 MainCon->ExecuteDirect(dmSqlSchema->DeleteLogSql(logNr));
             if (!existed)
@@ -166,7 +158,7 @@ void TdmData::CreateLog(int logNr, const QString &name)
 
 void TdmData::PrepareCommonDatabase()
 {
-    RollbackIfActive(trmQ);
+    trmQ->Rollback();
     if (DatabaseBackend == cBackendSqlite) {
         RefreshSqliteLogList(SqliteFile);
         if (ListSqliteLogFiles(GetSqliteLogDir(), QString()).isEmpty())
@@ -203,7 +195,7 @@ void TdmData::PrepareCommonDatabase()
     }
     mQ->SetSQL(QString());
     qLogList->Close();
-    RollbackIfActive(trLogList);
+    trLogList->Rollback();
     qLogList->SetSQL(dmSqlSchema->ListLogsSql());
     trLogList->StartTransaction();
     qLogList->Open();
@@ -287,7 +279,7 @@ QString TdmData::CreateSqliteLog(const QString &name, int settingsFromLogNr)
     QString source;
     if (settingsFromLogNr > 0) {
         source = GetSqliteLogFile(settingsFromLogNr);
-        if (!source.isEmpty() && !SqliteFile.isEmpty() && QFileInfo(source) == QFileInfo(SqliteFile) && ConfigIni
+        if (SameSqliteFile(source, SqliteFile) && ConfigIni
             && MainCon->Connected())
             SaveConfigToDatabase();
     }

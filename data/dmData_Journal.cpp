@@ -7,8 +7,7 @@
 bool TdmData::OnlineLogTriggersExist()
 {
     Q->Close();
-    if (trQ->Active())
-        trQ->Rollback();
+    trQ->Rollback();
     Q->SetParseSQL(false);
     Q->SetSQL(dmSqlSchema->TriggersSql(LogDatabase));
     trQ->StartTransaction();

@@ -25,7 +25,7 @@ void TdmData::OpenSqliteLogFile(const QString &file)
 {
     if (file.isEmpty())
         throw EHavrikError(QStringLiteral("No SQLite log file to open"));
-    const bool same = !SqliteFile.isEmpty() && QFileInfo(file).absoluteFilePath() == QFileInfo(SqliteFile).absoluteFilePath();
+    const bool same = SameSqliteFile(file, SqliteFile);
     if (same && MainCon->Connected())
         return;
     // No thread may query a connection while it is re-pointed.
@@ -82,8 +82,7 @@ bool TdmData::ConnectAllToSqliteFile(const QString &file)
 void TdmData::SaveConfigToDatabase()
 {
     Q->Close();
-    if (trQ->Active())
-        trQ->Rollback();
+    trQ->Rollback();
     if (!ConfigIni)
         return;
     ConfigIni->SaveToDisk();
@@ -97,8 +96,7 @@ void TdmData::SaveConfigToDatabase()
 void TdmData::StoreConfigText(const QString &database, const QString &text)
 {
     Q->Close();
-    if (trQ->Active())
-        trQ->Rollback();
+    trQ->Rollback();
     trQ->StartTransaction();
     Q->SetParseSQL(true);
     Q->SetSQL(dmSqlSchema->CountConfigSql(database));
@@ -120,8 +118,7 @@ void TdmData::UseLogDatabaseEverywhere()
         if (DebugLevel >= 1)
             ConsoleWriteLine(sql);
         q->Close();
-        if (t->Active())
-            t->Rollback();
+        t->Rollback();
         q->SetParseSQL(false);
         q->SetSQL(sql);
         t->StartTransaction();
@@ -149,8 +146,7 @@ namespace {
 int ReadNumber(TSQLQuery *q, TSQLTransaction *t, const QString &sql)
 {
     q->Close();
-    if (t->Active())
-        t->Rollback();
+    t->Rollback();
     q->SetParseSQL(false);
     q->SetSQL(sql);
     t->StartTransaction();
@@ -199,8 +195,7 @@ void TdmData::OpenLog(int logNr)
     }
 
     Q->Close();
-    if (trQ->Active())
-        trQ->Rollback();
+    trQ->Rollback();
     Q->SetParseSQL(false);
     Q->SetSQL(dmSqlSchema->ReadAllConfigSql());
     trQ->StartTransaction();
@@ -273,8 +268,7 @@ void TdmData::CloseLogDatasets()
         for (TSQLQuery *q : {dmDXCluster->Q, dmDXCluster->Q1, dmDXCluster->qBands, dmDXCluster->qCallAlert})
             q->Close();
         for (TSQLTransaction *t : {dmDXCluster->trQ, dmDXCluster->trQ1, dmDXCluster->trBands, dmDXCluster->trCallAlert})
-            if (t->Active())
-                t->Rollback();
+            t->Rollback();
     }
 }
 

@@ -48,8 +48,7 @@ QString DistanceLocator(const QString &locator)
 
 void TdmData::DropMainIndexes()
 {
-    if (trQ->Active())
-        trQ->Rollback();
+    trQ->Rollback();
     trQ->StartTransaction();
     Q->SetParseSQL(false);
     for (const TIndexDefinition &index : MainIndexDefinitions) {
@@ -61,8 +60,7 @@ void TdmData::DropMainIndexes()
 
 void TdmData::CreateMainIndexes()
 {
-    if (trQ->Active())
-        trQ->Rollback();
+    trQ->Rollback();
     trQ->StartTransaction();
     Q->SetParseSQL(false);
     for (const TIndexDefinition &index : MainIndexDefinitions) {
@@ -205,8 +203,7 @@ QStringList TdmData::LoggedContestNames()
 {
     QStringList names;
     qWorkedContests->Close();
-    if (trWorkedContests->Active())
-        trWorkedContests->Rollback();
+    trWorkedContests->Rollback();
     qWorkedContests->SetParseSQL(false);
     try {
         if (DatabaseBackend == cBackendMySql) {
@@ -226,12 +223,10 @@ QStringList TdmData::LoggedContestNames()
         }
     } catch (...) {
         qWorkedContests->Close();
-        if (trWorkedContests->Active())
-            trWorkedContests->Rollback();
+        trWorkedContests->Rollback();
         throw;
     }
     qWorkedContests->Close();
-    if (trWorkedContests->Active())
-        trWorkedContests->Rollback();
+    trWorkedContests->Rollback();
     return names;
 }

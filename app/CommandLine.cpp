@@ -1,5 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "core/ProgramOptions.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 QStringList ProgramArguments(int argc, char **argv)
 {
     QStringList arguments;
@@ -8,11 +16,71 @@ QStringList ProgramArguments(int argc, char **argv)
     return arguments;
 }
 
+namespace {
+
+// The option reader skips the program name, which these lists leave out.
+bool Has(const QStringList &arguments, const QString &shortName, const QString &longName)
+{
+    return HasProgramOption(QStringList{QString()} + arguments, shortName, longName);
+}
+
+} // namespace
+
 bool HasVersionOption(const QStringList &arguments)
 {
-    for (const QString &argument : arguments)
-        if (argument.compare(QLatin1String("-v"), Qt::CaseInsensitive) == 0
-            || argument.compare(QLatin1String("--version"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return Has(arguments, QStringLiteral("v"), QStringLiteral("version"));
+}
+
+bool HasHelpOption(const QStringList &arguments)
+{
+    return Has(arguments, QStringLiteral("h"), QStringLiteral("help"));
+}
+
+bool HasDebugOption(const QStringList &arguments)
+{
+    return Has(arguments, QString(), QStringLiteral("debug"));
+}
+
+QString HelpText()
+{
+    static const char *const lines[] = {
+        "",
+        "-h     --help           Print this help and exit",
+        "-r KEY --remote=KEY     Start with remote mode KEY= one of J,M,K",
+        "                        (for KEY see: NewQSO shortcut keys)",
+        "-v     --version        Print version and exit",
+        "       --debug=NR       Set debug level to NR",
+        "",
+        "Debug level NRs:",
+        "     0  No debug meesages",
+        "     1  All debug messages",
+        "     2  All debug messages + some additional RBNmonitor & DXCluster debugs",
+        "Negative values can be combined (binary bitwise OR)",
+        "    -2  AdifImport & ImportProgress debug messages",
+        "    -4  Wsjtx remote & Worked grids debug messages",
+        "    -8  CW keying & TRXControl debug messages",
+        "   -16  Grayline map RBN debug messages",
+        "",
+    };
+    QString text;
+    for (const char *line : lines)
+        text += QString::fromLatin1(line) + QLatin1Char('\n');
+    return text;
+}
+
+void RedirectStandardOutput(const QString &fileName)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fd = -1;
+    if (!fileName.isEmpty())
+        fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
+                    0644);
+    if (fd < 0)
+        fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
 }

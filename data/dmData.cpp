@@ -13,6 +13,7 @@
 #include "data/dmSqlQsl.h"
 #include "data/dmSqlRef.h"
 #include "data/dmSqlStat.h"
+#include "data/dmSqlUserData.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/MySQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -176,7 +177,7 @@ void TdmData::DataModuleCreate()
     EqslUsersLock = std::make_unique<std::mutex>();
     delete ConfigIni;
     ConfigIni = nullptr;
-    QsoListFiltered = false;
+    IsFilter = false;
     DebugLevel = GetDebugLevelOption();
     WriteBanner();
     try {
@@ -196,6 +197,8 @@ void TdmData::DataModuleCreate()
         query->SetDatabase(MainCon);
 
     // The statement modules that exist work on the main connection.
+    if (dmSqlUserData)
+        dmSqlUserData->SetConnection(MainCon);
     if (dmSqlImpExp) dmSqlImpExp->SetConnection(MainCon);
     if (dmSqlStat)
         dmSqlStat->SetConnection(MainCon);
@@ -224,7 +227,15 @@ void TdmData::DataModuleCreate()
     BuildDxccDataFiles();
     CopyXplanetConfig();
     CopyVoiceKeyerScript();
+    LoadLoTWUsers();
+    LoadeQSLUsers();
     ScpIndex = std::make_unique<TScpIndex>();
+    try {
+        LoadSCPCalls();
+    } catch (const std::exception &e) {
+        // An unreadable list leaves super check partial empty; the program still starts.
+        ConsoleWriteLine(QStringLiteral("Could not load MASTER.SCP: ") + QString::fromUtf8(e.what()));
+    }
     ConfigIni = new TMyIni(HomeDir + QStringLiteral("havrik.cfg"), HomeDir + QStringLiteral("local.cfg"));
     RemoveStaleServerFiles(true);
     if (DebugLevel >= 1)
@@ -379,18 +390,6 @@ void TdmData::DeleteTempConfigFiles()
             ConsoleWriteLine(QStringLiteral("Deleting config file: ") + name);
         home.remove(name);
     }
-}
-
-void TdmData::RemoveStaleServerFiles(bool wait)
-{
-    // The private database server's leftovers are tidied by the server code,
-    // which is not part of the program yet.
-    (void)wait;
-}
-
-void TdmData::tmrDBPingTimer()
-{
-    // The keep-alive ping of the connections is not part of the program yet.
 }
 
 void TdmData::DataModuleDestroy()

@@ -3,19 +3,24 @@
 // program's folders and the shared objects of the data layer. Its log
 // operations (catalogue, opening, QSO save, backups ...) join it as the
 // data layer grows.
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+#include "data/LogBackup.h"
 #include "data/LogCatalogue.h"
 #include "qsl/Club.h"
 
 #include <array>
+#include <vector>
 
 class QComboBox;
+class QTableWidget;
 class QDate;
 class QProcess;
 class TDataSet;
@@ -52,6 +57,58 @@ public:
     void CopyVoiceKeyerScript();
     void DeleteTempConfigFiles();
     void RemoveStaleServerFiles(bool wait);
+
+    // ---- Private local database server (dmData_Server.cpp) ----
+    // Finds, configures and starts the private server, then waits until
+    // MainCon can connect; leaves MainCon disconnected either way.
+    void StartMysqldProcess();
+    QString FindMysqld() const;
+    void PrepareMysqlConfig();
+    // The text of "mysql.cnf"; as root one more [mysqld] line "user=root".
+    static QString scMySQLConfig();
+    // The private server's TCP port and the password of its account
+    // "havrik", both kept in the login file ([Login] LocalServerPort,
+    // default 64000; LocalServerPass in the protected form). The password
+    // is made when the data folder is prepared; empty until then.
+    QString PrivateServerPort() const;
+    QString PrivateServerPassword() const;
+    static constexpr int cPrivateServerPort = 64000;
+    static inline const QString cPrivateServerUser = QStringLiteral("havrik");
+    // Initialises an empty data folder (mariadb-install-db) and gives the
+    // account "havrik" a new random password; false with *error on failure.
+    bool PrepareMysqlDataDir(const QString &serverPath, QString *error);
+    // Tried in this order by FindMysqld.
+    static inline QStringList MysqldCandidatePaths = {
+        QStringLiteral("/usr/sbin/mariadbd"), QStringLiteral("/usr/sbin/mysqld"),
+        QStringLiteral("/usr/bin/mysqld_safe"), QStringLiteral("/usr/bin/mariadbd-safe"),
+        QStringLiteral("/usr/libexec/mariadbd"), QStringLiteral("/usr/bin/mariadbd"),
+        QStringLiteral("/usr/bin/mysqld")};
+    // Pause between two connection attempts to a starting server.
+    static inline int MysqldConnectPauseMs = 1000;
+    // Shows the modal TfrmDbError after a failed start; tests replace it.
+    static inline std::function<void(const QString &serverPath, const QString &startError, bool errorLogFresh)>
+        ShowDbError;
+    // Process id of the server started last (0: none); it is not a child
+    // of the program and keeps running after it.
+    qint64 MysqldProcessId = 0;
+    bool MysqldStarting = false;
+    // Whether the process is a running database server that may be stopped.
+    // Always false: a private server keeps running between program runs.
+    static bool IsMysqldProcess(const QString &pid);
+
+    // ---- Keep-alive and reconnection (dmData_KeepAlive.cpp) ----
+    // True when the connection answers or could be reconnected; reconnected
+    // tells whether a reconnect happened (and worked). Never raises.
+    bool PingConnection(TSQLConnection *connection, const QString &name, bool &reconnected);
+    bool CheckConnection(TSQLConnection *connection, const QString &name);
+    // Reopens the connection with its SQL mode and the open log selected.
+    bool ReconnectConnection(TSQLConnection *connection, const QString &name);
+    // CheckConnection of RbnMonCon under RbnMonLock.
+    bool CheckRbnMonConnection();
+    // The log window, for the reopening of its QSO list after MainCon came
+    // back; set by the program once the window exists.
+    static inline std::function<bool()> LogWindowVisible;
+    static inline std::function<void()> LogWindowCancelFilter; // frmMain.acCancelFilter
 
     // Connects the five connections to a server; false after a failure,
     // which has then been shown to the user.
@@ -106,6 +163,20 @@ public:
     static inline std::function<void(int importType, const QString &comment, const QString &directory,
                                      const QString &fileName)>
         RunImportJob;
+
+    // ---- Backup and restore (dmData_Backup.cpp) ----
+    // Section "Backup" of the settings store.
+    void GetFullBackupSettings(TFullBackupSettings &settings);
+    // The backup of log logNr on the engine of the run; raises on every
+    // failure. report: the source columns the backup does not hold.
+    void WriteCompleteLogBackup(QString &report, int logNr, const QString &target, bool compress,
+                                const TTableCopyProgress &progress);
+    // Restores a checked work file (LogRestore.h) into a new log; the new number.
+    int RestoreLog(const QString &workFile, const QString &name, bool hasTriggers, const TTableCopyProgress &progress);
+    // The log's database exists on the server (connection: MainCon when none).
+    bool MysqlLogDatabaseExists(int logNr, TSQLConnection *connection = nullptr);
+    // The online-log change triggers on the connection's current database.
+    void RunOnlineLogTriggerScript(TSQLConnection *connection);
 
     // ---- QSO save and edit (dmData_Qso.cpp) ----
     // A new QSO: names, QTH, county, award and remarks cut of blanks, texts
@@ -164,7 +235,7 @@ public:
     };
     static inline TLogOpenHooks LogOpenHooks;
 
-    // Schema upgrades and maintenance of MySQL/MariaDB logs.
+    // Schema upgrades and maintenance of MySQL/MariaDB logs (dmData_Upgrade.cpp).
     void UpgradeMainDatabase(int version);
     void UpgradeCommonDatabase(int version);
     void MysqlLogMaintenance();
@@ -174,6 +245,19 @@ public:
     void MigrateRbnSources();
     void LoadZipCodeSettings();
     void LoadQSOColorSettings();
+
+    // ---- Upgrade (dmData_Upgrade.cpp) ----
+    // The three open-time operations above catch every error, show it and
+    // let the open go on; the others let errors reach the caller.
+    void ConvertToUtf8mb4(const QString &database);
+    QStringList ListNonUtf8mb4Tables(const QString &database);
+    void RepairTables(int logNr);
+    void CreateQSLExportTable();
+    // Probes of the open log database (LogDatabase), on a query and
+    // transaction of their own over MainCon.
+    bool MysqlTableExists(const QString &table);
+    bool MysqlColumnExists(const QString &table, const QString &column);
+    bool MysqlConstraintExists(const QString &table, const QString &constraint);
 
     // ---- Worked-before and status answers (dmData_Answers.cpp) ----
     // Spot answers: BandMapWorkedBefore on BandMapCon under BandMapLock (the
@@ -261,13 +345,94 @@ public:
     void RunWorkingWindow(int id);
     static inline std::function<void(int id)> WorkingWindow;
     // Of the log, or of the log window's filter (qHAVRIK's statement) while
-    // QsoListFiltered is set. total: km times QSOs over every locator pair;
+    // IsFilter is set. total: km times QSOs over every locator pair;
     // longest: the longest pair; squares: distinct worked grid squares.
     int GetQSOCount();
     void GetDistanceStatistics(qint64 &total, qint32 &longest, qint32 &squares);
     // The distinct non-empty contest names of the log, ascending, read on
     // qWorkedContests, which is closed again in every case.
     QStringList LoggedContestNames();
+
+    // ---- Frequency memories (dmData_FreqMem.cpp) ----
+    // GUI thread, MainCon; database errors reach the caller. OpenFreqMemories
+    // (above) leaves qFreqMem open on its last row. Up walks towards smaller
+    // ids, down towards larger ones, both wrapping; freq is in kHz, and an
+    // empty list gives 0, "CW", bandwidth 0 and info unchanged.
+    void NextFreqMemory(double &freq, QString &mode, int &bandwidth, QString &info);
+    void PreviousFreqMemory(double &freq, QString &mode, int &bandwidth, QString &info);
+    void ShowCurrentFreqMemory(double &freq, QString &mode, int &bandwidth, QString &info);
+    // The grid's header stands for its fixed first row; every table row is
+    // one memory: freq with three decimals, mode, bandwidth, info. Saving
+    // replaces all memories in one transaction (a cell that is no number
+    // raises and keeps the stored ones) and reopens the stepping query.
+    void LoadFreqMemories(QTableWidget *grid);
+    void SaveFreqMemories(QTableWidget *grid);
+    qint32 FreqMemCount = 0;
+    QVector<qint32> FreqMemIds; // ids in stepping order, one spare slot
+    qint32 FreqMemFirstId = 0;
+    qint32 FreqMemLastId = 0;
+    // What the memories need of the rig window; set by it once it exists.
+    struct TFreqMemRigHooks
+    {
+        std::function<QString()> GetRawMode;                       // empty without a rig
+        std::function<void(const QString &text, bool red)> ShowMemNr; // edtMemNr text and colour
+        std::function<void(qint32 value)> SetMemDisplayCounter;    // 1 after every recall
+    };
+    static inline TFreqMemRigHooks FreqMemRigHooks;
+
+    // ---- Reference lists (dmData_RefLists.cpp) ----
+    // The LoTW and eQSL user lists are read from any thread: UsesLoTW and
+    // UseseQSL hold the list's lock while they search, a reload builds the
+    // new list aside and swaps it in under the same lock. The rest runs on
+    // the GUI thread; database errors reach the caller.
+    void LoadLoTWUsers();
+    void LoadeQSLUsers();
+    void LoadSCPCalls();
+    // The call's base call, upper case, in the sorted "lotw1.txt" list.
+    bool UsesLoTW(const QString &call);
+    // The call exactly as passed (no upper-casing) in the eQSL list.
+    bool UseseQSL(const QString &call);
+    // " " + the calls holding partial, joined by " "; empty for none.
+    QString GetSCPCalls(const QString &partial);
+    // The manager of the latest entry valid on date ("yyyy-mm-dd").
+    bool FindQSLManager(const QString &call, const QString &date, QString &via);
+    struct TZipCodeRule
+    {
+        QString Name;
+        QString SaveTo; // QSO field that receives the county
+        qint32 Pos = 0; // word of the QTH holding the ZIP code (ExtractZipCode)
+        QString DXCC;   // entity prefixes, each followed by ";"
+    };
+    struct TZipCodeRules
+    {
+        TZipCodeRule First, Second, Third;
+    };
+    TZipCodeRules ZipCodeRules;
+    // The county of the rule's ZIP code in qth, read on dataset when one is
+    // given (a worker's own query), else on the reference module; empty,
+    // save_to untouched, when the rule does not cover dxcc_ref.
+    QString LookupZipCode1(const QString &qth, const QString &dxcc_ref, QString &save_to, TSQLQuery *dataset = nullptr);
+    QString LookupZipCode2(const QString &qth, const QString &dxcc_ref, QString &save_to, TSQLQuery *dataset = nullptr);
+    QString LookupZipCode3(const QString &qth, const QString &dxcc_ref, QString &save_to, TSQLQuery *dataset = nullptr);
+    QString GetDefaultQSLSent(const QString &call, const QString &mode, quint16 adif);
+    void InsertProfiles(QComboBox *combo, bool all);
+    void FillProfileCombo(QComboBox *combo, bool all, bool show_locator, bool show_qth, bool show_rig);
+    QString GetProfileText(int nr);
+    // The number before the first "-" of a caption; -1 for none.
+    int GetNrFromProfile(const QString &caption) const;
+    QString GetDefaultProfileText();
+    QString GetProfileLocator(const QString &caption);
+    // Old QSOs (before QsoColorDate) are drawn in QsoColor while QsoDiffColor is on.
+    bool QsoDiffColor = false;
+    qint32 QsoColor = 0;
+    QDateTime QsoColorDate;
+    std::vector<QString> LotwUsers;           // guarded by LotwUsersLock
+    std::mutex LotwUsersLock;
+    std::unique_ptr<QStringList> EqslUsers;   // sorted; guarded by EqslUsersLock
+
+    // ---- Log manager (frmDBConnect.cpp) ----
+    // Name of the log the log manager opens, as its list shows it.
+    QString OpenLogName;
 
     QStringList Arguments;
     int DebugLevel = 0;
@@ -283,7 +448,14 @@ public:
     QString SqliteFile;
     bool SqliteFileFromCommandLine = false;
     QString LogDatabase;
-    bool QsoListFiltered = false;
+    // The log window's list state: a filter applied, a quick search shown,
+    // the chosen order and the filter's statement.
+    bool IsFilter = false;
+    bool IsSearch = false;
+    int SortOrder = 0;
+    QString FilterSql;
+    // Name of the open log as the log manager chose it.
+    QString LogName;
 
     std::unique_ptr<TScpIndex> ScpIndex;
     std::unique_ptr<TRbnLogCache> RbnLogCache;

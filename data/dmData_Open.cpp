@@ -271,12 +271,3 @@ void TdmData::CloseLogDatasets()
             t->Rollback();
     }
 }
-
-// The upgrades and the per-log caches below join with the parts of the
-// program they belong to; until then opening a log leaves them as they are.
-void TdmData::UpgradeMainDatabase(int) {}
-void TdmData::UpgradeCommonDatabase(int) {}
-void TdmData::MysqlLogMaintenance() {}
-void TdmData::OpenFreqMemories(const QString &) {}
-void TdmData::LoadZipCodeSettings() {}
-void TdmData::LoadQSOColorSettings() {}

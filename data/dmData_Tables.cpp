@@ -166,7 +166,7 @@ void TdmData::RunWorkingWindow(int id)
 
 int TdmData::GetQSOCount()
 {
-    return dmSqlQso->CountQsos(QsoListFiltered ? qHAVRIK->SQL() : QString());
+    return dmSqlQso->CountQsos(IsFilter ? qHAVRIK->SQL() : QString());
 }
 
 void TdmData::GetDistanceStatistics(qint64 &total, qint32 &longest, qint32 &squares)
@@ -174,7 +174,7 @@ void TdmData::GetDistanceStatistics(qint64 &total, qint32 &longest, qint32 &squa
     total = 0;
     longest = 0;
     squares = 0;
-    const QString filter = QsoListFiltered ? qHAVRIK->SQL() : QString();
+    const QString filter = IsFilter ? qHAVRIK->SQL() : QString();
     TSQLQuery *pairs = dmSqlQso->OpenLocatorPairs(filter);
     try {
         for (; !pairs->Eof(); pairs->Next()) {

@@ -495,3 +495,59 @@ QStringList TdmSqlSchema::DropViewStatements() const
     return {QStringLiteral("drop view view_havrik_main_by_callsign"), QStringLiteral("drop view view_havrik_main_by_qsodate"),
             QStringLiteral("drop view view_havrik_main_by_qsodate_asc")};
 }
+
+// Probes for re-runnable upgrade steps.
+
+QString TdmSqlSchema::IndexExistsSql(const QString &schema, const QString &table, const QString &index) const
+{
+    return QStringLiteral("select index_name from information_schema.statistics where table_schema=") +
+           QuoteSqlString(schema) + QStringLiteral(" and table_name=") + QuoteSqlString(table) +
+           QStringLiteral(" and index_name=") + QuoteSqlString(index);
+}
+
+QString TdmSqlSchema::ColumnLengthSql(const QString &schema, const QString &table, const QString &column) const
+{
+    return QStringLiteral("select character_maximum_length from information_schema.columns where table_schema=") +
+           QuoteSqlString(schema) + QStringLiteral(" and table_name=") + QuoteSqlString(table) +
+           QStringLiteral(" and column_name=") + QuoteSqlString(column);
+}
+
+QString TdmSqlSchema::AnyJournalRowSql() const { return QStringLiteral("select id from log_changes limit 1"); }
+
+QString TdmSqlSchema::UdpLogStatusSql() const
+{
+    return QStringLiteral("select id from upload_status where logname=") + QuoteSqlString(QStringLiteral("UDPLog"));
+}
+
+QString TdmSqlSchema::MaxChangeIdSql() const { return QStringLiteral("select coalesce(max(id),0) from log_changes"); }
+
+QString TdmSqlSchema::CommonBandExistsSql(const QString &band) const
+{
+    return QStringLiteral("select band from ") + CommonTableName(QStringLiteral("bands")) +
+           QStringLiteral(" where band=") + QuoteSqlString(band);
+}
+
+// Maintenance.
+
+QString TdmSqlSchema::CallsignIndexCountSql() const
+{
+    return QStringLiteral("select count(*) from information_schema.statistics where table_schema = database() and "
+                          "table_name = 'havrik_main' and index_name = 'callsign_qsodate_band'");
+}
+
+QString TdmSqlSchema::MainIndexNamesSql() const
+{
+    return QStringLiteral("select distinct index_name from information_schema.statistics where table_schema = "
+                          "database() and table_name = 'havrik_main'");
+}
+
+QString TdmSqlSchema::DxClusterPasswordLengthSql() const
+{
+    return ColumnLengthSql(QStringLiteral("havrik_common"), QStringLiteral("dxclusters"), QStringLiteral("dxcpass"));
+}
+
+QString TdmSqlSchema::WidenDxClusterPasswordSql() const
+{
+    return QStringLiteral("ALTER TABLE ") + CommonTableName(QStringLiteral("dxclusters")) +
+           QStringLiteral(" MODIFY dxcpass VARCHAR(%1) DEFAULT ''").arg(DxClusterPasswordWidth);
+}

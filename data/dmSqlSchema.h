@@ -170,6 +170,22 @@ public:
     QStringList UpgradeStatements(int step) const;
     QString AddUdpLogStatusSql(qint64 changeId) const;
     QStringList DropViewStatements() const;
+
+    // Probes that let every upgrade step run again after a half-done
+    // attempt (MySQL; arguments enter quoted).
+    QString IndexExistsSql(const QString &schema, const QString &table, const QString &index) const;
+    QString ColumnLengthSql(const QString &schema, const QString &table, const QString &column) const;
+    QString AnyJournalRowSql() const;
+    QString UdpLogStatusSql() const;
+    QString MaxChangeIdSql() const;
+    QString CommonBandExistsSql(const QString &band) const;
+    // Maintenance of the open log (MySQL).
+    QString CallsignIndexCountSql() const;
+    QString MainIndexNamesSql() const;
+    // dxcpass holds the protected password, longer than the old VARCHAR(20).
+    static constexpr int DxClusterPasswordWidth = 255;
+    QString DxClusterPasswordLengthSql() const;
+    QString WidenDxClusterPasswordSql() const;
 };
 
 extern TdmSqlSchema *dmSqlSchema;

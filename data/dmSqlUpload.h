@@ -40,3 +40,6 @@ public:
     static QString DropTriggerSql(const QString &trigger);
     static QString ClearTableSql(const QString &table);
 };
+
+// Its statements are static; the instance keeps its place in the start-up order.
+inline TdmSqlUpload *dmSqlUpload = nullptr;

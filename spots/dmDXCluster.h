@@ -17,6 +17,8 @@ public:
     // Held by the data module while the connections move to another log.
     void Lock() { ModuleLock.lock(); }
     void Unlock() { ModuleLock.unlock(); }
+    // Keep-alive of the cluster connection under ModuleLock (dmDXCluster_KeepAlive.cpp).
+    bool CheckDxcDb();
 
     TSQLQuery *Q, *Q1, *qBands, *qCallAlert;
     TSQLTransaction *trQ, *trQ1, *trBands, *trCallAlert;

@@ -265,13 +265,13 @@ TEST_P(TablesTest, CountsAndDistancesFollowTheFilter)
     EXPECT_EQ(Dm->GetQSOCount(), 5);
 
     Dm->qHAVRIK->SetSQL(S("select * from havrik_main where band = '40M'"));
-    Dm->QsoListFiltered = true;
+    Dm->IsFilter = true;
     EXPECT_EQ(Dm->GetQSOCount(), 1);
     Dm->GetDistanceStatistics(total, longest, squares);
     EXPECT_EQ(total, near.toLongLong());
     EXPECT_EQ(longest, near.toInt());
     EXPECT_EQ(squares, 1);
-    Dm->QsoListFiltered = false;
+    Dm->IsFilter = false;
     EXPECT_EQ(Dm->GetQSOCount(), 5);
 }
 

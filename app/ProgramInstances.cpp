@@ -1,0 +1,172 @@
+#include "app/ProgramInstances.h"
+
+#include "contest/frmContest.h"
+#include "contest/frmSCP.h"
+#include "contest/frmWorkedGrids.h"
+#include "contest/frmxfldigi.h"
+#include "core/dmUtils.h"
+#include "data/UtilsHooks.h"
+#include "data/dmDXCC.h"
+#include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlQsl.h"
+#include "data/dmSqlQso.h"
+#include "data/dmSqlRef.h"
+#include "data/dmSqlSchema.h"
+#include "data/dmSqlStat.h"
+#include "data/dmSqlUpload.h"
+#include "data/dmSqlUserData.h"
+#include "data/frmDbSqlSel.h"
+#include "data/frmProgress.h"
+#include "data/frmWorking.h"
+#include "logging/dmSatellite.h"
+#include "logging/frmCallbook.h"
+#include "logging/frmMain.h"
+#include "logging/frmNewQSO.h"
+#include "logging/frmQSODetails.h"
+#include "logging/frmReminder.h"
+#include "qsl/dmLogUpload.h"
+#include "qsl/dmMembership.h"
+#include "qsl/frmLogUploadStatus.h"
+#include "spots/dmDXCluster.h"
+#include "spots/frmBandMap.h"
+#include "spots/frmDXCluster.h"
+#include "spots/frmGrayline.h"
+#include "spots/frmPropDK0WCY.h"
+#include "spots/frmPropagation.h"
+#include "spots/frmRbnControl.h"
+#include "spots/frmRbnMonitor.h"
+#include "station/frmCWKeys.h"
+#include "station/frmCWType.h"
+#include "station/frmRotControl.h"
+#include "station/frmTRXControl.h"
+
+#include <type_traits>
+
+namespace {
+
+// Creates one instance, stores it in its global and arranges its release.
+template <typename T>
+void Create(TProgramInstances &self, std::vector<std::function<void()>> &destroyers, T *&global,
+            const char *name, std::function<T *()> make = {})
+{
+    T *instance = nullptr;
+    if constexpr (std::is_default_constructible_v<T>)
+        instance = make ? make() : new T();
+    else
+        instance = make();
+    global = instance;
+    self.CreationOrder << QString::fromLatin1(name);
+    destroyers.push_back([&global, instance] {
+        if (global == instance)
+            global = nullptr;
+        delete instance;
+    });
+}
+
+} // namespace
+
+TProgramInstances::TProgramInstances(const QStringList &arguments)
+{
+    auto &d = Destroyers;
+    Create(*this, d, frmNewQSO, "frmNewQSO");
+    Create(*this, d, dmSqlUserData, "dmSqlUserData");
+    Create(*this, d, dmSqlUpload, "dmSqlUpload");
+    Create(*this, d, dmSqlQsl, "dmSqlQsl");
+    Create(*this, d, dmSqlRef, "dmSqlRef");
+    Create(*this, d, dmSqlImpExp, "dmSqlImpExp");
+    Create(*this, d, dmSqlStat, "dmSqlStat");
+    Create(*this, d, dmSqlQso, "dmSqlQso");
+    Create(*this, d, dmSqlSchema, "dmSqlSchema");
+    // The first-start storage dialog answers the data module's question.
+    TfrmDbSqlSel::InstallAskBackendDialog();
+    TfrmWorking::InstallWorkingWindow();
+    Create<TdmData>(*this, d, dmData, "dmData", [&arguments] { return new TdmData(arguments); });
+    Create(*this, d, dmLogUpload, "dmLogUpload");
+    Create(*this, d, frmMain, "frmMain");
+    Create<TdmUtils>(*this, d, dmUtils, "dmUtils", [] {
+        auto *utils = new TdmUtils();
+        dmUtils = utils;
+        InstallDataHooks(utils);
+        utils->LoadModeConversionFiles(true);
+        utils->HomeFolder = [] { return dmData->HomeDir; };
+        utils->ZipCodeFolder = [] { return dmData->ZipCodeDir; };
+        utils->OpenLogDatabaseName = [] { return dmData->LogDatabase; };
+        utils->OpenLogName = [] {
+            const int nr = dmData->GetCurrentLogNr();
+            return nr > 0 ? dmData->GetLogName(nr) : QString();
+        };
+        utils->HookThemeChange();
+        return utils;
+    });
+    Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
+        auto *dxcc = new TdmDXCC();
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        // Job 1 of the job window: for now the country tables on their own.
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
+        return dxcc;
+    });
+    Create(*this, d, dmDXCluster, "dmDXCluster");
+    Create(*this, d, frmGrayline, "frmGrayline");
+    Create(*this, d, frmCallbook, "frmCallbook");
+    Create(*this, d, frmTRXControl, "frmTRXControl");
+    Create(*this, d, frmDXCluster, "frmDXCluster");
+    Create(*this, d, frmQSODetails, "frmQSODetails");
+    Create(*this, d, frmBandMap, "frmBandMap");
+    Create(*this, d, frmPropagation, "frmPropagation");
+    Create(*this, d, frmCWKeys, "frmCWKeys");
+    Create(*this, d, frmSCP, "frmSCP");
+    Create(*this, d, frmRotControl, "frmRotControl");
+    Create(*this, d, frmLogUploadStatus, "frmLogUploadStatus");
+    Create(*this, d, frmCWType, "frmCWType");
+    Create(*this, d, frmRbnControl, "frmRbnControl");
+    Create(*this, d, frmRbnMonitor, "frmRbnMonitor");
+    Create(*this, d, frmWorkedGrids, "frmWorkedGrids");
+    Create(*this, d, frmPropDK0WCY, "frmPropDK0WCY");
+    Create(*this, d, frmReminder, "frmReminder");
+    Create(*this, d, frmContest, "frmContest");
+    Create(*this, d, frmxfldigi, "frmxfldigi");
+    Create(*this, d, dmMembership, "dmMembership");
+    Create(*this, d, dmSatellite, "dmSatellite");
+    Create(*this, d, frmProgress, "frmProgress");
+    InstallLogManager();
+}
+
+TProgramInstances::~TProgramInstances()
+{
+    // The QSO window goes first at the end of a run in the toolkit too; here
+    // the reverse order keeps every module alive while a later one is freed.
+    for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
+        (*it)();
+}
+
+#include "data/frmBackupProgress.h"
+#include "data/frmCopyToSqlite.h"
+#include "data/frmDBConnect.h"
+#include "data/frmRestoreLog.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+
+void InstallLogManager()
+{
+    TfrmDBConnect::RunCompleteLogBackup = RunCompleteLogBackup;
+    TfrmDBConnect::RestoreLog = RunRestoreLogWindow;
+    TfrmDBConnect::CopyLogsToSqlite = RunCopyToSqliteWindow;
+    TfrmNewQSO::RunLogManager = [](QWidget *owner, bool openFromMenu) {
+        TfrmDBConnect manager(owner);
+        manager.OpenedFromMenu = openFromMenu;
+        TfrmNewQSO::TLogManagerAnswer answer;
+        answer.Result = manager.exec();
+        if (answer.Result == QDialog::Accepted) {
+            TDataSet *list = dmData->GetLogList();
+            if (list && list->Active() && !list->IsEmpty()) {
+                answer.LogNr = list->Fields(0)->AsInteger();
+                answer.LogName = list->Fields(1)->AsString();
+            }
+        }
+        return answer;
+    };
+}

@@ -1,0 +1,279 @@
+#include "data/LogBackup.h"
+
+#include "data/HvkSqliteConnection.h"
+#include "data/LogCatalogue.h"
+#include "data/LogCopy.h"
+#include "data/SqlCursor.h"
+#include "platform/HavrikError.h"
+#include "platform/db/SQLite3Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <sqlite3.h>
+#include <zlib.h>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+constexpr qint64 cBlockSize = 65536;
+
+QString ExpandedPath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void SyncOpenFile(QFile &file)
+{
+    file.flush();
+#ifdef Q_OS_WIN
+    const int rc = _commit(file.handle());
+#else
+    const int rc = ::fsync(file.handle());
+#endif
+    if (rc != 0)
+        throw EHavrikError(QStringLiteral("Can not write ") + file.fileName() + QStringLiteral(" to disk"));
+}
+
+void SyncFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw EHavrikError(QStringLiteral("Can not open ") + path + QStringLiteral(": ") + f.errorString());
+    SyncOpenFile(f);
+}
+
+// So the rename itself survives a power cut; best effort.
+void SyncFolderOf(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+void RemoveWithCompanions(const QString &path)
+{
+    for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFile::exists(f) && !QFile::remove(f))
+            throw EHavrikError(QStringLiteral("Can not delete ") + f);
+}
+
+bool DefaultRenameOverFile(const QString &from, const QString &to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            ec);
+    return !ec;
+}
+} // namespace
+
+std::function<bool(const QString &from, const QString &to)> RenameOverFile = DefaultRenameOverFile;
+
+void PrepareBackupTemporaries(const QString &target, QString &snapshot, QString &part)
+{
+    snapshot = target + QStringLiteral(".snapshot");
+    part = target + QStringLiteral(".part");
+    RemoveWithCompanions(snapshot);
+    if (QFile::exists(part) && !QFile::remove(part))
+        throw EHavrikError(QStringLiteral("Can not delete ") + part);
+}
+
+void ReplaceWithPart(const QString &part, const QString &target)
+{
+    SyncFile(part);
+    if (!RenameOverFile(part, target))
+        throw EHavrikError(QStringLiteral("Can not rename ") + part + QStringLiteral(" to ") + target);
+    SyncFolderOf(target);
+}
+
+void GzipFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EHavrikError(QStringLiteral("Can not open ") + source + QStringLiteral(": ") + in.errorString());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EHavrikError(QStringLiteral("Can not create ") + target + QStringLiteral(": ") + out.errorString());
+    z_stream z{};
+    // windowBits 15 + 16: a gzip header and trailer around the deflate data.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EHavrikError(QStringLiteral("Can not start the gzip compression"));
+    QByteArray outBuf(cBlockSize, Qt::Uninitialized);
+    try {
+        int flush = Z_NO_FLUSH;
+        do {
+            QByteArray block = in.read(cBlockSize);
+            if (in.error() != QFileDevice::NoError)
+                throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
+            flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
+            z.next_in = reinterpret_cast<Bytef *>(block.data());
+            z.avail_in = static_cast<uInt>(block.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+                z.avail_out = static_cast<uInt>(outBuf.size());
+                if (deflate(&z, flush) == Z_STREAM_ERROR)
+                    throw EHavrikError(QStringLiteral("gzip compression failed"));
+                const qint64 have = outBuf.size() - z.avail_out;
+                if (have > 0 && out.write(outBuf.constData(), have) != have)
+                    throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
+            } while (z.avail_out == 0);
+        } while (flush != Z_FINISH);
+        deflateEnd(&z);
+    } catch (...) {
+        deflateEnd(&z);
+        throw;
+    }
+    SyncOpenFile(out);
+}
+
+void GunzipFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EHavrikError(QStringLiteral("Can not open ") + source + QStringLiteral(": ") + in.errorString());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EHavrikError(QStringLiteral("Can not create ") + target + QStringLiteral(": ") + out.errorString());
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        throw EHavrikError(QStringLiteral("Can not start the gzip decompression"));
+    QByteArray outBuf(cBlockSize, Qt::Uninitialized);
+    const QString damaged = QStringLiteral("The gzip file is damaged: ") + source;
+    try {
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+            QByteArray block = in.read(cBlockSize);
+            if (in.error() != QFileDevice::NoError)
+                throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
+            if (block.isEmpty())
+                throw EHavrikError(damaged); // ended before the stream did
+            z.next_in = reinterpret_cast<Bytef *>(block.data());
+            z.avail_in = static_cast<uInt>(block.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
+                z.avail_out = static_cast<uInt>(outBuf.size());
+                rc = inflate(&z, Z_NO_FLUSH);
+                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                    throw EHavrikError(damaged);
+                const qint64 have = outBuf.size() - z.avail_out;
+                if (have > 0 && out.write(outBuf.constData(), have) != have)
+                    throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
+            } while (z.avail_out == 0 && rc != Z_STREAM_END);
+        }
+        inflateEnd(&z);
+    } catch (...) {
+        inflateEnd(&z);
+        throw;
+    }
+}
+
+void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress)
+{
+    const QString wal = snapshot + QStringLiteral("-wal");
+    if (QFile::exists(wal) && QFileInfo(wal).size() > 0)
+        throw EHavrikError(QStringLiteral("The backup was not written completely: ") + snapshot);
+    QFile::remove(wal);
+    QFile::remove(snapshot + QStringLiteral("-shm"));
+    if (compress) {
+        GzipFile(snapshot, part);
+        QFile::remove(snapshot);
+    } else if (!QFile::rename(snapshot, part)) {
+        throw EHavrikError(QStringLiteral("Can not rename ") + snapshot + QStringLiteral(" to ") + part);
+    }
+    ReplaceWithPart(part, target);
+}
+
+void BackupSqliteLog(const QString &logFile, const QString &target, bool compress)
+{
+    if (!QFile::exists(logFile))
+        throw EHavrikError(QStringLiteral("There is no log file ") + logFile);
+    if (ExpandedPath(target) == ExpandedPath(logFile))
+        throw EHavrikError(QStringLiteral("The backup can not replace the log itself: ") + target);
+    QString snapshot, part;
+    PrepareBackupTemporaries(target, snapshot, part);
+    // A plain read-only connection: the program's own one may write index
+    // statistics when it opens, and would then wait for a writer of the log.
+    TSQLite3Connection c;
+    c.SetOpenFlags(SQLITE_OPEN_READONLY);
+    c.SetDatabaseName(logFile);
+    try {
+        c.Open();
+        c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
+        c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
+    } catch (...) {
+        try {
+            c.Disconnect();
+        } catch (...) {
+        }
+        throw;
+    }
+    c.Disconnect();
+    FinishBackupFile(snapshot, part, target, compress);
+}
+
+void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commonDatabase,
+                    const QString &logDatabase, int logNr, const QString &target, bool hasTriggers, bool compress,
+                    const TTableCopyProgress &progress)
+{
+    report.clear();
+    QString snapshot, part;
+    PrepareBackupTemporaries(target, snapshot, part);
+    TTableCopyResults results;
+    CopyMysqlLogToSqlite(results, mysql, commonDatabase, logDatabase, logNr, snapshot, hasTriggers, progress);
+    auto c = OpenSqliteFileConnection(snapshot);
+    try {
+        QStringList left;
+        for (const TTableCopyResult &r : results) {
+            const QString counted = QuerySqliteValue(c.get(), QStringLiteral("SELECT count(*) FROM ") + r.Table);
+            if (counted != QString::number(r.Rows))
+                throw EHavrikError(QStringLiteral("Table %1: %2 rows read, %3 in the backup").arg(r.Table).arg(r.Rows).arg(counted));
+            if (!r.SkippedColumns.isEmpty())
+                left << r.Table + QStringLiteral(": ") + r.SkippedColumns;
+        }
+        report = left.join(QStringLiteral("; "));
+    } catch (...) {
+        FreeSqliteFileConnection(c);
+        throw;
+    }
+    FreeSqliteFileConnection(c);
+    FinishBackupFile(snapshot, part, target, compress);
+}
+
+void CopySqliteLogFile(const QString &source, const QString &target)
+{
+    if (ExpandedPath(source) == ExpandedPath(target))
+        return;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EHavrikError(QStringLiteral("Can not open ") + source + QStringLiteral(": ") + in.errorString());
+    const QString part = target + QStringLiteral(".part");
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EHavrikError(QStringLiteral("Can not create ") + part + QStringLiteral(": ") + out.errorString());
+    for (;;) {
+        const QByteArray block = in.read(cBlockSize);
+        if (in.error() != QFileDevice::NoError)
+            throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
+        if (block.isEmpty())
+            break;
+        if (out.write(block) != block.size())
+            throw EHavrikError(QStringLiteral("Can not write ") + part + QStringLiteral(": ") + out.errorString());
+    }
+    out.close();
+    in.close();
+    ReplaceWithPart(part, target);
+}

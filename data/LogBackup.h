@@ -1,0 +1,46 @@
+#pragma once
+// Complete log backups: one SQLite log file (".havrik") or its gzip form
+// (".havrik.gz") holding a whole log of either engine. Every step writes
+// temporaries beside the target ("<target>.snapshot", "<target>.part") and
+// the target is replaced only by the final atomic rename.
+#include "data/TableCopy.h"
+
+#include <QString>
+#include <functional>
+
+class TSQLConnection;
+
+struct TFullBackupSettings
+{
+    bool FullEnable = false;
+    QString FullPath;
+    QString FullPath1;
+    bool FullLast = false;
+    bool FullCompress = true;
+};
+
+// A SQLite log through "VACUUM INTO" on a connection of its own: a
+// consistent copy while the log's own connections stay open.
+void BackupSqliteLog(const QString &logFile, const QString &target, bool compress);
+// A MySQL log copied into a new SQLite file; report: the source columns the
+// backup does not hold ("table: columns", entries joined by "; ").
+void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commonDatabase,
+                    const QString &logDatabase, int logNr, const QString &target, bool hasTriggers, bool compress,
+                    const TTableCopyProgress &progress);
+// Byte copy through "<target>.part"; nothing when both name the same file.
+void CopySqliteLogFile(const QString &source, const QString &target);
+
+// Removes the leftovers of an earlier failed backup to target.
+void PrepareBackupTemporaries(const QString &target, QString &snapshot, QString &part);
+void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress);
+// Flushes part to disk and renames it over target in one step, so the old
+// target stays whole until the new one is complete.
+void ReplaceWithPart(const QString &part, const QString &target);
+// The whole file as one gzip stream; the target is flushed to disk.
+void GzipFile(const QString &source, const QString &target);
+// Decompresses a gzip file into a new target in blocks of 65536 bytes.
+void GunzipFile(const QString &source, const QString &target);
+
+// The rename over an existing file (tests put a failing one in place);
+// false when it failed.
+extern std::function<bool(const QString &from, const QString &to)> RenameOverFile;

@@ -1,0 +1,124 @@
+// Keep-alive of the data module's connections: a server may drop idle
+// sessions, and a dropped one must come back with its SQL mode and the open
+// log selected.
+#include "core/DebugLog.h"
+#include "platform/HavrikError.h"
+#include "data/InternalConnection.h"
+#include "data/dmData.h"
+#include "data/dmSqlSchema.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLTransaction.h"
+#include "spots/dmDXCluster.h"
+
+namespace {
+const QString cTag = QStringLiteral("DB");
+
+QString FailureText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+bool DefaultTransactionActive(TSQLConnection *connection)
+{
+    TSQLTransaction *t = connection->Transaction();
+    return t && t->Active();
+}
+} // namespace
+
+void TdmData::tmrDBPingTimer()
+{
+    // The private server's start cycles MainCon while it waits.
+    if (LogDatabase.isEmpty() || MysqldStarting)
+        return;
+    try {
+        bool reconnected = false;
+        if (!PingConnection(MainCon, QStringLiteral("MainCon"), reconnected))
+            return;
+        // The reconnect closed the log window's QSO list.
+        if (reconnected && LogWindowVisible && LogWindowVisible() && LogWindowCancelFilter)
+            LogWindowCancelFilter();
+        {
+            std::lock_guard lock(*BandMapLock);
+            CheckConnection(BandMapCon, QStringLiteral("BandMapCon"));
+        }
+        CheckRbnMonConnection();
+        if (dmDXCluster)
+            dmDXCluster->CheckDxcDb();
+    } catch (const std::exception &e) {
+        WriteDebugLog(cTag, QStringLiteral("ping timer: ") + FailureText(e));
+    } catch (...) {
+        WriteDebugLog(cTag, QStringLiteral("ping timer: unknown error"));
+    }
+}
+
+bool TdmData::PingConnection(TSQLConnection *connection, const QString &name, bool &reconnected)
+{
+    reconnected = false;
+    if (!connection->Connected()) {
+        reconnected = ReconnectConnection(connection, name);
+        return reconnected;
+    }
+    const bool wasActive = DefaultTransactionActive(connection);
+    try {
+        connection->ExecuteDirect(QStringLiteral("SELECT 1"));
+        // The ping leaves no transaction behind; the user's own stays open.
+        if (!wasActive && DefaultTransactionActive(connection))
+            connection->Transaction()->Rollback();
+        return true;
+    } catch (const std::exception &e) {
+        WriteDebugLog(cTag, name + QStringLiteral(": ping failed (") + FailureText(e) + QLatin1Char(')'));
+    }
+    reconnected = ReconnectConnection(connection, name);
+    return reconnected;
+}
+
+bool TdmData::CheckConnection(TSQLConnection *connection, const QString &name)
+{
+    bool reconnected = false;
+    return PingConnection(connection, name, reconnected);
+}
+
+bool TdmData::ReconnectConnection(TSQLConnection *connection, const QString &name)
+{
+    try {
+        if (DefaultTransactionActive(connection)) {
+            // On a dropped session the roll-back fails; the server has
+            // dropped the work with the session, so that must not stop the
+            // reconnect.
+            try {
+                connection->Transaction()->Rollback();
+            } catch (const std::exception &) {
+            }
+        }
+        connection->Disconnect();
+        if (connection->Engine() == TDbEngine::MySql && BeforeMySqlConnect)
+            BeforeMySqlConnect(connection);
+        connection->Open();
+        if (connection->Engine() == TDbEngine::MySql) {
+            connection->ExecuteDirect(QLatin1String(MainSessionSql));
+            if (!LogDatabase.isEmpty()) {
+                if (!dmSqlSchema)
+                    throw EHavrikError(QStringLiteral("the schema statement module is missing"));
+                connection->ExecuteDirect(dmSqlSchema->UseDatabaseSql(LogDatabase));
+            }
+        }
+        if (DefaultTransactionActive(connection))
+            connection->Transaction()->Rollback();
+        WriteDebugLog(cTag, name + QStringLiteral(": reconnected"));
+        return true;
+    } catch (const std::exception &e) {
+        WriteDebugLog(cTag, name + QStringLiteral(": reconnect failed: ") + FailureText(e));
+    }
+    try {
+        if (connection->Connected())
+            connection->Disconnect();
+    } catch (...) {
+    }
+    return false;
+}
+
+bool TdmData::CheckRbnMonConnection()
+{
+    std::lock_guard lock(*RbnMonLock);
+    return CheckConnection(RbnMonCon, QStringLiteral("RbnMonCon"));
+}

@@ -1,0 +1,208 @@
+// The start-up with an open log and the log switch, on SQLite logs in a
+// temporary home, with the log manager's answer scripted.
+#include "app/ProgramInstances.h"
+#include "core/MyIni.h"
+#include "data/dmData.h"
+#include "logging/frmNewQSO.h"
+#include "logging/frmQSODetails.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/MessageDlgRecorder.h"
+#include "tests/support/TempConfigDir.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(Config.ConfigDir());
+        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
+        login.write("[Login]\nBackend=sqlite\n");
+    }
+    void TearDown() override
+    {
+        Stop();
+        TfrmNewQSO::StartUpdateChecks = nullptr;
+    }
+
+    // Creates the instances and scripts the log manager: at start-up it
+    // opens log `open`, from the menu it answers with `choose`.
+    void Start(int open = 1)
+    {
+        ::testing::internal::CaptureStdout();
+        Instances = std::make_unique<TProgramInstances>(QStringList{QStringLiteral("havrik")});
+        ::testing::internal::GetCapturedStdout();
+        TfrmNewQSO::RunLogManager = [this, open](QWidget *, bool fromMenu) {
+            ++ManagerRuns;
+            TfrmNewQSO::TLogManagerAnswer answer;
+            if (!fromMenu) {
+                dmData->PrepareCommonDatabase();
+                while (!dmData->LogExists(open))
+                    dmData->CreateSqliteLog(QStringLiteral("Log %1").arg(dmData->GetFreeLogNr(), 3, 10, QLatin1Char('0')), 0);
+                dmData->OpenLog(open);
+                answer = {QDialog::Accepted, open, dmData->GetLogName(open)};
+            } else {
+                answer = {Choose, ChooseNr, dmData->GetLogName(ChooseNr)};
+            }
+            return answer;
+        };
+        TfrmNewQSO::StartUpdateChecks = [this] { ++UpdateChecks; };
+    }
+    void ShowMainWindow()
+    {
+        // The start-up runs right after the first showing; modal windows it
+        // opens (inside their own event loops) are closed as they appear and
+        // their names noted.
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                Modals << modal->objectName();
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+            }
+        });
+        closer.start();
+        frmNewQSO->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    void Stop()
+    {
+        ::testing::internal::CaptureStdout();
+        Instances.reset();
+        ::testing::internal::GetCapturedStdout();
+    }
+    QString LoginValue(const QString &section, const QString &key)
+    {
+        return TIniFile(Config.ConfigDir() + QStringLiteral("havrik_login.cfg")).ReadString(section, key, QString());
+    }
+
+    TTempConfigDir Config;
+    std::unique_ptr<TProgramInstances> Instances;
+    int ManagerRuns = 0;
+    int UpdateChecks = 0;
+    int Choose = QDialog::Rejected;
+    int ChooseNr = 1;
+    QStringList Modals;
+};
+
+} // namespace
+
+TEST_F(StartupTest, CreatesTheInstancesInTheirOrder)
+{
+    Start();
+    const QStringList expected = {
+        "frmNewQSO",      "dmSqlUserData",  "dmSqlUpload",        "dmSqlQsl",      "dmSqlRef",      "dmSqlImpExp",
+        "dmSqlStat",      "dmSqlQso",       "dmSqlSchema",        "dmData",        "dmLogUpload",   "frmMain",
+        "dmUtils",        "dmDXCC",         "dmDXCluster",        "frmGrayline",   "frmCallbook",   "frmTRXControl",
+        "frmDXCluster",   "frmQSODetails",  "frmBandMap",         "frmPropagation", "frmCWKeys",    "frmSCP",
+        "frmRotControl",  "frmLogUploadStatus", "frmCWType",      "frmRbnControl", "frmRbnMonitor", "frmWorkedGrids",
+        "frmPropDK0WCY",  "frmReminder",    "frmContest",         "frmxfldigi",    "dmMembership",  "dmSatellite",
+        "frmProgress"};
+    EXPECT_EQ(Instances->CreationOrder, expected);
+    EXPECT_EQ(Instances->CreationOrder.size(), 37);
+    EXPECT_FALSE(frmNewQSO->isVisible()); // no window shows itself by its creation
+}
+
+TEST_F(StartupTest, FirstStartOpensTheLogShowsTheChangelogOnceAndWarnsOfTheMissingCall)
+{
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    EXPECT_EQ(ManagerRuns, 1);
+    EXPECT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_EQ(frmNewQSO->windowTitle().contains(QStringLiteral("New QSO")), true);
+    EXPECT_EQ(Modals.count(QStringLiteral("frmChangelog")), 1);
+    EXPECT_EQ(LoginValue(QStringLiteral("Changelog"), QStringLiteral("Version")), QStringLiteral("3.4.0_Win"));
+    // No station call yet: the long notice, and no update check.
+    ASSERT_EQ(boxes.Calls().size(), 1u) << boxes.Last().Text.toStdString();
+    EXPECT_TRUE(boxes.Last().Text.startsWith(
+        QStringLiteral("It seems that you have not set Station CALLSIGN for this log.\r\n\r\nHAVRIK has own settings")));
+    EXPECT_TRUE(boxes.Last().Text.endsWith(QStringLiteral("\r\n\r\n73, gl DX!")));
+    EXPECT_EQ(UpdateChecks, 0);
+    EXPECT_EQ(frmNewQSO->findChild<QLineEdit *>("edtDate")->text().size(), 10);
+    EXPECT_EQ(frmNewQSO->findChild<QLabel *>("lblQSONr")->text(), QStringLiteral("0"));
+    Stop();
+
+    // The second start of the same version shows no changelog; with a
+    // station call there is no notice and the checks start.
+    Modals.clear();
+    Start();
+    ShowMainWindow();
+    EXPECT_EQ(Modals.count(QStringLiteral("frmChangelog")), 0);
+    ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("Call"), QStringLiteral("OK1XYZ"));
+    frmNewQSO->StartStartupChecks();
+    EXPECT_EQ(UpdateChecks, 1);
+}
+
+TEST_F(StartupTest, AnOlderVersionInTheLoginFileCountsAsNew)
+{
+    {
+        TIniFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+        login.WriteString(QStringLiteral("Changelog"), QStringLiteral("Version"), QStringLiteral("3.5.0_Win"));
+        login.UpdateFile();
+    }
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    EXPECT_EQ(Modals.count(QStringLiteral("frmChangelog")), 1);
+}
+
+TEST_F(StartupTest, CancelledLogManagerEndsTheProgramAndStoresNothing)
+{
+    Start();
+    TfrmNewQSO::RunLogManager = [](QWidget *, bool) { return TfrmNewQSO::TLogManagerAnswer{QDialog::Rejected, 0, QString()}; };
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(LoginValue(QStringLiteral("Changelog"), QStringLiteral("Version")), QString());
+}
+
+TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)
+{
+    Start(2); // logs 1 and 2 exist, 2 is open
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
+    ASSERT_TRUE(frmQSODetails->isVisible()); // Details defaults to open
+    frmQSODetails->close();
+    ConfigIni->WriteInteger(QStringLiteral("NewQSO"), QStringLiteral("DetailsTabIndex"), 0);
+
+    // The open log chosen again: nothing is closed or stored.
+    Choose = QDialog::Accepted;
+    ChooseNr = 2;
+    frmNewQSO->acOpenLogExecute();
+    EXPECT_EQ(dmData->GetCurrentLogNr(), 2);
+    EXPECT_TRUE(frmNewQSO->tmrStart->isActive());
+
+    // Another log: the old one keeps its window keys, the new one opens its own.
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute();
+    EXPECT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_EQ(dmData->LogName, dmData->GetLogName(1));
+    EXPECT_TRUE(frmQSODetails->isVisible()); // log 1 never closed it
+    const QString logName = dmData->GetLogName(1);
+    frmQSODetails->close();
+    ChooseNr = 2;
+    frmNewQSO->acOpenLogExecute();
+    EXPECT_EQ(dmData->GetCurrentLogNr(), 2);
+    EXPECT_FALSE(frmQSODetails->isVisible()); // log 2 stored it closed
+    EXPECT_FALSE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("Details"), true));
+    EXPECT_EQ(dmData->LogName, dmData->GetLogName(2));
+    EXPECT_NE(logName, dmData->LogName);
+}

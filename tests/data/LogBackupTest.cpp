@@ -1,0 +1,550 @@
+// Complete log backups, restores and copies of MySQL logs into SQLite, on
+// real SQLite files and the private MariaDB server.
+#include "data/DatabaseBackend.h"
+#include "data/HvkSqliteConnection.h"
+#include "data/InternalConnection.h"
+#include "data/LogBackup.h"
+#include "data/LogCatalogue.h"
+#include "data/LogCopy.h"
+#include "data/LogRestore.h"
+#include "data/LogSchema.h"
+#include "data/dmData.h"
+#include "data/dmSqlRef.h"
+#include "data/dmSqlSchema.h"
+#include "data/frmBackupProgress.h"
+#include "data/frmCopyToSqlite.h"
+#include "data/frmRestoreLog.h"
+#include "platform/HavrikError.h"
+#include "platform/db/Field.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+#include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/EngineConnection.h"
+#include "tests/support/MariaDbServer.h"
+#include "tests/support/TempConfigDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+// Every row of a query, fields joined by "|" (NULL as "~"), sorted.
+QStringList SortedRows(TSQLConnection *c, const QString &sql)
+{
+    TSQLTransaction t;
+    t.SetDatabase(c);
+    TSQLQuery q;
+    q.SetDatabase(c);
+    q.SetTransaction(&t);
+    q.SetParseSQL(false);
+    q.SetSQL(sql);
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << (q.Fields(i)->IsNull() ? QStringLiteral("~") : q.Fields(i)->AsString());
+        rows << row.join(QLatin1Char('|'));
+    }
+    q.Close();
+    t.Rollback();
+    rows.sort();
+    return rows;
+}
+
+void Exec(TSQLConnection *c, const QStringList &statements)
+{
+    TSQLTransaction t;
+    t.SetDatabase(c);
+    TSQLQuery q;
+    q.SetDatabase(c);
+    q.SetTransaction(&t);
+    q.SetParseSQL(false);
+    t.StartTransaction();
+    for (const QString &sql : statements) {
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+    t.Commit();
+}
+
+QStringList QsoInserts(const QString &table, int n, int first = 0)
+{
+    QStringList list;
+    for (int i = first; i < first + n; ++i)
+        list << QStringLiteral("INSERT INTO %1 (qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, name, band, adif) "
+                               "VALUES ('2026-%2-%3', '10:%4', '10:%4', 'DL%5ABC', 14.0%6, 'CW', '599', '579', 'O''Neil %5', '20M', 230)")
+                    .arg(table)
+                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(i % 100, 2, 10, QLatin1Char('0'));
+    return list;
+}
+
+QByteArray Gunzip(const QString &path)
+{
+    gzFile f = gzopen(QFile::encodeName(path).constData(), "rb");
+    QByteArray out;
+    if (!f)
+        return out;
+    char buf[8192];
+    for (int n; (n = gzread(f, buf, sizeof buf)) > 0;)
+        out.append(buf, n);
+    gzclose(f);
+    return out;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QString SqliteValue(const QString &file, const QString &sql)
+{
+    auto c = OpenSqliteFileConnection(file);
+    const QString v = QuerySqliteValue(c.get(), sql);
+    FreeSqliteFileConnection(c);
+    return v;
+}
+
+QString ErrorOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+// A data module on either engine with log 1 ("Log 001") made.
+class TBackupModule
+{
+public:
+    explicit TBackupModule(int engine) : Engine(engine)
+    {
+        QDir().mkpath(Config.ConfigDir());
+        QFile f(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(engine == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
+        f.close();
+        Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")}); });
+        if (engine == cBackendMySql) {
+            const TMariaDbServer &srv = TMariaDbServer::Shared();
+            const QString port = QString::number(srv.Port());
+            if (!Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()))
+                throw EHavrikError(QStringLiteral("no connection to the test server"));
+            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
+        }
+        Quiet([&] { Dm->PrepareCommonDatabase(); });
+    }
+    ~TBackupModule()
+    {
+        Quiet([&] { Dm.reset(); });
+    }
+    static void Quiet(const std::function<void()> &work)
+    {
+        ::testing::internal::CaptureStdout();
+        try {
+            work();
+        } catch (...) {
+            ::testing::internal::GetCapturedStdout();
+            throw;
+        }
+        ::testing::internal::GetCapturedStdout();
+    }
+    bool IsSqlite() const { return Engine == cBackendSqlite; }
+    // Statements on log logNr, committed.
+    void RunOnLog(int logNr, const QStringList &statements)
+    {
+        if (IsSqlite()) {
+            auto c = OpenSqliteFileConnection(Dm->GetSqliteLogFile(logNr));
+            Exec(c.get(), statements);
+            FreeSqliteFileConnection(c);
+        } else {
+            auto c = CreateInternalConnection();
+            c->Connection->ExecuteDirect(QStringLiteral("USE ") + Dm->GetLogDatabaseName(logNr));
+            Exec(c->Connection.get(), statements);
+        }
+    }
+    QString MainTable(int logNr) const
+    {
+        return IsSqlite() ? QStringLiteral("havrik_main") : Dm->GetLogDatabaseName(logNr) + QStringLiteral(".havrik_main");
+    }
+    // Every layout table of the log, rows sorted; log_list left out.
+    QStringList Content(int logNr)
+    {
+        QStringList all;
+        auto add = [&](TSQLConnection *c, const QString &prefix) {
+            for (const QString &t : LayoutLogTables())
+                all << t + QStringLiteral(": ") + SortedRows(c, QStringLiteral("SELECT * FROM ") + prefix + t).join(QStringLiteral(" / "));
+        };
+        if (IsSqlite()) {
+            auto c = OpenSqliteFileConnection(Dm->GetSqliteLogFile(logNr));
+            add(c.get(), QString());
+            FreeSqliteFileConnection(c);
+        } else {
+            auto c = CreateInternalConnection();
+            add(c->Connection.get(), Dm->GetLogDatabaseName(logNr) + QLatin1Char('.'));
+        }
+        return all;
+    }
+
+    int Engine;
+    TTempConfigDir Config;
+    TdmSqlSchema Schema;
+    TdmSqlRef Ref;
+    std::unique_ptr<TdmData> Dm;
+};
+
+// ---- SQLite backups ----
+
+TEST(LogBackup, SqliteBackupWhileAnotherConnectionWritesHoldsTheCommittedRows)
+{
+    TBackupModule m(cBackendSqlite);
+    const QString log = m.Dm->GetSqliteLogFile(1);
+    m.RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 300));
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("b.havrik"));
+    const QString gz = dir.filePath(QStringLiteral("b.havrik.gz"));
+    // Leftovers of an earlier failed run go first.
+    for (const QString &junk : {plain + ".snapshot", plain + ".snapshot-wal", plain + ".snapshot-shm", plain + ".part"})
+        WriteAll(junk, "junk");
+
+    auto writer = OpenSqliteFileConnection(log);
+    TSQLTransaction open;
+    open.SetDatabase(writer.get());
+    TSQLQuery q;
+    q.SetDatabase(writer.get());
+    q.SetTransaction(&open);
+    q.SetParseSQL(false);
+    open.StartTransaction();
+    for (const QString &sql : QsoInserts(QStringLiteral("havrik_main"), 50, 300)) {
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+    QString report;
+    m.Dm->WriteCompleteLogBackup(report, 1, plain, false, nullptr);
+    m.Dm->WriteCompleteLogBackup(report, 1, gz, true, nullptr);
+    EXPECT_TRUE(report.isEmpty());
+    open.Rollback();
+    FreeSqliteFileConnection(writer);
+
+    EXPECT_EQ(SqliteValue(plain, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(SqliteValue(plain, QStringLiteral("SELECT count(*) FROM havrik_main")), QStringLiteral("300"));
+    EXPECT_EQ(SqliteValue(plain, QStringLiteral("SELECT log_name FROM log_list")), QStringLiteral("Log 001"));
+    const QByteArray unpacked = Gunzip(gz);
+    EXPECT_TRUE(unpacked.startsWith("SQLite format 3"));
+    const QString unpackedFile = dir.filePath(QStringLiteral("unpacked.havrik"));
+    WriteAll(unpackedFile, unpacked);
+    EXPECT_EQ(SqliteValue(unpackedFile, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(SqliteValue(unpackedFile, QStringLiteral("SELECT count(*) FROM havrik_main")), QStringLiteral("300"));
+    const QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.snapshot*"), QStringLiteral("*.part")}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+TEST(LogBackup, TheLogItselfIsRefusedAndAFailedRenameKeepsTheOldBackup)
+{
+    TBackupModule m(cBackendSqlite);
+    const QString log = m.Dm->GetSqliteLogFile(1);
+    m.RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 3));
+    const QString sameFile = QFileInfo(log).absolutePath() + QStringLiteral("/./") + QFileInfo(log).fileName();
+    QString report;
+    EXPECT_EQ(ErrorOf([&] { m.Dm->WriteCompleteLogBackup(report, 1, sameFile, false, nullptr); }),
+              QStringLiteral("The backup can not replace the log itself: ") + sameFile);
+    EXPECT_EQ(SqliteValue(log, QStringLiteral("SELECT count(*) FROM havrik_main")), QStringLiteral("3"));
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("b.havrik"));
+    WriteAll(target, "the previous backup");
+    const auto realRename = RenameOverFile;
+    RenameOverFile = [](const QString &, const QString &) { return false; };
+    const QString error = ErrorOf([&] { m.Dm->WriteCompleteLogBackup(report, 1, target, false, nullptr); });
+    RenameOverFile = realRename;
+    EXPECT_EQ(error, QStringLiteral("Can not rename ") + target + QStringLiteral(".part to ") + target);
+    EXPECT_EQ(ReadAll(target), QByteArray("the previous backup"));
+
+    // The next run replaces it, and the stale part file is gone.
+    m.Dm->WriteCompleteLogBackup(report, 1, target, false, nullptr);
+    EXPECT_EQ(SqliteValue(target, QStringLiteral("SELECT count(*) FROM havrik_main")), QStringLiteral("3"));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+}
+
+TEST(LogBackup, BackupWindowReportsTheOutcomeAndWritesTheSecondCopy)
+{
+    TBackupModule m(cBackendSqlite);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.havrik.gz"));
+    const QString second = dir.filePath(QStringLiteral("b.havrik.gz"));
+    TMessageDlgRecorder boxes;
+    EXPECT_TRUE(RunCompleteLogBackup(1, first, second, true));
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_FALSE(ReadAll(first).isEmpty());
+    EXPECT_EQ(ReadAll(first), ReadAll(second));
+
+    EXPECT_FALSE(RunCompleteLogBackup(1, m.Dm->GetSqliteLogFile(1), QString(), false));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Error ..."));
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("The complete log backup failed:\r\nThe backup can not replace the log itself: ")
+                                     + m.Dm->GetSqliteLogFile(1));
+}
+
+// ---- Restore on both engines ----
+
+class LogRestoreTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseBackend = GetParam();
+        if (GetParam() == cBackendMySql) {
+            HAVRIK_REQUIRE_MARIADB();
+            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
+        }
+        M = std::make_unique<TBackupModule>(GetParam());
+    }
+    void TearDown() override { M.reset(); }
+
+    // Checks the backup into the work file as the window does; the new log's number.
+    int Restore(const QString &backup, const QString &name)
+    {
+        const QString work = Dir.filePath(QStringLiteral("restore.havrik"));
+        PrepareBackupWorkFile(backup, work);
+        TBackupInfo info;
+        ReadSqliteBackupInfo(info, work);
+        CheckSqliteBackupVersion(work, 21, 8);
+        int nr = 0;
+        TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, name, info.HasTriggers, nullptr); });
+        return nr;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TBackupModule> M;
+};
+
+TEST_P(LogRestoreTest, PlainAndCompressedBackupsRestoreToTheSameLog)
+{
+    M->RunOnLog(1, QsoInserts(M->MainTable(1).section('.', -1), 120));
+    M->RunOnLog(1, {QStringLiteral("INSERT INTO notes (callsign, longremarks) VALUES ('DL1ABC', 'line 1\r\nline ''2''')")});
+    const QString plain = Dir.filePath(QStringLiteral("b.havrik"));
+    const QString gz = Dir.filePath(QStringLiteral("b.havrik.gz"));
+    QString report;
+    M->Dm->WriteCompleteLogBackup(report, 1, plain, false, nullptr);
+    M->Dm->WriteCompleteLogBackup(report, 1, gz, true, nullptr);
+    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    if (!M->IsSqlite()) { // a number whose database exists without a log-list row is passed over
+        ASSERT_TRUE(TMariaDbServer::Shared().Exec(QStringLiteral("CREATE DATABASE havrik002")));
+    }
+
+    const QStringList original = M->Content(1);
+    const int a = Restore(plain, QStringLiteral("From plain"));
+    const int b = Restore(gz, QStringLiteral("From gz"));
+    EXPECT_EQ(a, M->IsSqlite() ? 2 : 3);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(M->Content(a), original);
+    EXPECT_EQ(M->Content(b), original);
+    EXPECT_EQ(M->Dm->GetLogName(b).endsWith(QLatin1String("From gz")), true);
+    if (M->IsSqlite()) {
+        EXPECT_EQ(SqliteValue(M->Dm->GetSqliteLogFile(b), QStringLiteral("SELECT log_nr || '|' || log_name FROM log_list")),
+                  QStringLiteral("%1|From gz").arg(b));
+        // A name whose file exists is refused, and nothing is written over it.
+        EXPECT_EQ(ErrorOf([&] { Restore(plain, QStringLiteral("From gz")); }).left(5), QStringLiteral("File "));
+    }
+}
+
+HAVRIK_BOTH_ENGINES(LogRestoreTest);
+
+TEST(LogRestoreCheck, FilesThatAreNoUsableBackupAreRefused)
+{
+    TBackupModule m(cBackendSqlite);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.havrik"));
+    QString report;
+    m.Dm->WriteCompleteLogBackup(report, 1, good, false, nullptr);
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+
+    const QString adif = dir.filePath(QStringLiteral("log.adi"));
+    WriteAll(adif, "HAVRIK ADIF export\n<ADIF_VER:5>3.1.4\n<EOH>\n<CALL:6>DL1ABC<EOR>\n");
+    EXPECT_EQ(ErrorOf([&] { PrepareBackupWorkFile(adif, work); }), QStringLiteral("This is not a HAVRIK log backup: ") + adif);
+    const QString gzAdif = dir.filePath(QStringLiteral("log.adi.gz"));
+    GzipFile(adif, gzAdif);
+    EXPECT_EQ(ErrorOf([&] { PrepareBackupWorkFile(gzAdif, work); }), QStringLiteral("This is not a HAVRIK log backup: ") + gzAdif);
+
+    const struct
+    {
+        int Log, Common;
+        QString Error;
+    } versions[] = {
+        {22, 8, QStringLiteral("The log comes from a newer HAVRIK (database version 22/8, this one has 21/8). Update HAVRIK first.")},
+        {21, 9, QStringLiteral("The log comes from a newer HAVRIK (database version 21/9, this one has 21/8). Update HAVRIK first.")},
+        {20, 8, QStringLiteral("The log has database version 20/8 and this HAVRIK can not upgrade it to 21/8.")},
+        {21, 8, QString()},
+    };
+    for (const auto &v : versions) {
+        PrepareBackupWorkFile(good, work);
+        auto c = OpenSqliteFileConnection(work);
+        Exec(c.get(), {QStringLiteral("UPDATE db_version SET nr = %1").arg(v.Log),
+                       QStringLiteral("UPDATE common_db_version SET nr = %1").arg(v.Common)});
+        FreeSqliteFileConnection(c);
+        EXPECT_EQ(ErrorOf([&] { CheckSqliteBackupVersion(work, 21, 8); }), v.Error) << v.Log << "/" << v.Common;
+    }
+
+    // The window: the empty log is shown without a last date and a unique
+    // name is proposed; a refused file leaves the button disabled.
+    TfrmRestoreLog window;
+    window.show();
+    auto *info = window.findChild<QLabel *>(QStringLiteral("lblInfo"));
+    auto *name = window.findChild<QLineEdit *>(QStringLiteral("edtLogName"));
+    auto *restore = window.findChild<QPushButton *>(QStringLiteral("btnRestore"));
+    auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("mmoReport"));
+    window.CheckBackupFile(good);
+    EXPECT_EQ(info->text(), QStringLiteral("Log \"Log 001\", 0 QSOs"));
+    EXPECT_EQ(name->text(), QStringLiteral("Log 001 (2)"));
+    EXPECT_TRUE(restore->isEnabled());
+    window.btnRestoreClick();
+    EXPECT_TRUE(memo->toPlainText().contains(QLatin1String("Done: log 2 Log 001 (2), 0 QSOs."))) << memo->toPlainText().toStdString();
+    EXPECT_TRUE(QFile::exists(m.Dm->GetSqliteLogDir() + QStringLiteral("Log 001 (2).havrik")));
+    window.CheckBackupFile(adif);
+    EXPECT_EQ(info->text(), QStringLiteral("This file can not be restored."));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("This is not a HAVRIK log backup: ") + adif);
+    EXPECT_FALSE(restore->isEnabled());
+}
+
+// ---- MySQL logs into SQLite ----
+
+class MySqlCopyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HAVRIK_REQUIRE_MARIADB();
+        ASSERT_TRUE(Server().ResetDatabases());
+        DatabaseBackend = cBackendMySql;
+        M = std::make_unique<TBackupModule>(cBackendMySql);
+    }
+    void TearDown() override { M.reset(); }
+    const TMariaDbServer &Server() const { return TMariaDbServer::Shared(); }
+    std::unique_ptr<TBackupModule> M;
+};
+
+TEST_F(MySqlCopyTest, ExtraColumnIsReportedAndEveryTableMatches)
+{
+    ASSERT_TRUE(Server().Exec(QStringLiteral("ALTER TABLE havrik001.havrik_main ADD COLUMN my_extra VARCHAR(10)")));
+    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 30));
+    ASSERT_TRUE(Server().Exec(QStringLiteral("SET SESSION sql_mode=''; INSERT INTO havrik001.havrik_main (qsodate, time_on, "
+                                             "callsign, freq, mode, band, lotw_qslsdate) VALUES ('2026-03-04', '11:00', 'OK1ZZ', 7.0123, 'CW', "
+                                             "'40M', '0000-00-00')")));
+    TfrmCopyToSqlite window;
+    window.show();
+    auto *memo = window.findChild<QPlainTextEdit *>(QStringLiteral("mmoReport"));
+    window.btnCopyClick();
+    const QString report = memo->toPlainText();
+    EXPECT_TRUE(report.contains(QLatin1String("  havrik_main: NOT COPIED, no such column in the SQLite log: my_extra"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QLatin1String("  havrik_main: 1 zero dates (0000-00-00) stored as empty")));
+    EXPECT_TRUE(report.contains(QLatin1String("  QSOs: MySQL 31, SQLite 31")));
+    EXPECT_TRUE(report.endsWith(QLatin1String("Copied: 0, with problems or skipped: 1"))) << report.toStdString();
+
+    const QString file = M->Dm->GetSqliteLogDir() + QStringLiteral("Log 001.havrik");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(SqliteValue(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    auto sqlite = OpenSqliteFileConnection(file);
+    auto mysql = CreateInternalConnection();
+    QStringList tables = LayoutLogTables();
+    for (const QLatin1String &t : ReferenceTableNames)
+        tables << t;
+    for (const QString &t : tables) {
+        const QString common = LayoutLogTables().contains(t) ? QStringLiteral("havrik001.") : QStringLiteral("havrik_common.");
+        EXPECT_EQ(QuerySqliteValue(sqlite.get(), QStringLiteral("SELECT count(*) FROM ") + t),
+                  ReadFirstValue(mysql->Connection.get(), QStringLiteral("SELECT count(*) FROM ") + common + t)) << t.toStdString();
+    }
+    const QString columns = QStringLiteral("callsign, qsodate, time_on, name, CAST(round(freq * 10000) AS %1), lotw_qslsdate");
+    EXPECT_EQ(SortedRows(sqlite.get(), QStringLiteral("SELECT ") + columns.arg(QStringLiteral("INTEGER")) + QStringLiteral(" FROM havrik_main")),
+              SortedRows(mysql->Connection.get(), QStringLiteral("SELECT ") + columns.arg(QStringLiteral("SIGNED"))
+                                                      + QStringLiteral(" FROM havrik001.havrik_main WHERE callsign <> 'OK1ZZ'"))
+                  << QStringLiteral("OK1ZZ|2026-03-04|11:00||70123|~"));
+    EXPECT_EQ(QuerySqliteValue(sqlite.get(), QStringLiteral("SELECT log_nr || '|' || log_name FROM log_list")), QStringLiteral("1|Log 001"));
+    FreeSqliteFileConnection(sqlite);
+
+    window.btnCopyClick();
+    EXPECT_TRUE(QFile::exists(M->Dm->GetSqliteLogDir() + QStringLiteral("Log 001 (2).havrik")));
+    EXPECT_TRUE(QDir(M->Dm->GetSqliteLogDir()).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
+
+    // The backup of the same log warns about the column and still succeeds.
+    QTemporaryDir dir;
+    QString left;
+    M->Dm->WriteCompleteLogBackup(left, 1, dir.filePath(QStringLiteral("b.havrik")), false, nullptr);
+    EXPECT_EQ(left, QStringLiteral("havrik_main: my_extra"));
+}
+
+TEST_F(MySqlCopyTest, AFailedCopyLeavesNoLogFile)
+{
+    M->Dm->CreateLog(2, QStringLiteral("Second"));
+    ASSERT_TRUE(Server().Exec(QStringLiteral("DROP TABLE havrik002.notes")));
+    TfrmCopyToSqlite window;
+    window.show();
+    window.btnCopyClick();
+    const QString report = window.findChild<QPlainTextEdit *>(QStringLiteral("mmoReport"))->toPlainText();
+    EXPECT_TRUE(report.contains(QLatin1String("  FAILED: "))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QLatin1String("Copied: 1, with problems or skipped: 1"))) << report.toStdString();
+    EXPECT_EQ(QDir(M->Dm->GetSqliteLogDir()).entryList(QDir::Files), QStringList{QStringLiteral("Log 001.havrik")});
+
+    // Closing is refused while a copy runs.
+    window.Busy = true;
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    window.Busy = false;
+    window.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MySqlCopyTest, HostileNamesInABackupReachNoSqlOnTheServer)
+{
+    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 5));
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("b.havrik"));
+    QString report;
+    M->Dm->WriteCompleteLogBackup(report, 1, backup, false, nullptr);
+    {
+        auto c = OpenSqliteFileConnection(backup);
+        Exec(c.get(), {QStringLiteral("CREATE TABLE \"zz; DROP DATABASE havrik_common; --\" (a TEXT)"),
+                       QStringLiteral("INSERT INTO \"zz; DROP DATABASE havrik_common; --\" VALUES ('x')"),
+                       QStringLiteral("ALTER TABLE havrik_main ADD COLUMN \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" TEXT"),
+                       QStringLiteral("UPDATE havrik_main SET \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" = 'y'")});
+        FreeSqliteFileConnection(c);
+    }
+    ASSERT_TRUE(Server().Exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1")));
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+    PrepareBackupWorkFile(backup, work);
+    TBackupInfo info;
+    ReadSqliteBackupInfo(info, work);
+    int nr = 0;
+    const QString error = ErrorOf([&] { TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, QStringLiteral("Restored"), false, nullptr); }); });
+    const QStringList seen = Server().QueryColumn(QStringLiteral("SELECT count(*) FROM mysql.general_log WHERE argument LIKE CONCAT('%z', 'z%')"));
+    ASSERT_TRUE(Server().Exec(QStringLiteral("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log")));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(nr, 2);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Server().QueryColumn(QStringLiteral("SELECT count(*) FROM havrik002.havrik_main")), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(Server().QueryColumn(QStringLiteral("SELECT count(*) FROM havrik_common.log_list")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(M->Content(2), M->Content(1));
+}
+
+} // namespace

@@ -16,10 +16,16 @@
 #include "data/dmSqlStat.h"
 #include "data/dmSqlUpload.h"
 #include "data/dmSqlUserData.h"
+#include "data/frmBackupProgress.h"
+#include "data/frmCopyToSqlite.h"
+#include "data/frmDBConnect.h"
+#include "data/frmRestoreLog.h"
 #include "data/frmDbSqlSel.h"
 #include "data/frmProgress.h"
 #include "data/frmWorking.h"
 #include "logging/dmSatellite.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "logging/frmCallbook.h"
 #include "logging/frmMain.h"
 #include "logging/frmNewQSO.h"
@@ -141,14 +147,17 @@ TProgramInstances::~TProgramInstances()
     // the reverse order keeps every module alive while a later one is freed.
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();
+    // The hooks set here pointed at instances that are gone now.
+    TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
+    TdmData::RunImportJob = nullptr;
+    TdmData::AskBackendDialog = nullptr;
+    TdmData::WorkingWindow = nullptr;
+    TfrmNewQSO::RunLogManager = nullptr;
+    TfrmDBConnect::RunCompleteLogBackup = nullptr;
+    TfrmDBConnect::RestoreLog = nullptr;
+    TfrmDBConnect::CopyLogsToSqlite = nullptr;
 }
 
-#include "data/frmBackupProgress.h"
-#include "data/frmCopyToSqlite.h"
-#include "data/frmDBConnect.h"
-#include "data/frmRestoreLog.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
 
 void InstallLogManager()
 {

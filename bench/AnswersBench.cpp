@@ -1,5 +1,6 @@
 // Worked-before answers per second on a 200,000-QSO SQLite log, the way
 // the band-map refresher and the spot log cache ask them (cache misses).
+#include "bench/BenchDataSide.h"
 #include "platform/db/SQLConnection.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -35,53 +36,16 @@ constexpr int cCalls = 20000;
 const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
 const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
 
-QString CallOf(int i)
-{
-    return QStringLiteral("DL%1X%2").arg(i % 10).arg(i / 10, 4, 36, QLatin1Char('A')).toUpper();
-}
 
 // The data side of the program on a temporary configuration folder, with
 // one log of generated QSOs.
-struct TBenchLog
+struct TBenchLog : TBenchDataSide
 {
-    QTemporaryDir Dir;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlStat Stat;
-    TdmSqlQsl Qsl;
-    TdmSqlQso Qso;
-    TdmSqlImpExp ImpExp;
-    std::unique_ptr<TdmData> Dm;
-    std::unique_ptr<TdmLogUpload> Upload;
-    std::unique_ptr<TdmUtils> Utils;
-
     TBenchLog()
     {
-        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        const QString home = HavrikHomeDir();
-        QDir().mkpath(home);
-        QFile login(home + QStringLiteral("havrik_login.cfg"));
-        if (!login.open(QIODevice::WriteOnly))
-            std::abort();
-        login.write("[Login]\nBackend=sqlite\n");
-        login.close();
-        Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
-        Upload = std::make_unique<TdmLogUpload>();
-        dmLogUpload = Upload.get();
-        Utils = std::make_unique<TdmUtils>();
-        dmUtils = Utils.get();
-        InstallDataHooks(dmUtils);
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
         Fill();
-    }
-    ~TBenchLog()
-    {
-        Utils.reset();
-        dmLogUpload = nullptr;
-        Upload.reset();
-        Dm.reset();
     }
 
     void Fill()
@@ -99,7 +63,7 @@ struct TBenchLog
             const QString date = QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 7300)).toString(QStringLiteral("yyyy-MM-dd"));
             const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
             rows << QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7)")
-                        .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(CallOf(static_cast<int>(rng() % cCalls))),
+                        .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(static_cast<int>(rng() % cCalls))),
                              QuoteSqlString(QLatin1String(cBands[rng() % 10])), QuoteSqlString(QLatin1String(cModes[rng() % 4])))
                         .arg(static_cast<int>(rng() % 400))
                         .arg(rng() % 5 == 0 ? QStringLiteral("'Q'") : QStringLiteral("''"));
@@ -131,7 +95,7 @@ std::vector<TQuestion> Questions()
     std::mt19937 rng(1234);
     std::vector<TQuestion> list;
     for (int i = 0; i < 4096; ++i)
-        list.push_back({CallOf(static_cast<int>(rng() % (cCalls + cCalls / 4))), QLatin1String(cBands[rng() % 10]),
+        list.push_back({BenchCallOf(static_cast<int>(rng() % (cCalls + cCalls / 4))), QLatin1String(cBands[rng() % 10]),
                         QLatin1String(cModes[rng() % 4])});
     return list;
 }

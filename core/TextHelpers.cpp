@@ -1,5 +1,7 @@
 #include "core/TextHelpers.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 const std::array<QLatin1String, 19> AdifIntlFields = {
@@ -124,4 +126,20 @@ QString StripHtmlMarkup(const QString &text)
         s.remove(open, close - open + 1);
     }
     return s;
+}
+
+QStringList ReadTextFileLines(const QString &path, bool *exists)
+{
+    QFile file(path);
+    if (exists)
+        *exists = file.exists();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }

@@ -43,3 +43,8 @@ bool TextContainsIota(const QString &text);
 // Removes "<" ... ">" pairs, at most 101 of them; an unclosed "<" and a ">"
 // that closes nothing stay as text.
 QString StripHtmlMarkup(const QString &text);
+
+// The lines of a UTF-8 text file ended by "\n", "\r\n" or "\r"; a final line
+// break adds no empty line. Empty when the file cannot be read; *exists
+// tells whether it was there at all.
+QStringList ReadTextFileLines(const QString &path, bool *exists = nullptr);

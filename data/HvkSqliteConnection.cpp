@@ -126,8 +126,13 @@ void THvkSqliteConnection::DoInternalConnect()
         ExecuteRaw(QStringLiteral("PRAGMA synchronous=FULL"));
         ExecuteRaw(QStringLiteral("PRAGMA foreign_keys=ON"));
         // Index statistics where they are missing or stale, so that look-ups by
-        // call use the call index and not a scan of a whole band.
-        ExecuteRaw(QStringLiteral("PRAGMA optimize=0x10002"));
+        // call use the call index and not a scan of a whole band. It writes,
+        // so while another connection holds a long write it may find the file
+        // locked: the statistics then wait for the next open, the open goes on.
+        try {
+            ExecuteRaw(QStringLiteral("PRAGMA optimize=0x10002"));
+        } catch (const EDatabaseError &) {
+        }
     } catch (...) {
         DoInternalDisconnect();
         throw;

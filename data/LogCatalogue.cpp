@@ -160,11 +160,20 @@ QString QuerySqliteValue(TSQLConnection *connection, const QString &sql)
     q.SetTransaction(&t);
     q.SetParseSQL(false);
     q.SetSQL(sql);
-    q.Open();
-    const QString v = q.IsEmpty() ? QString() : q.Fields(0)->AsString();
-    q.Close();
-    t.Rollback();
-    return v;
+    try {
+        q.Open();
+        const QString v = q.IsEmpty() ? QString() : q.Fields(0)->AsString();
+        q.Close();
+        t.Rollback();
+        return v;
+    } catch (...) {
+        try {
+            q.Close();
+            t.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 QStringList QuerySqliteColumn(TSQLConnection *connection, const QString &sql)

@@ -42,6 +42,8 @@ std::unique_ptr<THvkSqliteConnection> OpenSqliteFileConnection(const QString &pa
 void FreeSqliteFileConnection(std::unique_ptr<THvkSqliteConnection> &connection);
 // All statements in one transaction, rolled back as a whole on failure.
 void ExecSqliteStatements(TSQLConnection *connection, const QStringList &statements);
+// The first value of a query (empty without rows), read in a transaction of
+// its own that is rolled back; works on any engine.
 QString QuerySqliteValue(TSQLConnection *connection, const QString &sql);
 // The first column of every row, read in a transaction of its own.
 QStringList QuerySqliteColumn(TSQLConnection *connection, const QString &sql);

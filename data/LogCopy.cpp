@@ -24,27 +24,7 @@ const QString &CheckedDatabase(const QString &name)
 
 QString ReadFirstValue(TSQLConnection *connection, const QString &sql)
 {
-    TSQLTransaction t;
-    t.SetDatabase(connection);
-    TSQLQuery q;
-    q.SetDatabase(connection);
-    q.SetTransaction(&t);
-    q.SetParseSQL(false);
-    q.SetSQL(sql);
-    try {
-        q.Open();
-        const QString v = q.IsEmpty() ? QString() : q.Fields(0)->AsString();
-        q.Close();
-        t.Rollback();
-        return v;
-    } catch (...) {
-        try {
-            q.Close();
-            t.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    return QuerySqliteValue(connection, sql);
 }
 
 void CreateSqliteBaseFile(const QString &path)

@@ -3,9 +3,12 @@
 #include "data/InternalConnection.h"
 #include "data/dmSqlUserData.h"
 #include "platform/HavrikError.h"
+#include "platform/db/Field.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+
+#include <functional>
 
 namespace {
 
@@ -29,6 +32,33 @@ void Execute(TinternalConnection &c)
     c.Query->ExecSQL();
     c.Transaction->Commit();
     c.Query->Close();
+}
+
+// The columns an inserted or changed profile row gets.
+void SetProfileParams(TinternalConnection &c, int number, const QString &locator, const QString &qth,
+                      const QString &rig, const QString &remarks, int visible)
+{
+    c.Query->ParamByName(QStringLiteral("nr"))->SetAsInteger(number);
+    c.Query->ParamByName(QStringLiteral("locator"))->SetAsString(locator);
+    c.Query->ParamByName(QStringLiteral("qth"))->SetAsString(qth);
+    c.Query->ParamByName(QStringLiteral("rig"))->SetAsString(rig);
+    c.Query->ParamByName(QStringLiteral("remarks"))->SetAsString(remarks);
+    c.Query->ParamByName(QStringLiteral("visible"))->SetAsInteger(visible);
+}
+
+// A question about one profile number, answered by the first field of the
+// first row (false without rows).
+bool AskAboutProfile(const QString &sql, const QString &nr, const std::function<bool(const TField &)> &answer)
+{
+    const int number = ParseProfileNumber(nr);
+    auto c = CreateInternalConnection();
+    Prepare(*c, sql);
+    c->Query->ParamByName(QStringLiteral("profile_number"))->SetAsInteger(number);
+    c->Query->Open();
+    const bool yes = !c->Query->Eof() && answer(*c->Query->Fields(0));
+    c->Query->Close();
+    c->Transaction->Rollback();
+    return yes;
 }
 
 } // namespace
@@ -59,12 +89,7 @@ void QthProfileInsert(const QString &nr, const QString &locator, const QString &
     const int number = ParseProfileNumber(nr);
     auto c = CreateInternalConnection();
     Prepare(*c, Texts().SqlInsertProfile());
-    c->Query->ParamByName(QStringLiteral("nr"))->SetAsInteger(number);
-    c->Query->ParamByName(QStringLiteral("locator"))->SetAsString(locator);
-    c->Query->ParamByName(QStringLiteral("qth"))->SetAsString(qth);
-    c->Query->ParamByName(QStringLiteral("rig"))->SetAsString(rig);
-    c->Query->ParamByName(QStringLiteral("remarks"))->SetAsString(remarks);
-    c->Query->ParamByName(QStringLiteral("visible"))->SetAsInteger(visible);
+    SetProfileParams(*c, number, locator, qth, rig, remarks, visible);
     Execute(*c);
 }
 
@@ -75,12 +100,7 @@ void QthProfileUpdate(const QString &old_nr, const QString &nr, const QString &l
     const int number = ParseProfileNumber(nr);
     auto c = CreateInternalConnection();
     Prepare(*c, Texts().SqlUpdateProfile());
-    c->Query->ParamByName(QStringLiteral("nr"))->SetAsInteger(number);
-    c->Query->ParamByName(QStringLiteral("locator"))->SetAsString(locator);
-    c->Query->ParamByName(QStringLiteral("qth"))->SetAsString(qth);
-    c->Query->ParamByName(QStringLiteral("rig"))->SetAsString(rig);
-    c->Query->ParamByName(QStringLiteral("remarks"))->SetAsString(remarks);
-    c->Query->ParamByName(QStringLiteral("visible"))->SetAsInteger(visible);
+    SetProfileParams(*c, number, locator, qth, rig, remarks, visible);
     c->Query->ParamByName(QStringLiteral("old_nr"))->SetAsInteger(oldNumber);
     Execute(*c);
     // The QSOs follow their profile; a failure here leaves the changed row committed.
@@ -94,28 +114,12 @@ void QthProfileUpdate(const QString &old_nr, const QString &nr, const QString &l
 
 bool QthProfileExists(const QString &nr)
 {
-    const int number = ParseProfileNumber(nr);
-    auto c = CreateInternalConnection();
-    Prepare(*c, Texts().SqlProfileExists());
-    c->Query->ParamByName(QStringLiteral("profile_number"))->SetAsInteger(number);
-    c->Query->Open();
-    const bool exists = !c->Query->Eof() && c->Query->Fields(0)->AsInteger() > 0;
-    c->Query->Close();
-    c->Transaction->Rollback();
-    return exists;
+    return AskAboutProfile(Texts().SqlProfileExists(), nr, [](const TField &f) { return f.AsInteger() > 0; });
 }
 
 bool QthProfileInUse(const QString &nr)
 {
-    const int number = ParseProfileNumber(nr);
-    auto c = CreateInternalConnection();
-    Prepare(*c, Texts().SqlProfileUsedInLog());
-    c->Query->ParamByName(QStringLiteral("profile_number"))->SetAsInteger(number);
-    c->Query->Open();
-    const bool used = !c->Query->Eof() && !c->Query->Fields(0)->IsNull();
-    c->Query->Close();
-    c->Transaction->Rollback();
-    return used;
+    return AskAboutProfile(Texts().SqlProfileUsedInLog(), nr, [](const TField &f) { return !f.IsNull(); });
 }
 
 void QthProfileDelete(const QString &nr)

@@ -114,20 +114,8 @@ int TdmData::RestoreLog(const QString &workFile, const QString &name, bool hasTr
     auto own = CreateInternalConnection();
     TSQLConnection *con = own->Connection.get();
     std::set<int> listed;
-    {
-        TSQLTransaction t;
-        t.SetDatabase(con);
-        TSQLQuery q;
-        q.SetDatabase(con);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(dmSqlSchema->LogNumbersSql());
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            listed.insert(q.Fields(0)->AsInteger());
-        q.Close();
-        t.Rollback();
-    }
+    for (const QString &nr : QuerySqliteColumn(con, dmSqlSchema->LogNumbersSql()))
+        listed.insert(nr.toInt());
     while (logNr <= 999 && (listed.count(logNr) > 0 || MysqlLogDatabaseExists(logNr, con)))
         ++logNr;
     if (logNr > 999)

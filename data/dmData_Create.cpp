@@ -6,6 +6,7 @@
 #include "core/MyIni.h"
 #include "data/DatabaseBackend.h"
 #include "data/HvkSqliteConnection.h"
+#include "data/LogCopy.h"
 #include "data/LogSchema.h"
 #include "data/ScriptLines.h"
 #include "data/SqlCursor.h"
@@ -214,30 +215,11 @@ void TdmData::ImportReferenceData()
     RunImportJob(4, QStringLiteral("Importing QSL data ..."), dir, dir + QStringLiteral("qslmgr.csv"));
 }
 
-namespace {
-void CreateEmptySqliteLogFile(const QString &path)
-{
-    if (QFile::exists(path))
-        throw EHavrikError(QStringLiteral("File ") + path + QStringLiteral(" already exists"));
-    auto c = OpenSqliteFileConnection(path, true);
-    try {
-        QStringList schema;
-        CreateSqliteBaseSchema(schema);
-        ExecSqliteStatements(c.get(), schema);
-    } catch (...) {
-        FreeSqliteFileConnection(c);
-        DeleteSqliteLogFiles(path);
-        throw;
-    }
-    FreeSqliteFileConnection(c);
-}
-} // namespace
-
 void CreateSqliteLogFile(const QString &path, const QString &name, int logNr, const QString &templateFile,
                          const QString &settingsSource, int logVersion, int commonVersion,
                          const QStringList &extraStatements)
 {
-    CreateEmptySqliteLogFile(path);
+    CreateSqliteBaseFile(path);
     std::unique_ptr<THvkSqliteConnection> target, other;
     try {
         target = OpenSqliteFileConnection(path);

@@ -2,6 +2,7 @@
 // typed: LoTW and eQSL users, super check partial, QSL managers, ZIP-code
 // counties, the default QSL-sent mark, QTH profiles and old-QSO colours.
 #include "contest/ScpIndex.h"
+#include "core/TextHelpers.h"
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -38,23 +39,6 @@ QString TrimLow(const QString &text)
     return text.mid(b, e - b);
 }
 
-// The lines of a text file, "\n", "\r\n" or "\r" ended; empty when missing.
-QStringList ReadLines(const QString &path, bool *exists = nullptr)
-{
-    QFile file(path);
-    if (exists)
-        *exists = file.exists();
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 QString Setting(const char *section, const char *key, const QString &def)
 {
     return ConfigIni ? ConfigIni->ReadString(QLatin1String(section), QLatin1String(key), def) : def;
@@ -88,7 +72,7 @@ TdmData::TZipCodeRule ReadZipRule(const char *name)
 void TdmData::LoadLoTWUsers()
 {
     std::vector<QString> users;
-    const QStringList lines = ReadLines(HomeDir + QStringLiteral("lotw1.txt"));
+    const QStringList lines = ReadTextFileLines(HomeDir + QStringLiteral("lotw1.txt"));
     users.reserve(static_cast<size_t>(lines.size()));
     for (const QString &line : lines)
         users.push_back(line.left(20));
@@ -135,7 +119,7 @@ bool TdmData::UsesLoTW(const QString &call)
 void TdmData::LoadeQSLUsers()
 {
     auto users = std::make_unique<QStringList>();
-    for (const QString &line : ReadLines(HomeDir + QStringLiteral("eqsl.txt")))
+    for (const QString &line : ReadTextFileLines(HomeDir + QStringLiteral("eqsl.txt")))
         users->append(TrimLow(line).toUpper());
     users->sort(Qt::CaseSensitive);
     users->erase(std::unique(users->begin(), users->end()), users->end());

@@ -294,6 +294,25 @@ void TUpgradeRunner::CommonSteps(int old)
     }
 }
 
+// An upgrade step on Q1/trQ1 from a clean state; a failure is rolled back
+// and shown, the program goes on with the database as it is.
+void RunUpgrade(TdmData &dm, const std::function<void(TUpgradeRunner &)> &work)
+{
+    try {
+        dm.Q1->Close();
+        dm.trQ1->Rollback();
+        TUpgradeRunner run(dm);
+        work(run);
+    } catch (const std::exception &e) {
+        dm.Q1->Close();
+        try {
+            dm.trQ1->Rollback();
+        } catch (...) {
+        }
+        ShowUpgradeError(e);
+    }
+}
+
 } // namespace
 
 void TdmData::UpgradeMainDatabase(int version)
@@ -305,10 +324,7 @@ void TdmData::UpgradeMainDatabase(int version)
     // A log newer than the program is used as it is.
     if (version >= cDB_MAIN_VER)
         return;
-    try {
-        Q1->Close();
-        trQ1->Rollback();
-        TUpgradeRunner run(*this);
+    RunUpgrade(*this, [&](TUpgradeRunner &run) {
         run.LogSteps(version);
         const QStringList drops = dmSqlSchema->DropViewStatements();
         const char *views[] = {"view_havrik_main_by_callsign", "view_havrik_main_by_qsodate",
@@ -318,45 +334,24 @@ void TdmData::UpgradeMainDatabase(int version)
                 run.Single(drops.at(i));
         CreateViews();
         run.Single(dmSqlSchema->SetLogVersionSql(cDB_MAIN_VER));
-    } catch (const std::exception &e) {
-        Q1->Close();
-        try {
-            trQ1->Rollback();
-        } catch (...) {
-        }
-        ShowUpgradeError(e);
-    }
+    });
 }
 
 void TdmData::UpgradeCommonDatabase(int version)
 {
     if (version >= CommonSchemaVersion)
         return;
-    try {
-        Q1->Close();
-        trQ1->Rollback();
+    RunUpgrade(*this, [&](TUpgradeRunner &run) {
         trQ1->StartTransaction();
-        TUpgradeRunner run(*this);
         run.CommonSteps(version);
         run.Exec(dmSqlSchema->SetCommonVersionSql(CommonSchemaVersion));
         trQ1->Commit();
-    } catch (const std::exception &e) {
-        Q1->Close();
-        try {
-            trQ1->Rollback();
-        } catch (...) {
-        }
-        ShowUpgradeError(e);
-    }
+    });
 }
 
 void TdmData::MysqlLogMaintenance()
 {
-    try {
-        Q1->Close();
-        trQ1->Rollback();
-        TUpgradeRunner run(*this);
-
+    RunUpgrade(*this, [&](TUpgradeRunner &run) {
         trQ1->StartTransaction();
         if (run.Column(dmSqlSchema->CallsignIndexCountSql()).value(0).toInt() == 0)
             run.Exec(dmSqlSchema->CreateIndexSql(QStringLiteral("callsign_qsodate_band"),
@@ -386,14 +381,7 @@ void TdmData::MysqlLogMaintenance()
         if (!width.isEmpty() && width.toInt() < TdmSqlSchema::DxClusterPasswordWidth)
             run.Exec(dmSqlSchema->WidenDxClusterPasswordSql());
         trQ1->Commit();
-    } catch (const std::exception &e) {
-        Q1->Close();
-        try {
-            trQ1->Rollback();
-        } catch (...) {
-        }
-        ShowUpgradeError(e);
-    }
+    });
 }
 
 QStringList TdmData::ListNonUtf8mb4Tables(const QString &database)

@@ -138,6 +138,14 @@ public:
     QString CountQsosBeforeSql(bool by_date, const QString &date, const QString &time, const QString &call,
                                int n) const;
 
+    // ---- Quick search of the log window (dmSqlQso_Search.cpp) ----
+    // item: 0 qsodate, 1 callsign, 2 name, 3 qth, equal to text, or with
+    // include (not for the date) containing it. Over the callsign view when
+    // by_callsign, else the date view; sort_by_date orders oldest first;
+    // limit > 0 caps the rows.
+    QString QuickSearchSql(int item, const QString &text, bool include, bool sort_by_date, bool by_callsign,
+                           int limit = 0) const;
+
     // ---- Previous QSOs and last values ----
     QString QsosSinceDateSql(const QString &date) const;
     QString OpenQsosOfCall(const QString &call) const;

@@ -19,7 +19,6 @@
 #include "ui_frmCopyToSqlite.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,12 +27,6 @@
 #include <QTextBlock>
 
 namespace {
-void RemoveSqliteCompanions(const QString &path)
-{
-    for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
-        QFile::remove(f);
-}
-
 int NumberOf(const QString &text)
 {
     bool ok = false;
@@ -42,7 +35,7 @@ int NumberOf(const QString &text)
 }
 } // namespace
 
-TfrmCopyToSqlite::TfrmCopyToSqlite(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmCopyToSqlite>())
+TfrmCopyToSqlite::TfrmCopyToSqlite(QWidget *owner) : TWorkDialog(owner), ui(std::make_unique<Ui::TfrmCopyToSqlite>())
 {
     ui->setupUi(this);
     auto guard = [this](void (TfrmCopyToSqlite::*handler)()) {
@@ -57,35 +50,6 @@ TfrmCopyToSqlite::TfrmCopyToSqlite(QWidget *owner) : QDialog(owner), ui(std::mak
 TfrmCopyToSqlite::~TfrmCopyToSqlite()
 {
     MysqlConnection.reset();
-}
-
-void TfrmCopyToSqlite::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
-    RunGuarded(this, [this] { FormShow(); });
-}
-
-void TfrmCopyToSqlite::closeEvent(QCloseEvent *event)
-{
-    if (Busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event); // through reject()
-}
-
-void TfrmCopyToSqlite::reject()
-{
-    if (Busy)
-        return;
-    RunGuarded(this, [this] {
-        if (dmUtils)
-            dmUtils->StoreWindowPlacement(this);
-    });
-    QDialog::reject();
 }
 
 void TfrmCopyToSqlite::FormShow()
@@ -252,7 +216,7 @@ bool TfrmCopyToSqlite::CopyOneLog(int logNr, const QString &logName, QString &fi
     const QString part = target + QStringLiteral(".part");
     TTableCopyResults results;
     try {
-        RemoveSqliteCompanions(part);
+        DeleteSqliteLogFiles(part);
         CopyMysqlLogToSqlite(results, con, QStringLiteral("havrik_common"), database, logNr, part, triggers,
                              [this](const QString &table, qint64 rows) { ShowCopyProgress(table, rows); });
         const QString wal = part + QStringLiteral("-wal");
@@ -263,7 +227,7 @@ bool TfrmCopyToSqlite::CopyOneLog(int logNr, const QString &logName, QString &fi
         if (!QFile::rename(part, target))
             throw EHavrikError(QStringLiteral("Can not rename ") + part + QStringLiteral(" to ") + target);
     } catch (const std::exception &e) {
-        RemoveSqliteCompanions(part);
+        DeleteSqliteLogFiles(part);
         RemoveLastReportLine();
         AddReport(QStringLiteral("  FAILED: ") + QString::fromUtf8(e.what()));
         return false;

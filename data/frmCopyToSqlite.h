@@ -3,8 +3,8 @@
 // with a report per log; can make the program use SQLite from the next
 // start. The MySQL logs are only read.
 #include "data/TableCopy.h"
+#include "data/WorkDialog.h"
 
-#include <QDialog>
 #include <QVector>
 #include <memory>
 
@@ -13,14 +13,14 @@ class TfrmCopyToSqlite;
 }
 class TinternalConnection;
 
-class TfrmCopyToSqlite : public QDialog
+class TfrmCopyToSqlite : public TWorkDialog
 {
     Q_OBJECT
 public:
     explicit TfrmCopyToSqlite(QWidget *owner = nullptr);
     ~TfrmCopyToSqlite() override;
 
-    void FormShow();
+    void FormShow() override;
     void btnSelectAllClick();
     void btnUnselectAllClick();
     void btnCopyClick();
@@ -31,22 +31,15 @@ public:
     void ShowCopyProgress(const QString &table, qint64 rows);
 
     std::unique_ptr<TinternalConnection> MysqlConnection;
-    bool Busy = false;
     QVector<qint32> LogNrs;
     QStringList LogNames;
     qint64 LastProgressTick = 0;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void SetControlsEnabled(bool enabled);
     void RemoveLastReportLine();
 
     std::unique_ptr<Ui::TfrmCopyToSqlite> ui;
-    bool FShown = false;
 };
 
 // The copy window, modal.

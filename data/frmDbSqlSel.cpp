@@ -236,22 +236,31 @@ void TfrmDbSqlSel::ShowError(const QString &text)
     ui->btnOK->setEnabled(false);
 }
 
-void TfrmDbSqlSel::rbSqliteClick()
+void TfrmDbSqlSel::ShowFileChoice(QWidget *choice)
 {
-    ui->rbSqlite->setFocus();
+    choice->setFocus();
     HideError();
     ui->gbLocalUser->hide();
     SetHeight(FitHeight());
     ui->btnOK->setEnabled(true);
 }
 
+void TfrmDbSqlSel::ShowServerChoice()
+{
+    ui->btnOK->setEnabled(true);
+    HideError();
+    ui->gbLocalUser->show();
+    SetHeight(ui->gbLocalUser->height() + ui->btnOK->height() + FitHeight());
+}
+
+void TfrmDbSqlSel::rbSqliteClick()
+{
+    ShowFileChoice(ui->rbSqlite);
+}
+
 void TfrmDbSqlSel::rbFolderClick()
 {
-    ui->rbFolder->setFocus();
-    HideError();
-    ui->gbLocalUser->hide();
-    SetHeight(FitHeight());
-    ui->btnOK->setEnabled(true);
+    ShowFileChoice(ui->rbFolder);
 }
 
 void TfrmDbSqlSel::rbLocalChange(bool checked)
@@ -260,10 +269,7 @@ void TfrmDbSqlSel::rbLocalChange(bool checked)
         SetHeight(WantedHeight());
         return;
     }
-    ui->btnOK->setEnabled(true);
-    HideError();
-    ui->gbLocalUser->show();
-    SetHeight(ui->gbLocalUser->height() + ui->btnOK->height() + FitHeight());
+    ShowServerChoice();
     SetFieldEditable(ui->edtIP, false);
     SetFieldEditable(ui->edtPort, false);
     ui->edtIP->setText(QStringLiteral("localhost"));
@@ -278,10 +284,7 @@ void TfrmDbSqlSel::rbExternalChange(bool checked)
         SetHeight(WantedHeight());
         return;
     }
-    ui->btnOK->setEnabled(true);
-    HideError();
-    ui->gbLocalUser->show();
-    SetHeight(ui->gbLocalUser->height() + ui->btnOK->height() + FitHeight());
+    ShowServerChoice();
     SetFieldEditable(ui->edtIP, true);
     SetFieldEditable(ui->edtPort, true);
     ui->edtIP->clear();

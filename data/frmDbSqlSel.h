@@ -77,6 +77,9 @@ private:
     void LayoutControls();
     void HideError();
     void ShowError(const QString &text);
+    // A file choice hides the server fields; a server choice shows them.
+    void ShowFileChoice(QWidget *choice);
+    void ShowServerChoice();
     void PaintInfo();
     void WriteScript(const QString &file, const QString &text);
     QString FindTerminal() const;

@@ -10,13 +10,12 @@
 #include "ui_frmRestoreLog.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
-TfrmRestoreLog::TfrmRestoreLog(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmRestoreLog>())
+TfrmRestoreLog::TfrmRestoreLog(QWidget *owner) : TWorkDialog(owner), ui(std::make_unique<Ui::TfrmRestoreLog>())
 {
     ui->setupUi(this);
     auto guard = [this](void (TfrmRestoreLog::*handler)()) {
@@ -30,37 +29,7 @@ TfrmRestoreLog::TfrmRestoreLog(QWidget *owner) : QDialog(owner), ui(std::make_un
 TfrmRestoreLog::~TfrmRestoreLog()
 {
     if (!WorkFile.isEmpty())
-        for (const QString &f : {WorkFile, WorkFile + QStringLiteral("-wal"), WorkFile + QStringLiteral("-shm")})
-            QFile::remove(f);
-}
-
-void TfrmRestoreLog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (FShown)
-        return;
-    FShown = true;
-    RunGuarded(this, [this] { FormShow(); });
-}
-
-void TfrmRestoreLog::closeEvent(QCloseEvent *event)
-{
-    if (Busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event); // through reject()
-}
-
-void TfrmRestoreLog::reject()
-{
-    if (Busy)
-        return;
-    RunGuarded(this, [this] {
-        if (dmUtils)
-            dmUtils->StoreWindowPlacement(this);
-    });
-    QDialog::reject();
+        DeleteSqliteLogFiles(WorkFile);
 }
 
 void TfrmRestoreLog::FormShow()

@@ -3,8 +3,8 @@
 // the chosen file is checked into a work file first, then restored under
 // the name given. No existing log is changed.
 #include "data/LogRestore.h"
+#include "data/WorkDialog.h"
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace Ui {
 class TfrmRestoreLog;
 }
 
-class TfrmRestoreLog : public QDialog
+class TfrmRestoreLog : public TWorkDialog
 {
     Q_OBJECT
 public:
@@ -23,7 +23,7 @@ public:
     // cancel. Empty hook: the real QFileDialog.
     static inline std::function<QString(const QString &title, const QString &filter, const QString &folder)> AskFileName;
 
-    void FormShow();
+    void FormShow() override;
     void btnBrowseClick();
     void btnRestoreClick();
     void CheckBackupFile(const QString &file);
@@ -33,20 +33,13 @@ public:
 
     QString WorkFile;
     TBackupInfo Info;
-    bool Busy = false;
     qint64 LastProgressTick = 0;
     qint64 RowsDone = 0;
     QString CurrentTable;
     qint64 CurrentTableRows = 0;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
-
 private:
     std::unique_ptr<Ui::TfrmRestoreLog> ui;
-    bool FShown = false;
 };
 
 // The restore window, modal.

@@ -1,13 +1,129 @@
-// The log window; the QSO list code fills it. Until its own code exists it is an empty window
-// kept in its place in the start-up order.
+// The log window: the QSO list of the open log, one page of 500 QSOs at a
+// time, with its counters, detail panel, toolbar and buttons. Created at
+// start-up and kept for the whole run; closing it only hides it.
 #pragma once
 
-#include "platform/ui/PlaceholderWindow.h"
+#include "logging/LogListColumns.h"
 
-class TfrmMain : public TPlaceholderWindow
+#include <QColor>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Ui {
+class TfrmMain;
+}
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class TSQLQuery;
+
+class TfrmMain : public QMainWindow
 {
+    Q_OBJECT
+
 public:
-    explicit TfrmMain(QWidget *owner = nullptr) : TPlaceholderWindow(QStringLiteral("frmMain"), QStringLiteral("QSO list"), owner) {}
+    explicit TfrmMain(QWidget *owner = nullptr);
+    ~TfrmMain() override;
+
+    Ui::TfrmMain *Form() const { return ui.get(); }
+
+    // The list's page size; the list holds more only for a filter or search.
+    static constexpr int cPageSize = 500;
+
+    // ---- QSO list (frmMain_List.cpp) ----
+    // Contracts of other windows: RefreshAll expects qHAVRIK open on the
+    // rows to show and reloads nothing.
+    void RefreshAll();
+    void SetupGridColumns();
+    QString GetDistanceText(const QString &LocatorA, const QString &LocatorB, bool WithUnit);
+    // The paging keys; the QSO save calls it with Home and Ctrl.
+    void dbgrdMainKeyUp(int &Key, Qt::KeyboardModifiers Shift);
+    void RefreshCounters();
+    void RefreshDetailPanel();
+    void ShowSelectedCount();
+    void SetColumnVisible(const QString &Name, bool Visible);
+    // The font colour of a row of the list (old-QSO colouring); none: normal.
+    std::optional<QColor> dbgrdMainDrawColumnCell(int row) const;
+    void dbgrdMainCellClick();
+    void dbgrdMainEnter();
+    void dbgrdMainColumnMoved();
+    void dbgrdMainColumnSized();
+    // Puts the grid on qHAVRIK's current row.
+    void SyncGridToList();
+    // Closes qHAVRIK, rolls its transaction back and opens it on sql.
+    void ReloadList(const QString &sql);
+    int SelectedCount() const;
+    // The grid's layout, hidden columns included (for the layout rules).
+    const TLogListColumns &GridLayout() const { return FColumns; }
+
+    // List commands the list itself needs.
+    void acRefreshExecute();
+    void acCancelFilterExecute();
+    void acCloseExecute();
+    void acSortExecute();
+    void acSearchExecute();
+    void acShowToolBarExecute();
+    void acButtonsExecute();
+    void acPnlDetailsExecute();
+    // sender: the user clicked (the setting is inverted); nullptr at show.
+    void acAutoSizeColumnsExecute(QObject *Sender);
+
+    // ---- Window (frmMain.cpp) ----
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    // True when the key was consumed.
+    bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    bool FormKeyUp(int Key, Qt::KeyboardModifiers Shift);
+    void tmrTimeTimer();
+    void Timer1Timer();
+    void popWebSearchPopup();
+    void lblQSOCountClick();
+    void pnlButtonsClick();
+    QString StatusPanelText(int panel) const;
+    void SetStatusPanelText(int panel, const QString &text);
+
+    bool RefreshBusy = false;
+    // Start folder of the window's file dialogs (the data folder, set at show).
+    QString FileDialogDir;
+    QTimer *tmrTime;
+    QTimer *Timer1;
+    QMenu *popWebSearch;
+
+    // What the window's keys ask of code that is not written yet; empty
+    // does nothing.
+    static inline std::function<void(const QString &code)> MarkQslSentSelected; // Ctrl+N: code "N"
+    static inline std::function<void()> ShowHelpIndex;                        // Ctrl+H
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ConnectHandlers();
+    void InstallHooks();
+    void BindGrid();
+    void RefreshBoundTexts();
+    void ShowNotAvailable(QAction *action);
+    bool LogOpen() const;
+    TSQLQuery *List() const;
+
+    std::vector<QLabel *> StatusPanels;
+    TLogListColumns FColumns;
+    bool FSyncing = false;
+    int FRowAtKeyDown = -1;
+    std::unique_ptr<Ui::TfrmMain> ui;
 };
 
 inline TfrmMain *frmMain = nullptr;

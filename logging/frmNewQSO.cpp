@@ -2,13 +2,21 @@
 
 #include "ui_frmNewQSO.h"
 
+#include <QHeaderView>
 #include <QShowEvent>
+#include <QTableWidget>
 
 TfrmNewQSO *frmNewQSO = nullptr;
 
 TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<Ui::TfrmNewQSO>())
 {
     ui->setupUi(this);
+    // The statistic grids carry their band and mode captions in row 0 and
+    // column 0 themselves.
+    for (QTableWidget *grid : {ui->sgrdStatistic, ui->sgrdCallStatistic}) {
+        grid->horizontalHeader()->hide();
+        grid->verticalHeader()->hide();
+    }
     tmrRadio = new QTimer(this);
     tmrRadio->setObjectName(QStringLiteral("tmrRadio"));
     tmrRadio->setInterval(1000);
@@ -22,11 +30,18 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     tmrUploadAll->setObjectName(QStringLiteral("tmrUploadAll"));
     tmrUploadAll->setInterval(1000);
     ConnectHandlers();
+    ConnectLookupHandlers();
+    ConnectFieldRules();
+    ConnectTimers();
+    ConnectRigHandlers();
     FormCreate();
 }
 
 TfrmNewQSO::~TfrmNewQSO()
 {
+    // The call field loses its focus while the children are destroyed;
+    // no lookup may run then.
+    delete CallFieldFilter;
     if (frmNewQSO == this)
         frmNewQSO = nullptr;
 }

@@ -2,10 +2,13 @@
 // carries the start-up of everything that needs an open log.
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
+#include <QProperty>
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,6 +104,58 @@ public:
     void UpdateCallbookLabel();
     void SetupQSOBeforeGrid();
 
+    // ---- Call lookup (frmNewQSO_Lookup.cpp) ----
+    void ConnectLookupHandlers();
+    void edtCallEnter();
+    void edtCallExit();
+    void edtCallChange();
+    // Return true when the key was consumed.
+    bool edtCallKeyDown(int key, Qt::KeyboardModifiers shift);
+    void edtCallKeyUp(int key);
+    void GetCallInfo(const QString &call, const QString &mode, const QString &report);
+    void WaitForCallbookLookup(int seconds);
+    void FillFromPreviousQsos();
+    void ShowDxccInfo(quint16 adif);
+    void ShowNewStatus();
+    void UpdateDetailsZones();
+    void ShowDistanceAndSunTimes();
+    void UpdateAttachmentButton();
+    void UpdateQSLImageButton();
+    // Club-membership checks; they do nothing until the club code exists.
+    void RefreshClubsByIdCall();
+    void RefreshClubsByAward();
+    void RefreshClubsByCounty();
+    void RefreshClubsByQTH();
+    void RefreshClubsByState();
+    // "-5" -> "-05", "7" -> "+07", "12" -> "+12": the report GetCallInfo sends.
+    static QString SignedReport(const QString &report);
+    // A call-field text that is a frequency in kHz ("14025", "7010.5").
+    static bool IsKhzFrequencyText(const QString &text, double &kHz);
+    QString LastAzimuth;
+    // Written by the callbook lookup thread, polled by the wait.
+    std::atomic<bool> CallbookLookupRunning{false};
+    std::atomic<bool> CallbookLookupSeen{false};
+    bool CallbookWaitBusy = false;
+    QObject *CallFieldFilter = nullptr; // focus and key events of edtCall
+    // Emptying the call field inside ClearForm runs edtCallChange, which
+    // would reset the form once more halfway through.
+    bool ClearFormRunning = false;
+    // What the lookup asks of parts that are written elsewhere; empty does
+    // nothing. TuneRig: the rig goes to kHz in mode. RigModeFreq: the rig's
+    // mode and frequency text in MHz, false without a usable rig.
+    // MapRigModeForLog / AdjustReports: the rig-linked mode mapping and the
+    // report defaults of the mode. StartCallbookLookup: starts the online
+    // callbook lookup of the call. QSODetails*: the details window's inputs.
+    // ShowSCPMatches: the super-check-partial list (empty text clears it).
+    static inline std::function<void(double kHz, const QString &mode)> TuneRig;
+    static inline std::function<bool(QString &mode, QString &freq)> RigModeFreq;
+    static inline std::function<QString(const QString &rigMode)> MapRigModeForLog;
+    static inline std::function<void()> AdjustReports;
+    static inline std::function<void(const QString &call)> StartCallbookLookup;
+    static inline std::function<void(const QString &iota)> QSODetailsIOTA;
+    static inline std::function<void(const QString &freq, const QString &waz, const QString &itu)> QSODetailsZones;
+    static inline std::function<void(const QString &text)> ShowSCPMatches;
+
     // The shared job window (import/download jobs), modal; set by the
     // program once that window exists.
     static inline std::function<void(QWidget *owner, const QString &caption, int job)> RunImportProgress;
@@ -148,8 +203,167 @@ public:
     QTimer *tmrEnd;
     QTimer *tmrUploadAll;
 
+    // ---- Field rules (frmNewQSO_FieldRules.cpp) ----
+    // Enter, exit, change and key rules of the input fields. Key codes are
+    // the virtual codes the rules name (Up 38, Down 40, Space 32, Tab 9,
+    // Backspace 8, Delete 46); a handler consumes a key by setting it to 0.
+    void ConnectFieldRules();
+    void FieldKeyDown(QWidget *field, int &key, Qt::KeyboardModifiers shift);
+    void FieldKeyPress(QWidget *field, QChar &key);
+    void FieldEnter(QWidget *field);
+    void FieldExit(QWidget *field);
+    void edtDateKeyPress(QChar &key);
+    void edtStartTimeKeyPress(QChar &key); // also edtEndTime
+    void edtGridKeyPress(QChar &key);
+    void mCommentKeyUp(int &key);
+    void cmbModeEnter();
+    void edtNameEnter();
+    void edtCountyEnter();
+    void edtHisRSTEnter();
+    void edtMyRSTEnter();
+    void edtDateExit();
+    void edtStartTimeExit();
+    void edtEndTimeExit();
+    void edtNameExit();
+    void edtQTHExit();
+    void edtGridExit();
+    void cmbFreqExit();
+    void cmbModeExit();
+    void cmbIOTAExit();
+    void edtZoneExit(); // edtITU and edtWAZ
+    void edtAwardExit();
+    void edtCountyExit();
+    void edtDXCCRefExit();
+    void edtStateExit(); // also edtDOK
+    void edtRXFreqExit();
+    void edtTXLOExit();
+    void edtRXLOExit();
+    void edtDateChange();
+    void edtTimeChange(QLineEdit *edit); // edtStartTime, edtEndTime
+    void edtGridChange();
+    void cmbFreqChange();
+    void cmbModeChange();
+    void cmbIOTAChange();
+    void cmbSatelliteChange();
+    void cmbPropagationChange();
+    void edtRXFreqChange();
+    void cbTxLoChange();
+    void cbRxLoChange();
+    void cbSpotRXChange();
+    void chkAutoModeChange();
+    void cmbProfilesChange();
+    void cbOfflineChange();
+    void lblStateClick();
+    void lblDOKClick();
+    // edtState not empty, edtDate a valid date and the call resolved with
+    // that state and date gives DXCCAdif.
+    bool StateMatchesDxcc();
+    // What the rules ask of code written elsewhere; empty does nothing.
+    // ClearSatellitePage: the "Clear all" button of the satellite page.
+    // StopCWKeyerSending: the keyer stops sending. SetRigAutoMode: the rig
+    // window's automatic-mode flag.
+    static inline std::function<void()> ClearSatellitePage;
+    static inline std::function<void(TCWDevice *keyer)> StopCWKeyerSending;
+    static inline std::function<void(bool on)> SetRigAutoMode;
+    // The fields' event filter; a member so that it is gone before the
+    // widgets it watches are destroyed.
+    std::unique_ptr<QObject> FieldRulesFilter;
+
+    // ---- QSO time timers and upload trigger (frmNewQSO_Timers.cpp) ----
+    void ConnectTimers();
+    void tmrStartStartTimer();
+    void tmrStartTimer();
+    void tmrEndStartTimer();
+    void tmrEndTimer();
+    void tmrUploadAllTimer();
+    void StampStartTime();
+    // After a save, an edit or a single delete: a quiet cycle over the
+    // services switched on for uploads after a change.
+    void StartUploadAllTimer();
+    // Upload changes to all logs: every service, silently skipping those
+    // that are not enabled.
+    void acUploadToAllExecute();
+    QDateTime QSOStartUtc;
+    // The upload window's interface (services 0 Zorvan, 1 Club Log,
+    // 2 HRDLog, 3 UDP log); until it exists nothing is started and no
+    // upload counts as running. RunRemoteOptionCheck: the command-line
+    // remote option check of the remote modes.
+    static inline std::function<void(int service, bool silent)> StartOnlineLogUpload;
+    static inline std::function<bool()> OnlineLogUploadRunning;
+    static inline std::function<void()> RunRemoteOptionCheck;
+    // Switching tmrStart or tmrEnd on runs one tick at once.
+    QPropertyNotifier StartTimerOnNotifier, EndTimerOnNotifier;
+
+    // ---- Shutdown and exit backups (frmNewQSO_Shutdown.cpp) ----
+    // False when the operator cancelled the close.
+    bool FormClose();
+    void RunExitBackup();
+    void BackupToAdif();
+    void BackupCompleteLog();
+    // The ADIF export window writing a backup of the whole log (file, second
+    // folder); set once that window exists.
+    static inline std::function<void(QWidget *owner, const QString &file, const QString &secondFolder)>
+        ExportAdifBackup;
+    static inline std::function<void()> DisableRemoteMode;
+
+    // ---- Rig-linked functions and window housekeeping (frmNewQSO_Rig.cpp) ----
+    // Connects the rig poll and the window events, and links the rig window.
+    void ConnectRigHandlers();
+    void tmrRadioTimer();
+    // The mode to log for a mode the rig reports.
+    QString MapRigDataMode(const QString &mode);
+    void AdjustReportsForMode();
+    void SetSplit(const QString &key);
+    void PlayVoiceMessage(const QString &fKey);
+    void UpdateFKeyLabels();
+    static QString NormalizeDecimalComma(const QString &text);
+    void btnClearSatelliteClick();
+    void BringToolWindowsToFront();
+    void FormWindowStateChange();
+    void FormActivate();
+    void RebuildBandMapGfxMenu();
+    void RebuildBandMapGfxMenuAsync();
+    void BandMapWindowsChanged();
+    void mnuBandMapGfxChoiceClick(class QAction *sender);
+    void StorePlacementAndStatusBar();
+    // What these functions ask of windows that are not written yet; empty
+    // does nothing. UpdateCWKeyLabels: the function-key captions of the CW
+    // type window's key panel and of the memory-keys window.
+    // FillBandMapGfxChoice: fills the menu of graphical band maps (each
+    // entry's hint: "auto" or a band). OpenBandMapGfx: shows the band map
+    // of such a key. BringBandMapsGfxToFront: every graphical band map.
+    // SaveGraylinePosition, SaveContestSettings: of those windows.
+    static inline std::function<void()> UpdateCWKeyLabels;
+    static inline std::function<void(class QMenu *menu)> FillBandMapGfxChoice;
+    static inline std::function<void(const QString &bandKey)> OpenBandMapGfx;
+    static inline std::function<void()> BringBandMapsGfxToFront;
+    static inline std::function<void()> SaveGraylinePosition;
+    static inline std::function<void()> SaveContestSettings;
+
+    // ---- QSO save (frmNewQSO_Save.cpp) ----
+    // Checks the entered QSO and writes it (new row, or the row EditQSOId in
+    // edit mode), then returns to a fresh QSO. No exception leaves it.
+    void btnSaveClick();
+    void btnCancelClick();
+    // What the save asks of code that is not written yet; empty does nothing.
+    static inline std::function<void()> SaveSetNewQSOMode;   // SetNewQSOMode of the edit modes
+    static inline std::function<QString(int nr)> QSODetailsClubNr; // ClubNr1..5 of the details window
+    static inline std::function<void(const QString &call, const QString &mode, const QString &band)>
+        BandMapAddWorked; // text band map
+    static inline std::function<void(const QString &call, const QString &mode, const QString &band)>
+        RemoveBandMapSpot; // spot store of the graphical band maps
+    // The log window's acRefresh; afterNewQso: then its first page (Ctrl+Home).
+    static inline std::function<void(bool afterNewQso)> RefreshLogWindow;
+    static inline std::function<void()> FocusLogWindowGrid;
+    static inline std::function<void()> ClearRigRitXit;
+    static inline std::function<void()> UpdateWorkedGridsMap;
+private:
+    void SaveEnteredQSO();
+    bool SaveBusy = false; // a modal wait inside the save must not start a second one
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ConnectHandlers();

@@ -8,6 +8,7 @@
 #include "data/DxccStatusGrid.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
+#include "logging/dmSatellite.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 
 #include <cstdio>
 
@@ -35,6 +37,9 @@ void SelectText(QComboBox *combo, const QString &text)
 
 void TfrmNewQSO::ClearForm()
 {
+    if (ClearFormRunning)
+        return;
+    const QScopedValueRollback<bool> running(ClearFormRunning, true);
     const QString newQso = QStringLiteral("NewQSO");
     const QString tmp = QStringLiteral("TMPQSO");
     if (ViewMode) {
@@ -100,8 +105,9 @@ void TfrmNewQSO::ClearForm()
 
     dmUtils->FillModeCombo(ui->cmbMode);
     dmUtils->FillFreqCombo(ui->cmbFreq);
-    SelectText(ui->cmbSatellite, SatelliteName);
-    SelectText(ui->cmbPropagation, PropMode);
+    // The lists hold "short|long" lines; the kept values are short names.
+    TdmSatellite::SetSatellite(ui->cmbSatellite, SatelliteName);
+    TdmSatellite::SetPropMode(ui->cmbPropagation, PropMode);
     ui->edtRXFreq->setText(RxFreqText);
 
     ui->cbSpotRX->setChecked(ConfigIni->ReadBool(QStringLiteral("DXCluster"), QStringLiteral("SpotRX"), false));

@@ -73,6 +73,7 @@ void TfrmNewQSO::ConnectHandlers()
     connect(ui->acOpenLog, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acOpenLogExecute(); }); });
     connect(ui->acClose, &QAction::triggered, this, [this] { close(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, [this] { ui->acClose->trigger(); });
+    connect(ui->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(ui->acShowStatBar, &QAction::toggled, this, [this](bool on) { ui->sbNewQSO->setVisible(on); });
     connect(ui->mnuQSOBefore, &QAction::triggered, this, [this] {
         ui->dbgrdQSOBefore->setVisible(!ui->dbgrdQSOBefore->isVisible());

@@ -1,13 +1,152 @@
-// The rig window. Until its own code exists it is an empty window
-// kept in its place in the start-up order.
+// The rig window: sets up the one rig client from the settings of the rig in
+// use, shows its frequency on every display tick and passes it on, and is
+// the only way other windows read or set the rig. Everything here runs on
+// the GUI thread; while a rig connects (up to about 10 s with events
+// processed) Radio is absent and every operation does nothing.
 #pragma once
 
-#include "platform/ui/PlaceholderWindow.h"
+#include "station/RigControl.h"
 
-class TfrmTRXControl : public TPlaceholderWindow
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmTRXControl;
+}
+
+class QPushButton;
+
+class TfrmTRXControl : public QMainWindow
 {
+    Q_OBJECT
+
 public:
-    explicit TfrmTRXControl(QWidget *owner = nullptr) : TPlaceholderWindow(QStringLiteral("frmTRXControl"), QStringLiteral("TRX control"), owner) {}
+    explicit TfrmTRXControl(QWidget *owner = nullptr);
+    ~TfrmTRXControl() override;
+
+    Ui::TfrmTRXControl *Form() const { return ui.get(); }
+
+    // ---- Rig set-up ----
+    bool InitializeRig();
+    void ScheduleRigInit();
+    void InitRigAndWarn();
+    void CloseRigs();
+    void ShowRigInitError();
+    // RunRigCtld_win off and host_win empty, "localhost" or "127.0.0.1".
+    bool ExpectsLocalRigctld() const;
+
+    // ---- Rig API (frequencies in kHz unless said; program mode names) ----
+    void SetModeFreq(const QString &mode, const QString &freqKHz);
+    void SetModeFreqBandwidth(double freqKHz, QString mode, int passband);
+    void SetMode(QString mode, int passband);
+    void MapDataMode(QString &mode) const;
+    QString GetMode() const;    // empty without Radio
+    QString GetRawMode() const; // empty without Radio
+    double GetFreqKHz() const;
+    double GetFreqMHz() const;
+    bool GetModeFreqNewQSO(QString &mode, QString &freq) const;
+    bool GetModeBand(QString &mode, QString &band) const;
+    int GetModeBandwidth(QString mode) const;
+    QString GetDefaultFreq(int band, const QString &mode) const;
+    void SetXit(int offsetHz);
+    void DisableXit();
+    void ClearRitXit();
+    void DisableRitXit();
+    void PlayVoiceMemory(const QString &memory);
+    void StopVoiceMemory();
+    void SetTune(bool on);
+    void SetDebugMode(bool on);
+    void LoadUsrButtons();
+    void LoadBandButtons();
+    void LoadButtonBands();
+    void SaveWindowPlacement();
+    void cmbRigGetItems(QObject *sender = nullptr);
+    void cmbRigCloseUp(QObject *sender = nullptr);
+    // The item index of the rig selector cmbRig: the rig in use (0 none).
+    int RigInUse() const;
+
+    // "SSB" as the rig takes it: USB above 10 MHz and between 5 and 6 MHz.
+    static QString ResolveSideband(const QString &mode, double freqKHz);
+    // The displayed frequency text ("14.07400"; "0.00000" without one).
+    QString DisplayedFreq() const;
+    // The display shows a frequency (a number other than 0).
+    bool DisplayShowsFreq() const;
+
+    // ---- Display tick ----
+    void RefreshRigDisplay();
+    void SetButtonBold(QPushButton *button, bool bold);
+    void MarkBand(const QString &band);
+    void MarkMode(const QString &mode);
+
+    // Window state (named as the rest of the program expects).
+    bool FreqInputActive = false;
+    QTimer *RigInitTimer = nullptr;
+    QString RigInitError;
+    TRigControl *Radio = nullptr;
+    QString LastRawMode;
+    std::array<QString, 12> ButtonBands;
+    QString LastClockMinute;
+    bool AutoMode = true;
+    int MemInfoStep = 0;
+    QString MemInfoFreq;
+    QString RigNumber;
+    static inline bool TuneActive = false;
+    static inline QString TuneSavedMode;
+    static inline int TuneSavedPass = 0;
+    static inline bool MemModeRelatedCache = false;
+
+    QTimer *tmrRadio = nullptr;
+    QTimer *tmrSetRigTime = nullptr;
+
+    // What the rig window needs of the QSO window; the QSO window sets these
+    // when it is created (empty: nothing is read or written).
+    struct TNewQSOLink
+    {
+        std::function<bool()> Offline;                     // cbOffline ticked
+        std::function<void(const QString &)> SetRXFreq;    // edtRXFreq
+        std::function<QString()> Freq;                     // cmbFreq text (MHz)
+        std::function<QString()> Mode;                     // cmbMode text
+        std::function<void()> InitCWKeyer;
+        std::function<void(const QString &key)> SetSplit;
+        std::function<void()> FocusCallField;
+    };
+    static inline TNewQSOLink NewQSO;
+
+    // Receivers of the rig state that are not written yet; empty does
+    // nothing. Band maps and grayline: band, frequency (kHz), raw mode.
+    static inline std::function<void(const QString &band, double freqKHz, const QString &mode)> RigStateToBandMaps;
+    // The web service's rig report: frequency (kHz), mode.
+    static inline std::function<void(double freqKHz, const QString &mode)> ReportRigStatus;
+    // Called with each new rig client before it connects (tests shorten its
+    // waits and inject its clock here).
+    static inline std::function<void(TRigControl &radio)> PrepareRadio;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void tmrRadioTimer();
+    void tmrSetRigTimeTimer();
+    void FreeRadio();
+    QString TrxSection() const;
+    QString BandSection() const;
+    bool ConsoleDiagnostics() const;
+    std::array<QPushButton *, 12> BandButtons() const;
+
+    bool InitBusy = false;
+    bool TickBusy = false;
+    int InitGeneration = 0; // bumped whenever Radio is freed
+    std::unique_ptr<Ui::TfrmTRXControl> ui;
 };
 
 inline TfrmTRXControl *frmTRXControl = nullptr;

@@ -2,26 +2,9 @@
 // club membership, zone and IOTA status, IOTA lists and band and mode of a
 // spot frequency, on a crafted log, against a brute-force count over a
 // generated one, and from spot threads while the club settings reload.
-#include "core/MyIni.h"
-#include "core/dmUtils.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
-#include "data/SqlCursor.h"
-#include "data/UtilsHooks.h"
-#include "data/dmData.h"
-#include "data/dmSqlImpExp.h"
-#include "data/dmSqlQsl.h"
-#include "data/dmSqlQso.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
-#include "data/dmSqlStat.h"
 #include "platform/HavrikError.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
-#include "qsl/dmLogUpload.h"
 #include "spots/RbnLogCache.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -44,73 +27,9 @@ struct TQso
     QString qsl_r, lotw, eqsl;
 };
 
-class AnswersTest : public ::testing::TestWithParam<int>
+class AnswersTest : public TOpenDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == cBackendMySql) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(GetParam() == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] {
-            Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
-            Upload = std::make_unique<TdmLogUpload>();
-            dmLogUpload = Upload.get();
-            Utils = std::make_unique<TdmUtils>();
-            dmUtils = Utils.get();
-            InstallDataHooks(dmUtils);
-        });
-        if (GetParam() == cBackendMySql) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
-    }
-    void TearDown() override
-    {
-        Quiet([&] {
-            Utils.reset();
-            dmLogUpload = nullptr;
-            Upload.reset();
-            Dm.reset();
-        });
-    }
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        try {
-            work();
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
-
-    void Exec(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
-
     static QString Row(const TQso &s)
     {
         return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7,%8,%9)")
@@ -142,17 +61,6 @@ protected:
                  .arg(waz, itu, QuoteSqlString(iota), QuoteSqlString(call)));
     }
     QString Common(const char *table) const { return CommonTableName(QLatin1String(table)); }
-
-    TTempConfigDir Config;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlStat Stat;
-    TdmSqlQsl Qsl;
-    TdmSqlQso Qso;
-    TdmSqlImpExp ImpExp;
-    std::unique_ptr<TdmData> Dm;
-    std::unique_ptr<TdmLogUpload> Upload;
-    std::unique_ptr<TdmUtils> Utils;
 };
 
 TEST_P(AnswersTest, WorkedBeforeIsStrictlyLaterAndLastWorkedIsTheNewest)

@@ -1,20 +1,9 @@
 // The change journal: its statement texts, the change triggers the upload
 // module creates and drops, and the upload marks, on both engines.
-#include "core/MyIni.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
-#include "data/dmData.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
 #include "data/dmSqlUpload.h"
 #include "platform/HavrikError.h"
-#include "platform/db/SQLConnection.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlgRecorder.h"
-#include "qsl/dmLogUpload.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,85 +48,9 @@ TEST(ChangeJournalStatements, Texts)
 
 // A data module with log 1 open on the engine of the parameter, and the
 // upload module over it.
-class ChangeJournalTest : public ::testing::TestWithParam<int>
+class ChangeJournalTest : public TOpenDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        const bool sqlite = GetParam() == cBackendSqlite;
-        if (!sqlite) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(sqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")}); });
-        if (!sqlite) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
-        Upload = std::make_unique<TdmLogUpload>();
-        dmLogUpload = Upload.get();
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
-    }
-    void TearDown() override
-    {
-        dmLogUpload = nullptr;
-        Upload.reset();
-        Quiet([&] { Dm.reset(); });
-    }
-
-    static std::string Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        work();
-        return ::testing::internal::GetCapturedStdout();
-    }
-
-    void Run(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
-
-    // Every row, fields joined by "|", NULL as "~".
-    QStringList Rows(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) {
-            QStringList row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row << (q.Fields(i)->IsNull() ? QStringLiteral("~") : q.Fields(i)->AsString());
-            r << row.join(QLatin1Char('|'));
-        }
-        q.Close();
-        t.Rollback();
-        return r;
-    }
-
     QStringList Journal() { return Rows(QStringLiteral("select id, cmd from log_changes order by id")); }
     QStringList Positions()
     {
@@ -152,14 +65,14 @@ protected:
     }
     QString InsertQso(const char *call)
     {
-        Run(QStringLiteral("insert into havrik_main (qsodate, time_on, callsign, freq, mode, band) values "
-                           "('2026-12-21', '10:00', '%1', 14.025, 'CW', '20M')")
+        Exec(QStringLiteral("insert into havrik_main (qsodate, time_on, callsign, freq, mode, band) values "
+                            "('2026-12-21', '10:00', '%1', 14.025, 'CW', '20M')")
                 .arg(QLatin1String(call)));
         return Rows(QStringLiteral("select max(id_havrik_main) from havrik_main")).value(0);
     }
     void RenameTable(const char *from, const char *to)
     {
-        Run(QStringLiteral("alter table %1 rename to %2").arg(QLatin1String(from), QLatin1String(to)));
+        Exec(QStringLiteral("alter table %1 rename to %2").arg(QLatin1String(from), QLatin1String(to)));
     }
     static QStringList Seeded(const QString &id = QStringLiteral("1"))
     {
@@ -167,11 +80,6 @@ protected:
     }
 
     const QStringList AllTriggers{"havrik_main_ai", "havrik_main_bd", "havrik_main_bu"};
-    TTempConfigDir Config;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    std::unique_ptr<TdmData> Dm;
-    std::unique_ptr<TdmLogUpload> Upload;
 };
 
 TEST_P(ChangeJournalTest, TriggersJournalEveryChangeWhileTheyExist)
@@ -186,8 +94,8 @@ TEST_P(ChangeJournalTest, TriggersJournalEveryChangeWhileTheyExist)
     EXPECT_TRUE(Dm->OnlineLogTriggersExist());
 
     const QString id = InsertQso("DL1ABC");
-    Run(QStringLiteral("update havrik_main set callsign = 'DL1XYZ', freq = 7.01, band = '40M'"));
-    Run(QStringLiteral("delete from havrik_main"));
+    Exec(QStringLiteral("update havrik_main set callsign = 'DL1XYZ', freq = 7.01, band = '40M'"));
+    Exec(QStringLiteral("delete from havrik_main"));
     QStringList rows = Rows(QStringLiteral(
         "select id, cmd, id_havrik_main, qsodate, time_on, callsign, mode, band, freq, old_qsodate, old_time_on, "
         "old_callsign, old_mode, old_band, old_freq, upddeleted from log_changes where id > 1 order by id"));
@@ -225,13 +133,13 @@ TEST_P(ChangeJournalTest, TriggersJournalEveryChangeWhileTheyExist)
     EXPECT_EQ(Positions(), Seeded());
 
     // Any trigger counts for the probe.
-    Run(GetParam() == cBackendSqlite
+    Exec(GetParam() == cBackendSqlite
             ? QStringLiteral("create trigger other_trigger after insert on notes for each row begin "
                              "delete from freqmem where 1 = 0; end")
             : QStringLiteral("create trigger other_trigger after insert on notes for each row "
                              "delete from freqmem where 1 = 0"));
     EXPECT_TRUE(Dm->OnlineLogTriggersExist());
-    Run(QStringLiteral("drop trigger other_trigger"));
+    Exec(QStringLiteral("drop trigger other_trigger"));
 
     // Re-created with a cleared journal: back to the seed.
     EXPECT_EQ(Quiet([&] { Upload->EnableOnlineLogSupport(true); }), "");
@@ -250,7 +158,7 @@ TEST_P(ChangeJournalTest, FirstQsoOfANewLogIsChangeTwo)
 
 TEST_P(ChangeJournalTest, EnableWithAJournalThatCannotBeEmptiedCreatesNothing)
 {
-    Run(QStringLiteral("insert into log_changes (cmd) values ('INSERT')"));
+    Exec(QStringLiteral("insert into log_changes (cmd) values ('INSERT')"));
     RenameTable("upload_status", "upload_status_away");
     const std::string out = Quiet([&] { Upload->EnableOnlineLogSupport(true); });
     EXPECT_EQ(out.rfind("EnableOnlineLogSupport:", 0), 0u) << out;
@@ -311,7 +219,7 @@ TEST_P(ChangeJournalTest, MarksMoveThePositions)
     EXPECT_EQ(Positions(), (QStringList{"Zorvan|1", "ClubLog|4", "HRDLog|1", "UDPLog|1"}));
 
     // Positions on deleted journal rows become NULL.
-    Run(TdmSqlUpload::DeleteChangesBeforeSql(4));
+    Exec(TdmSqlUpload::DeleteChangesBeforeSql(4));
     EXPECT_EQ(Positions(), (QStringList{"Zorvan|~", "ClubLog|4", "HRDLog|~", "UDPLog|~"}));
 
     Quiet([&] { ok = Upload->MarkAllAsUploaded(); });

@@ -170,6 +170,7 @@ TEST_F(CountryFilesTest, CopiesKeepTheShippedTimesWhereAsked)
     dm->ShareDir = share.path() + QLatin1Char('/');
     QFile::remove(Local("AreaQX4LM.tbl"));
     QFile::remove(Home() + QStringLiteral("MASTER.SCP"));
+    QFile::remove(Home() + QStringLiteral("sat_name.tab")); // shipped too, so start-up copied it
 
     dm->CopyShippedCtyFiles();
     EXPECT_EQ(ReadAll(Local("Country.tab")), "S|shipped\n");

@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -35,14 +36,6 @@
 #include <functional>
 
 namespace {
-
-void WriteLogin(const QString &dir, const QByteArray &text)
-{
-    QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("havrik_login.cfg"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray ReadFile(const QString &path)
 {
@@ -99,7 +92,7 @@ class DBConnectTest : public ::testing::Test
 protected:
     void Start(const QByteArray &login)
     {
-        WriteLogin(Config.ConfigDir(), login);
+        WriteLoginFile(Config.ConfigDir(), login);
         Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")}); });
     }
     void TearDown() override

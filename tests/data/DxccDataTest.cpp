@@ -1,25 +1,9 @@
 // The DXCC data module over the shipped country files: a new log gets one
 // entity row per entity, saved QSOs show in the views, calls resolve.
 #include "core/DxccService.h"
-#include "core/MyIni.h"
-#include "core/dmUtils.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
 #include "data/LogCatalogue.h"
-#include "data/SqlCursor.h"
-#include "data/UtilsHooks.h"
 #include "data/dmDXCC.h"
-#include "data/dmData.h"
-#include "data/dmSqlImpExp.h"
-#include "data/dmSqlQsl.h"
-#include "data/dmSqlQso.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
-#include "data/dmSqlStat.h"
-#include "platform/db/SQLQuery.h"
-#include "qsl/dmLogUpload.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,22 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Ask(TSQLConnection *c, const QString &sql)
-{
-    TSQLTransaction t;
-    t.SetDatabase(c);
-    TSQLQuery q;
-    q.SetDatabase(c);
-    q.SetTransaction(&t);
-    q.SetParseSQL(false);
-    q.SetSQL(sql);
-    q.Open();
-    const QString v = q.IsEmpty() ? QString() : q.Fields(0)->AsString();
-    q.Close();
-    t.Rollback();
-    return v;
-}
 
 int ShippedEntityLines(const char *file)
 {
@@ -60,80 +28,28 @@ int ShippedEntityLines(const char *file)
     return n;
 }
 
-// A whole program's data side on a temporary configuration folder.
-class DxccDataTest : public ::testing::TestWithParam<int>
+// A whole program's data side on a temporary configuration folder, with
+// the DXCC module and the reference-table import a new log runs.
+class DxccDataTest : public TOpenDataModuleTest
 {
 protected:
-    void SetUp() override
+    void BeforeOpenLog() override
     {
-        if (GetParam() == cBackendMySql) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(GetParam() == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] {
-            Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
-            Upload = std::make_unique<TdmLogUpload>();
-            dmLogUpload = Upload.get();
-            Utils = std::make_unique<TdmUtils>();
-            dmUtils = Utils.get();
-            InstallDataHooks(dmUtils);
-            Dxcc = std::make_unique<TdmDXCC>();
-        });
+        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
         TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
             if (job == 1)
                 ImportReferenceTables(dir);
         };
-        if (GetParam() == cBackendMySql) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
     }
     void TearDown() override
     {
         TdmData::RunImportJob = nullptr;
         TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
-        Quiet([&] {
-            Dxcc.reset();
-            Utils.reset();
-            dmLogUpload = nullptr;
-            Upload.reset();
-            Dm.reset();
-        });
-    }
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        try {
-            work();
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
+        Quiet([&] { Dxcc.reset(); });
+        TOpenDataModuleTest::TearDown();
     }
 
-    TTempConfigDir Config;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlStat Stat;
-    TdmSqlQsl Qsl;
-    TdmSqlQso Qso;
-    TdmSqlImpExp ImpExp;
-    std::unique_ptr<TdmData> Dm;
-    std::unique_ptr<TdmLogUpload> Upload;
-    std::unique_ptr<TdmUtils> Utils;
     std::unique_ptr<TdmDXCC> Dxcc;
 };
 
@@ -143,13 +59,13 @@ TEST_P(DxccDataTest, NewLogHasOneRowPerEntityAndQsosShowInTheViews)
     const int deleted = ShippedEntityLines("CountryDel.tab");
     ASSERT_GT(current, 300);
     ASSERT_GT(deleted, 50);
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"))),
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"))),
               QString::number(current + deleted));
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"))
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"))
                                    + QStringLiteral(" WHERE deleted = 1")),
               QString::number(deleted));
     // Every entity, and the row of entity 0 "Unknown country".
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT count(*) FROM dxcc_id")), QString::number(current + deleted + 1));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT count(*) FROM dxcc_id")), QString::number(current + deleted + 1));
 
     QString prefix, cont, country, waz, offset, itu, lat, lon;
     const quint16 adif = dmDXCC->IdCountry(QStringLiteral("DL1ABC"), QDate(2026, 12, 21), prefix, cont, country, waz,
@@ -163,7 +79,7 @@ TEST_P(DxccDataTest, NewLogHasOneRowPerEntityAndQsosShowInTheViews)
                 QStringLiteral("599"), QStringLiteral("Hans"), QStringLiteral("Berlin"), none, none, none, none, none,
                 itu.toInt(), waz.toInt(), none, none, none, none, none, adif, none, none, none, cont, false, 0, none,
                 none, none, none, none, none, none, TFixed4(), none, none, none, none, none, none);
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT country FROM view_havrik_main_by_qsodate")),
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT country FROM view_havrik_main_by_qsodate")),
               QStringLiteral("Fed. Rep. of Germany"));
     EXPECT_EQ(dmDXCC->DXCCCount(), 1);
     EXPECT_EQ(dmDXCC->DXCCCmfCount(), 0);

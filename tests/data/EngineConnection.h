@@ -6,6 +6,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/db/SQLite3Connection.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 
 #include <QTemporaryDir>
@@ -54,20 +55,11 @@ protected:
     bool IsSqlite() const { return GetParam() == cBackendSqlite; }
 
     // The first value of a query, read in a transaction of its own.
-    QString Scalar(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Con.get());
-        TSQLQuery q;
-        q.SetDatabase(Con.get());
-        q.SetTransaction(&t);
-        q.SetSQL(sql);
-        q.Open();
-        const QString v = q.Fields(0)->AsString();
-        q.Close();
-        t.Rollback();
-        return v;
-    }
+    QString Scalar(const QString &sql) { return QueryValue(Con.get(), sql); }
+    // A statement committed in a transaction of its own.
+    void Run(const QString &sql) { ExecStatements(Con.get(), {sql}); }
+    // Every row of a query, fields joined by "|" (NULL as "~").
+    QStringList Rows(const QString &sql) { return QueryRows(Con.get(), sql); }
 
     QTemporaryDir Dir;
     QString DbName;

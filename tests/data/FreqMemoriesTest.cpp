@@ -1,19 +1,8 @@
 // The rig window's frequency memories on both engines: stepping with
 // wrap-around, the mode groups, and the editing grid.
-#include "core/MyIni.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
-#include "data/dmData.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
-#include "data/dmSqlUserData.h"
 #include "platform/HavrikError.h"
-#include "platform/db/SQLConnection.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
 #include "tests/data/EngineConnection.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,35 +23,15 @@ struct TRecall
     QString Info;
 };
 
-class FreqMemoriesTest : public ::testing::TestWithParam<int>
+// The data module with log 1 open, the rig window's hooks answered here.
+class FreqMemoriesTest : public TOpenDataModuleTest
 {
 protected:
     void SetUp() override
     {
-        const bool sqlite = GetParam() == cBackendSqlite;
-        if (!sqlite) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + S("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(sqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{S("havrik")}); });
-        if (!sqlite) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
-        SavedUserData = dmSqlUserData;
-        UserData.SetConnection(Dm->MainCon);
-        dmSqlUserData = &UserData;
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
+        TOpenDataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         SavedHooks = TdmData::FreqMemRigHooks;
         TdmData::FreqMemRigHooks.GetRawMode = [this] { return RigMode; };
         TdmData::FreqMemRigHooks.ShowMemNr = [this](const QString &text, bool red) {
@@ -74,28 +43,7 @@ protected:
     void TearDown() override
     {
         TdmData::FreqMemRigHooks = SavedHooks;
-        Quiet([&] { Dm.reset(); });
-        dmSqlUserData = SavedUserData;
-    }
-
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        work();
-        ::testing::internal::GetCapturedStdout();
-    }
-
-    void Run(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
+        TOpenDataModuleTest::TearDown();
     }
 
     // Every memory as "freq|mode|bandwidth|info", by id.
@@ -119,7 +67,7 @@ protected:
 
     void AddMemory(int id, const char *freq, const char *mode, int bandwidth, const char *info = nullptr)
     {
-        Run(S("insert into freqmem (id, freq, mode, bandwidth, info) values (%1, %2, '%3', %4, %5)")
+        Exec(S("insert into freqmem (id, freq, mode, bandwidth, info) values (%1, %2, '%3', %4, %5)")
                 .arg(id)
                 .arg(S(freq), S(mode))
                 .arg(bandwidth)
@@ -146,13 +94,7 @@ protected:
             grid.setItem(row, c, new QTableWidgetItem(cells[c]));
     }
 
-    TTempConfigDir Config;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlUserData UserData;
-    TdmSqlUserData *SavedUserData = nullptr;
     TdmData::TFreqMemRigHooks SavedHooks;
-    std::unique_ptr<TdmData> Dm;
     QString RigMode;
     QString MemNr;
     bool MemNrRed = false;

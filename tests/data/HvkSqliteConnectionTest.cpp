@@ -182,3 +182,27 @@ TEST_F(HvkSqliteTest, StaleReadSnapshotIsRenewedForAWrite)
 }
 
 } // namespace
+
+// The statistics refresh at open writes; another connection's long write
+// must not make the open itself fail.
+TEST_F(HvkSqliteTest, OpensWhileAnotherConnectionHoldsAWrite)
+{
+    Con.ExecuteDirect(QStringLiteral("CREATE TABLE qso (id INTEGER PRIMARY KEY, callsign TEXT, band TEXT)"));
+    Con.ExecuteDirect(QStringLiteral("CREATE INDEX qso_call ON qso (callsign)"));
+    Con.ExecuteDirect(QStringLiteral("CREATE INDEX qso_band ON qso (band)"));
+    Con.ExecuteDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                     "INSERT INTO qso (callsign, band) SELECT 'OK' || i, '20M' FROM n"));
+    Tr.Commit();
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(Path).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO qso (callsign) VALUES ('DL1AB')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    THvkSqliteConnection second;
+    second.ConnectionName = QStringLiteral("BandMapCon");
+    second.SetDatabaseName(Path);
+    EXPECT_NO_THROW(second.Open());
+    EXPECT_TRUE(second.Connected());
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}

@@ -3,26 +3,9 @@
 // server stops a tick at MainCon, a user's transaction survives a ping, and
 // the spot threads' answers run beside it without a deadlock.
 #include "core/DebugLog.h"
-#include "core/MyIni.h"
-#include "core/dmUtils.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
-#include "data/SqlCursor.h"
-#include "data/UtilsHooks.h"
-#include "data/dmData.h"
-#include "data/dmSqlImpExp.h"
-#include "data/dmSqlQsl.h"
-#include "data/dmSqlQso.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
-#include "data/dmSqlStat.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
-#include "qsl/dmLogUpload.h"
 #include "spots/dmDXCluster.h"
 #include "tests/data/EngineConnection.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,54 +16,17 @@
 
 namespace {
 
-QString Ask(TSQLConnection *c, const QString &sql)
-{
-    TSQLTransaction t;
-    t.SetDatabase(c);
-    TSQLQuery q;
-    q.SetDatabase(c);
-    q.SetTransaction(&t);
-    q.SetParseSQL(false);
-    q.SetSQL(sql);
-    q.Open();
-    const QString v = q.Fields(0)->AsString();
-    q.Close();
-    t.Rollback();
-    return v;
-}
-
-void Quiet(const std::function<void()> &work)
-{
-    ::testing::internal::CaptureStdout();
-    try {
-        work();
-    } catch (...) {
-        ::testing::internal::GetCapturedStdout();
-        throw;
-    }
-    ::testing::internal::GetCapturedStdout();
-}
-
-class KeepAliveBase
+// The data side with the debug log written and the tick's timer off: the
+// tests tick themselves.
+class KeepAliveBase : public TDataModules
 {
 protected:
     void StartModule(int backend)
     {
         DebugLogStart();
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(backend == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] {
-            Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
-            Upload = std::make_unique<TdmLogUpload>();
-            dmLogUpload = Upload.get();
-            Utils = std::make_unique<TdmUtils>();
-            dmUtils = Utils.get();
-            InstallDataHooks(dmUtils);
-        });
-        // The tick's timer stays off: the tests tick themselves.
+        StartModules(backend);
+        if (::testing::Test::HasFatalFailure())
+            return;
         Dm->tmrDBPing->stop();
     }
     void StopModule()
@@ -89,13 +35,7 @@ protected:
         TdmData::LogWindowCancelFilter = nullptr;
         Dxc.reset();
         dmDXCluster = nullptr;
-        Quiet([&] {
-            Utils.reset();
-            dmUtils = nullptr;
-            dmLogUpload = nullptr;
-            Upload.reset();
-            Dm.reset();
-        });
+        StopModules();
         DebugLogEnd();
     }
     void MakeCluster()
@@ -134,16 +74,6 @@ protected:
         Quiet([&] { Dm->tmrDBPingTimer(); });
     }
 
-    TTempConfigDir Config;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlStat Stat;
-    TdmSqlQsl Qsl;
-    TdmSqlQso Qso;
-    TdmSqlImpExp ImpExp;
-    std::unique_ptr<TdmData> Dm;
-    std::unique_ptr<TdmLogUpload> Upload;
-    std::unique_ptr<TdmUtils> Utils;
     std::unique_ptr<TdmDXCluster> Dxc;
     qsizetype SeenLines = 0;
 };
@@ -162,15 +92,11 @@ protected:
         if (HasFatalFailure())
             return;
         if (GetParam() == cBackendMySql) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
+            ConnectToSharedServer();
+            if (HasFatalFailure())
+                return;
         }
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
+        OpenFirstLog(GetParam());
         MakeCluster();
         NewLogLines();
     }
@@ -178,17 +104,9 @@ protected:
 
     void AddQso(const QString &call)
     {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, adif) "
-                                "VALUES ('2026-05-01', '10:00', '10:05', %1, 14.025, '20M', 'CW', 230)")
-                     .arg(QuoteSqlString(call)));
-        q.ExecSQL();
-        t.Commit();
+        Exec(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, adif) "
+                            "VALUES ('2026-05-01', '10:00', '10:05', %1, 14.025, '20M', 'CW', 230)")
+                 .arg(QuoteSqlString(call)));
     }
 };
 
@@ -206,9 +124,9 @@ TEST_P(KeepAliveTest, NoOpenLogNoStatementThenADisconnectedConnectionIsReopenedW
     ASSERT_TRUE(Dm->MainCon->Connected());
     EXPECT_EQ(NewLogLines(), QStringList{QStringLiteral("MainCon: reconnected")});
     if (GetParam() == cBackendMySql) {
-        EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), log);
+        EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), log);
     }
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT COUNT(*) FROM havrik_main")), QStringLiteral("0"));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT COUNT(*) FROM havrik_main")), QStringLiteral("0"));
 }
 
 TEST_P(KeepAliveTest, APingLeavesTheUsersOpenTransactionAsItWas)
@@ -225,9 +143,9 @@ TEST_P(KeepAliveTest, APingLeavesTheUsersOpenTransactionAsItWas)
     ASSERT_TRUE(Dm->trmQ->Active());
     // Still uncommitted: another session does not see it yet.
     const QString count = QStringLiteral("SELECT COUNT(*) FROM havrik_main WHERE callsign='OK1TX'");
-    EXPECT_EQ(Ask(Dm->BandMapCon, count), QStringLiteral("0"));
+    EXPECT_EQ(QueryValue(Dm->BandMapCon, count), QStringLiteral("0"));
     Dm->trmQ->Commit();
-    EXPECT_EQ(Ask(Dm->BandMapCon, count), QStringLiteral("1"));
+    EXPECT_EQ(QueryValue(Dm->BandMapCon, count), QStringLiteral("1"));
 }
 
 TEST_P(KeepAliveTest, SpotThreadsAnswerWhileTheKeepAliveRuns)
@@ -263,8 +181,8 @@ TEST_P(KeepAliveTest, SpotThreadsAnswerWhileTheKeepAliveRuns)
     QString bandMapId, rbnId;
     if (mysql) {
         std::scoped_lock locks(*Dm->BandMapLock, *Dm->RbnMonLock);
-        bandMapId = Ask(Dm->BandMapCon, QStringLiteral("SELECT CONNECTION_ID()"));
-        rbnId = Ask(Dm->RbnMonCon, QStringLiteral("SELECT CONNECTION_ID()"));
+        bandMapId = QueryValue(Dm->BandMapCon, QStringLiteral("SELECT CONNECTION_ID()"));
+        rbnId = QueryValue(Dm->RbnMonCon, QStringLiteral("SELECT CONNECTION_ID()"));
     }
     for (int tick = 0; running > 0; ++tick) {
         // Drop the spot sessions once while the threads use them.
@@ -294,7 +212,7 @@ class KeepAliveMySqlTest : public KeepAliveTest
 
 QString SessionId(TSQLConnection *c)
 {
-    return Ask(c, QStringLiteral("SELECT CONNECTION_ID()"));
+    return QueryValue(c, QStringLiteral("SELECT CONNECTION_ID()"));
 }
 
 TEST_P(KeepAliveMySqlTest, KilledSessionsComeBackWithTheirSqlModeAndTheLog)
@@ -325,11 +243,11 @@ TEST_P(KeepAliveMySqlTest, KilledSessionsComeBackWithTheirSqlModeAndTheLog)
         EXPECT_TRUE(own[0].startsWith(name + QStringLiteral(": ping failed ("))) << own[0].toStdString();
         EXPECT_TRUE(own[0].endsWith(QLatin1Char(')')));
         EXPECT_EQ(own[1], name + QStringLiteral(": reconnected"));
-        EXPECT_EQ(Ask(c, QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik001"));
-        const QString mode = Ask(c, QStringLiteral("SELECT @@SESSION.sql_mode"));
+        EXPECT_EQ(QueryValue(c, QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik001"));
+        const QString mode = QueryValue(c, QStringLiteral("SELECT @@SESSION.sql_mode"));
         EXPECT_TRUE(mode.contains(QLatin1String("NO_BACKSLASH_ESCAPES"))) << mode.toStdString();
         EXPECT_FALSE(mode.contains(QLatin1String("ONLY_FULL_GROUP_BY"))) << mode.toStdString();
-        EXPECT_EQ(Ask(c, QStringLiteral("SELECT @@SESSION.lock_wait_timeout")), QStringLiteral("30"));
+        EXPECT_EQ(QueryValue(c, QStringLiteral("SELECT @@SESSION.lock_wait_timeout")), QStringLiteral("30"));
         names << name;
     }
     // In this order, and the upload connection is never pinged.
@@ -364,7 +282,7 @@ TEST_P(KeepAliveMySqlTest, AnOpenTransactionOnAKilledSessionDoesNotStopTheReconn
     EXPECT_EQ(lines[1], QStringLiteral("MainCon: reconnected"));
     EXPECT_FALSE(Dm->trmQ->Active());
     // The server dropped the work with the session.
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT COUNT(*) FROM havrik_main")), QStringLiteral("0"));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT COUNT(*) FROM havrik_main")), QStringLiteral("0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KeepAliveMySqlTest, ::testing::Values(cBackendMySql), EngineParamName);
@@ -416,7 +334,7 @@ TEST_F(KeepAliveServerTest, AnUnreachableServerEndsTheTickAtMainConUntilItIsBack
     EXPECT_EQ(Starting(lines, QStringLiteral("BandMapCon: reconnected")).size(), 1);
     EXPECT_EQ(Starting(lines, QStringLiteral("RbnMonCon: reconnected")).size(), 1);
     EXPECT_EQ(Starting(lines, QStringLiteral("dbDXC: reconnected")).size(), 1);
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik001"));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik001"));
     StopModule();
 }
 

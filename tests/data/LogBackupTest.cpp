@@ -20,6 +20,7 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlgRecorder.h"
 #include "tests/data/EngineConnection.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -39,41 +40,9 @@ namespace {
 // Every row of a query, fields joined by "|" (NULL as "~"), sorted.
 QStringList SortedRows(TSQLConnection *c, const QString &sql)
 {
-    TSQLTransaction t;
-    t.SetDatabase(c);
-    TSQLQuery q;
-    q.SetDatabase(c);
-    q.SetTransaction(&t);
-    q.SetParseSQL(false);
-    q.SetSQL(sql);
-    q.Open();
-    QStringList rows;
-    for (; !q.Eof(); q.Next()) {
-        QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            row << (q.Fields(i)->IsNull() ? QStringLiteral("~") : q.Fields(i)->AsString());
-        rows << row.join(QLatin1Char('|'));
-    }
-    q.Close();
-    t.Rollback();
+    QStringList rows = QueryRows(c, sql);
     rows.sort();
     return rows;
-}
-
-void Exec(TSQLConnection *c, const QStringList &statements)
-{
-    TSQLTransaction t;
-    t.SetDatabase(c);
-    TSQLQuery q;
-    q.SetDatabase(c);
-    q.SetTransaction(&t);
-    q.SetParseSQL(false);
-    t.StartTransaction();
-    for (const QString &sql : statements) {
-        q.SetSQL(sql);
-        q.ExecSQL();
-    }
-    t.Commit();
 }
 
 QStringList QsoInserts(const QString &table, int n, int first = 0)
@@ -141,11 +110,7 @@ class TBackupModule
 public:
     explicit TBackupModule(int engine) : Engine(engine)
     {
-        QDir().mkpath(Config.ConfigDir());
-        QFile f(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(engine == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        f.close();
+        WriteBackendLogin(Config.ConfigDir(), engine);
         Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")}); });
         if (engine == cBackendMySql) {
             const TMariaDbServer &srv = TMariaDbServer::Shared();
@@ -160,29 +125,19 @@ public:
     {
         Quiet([&] { Dm.reset(); });
     }
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        try {
-            work();
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
+    static void Quiet(const std::function<void()> &work) { QuietStdout(work); }
     bool IsSqlite() const { return Engine == cBackendSqlite; }
     // Statements on log logNr, committed.
     void RunOnLog(int logNr, const QStringList &statements)
     {
         if (IsSqlite()) {
             auto c = OpenSqliteFileConnection(Dm->GetSqliteLogFile(logNr));
-            Exec(c.get(), statements);
+            ExecStatements(c.get(), statements);
             FreeSqliteFileConnection(c);
         } else {
             auto c = CreateInternalConnection();
             c->Connection->ExecuteDirect(QStringLiteral("USE ") + Dm->GetLogDatabaseName(logNr));
-            Exec(c->Connection.get(), statements);
+            ExecStatements(c->Connection.get(), statements);
         }
     }
     QString MainTable(int logNr) const
@@ -401,7 +356,7 @@ TEST(LogRestoreCheck, FilesThatAreNoUsableBackupAreRefused)
     for (const auto &v : versions) {
         PrepareBackupWorkFile(good, work);
         auto c = OpenSqliteFileConnection(work);
-        Exec(c.get(), {QStringLiteral("UPDATE db_version SET nr = %1").arg(v.Log),
+        ExecStatements(c.get(), {QStringLiteral("UPDATE db_version SET nr = %1").arg(v.Log),
                        QStringLiteral("UPDATE common_db_version SET nr = %1").arg(v.Common)});
         FreeSqliteFileConnection(c);
         EXPECT_EQ(ErrorOf([&] { CheckSqliteBackupVersion(work, 21, 8); }), v.Error) << v.Log << "/" << v.Common;
@@ -524,7 +479,7 @@ TEST_F(MySqlCopyTest, HostileNamesInABackupReachNoSqlOnTheServer)
     M->Dm->WriteCompleteLogBackup(report, 1, backup, false, nullptr);
     {
         auto c = OpenSqliteFileConnection(backup);
-        Exec(c.get(), {QStringLiteral("CREATE TABLE \"zz; DROP DATABASE havrik_common; --\" (a TEXT)"),
+        ExecStatements(c.get(), {QStringLiteral("CREATE TABLE \"zz; DROP DATABASE havrik_common; --\" (a TEXT)"),
                        QStringLiteral("INSERT INTO \"zz; DROP DATABASE havrik_common; --\" VALUES ('x')"),
                        QStringLiteral("ALTER TABLE havrik_main ADD COLUMN \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" TEXT"),
                        QStringLiteral("UPDATE havrik_main SET \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" = 'y'")});

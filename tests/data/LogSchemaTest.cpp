@@ -268,44 +268,8 @@ class LogSchemaTest : public TEngineTest
 {
 protected:
     // Runs statements without parameter parsing, in one transaction.
-    void Exec(const QStringList &statements)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Con.get());
-        TSQLQuery q;
-        q.SetDatabase(Con.get());
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        for (const QString &s : statements) {
-            q.SetSQL(s);
-            q.ExecSQL();
-        }
-        t.Commit();
-    }
+    void Exec(const QStringList &statements) { ExecStatements(Con.get(), statements); }
     void Exec(const QString &statement) { Exec(QStringList{statement}); }
-
-    // The rows of a query, each row's values joined with "|" (NULL as "~").
-    QStringList Rows(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Con.get());
-        TSQLQuery q;
-        q.SetDatabase(Con.get());
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) {
-            QStringList row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row << (q.Fields(i)->IsNull() ? QStringLiteral("~") : q.Fields(i)->AsString());
-            r << row.join(QLatin1Char('|'));
-        }
-        q.Close();
-        t.Rollback();
-        return r;
-    }
 
     // A new log: the SQLite base schema in the test file, or havrik_common
     // and havrik001 from the scripts, with havrik001 the default database.

@@ -13,6 +13,7 @@
 #include "platform/HavrikError.h"
 #include "platform/db/MemDataset.h"
 #include "platform/db/SQLQuery.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -48,20 +49,12 @@ QStringList ColumnIn(const QString &file, const QString &sql)
     return r;
 }
 
-void WriteLogin(const QString &dir, const QByteArray &text)
-{
-    QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("havrik_login.cfg"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 class SqliteLogStorageTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        WriteLogin(Config.ConfigDir(), "[Login]\nBackend=sqlite\n");
+        WriteLoginFile(Config.ConfigDir(), "[Login]\nBackend=sqlite\n");
         ::testing::internal::CaptureStdout();
         Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
         ::testing::internal::GetCapturedStdout();
@@ -280,7 +273,7 @@ protected:
     {
         HAVRIK_REQUIRE_MARIADB();
         ASSERT_TRUE(Server().ResetDatabases());
-        WriteLogin(Config.ConfigDir(), "[Login]\nBackend=mysql\n");
+        WriteLoginFile(Config.ConfigDir(), "[Login]\nBackend=mysql\n");
         ::testing::internal::CaptureStdout();
         Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
         ::testing::internal::GetCapturedStdout();

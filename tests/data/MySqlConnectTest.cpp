@@ -7,6 +7,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -16,30 +17,15 @@
 
 namespace {
 
-QString Ask(TSQLConnection *c, const QString &sql)
-{
-    TSQLTransaction t;
-    t.SetDatabase(c);
-    TSQLQuery q;
-    q.SetDatabase(c);
-    q.SetTransaction(&t);
-    q.SetSQL(sql);
-    q.Open();
-    const QString v = q.Fields(0)->AsString();
-    q.Close();
-    t.Rollback();
-    return v;
-}
-
 // Every kind of MySQL connection must quote by doubling only.
 void ExpectProgramSession(TSQLConnection *c, bool withLockTimeout)
 {
-    const QString mode = Ask(c, QStringLiteral("SELECT @@SESSION.sql_mode"));
+    const QString mode = QueryValue(c, QStringLiteral("SELECT @@SESSION.sql_mode"));
     EXPECT_TRUE(mode.contains(QLatin1String("NO_BACKSLASH_ESCAPES"))) << mode.toStdString();
     EXPECT_FALSE(mode.contains(QLatin1String("ONLY_FULL_GROUP_BY"))) << mode.toStdString();
-    EXPECT_EQ(Ask(c, QStringLiteral("SELECT @@character_set_connection")), QStringLiteral("utf8mb4"));
-    EXPECT_EQ(Ask(c, QStringLiteral("SELECT @@SESSION.lock_wait_timeout")) == QLatin1String("30"), withLockTimeout);
-    EXPECT_EQ(Ask(c, QStringLiteral("SELECT 'a\\\\b'")), QStringLiteral("a\\\\b"));
+    EXPECT_EQ(QueryValue(c, QStringLiteral("SELECT @@character_set_connection")), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(QueryValue(c, QStringLiteral("SELECT @@SESSION.lock_wait_timeout")) == QLatin1String("30"), withLockTimeout);
+    EXPECT_EQ(QueryValue(c, QStringLiteral("SELECT 'a\\\\b'")), QStringLiteral("a\\\\b"));
 }
 
 class MySqlConnectTest : public ::testing::Test
@@ -48,11 +34,7 @@ protected:
     void SetUp() override
     {
         HAVRIK_REQUIRE_MARIADB();
-        Config.MakeConfigDir();
-        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write("[Login]\nBackend=mysql\n");
-        login.close();
+        WriteLoginFile(Config.ConfigDir(), "[Login]\nBackend=mysql\n");
         ::testing::internal::CaptureStdout();
         Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik"), QStringLiteral("--debug=1")});
         ::testing::internal::GetCapturedStdout();
@@ -76,7 +58,7 @@ TEST_F(MySqlConnectTest, FiveConnectionsCarryTheSessionSettings)
         ASSERT_TRUE(c->Connected());
         ExpectProgramSession(c, true);
     }
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), QStringLiteral("information_schema"));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), QStringLiteral("information_schema"));
 }
 
 TEST_F(MySqlConnectTest, WrongPasswordShowsOneBoxAndNoRetry)
@@ -123,12 +105,12 @@ TEST_F(MySqlConnectTest, WorkersReachTheLogDatabase)
     SetConnectionInfo(Server().Host(), Port(), Server().User(), Server().Password(), QString());
     {
         auto w = CreateInternalConnection();
-        EXPECT_EQ(Ask(w->Connection.get(), QStringLiteral("SELECT DATABASE()")), QStringLiteral("information_schema"));
+        EXPECT_EQ(QueryValue(w->Connection.get(), QStringLiteral("SELECT DATABASE()")), QStringLiteral("information_schema"));
     }
     SetConnectionInfoLog(7);
     EXPECT_EQ(GetConnectionInfo().Database, QStringLiteral("havrik007"));
     auto w = CreateInternalConnection();
-    EXPECT_EQ(Ask(w->Connection.get(), QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik007"));
+    EXPECT_EQ(QueryValue(w->Connection.get(), QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik007"));
     ExpectProgramSession(w->Connection.get(), false);
     w->Query->SetSQL(QStringLiteral("SELECT 1 AS one"));
     w->Query->Open();

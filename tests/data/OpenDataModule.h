@@ -1,7 +1,8 @@
 #pragma once
 // The main data module with log 1 open on the parameter's engine (a fresh
-// SQLite log, or log 1 on the private MariaDB server), the statement
-// modules and the utility module, in a temporary configuration folder.
+// SQLite log, or log 1 on the private MariaDB server), the upload module,
+// the statement modules and the utility module, in a temporary
+// configuration folder.
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/DatabaseBackend.h"
@@ -19,6 +20,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "qsl/dmLogUpload.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -29,20 +31,17 @@
 #include <functional>
 #include <memory>
 
-class TOpenDataModuleTest : public ::testing::TestWithParam<int>
+// The program's data side on either engine, started and stopped by the
+// test: fixtures that need more than "log 1 open" build on it.
+class TDataModules
 {
 protected:
-    void SetUp() override
+    // The login file for the engine, then the modules as the program makes them.
+    void StartModules(int backend)
     {
-        if (GetParam() == cBackendMySql) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(GetParam() == cBackendSqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
+        WriteBackendLogin(Config.ConfigDir(), backend);
+        if (::testing::Test::HasFatalFailure())
+            return;
         Quiet([&] {
             Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
             Upload = std::make_unique<TdmLogUpload>();
@@ -51,20 +50,25 @@ protected:
             dmUtils = Utils.get();
             InstallDataHooks(dmUtils);
         });
-        if (GetParam() == cBackendMySql) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
+    }
+    void ConnectToSharedServer()
+    {
+        const TMariaDbServer &srv = TMariaDbServer::Shared();
+        const QString port = QString::number(srv.Port());
+        ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
+        SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
+    }
+    // The common database made when missing, and log 1 open.
+    void OpenFirstLog(int backend)
+    {
         Quiet([&] {
             Dm->PrepareCommonDatabase();
             Dm->OpenLog(1);
         });
-        if (GetParam() == cBackendMySql)
+        if (backend == cBackendMySql)
             SetConnectionInfoLog(1);
     }
-    void TearDown() override
+    void StopModules()
     {
         Quiet([&] {
             Utils.reset();
@@ -74,55 +78,11 @@ protected:
             Dm.reset();
         });
     }
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        try {
-            work();
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
+    static std::string Quiet(const std::function<void()> &work) { return QuietStdout(work); }
 
-    bool IsSqlite() const { return GetParam() == cBackendSqlite; }
-
-    void Exec(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
-
-    // Every row of a query, fields joined by "|" (NULL as "~").
-    QStringList Rows(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) {
-            QStringList row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row << (q.Fields(i)->IsNull() ? QStringLiteral("~") : q.Fields(i)->AsString());
-            r << row.join(QLatin1Char('|'));
-        }
-        q.Close();
-        t.Rollback();
-        return r;
-    }
+    void Exec(const QString &sql) { ExecStatements(Dm->MainCon, {sql}); }
+    // Every row of a query on MainCon, fields joined by "|" (NULL as "~").
+    QStringList Rows(const QString &sql) { return QueryRows(Dm->MainCon, sql); }
 
     void WriteHomeFile(const QString &name, const QByteArray &bytes)
     {
@@ -142,6 +102,34 @@ protected:
     std::unique_ptr<TdmData> Dm;
     std::unique_ptr<TdmLogUpload> Upload;
     std::unique_ptr<TdmUtils> Utils;
+};
+
+class TOpenDataModuleTest : public TDataModules, public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == cBackendMySql) {
+            HAVRIK_REQUIRE_MARIADB();
+            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
+        }
+        StartModules(GetParam());
+        if (HasFatalFailure())
+            return;
+        BeforeOpenLog();
+        if (GetParam() == cBackendMySql) {
+            ConnectToSharedServer();
+            if (HasFatalFailure())
+                return;
+        }
+        OpenFirstLog(GetParam());
+    }
+    void TearDown() override { StopModules(); }
+
+    // Hooks and modules a fixture wants in place while the log opens.
+    virtual void BeforeOpenLog() {}
+
+    bool IsSqlite() const { return GetParam() == cBackendSqlite; }
 };
 
 #define HAVRIK_DATA_MODULE_ENGINES(Suite)                                                                      \

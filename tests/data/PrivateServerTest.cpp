@@ -9,6 +9,7 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/security/Protect.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/TempConfigDir.h"
@@ -40,21 +41,6 @@ QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString Ask(TSQLConnection *c, const QString &sql)
-{
-    TSQLTransaction t;
-    t.SetDatabase(c);
-    TSQLQuery q;
-    q.SetDatabase(c);
-    q.SetTransaction(&t);
-    q.SetSQL(sql);
-    q.Open();
-    const QString v = q.Fields(0)->AsString();
-    q.Close();
-    t.Rollback();
-    return v;
 }
 
 // A process that is gone or a zombie no longer runs.
@@ -215,9 +201,9 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
 
     ASSERT_TRUE(Dm->ConnectToMySQL(QStringLiteral("127.0.0.1"), Dm->PrivateServerPort(), TdmData::cPrivateServerUser,
                                    password));
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT @@port")), QString::number(port));
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT @@bind_address")), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(Ask(Dm->MainCon, QStringLiteral("SELECT @@character_set_server")), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@port")), QString::number(port));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@bind_address")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@character_set_server")), QStringLiteral("utf8mb4"));
     Dm->DisconnectAll();
 
     // The next start finds it answering and starts no second server.

@@ -2,23 +2,8 @@
 // stored columns, the change journal, and the sent-mark resets that stay
 // out of it.
 #include "core/Fixed4.h"
-#include "core/MyIni.h"
-#include "core/dmUtils.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
-#include "data/SqlCursor.h"
-#include "data/dmData.h"
-#include "data/dmSqlQsl.h"
-#include "data/dmSqlQso.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
-#include "platform/db/SQLConnection.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
-#include "qsl/dmLogUpload.h"
 #include "spots/RbnLogCache.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QDate>
 #include <QDir>
@@ -75,95 +60,24 @@ const QString cColumns = S("qsodate,time_on,time_off,callsign,freq,mode,rst_s,rs
 
 // The data module with log 1 open on the engine of the parameter, and the
 // modules it works with.
-class QsoSaveTest : public ::testing::TestWithParam<int>
+class QsoSaveTest : public TOpenDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        const bool sqlite = GetParam() == cBackendSqlite;
-        if (!sqlite) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        dmUtils = &Utils;
-        Utils.LoadBandTable(); // the default band plan
-        dmSqlQsl = &Qsl;
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + S("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(sqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{S("havrik")}); });
-        if (!sqlite) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
-        Qsl.SetConnection(Dm->MainCon);
-        Upload = std::make_unique<TdmLogUpload>();
-        dmLogUpload = Upload.get();
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
-    }
-    void TearDown() override
-    {
-        dmLogUpload = nullptr;
-        Upload.reset();
-        Quiet([&] { Dm.reset(); });
-        dmSqlQsl = nullptr;
-        dmUtils = nullptr;
-    }
-
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        work();
-        ::testing::internal::GetCapturedStdout();
-    }
-
-    void Run(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
-
     // Every row, fields joined by "|", NULL as "~", decimals without
     // trailing zeros on both engines.
     QStringList Rows(const QString &sql)
     {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) {
-            QStringList row;
-            for (int i = 0; i < q.FieldCount(); ++i) {
-                QString v = q.Fields(i)->IsNull() ? S("~") : q.Fields(i)->AsString();
-                static const QRegularExpression trailing(S("^(-?\\d+\\.\\d*?)0+$"));
+        static const QRegularExpression trailing(S("^(-?\\d+\\.\\d*?)0+$"));
+        QStringList r = TOpenDataModuleTest::Rows(sql);
+        for (QString &line : r) {
+            QStringList row = line.split(QLatin1Char('|'));
+            for (QString &v : row) {
                 v.replace(trailing, S("\\1"));
                 if (v.endsWith(QLatin1Char('.')))
                     v.chop(1);
-                row << v;
             }
-            r << row.join(QLatin1Char('|'));
+            line = row.join(QLatin1Char('|'));
         }
-        q.Close();
-        t.Rollback();
         return r;
     }
     QStringList Stored(int id)
@@ -188,14 +102,6 @@ protected:
     void SetUploadEnabled(bool on) { ConfigIni->WriteBool(S("OnlineLog"), S("ZoUp"), on); }
 
     const QStringList AllTriggers{S("havrik_main_ai"), S("havrik_main_bd"), S("havrik_main_bu")};
-    TTempConfigDir Config;
-    TdmUtils Utils;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlQsl Qsl;
-    TdmSqlQso SqlQso; // before the data module, which binds it to MainCon
-    std::unique_ptr<TdmData> Dm;
-    std::unique_ptr<TdmLogUpload> Upload;
 };
 
 TEST_P(QsoSaveTest, SaveStoresEveryColumnAsMapped)
@@ -330,8 +236,8 @@ TEST_P(QsoSaveTest, SentMarkResetsAreNeverJournaled)
         TQso q;
         q.Save();
         const int id = LastId();
-        Run(S("update havrik_main set eqsl_qsl_sent = 'Y', eqsl_qslsdate = '2026-12-25', lotw_qsls = 'Y', "
-              "lotw_qslsdate = '2026-12-25' where id_havrik_main = %1")
+        Exec(S("update havrik_main set eqsl_qsl_sent = 'Y', eqsl_qslsdate = '2026-12-25', lotw_qsls = 'Y', "
+               "lotw_qslsdate = '2026-12-25' where id_havrik_main = %1")
                 .arg(id));
         q.time_on = S("10:01");
         q.Edit(id);
@@ -355,9 +261,9 @@ TEST_P(QsoSaveTest, FailedResetRaisesAndStillRestoresTheTriggers)
     TQso q;
     q.Save();
     const int id = LastId();
-    Run(S("update havrik_main set lotw_qsls = 'Y' where id_havrik_main = %1").arg(id));
+    Exec(S("update havrik_main set lotw_qsls = 'Y' where id_havrik_main = %1").arg(id));
     // A trigger of its own refuses the LoTW reset.
-    Run(GetParam() == cBackendSqlite
+    Exec(GetParam() == cBackendSqlite
             ? S("create trigger refuse_reset before update on havrik_main for each row when new.lotw_qsls = '' "
                 "begin select raise(abort, 'refused'); end")
             : S("create trigger refuse_reset before update on havrik_main for each row begin if new.lotw_qsls = '' "
@@ -368,14 +274,14 @@ TEST_P(QsoSaveTest, FailedResetRaisesAndStillRestoresTheTriggers)
     EXPECT_EQ(Journal().size(), journal);
     EXPECT_EQ(Triggers(), (QStringList{S("havrik_main_ai"), S("havrik_main_bd"), S("havrik_main_bu"), S("refuse_reset")}));
     // The eQSL reset is unaffected.
-    Run(S("update havrik_main set eqsl_qsl_sent = 'Y' where id_havrik_main = %1").arg(id));
+    Exec(S("update havrik_main set eqsl_qsl_sent = 'Y' where id_havrik_main = %1").arg(id));
     Dm->ReseteQSLQSLSent(id);
     EXPECT_EQ(Rows(S("select eqsl_qsl_sent from havrik_main where id_havrik_main = %1").arg(id)), QStringList{S("")});
 }
 
 TEST_P(QsoSaveTest, RefusedSaveRaisesAndLeavesNoTransactionOpen)
 {
-    Run(GetParam() == cBackendSqlite
+    Exec(GetParam() == cBackendSqlite
             ? S("create trigger refuse_save before insert on havrik_main for each row when new.callsign = 'BAD' "
                 "begin select raise(abort, 'refused'); end")
             : S("create trigger refuse_save before insert on havrik_main for each row begin if new.callsign = 'BAD' "

@@ -13,6 +13,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QAction>
@@ -158,11 +159,7 @@ class SqlConsoleWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString dir = Config.MakeConfigDir();
-        QFile f(dir + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Login]\nBackend=sqlite\n");
-        f.close();
+        WriteLoginFile(Config.MakeConfigDir(), "[Login]\nBackend=sqlite\n");
         Quiet([&] {
             Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
             Dm->PrepareCommonDatabase();
@@ -174,17 +171,7 @@ protected:
         TfrmSQLConsole::AskFileName = nullptr;
         Quiet([&] { Dm.reset(); });
     }
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        try {
-            work();
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
+    static void Quiet(const std::function<void()> &work) { QuietStdout(work); }
     std::unique_ptr<TfrmSQLConsole> Open()
     {
         auto w = std::make_unique<TfrmSQLConsole>();
@@ -198,19 +185,8 @@ protected:
     }
     QString Callsigns()
     {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetSQL(QStringLiteral("SELECT callsign FROM havrik_main ORDER BY callsign"));
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next())
-            r << q.Fields(0)->AsString();
-        q.Close();
-        t.Rollback();
-        return r.join(QLatin1Char(','));
+        return QueryRows(Dm->MainCon, QStringLiteral("SELECT callsign FROM havrik_main ORDER BY callsign"))
+            .join(QLatin1Char(','));
     }
 
     TTempConfigDir Config;

@@ -2,24 +2,10 @@
 // indexes, band rows, RBN sources, record search, counts and distances.
 #include "core/Fixed4.h"
 #include "core/GreatCircle.h"
-#include "core/MyIni.h"
-#include "core/dmUtils.h"
-#include "data/DatabaseBackend.h"
-#include "data/InternalConnection.h"
-#include "data/SqlCursor.h"
-#include "data/dmData.h"
-#include "data/dmSqlQso.h"
-#include "data/dmSqlRef.h"
-#include "data/dmSqlSchema.h"
-#include "data/dmSqlStat.h"
 #include "platform/db/MemDataset.h"
-#include "platform/db/SQLConnection.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
 #include "spots/RbnSource.h"
 #include "tests/data/EngineConnection.h"
-#include "tests/support/MariaDbServer.h"
-#include "tests/support/TempConfigDir.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,85 +19,16 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 TFixed4 F(const char *text) { return TFixed4::Parse(QLatin1String(text)).value(); }
 
 // The data module with log 1 open on the engine of the parameter.
-class TablesTest : public ::testing::TestWithParam<int>
+class TablesTest : public TOpenDataModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        const bool sqlite = GetParam() == cBackendSqlite;
-        if (!sqlite) {
-            HAVRIK_REQUIRE_MARIADB();
-            ASSERT_TRUE(TMariaDbServer::Shared().ResetDatabases());
-        }
-        QDir().mkpath(Config.ConfigDir());
-        QFile login(Config.ConfigDir() + S("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write(sqlite ? "[Login]\nBackend=sqlite\n" : "[Login]\nBackend=mysql\n");
-        login.close();
-        Quiet([&] { Dm = std::make_unique<TdmData>(QStringList{S("havrik")}); });
-        if (!sqlite) {
-            const TMariaDbServer &srv = TMariaDbServer::Shared();
-            const QString port = QString::number(srv.Port());
-            ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), port, srv.User(), srv.Password()));
-            SetConnectionInfo(srv.Host(), port, srv.User(), srv.Password(), QString());
-        }
-        Quiet([&] {
-            Dm->PrepareCommonDatabase();
-            Dm->OpenLog(1);
-        });
-    }
-    void TearDown() override
-    {
-        Quiet([&] { Dm.reset(); });
-    }
-
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        work();
-        ::testing::internal::GetCapturedStdout();
-    }
-
-    bool IsSqlite() const { return GetParam() == cBackendSqlite; }
-
-    void Run(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
-
-    QStringList Column(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next())
-            r << q.Fields(0)->AsString();
-        q.Close();
-        t.Rollback();
-        return r;
-    }
-
     // The index names of havrik_main as the engine lists them, sorted.
     std::string MainIndexes()
     {
         QStringList ten;
         for (const TIndexDefinition &index : MainIndexDefinitions)
             ten << (IsSqlite() ? S("havrik_main_") : QString()) + QString(index.Name);
-        QStringList r = Column(IsSqlite() ? S("select name from sqlite_master where type = 'index' and "
+        QStringList r = Rows(IsSqlite() ? S("select name from sqlite_master where type = 'index' and "
                                               "tbl_name = 'havrik_main' and name not like 'sqlite_autoindex%'")
                                           : S("select distinct index_name from information_schema.statistics where "
                                               "table_schema = database() and table_name = 'havrik_main' and "
@@ -123,8 +40,8 @@ protected:
 
     void AddQso(const char *call, const char *band, const char *myLoc, const char *loc, const char *contest = "")
     {
-        Run(S("insert into havrik_main (qsodate, time_on, time_off, callsign, freq, mode, band, my_loc, loc, "
-              "contestname) values ('2026-12-01', '10:00', '10:01', '%1', 14.025, 'CW', '%2', '%3', '%4', '%5')")
+        Exec(S("insert into havrik_main (qsodate, time_on, time_off, callsign, freq, mode, band, my_loc, loc, "
+               "contestname) values ('2026-12-01', '10:00', '10:01', '%1', 14.025, 'CW', '%2', '%3', '%4', '%5')")
                 .arg(S(call), S(band), S(myLoc), S(loc), S(contest)));
     }
 
@@ -134,13 +51,6 @@ protected:
         dmSqlRef->LoadRbnSources(r);
         return r;
     }
-
-    TTempConfigDir Config;
-    TdmSqlSchema Schema;
-    TdmSqlRef Ref;
-    TdmSqlQso SqlQso;
-    TdmSqlStat SqlStat;
-    std::unique_ptr<TdmData> Dm;
 };
 
 TEST_P(TablesTest, MainIndexesDropAndComeBack)
@@ -212,7 +122,7 @@ TEST_P(TablesTest, RbnSourcesMigrateOnceFromTheOldSettings)
     EXPECT_TRUE(ConfigIni->ReadBool(S("RBN"), S("ConnectOnStartMigrated"), false));
     EXPECT_FALSE(ConfigIni->ReadBool(S("RBN"), S("ConnectOnStart"), false));
 
-    Run(S("delete from ") + CommonTableName(S("rbn_sources")));
+    Exec(S("delete from ") + CommonTableName(S("rbn_sources")));
     ConfigIni->WriteBool(S("RBN"), S("ConnectOnStartMigrated"), false);
     ConfigIni->WriteBool(S("RBN"), S("AutoConnectM"), true);
     ConfigIni->WriteInteger(S("RBN"), S("MainSourceId"), 42);
@@ -235,7 +145,7 @@ TEST_P(TablesTest, RbnSourcesMigrateOnceFromTheOldSettings)
     EXPECT_TRUE(ConfigIni->ReadBool(S("RBN"), S("ConnectOnStart"), false));
 
     // A second source on the first one's server and port is not added.
-    Run(S("delete from ") + CommonTableName(S("rbn_sources")));
+    Exec(S("delete from ") + CommonTableName(S("rbn_sources")));
     ConfigIni->WriteString(S("RBNMonitor"), S("ServerName"), S("skimmer.example.net:7300"));
     Dm->MigrateRbnSources();
     sources = RbnSources();
@@ -281,8 +191,8 @@ TEST_P(TablesTest, LoggedContestNamesAreDistinctAndSorted)
     AddQso("K1XYZ", "20M", "", "", "CQ-WW-CW");
     AddQso("OK2QQ", "20M", "", "", "IARU-HF");
     AddQso("JA1AA", "20M", "", "", "");
-    Run(S("insert into havrik_main (qsodate, time_on, callsign, freq, mode, band, contestname) "
-          "values ('2026-12-01', '11:00', 'G4AAA', 14.025, 'CW', '20M', NULL)"));
+    Exec(S("insert into havrik_main (qsodate, time_on, callsign, freq, mode, band, contestname) "
+           "values ('2026-12-01', '11:00', 'G4AAA', 14.025, 'CW', '20M', NULL)"));
     EXPECT_EQ(Dm->LoggedContestNames(), (QStringList{S("CQ-WW-CW"), S("IARU-HF")}));
     EXPECT_FALSE(Dm->qWorkedContests->Active());
 }

@@ -8,6 +8,37 @@
 #include "platform/db/SQLScript.h"
 #include "tests/data/EngineConnection.h"
 
+// The log's tables on the test connection: the SQLite base schema, or a new
+// havrik_common and the log script in dbName (views on request).
+inline void BuildLogTables(TSQLConnection *con, const QString &dbName, bool withViews)
+{
+    if (DatabaseBackend == cBackendSqlite) {
+        QStringList list;
+        CreateSqliteBaseSchema(list);
+        for (const QString &sql : list)
+            ExecStatements(con, {sql});
+        return;
+    }
+    QString err;
+    ASSERT_TRUE(TMariaDbServer::Shared().Exec(QStringLiteral("DROP DATABASE IF EXISTS havrik_common"), &err))
+        << err.toStdString();
+    TSQLTransaction t;
+    t.SetDatabase(con);
+    TSQLScript script;
+    script.SetDatabase(con);
+    script.SetTransaction(&t);
+    script.SetScript(ScCommonScript());
+    script.Execute();
+    t.Commit();
+    con->ExecuteDirect(QStringLiteral("USE ") + dbName); // the common script switched away
+    ExecuteScriptLines(con, &t, ScLogScript());
+    t.Commit();
+    if (withViews) {
+        ExecuteScriptLines(con, &t, ScViewsScript());
+        t.Commit();
+    }
+}
+
 class TLogTest : public TEngineTest
 {
 protected:
@@ -19,69 +50,14 @@ protected:
         BuildLog();
     }
 
-    // A statement committed in a transaction of its own.
-    void Run(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Con.get());
-        TSQLQuery q;
-        q.SetDatabase(Con.get());
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
-
-    // Every row of a query, fields joined by "|" (NULL as "~").
-    QStringList Rows(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Con.get());
-        TSQLQuery q;
-        q.SetDatabase(Con.get());
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList r;
-        for (; !q.Eof(); q.Next()) {
-            QStringList row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row << (q.Fields(i)->IsNull() ? QStringLiteral("~") : q.Fields(i)->AsString());
-            r << row.join(QLatin1Char('|'));
-        }
-        q.Close();
-        t.Rollback();
-        return r;
-    }
-
     // The log database name of the test log ("main" on SQLite).
     QString LogDb() const { return IsSqlite() ? QStringLiteral("main") : DbName; }
 
     void BuildLog()
     {
-        if (IsSqlite()) {
-            QStringList list;
-            CreateSqliteBaseSchema(list);
-            for (const QString &sql : list)
-                Run(sql);
-        } else {
-            ASSERT_TRUE(TMariaDbServer::Shared().Exec(QStringLiteral("DROP DATABASE IF EXISTS havrik_common")));
-            TSQLTransaction t;
-            t.SetDatabase(Con.get());
-            TSQLScript script;
-            script.SetDatabase(Con.get());
-            script.SetTransaction(&t);
-            script.SetScript(ScCommonScript());
-            script.Execute();
-            t.Commit();
-            Con->ExecuteDirect(QStringLiteral("USE ") + DbName); // the common script switched away
-            ExecuteScriptLines(Con.get(), &t, ScLogScript());
-            t.Commit();
-            ExecuteScriptLines(Con.get(), &t, ScViewsScript());
-            t.Commit();
-        }
+        BuildLogTables(Con.get(), DbName, true);
+        if (HasFatalFailure())
+            return;
         // Entities the generated QSOs use, so they appear in the views.
         const char *entities[][3] = {{"230", "DL", "Fed. Rep. of Germany"}, {"291", "K", "United States"},
                                      {"503", "OK", "Czech Republic"}, {"339", "JA", "Japan"}};

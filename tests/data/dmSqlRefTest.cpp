@@ -7,6 +7,7 @@
 #include "platform/db/SQLScript.h"
 #include "platform/security/Protect.h"
 #include "tests/data/EngineConnection.h"
+#include "tests/data/TestLog.h"
 
 #include <cmath>
 #include <functional>
@@ -217,53 +218,15 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         SetProtectKeyFolder(Dir.path());
-        if (!IsSqlite()) {
-            // CommonTableName names this fixed database; each test makes it anew
-            // (the common script creates it).
-            QString err;
-            ASSERT_TRUE(TMariaDbServer::Shared().Exec(
-S("DROP DATABASE IF EXISTS havrik_common"),
-                &err))
-                << err.toStdString();
-        }
-        // The log's own layout: the SQLite base schema, or havrik_common and
-        // the test database from the MySQL scripts.
-        if (IsSqlite()) {
-            QStringList list;
-            CreateSqliteBaseSchema(list);
-            for (const QString &sql : list)
-                Run(sql);
-        } else {
-            TSQLTransaction t;
-            t.SetDatabase(Con.get());
-            TSQLScript script;
-            script.SetDatabase(Con.get());
-            script.SetTransaction(&t);
-            script.SetScript(ScCommonScript());
-            script.Execute();
-            t.Commit();
-            Con->ExecuteDirect(S("USE ") + DbName); // the common script switched away
-            ExecuteScriptLines(Con.get(), &t, ScLogScript());
-            t.Commit();
-        }
+        // The log's own layout; CommonTableName names the fixed havrik_common,
+        // which each test makes anew.
+        BuildLogTables(Con.get(), DbName, false);
+        if (HasFatalFailure())
+            return;
         Ref.SetConnection(Con.get());
     }
 
     void TearDown() override { SetProtectKeyFolder(QString()); }
-
-    // A statement committed in a transaction of its own.
-    void Run(const QString &sql)
-    {
-        TSQLTransaction t;
-        t.SetDatabase(Con.get());
-        TSQLQuery q;
-        q.SetDatabase(Con.get());
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        q.SetSQL(sql);
-        q.ExecSQL();
-        t.Commit();
-    }
 
     // One column of every row of a list, then CloseList.
     QStringList ListColumn(TSQLQuery *list, const char *field)

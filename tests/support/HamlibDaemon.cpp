@@ -65,8 +65,14 @@ TRequirement THamlibDaemon::Start()
         while (process_.IsRunning() && !LoopbackPortAccepts(port_)
                && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (process_.IsRunning() && LoopbackPortAccepts(port_))
-            return TRequirement::Ready();
+        if (process_.IsRunning() && LoopbackPortAccepts(port_)) {
+            // Another test program may have taken the port between the check
+            // and the bind: then what accepted is not ours, and the daemon
+            // ends at once on its failed bind.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (process_.IsRunning())
+                return TRequirement::Ready();
+        }
 
         // Ended early: most likely the port was taken between the check and
         // the bind; try another one. A hang past the deadline is not retried.

@@ -1,0 +1,204 @@
+// The log window on a 1,000,000-QSO SQLite log: showing the window (first
+// page and counters), the first page alone, the jump to the end (Ctrl+End)
+// and the next page past the last row. The log is generated once into
+// "bench-cache/log-1m-v2.havrik" of the build folder and copied for each run.
+#include "bench/BenchDataSide.h"
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/SqlCursor.h"
+#include "data/UtilsHooks.h"
+#include "data/dmDXCC.h"
+#include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlQsl.h"
+#include "data/dmSqlQso.h"
+#include "data/dmSqlRef.h"
+#include "data/dmSqlSchema.h"
+#include "data/dmSqlStat.h"
+#include "data/dmSqlUserData.h"
+#include "logging/frmMain.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+#include "qsl/dmLogUpload.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+#ifndef HAVRIK_BENCH_CACHE
+#define HAVRIK_BENCH_CACHE "."
+#endif
+
+namespace {
+
+constexpr int cQsos = 1000000;
+const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
+const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
+const int cAdifs[] = {230, 291, 503, 339, 281, 227, 248, 318};
+
+
+QString CacheFile()
+{
+    return QStringLiteral(HAVRIK_BENCH_CACHE) + QStringLiteral("/log-1m-v2.havrik");
+}
+
+struct TBenchLog : TBenchDataSide
+{
+    std::unique_ptr<TdmDXCC> Dxcc;
+    std::unique_ptr<TfrmMain> Window;
+
+    TBenchLog()
+    {
+        // The new log gets its country tables, as in the program.
+        Dxcc = std::make_unique<TdmDXCC>();
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
+        Dm->PrepareCommonDatabase();
+        Dm->OpenLog(1);
+        const QString logFile = Dm->SqliteFile;
+        Dm->DisconnectAll();
+        if (!QFile::exists(CacheFile())) {
+            Dm->OpenLog(1);
+            QElapsedTimer clock;
+            clock.start();
+            Fill();
+            std::cerr << "generated " << cQsos << " QSOs in " << clock.elapsed() << " ms\n";
+            Dm->DisconnectAll();
+            QDir().mkpath(QStringLiteral(HAVRIK_BENCH_CACHE));
+            QFile::remove(CacheFile() + QStringLiteral(".part"));
+            if (!QFile::copy(logFile, CacheFile() + QStringLiteral(".part")) ||
+                !QFile::rename(CacheFile() + QStringLiteral(".part"), CacheFile()))
+                std::abort();
+        } else {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(logFile + QLatin1String(suffix));
+            if (!QFile::copy(CacheFile(), logFile))
+                std::abort();
+        }
+        // Opened as at a program start, with index statistics for the table.
+        Dm->OpenLog(1);
+        Window = std::make_unique<TfrmMain>();
+        frmMain = Window.get();
+    }
+    ~TBenchLog()
+    {
+        frmMain = nullptr;
+        Window.reset();
+        Dxcc.reset();
+    }
+
+    void Fill()
+    {
+        std::mt19937 rng(4711);
+        TSQLTransaction t;
+        t.SetDatabase(Dm->MainCon);
+        TSQLQuery q;
+        q.SetDatabase(Dm->MainCon);
+        q.SetTransaction(&t);
+        q.SetParseSQL(false);
+        t.StartTransaction();
+        QStringList rows;
+        for (int i = 0; i < cQsos; ++i) {
+            const QString date =
+                QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 18250)).toString(QStringLiteral("yyyy-MM-dd"));
+            const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
+            rows << QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,'599','599',%6,'JO80LL','JO70FD')")
+                        .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(int(rng() % 50000))),
+                             QuoteSqlString(QLatin1String(cBands[rng() % 10])),
+                             QuoteSqlString(QLatin1String(cModes[rng() % 4])))
+                        .arg(cAdifs[rng() % 8]);
+            if (rows.size() == 500 || i + 1 == cQsos) {
+                q.SetSQL(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
+                                        "mode, rst_s, rst_r, adif, loc, my_loc) VALUES ") +
+                         rows.join(QLatin1Char(',')));
+                q.ExecSQL();
+                rows.clear();
+            }
+        }
+        t.Commit();
+    }
+};
+
+TBenchLog *Log = nullptr;
+
+void BM_ShowLogWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Log->Window->show();
+        benchmark::DoNotOptimize(Log->Dm->qHAVRIK->RecordCount());
+        state.PauseTiming();
+        Log->Window->hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ShowLogWindow)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPage(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Log->Window->ReloadList(dmSqlQso->ReloadFirstPageSql(TfrmMain::cPageSize));
+        Log->Dm->qHAVRIK->FetchMore(-1);
+        benchmark::DoNotOptimize(Log->Dm->qHAVRIK->RecordCount());
+    }
+}
+BENCHMARK(BM_FirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_JumpToEnd(benchmark::State &state)
+{
+    Log->Window->show();
+    for (auto _ : state) {
+        int key = Qt::Key_End;
+        Log->Window->dbgrdMainKeyUp(key, Qt::ControlModifier);
+        benchmark::DoNotOptimize(Log->Dm->qHAVRIK->RecNo());
+    }
+    Log->Window->hide();
+}
+BENCHMARK(BM_JumpToEnd)->Unit(benchmark::kMillisecond);
+
+// Down on the last row of the first page: the next 500 QSOs, on the same one.
+void BM_NextPage(benchmark::State &state)
+{
+    Log->Window->show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Log->Window->ReloadList(dmSqlQso->OpenLogByQsoDate(TfrmMain::cPageSize));
+        Log->Dm->qHAVRIK->Last();
+        Log->Dm->qHAVRIK->Next(); // the grid tried to move past the last row
+        state.ResumeTiming();
+        int key = Qt::Key_Down;
+        Log->Window->dbgrdMainKeyUp(key, Qt::NoModifier);
+        benchmark::DoNotOptimize(Log->Dm->qHAVRIK->RecNo());
+    }
+    Log->Window->hide();
+}
+BENCHMARK(BM_NextPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TBenchLog log;
+    Log = &log;
+    benchmark::RunSpecifiedBenchmarks();
+    Log = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

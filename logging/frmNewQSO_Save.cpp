@@ -1,0 +1,270 @@
+// The QSO save: the checks of the entered QSO, the write through the data
+// module (a new row, or the row being edited) and the return to a fresh QSO.
+#include "logging/frmNewQSO.h"
+
+#include "ui_frmNewQSO.h"
+
+#include "core/Fixed4.h"
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/dmData.h"
+#include "data/dmSqlUserData.h"
+#include "logging/dmSatellite.h"
+#include "logging/frmMain.h"
+#include "contest/frmWorkedGrids.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/ui/MessageDlg.h"
+#include "qsl/dmLogUpload.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QString cMyLocPrefix = QStringLiteral("My Loc (CTRL+L): ");
+
+// Digit zero for a slashed zero, nothing but ASCII letters and digits, upper case.
+QString NormalizedDok(const QString &dok)
+{
+    QString result;
+    for (QChar c : dok) {
+        if (c == QChar(0x00D8))
+            c = QLatin1Char('0');
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            result += QChar(c.unicode() - 'a' + 'A');
+        else if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            result += c;
+    }
+    return result;
+}
+
+bool IsInteger(const QString &text)
+{
+    bool ok = false;
+    text.toInt(&ok);
+    return ok;
+}
+
+void ZeroWhenEmpty(QLineEdit *edit)
+{
+    if (edit->text().isEmpty())
+        edit->setText(QStringLiteral("0"));
+}
+
+bool Showing(const QWidget *window)
+{
+    return window && window->isVisible();
+}
+
+} // namespace
+
+void TfrmNewQSO::btnSaveClick()
+{
+    // Enter, the hotkeys and the remote modes call this directly too; a
+    // second save while a modal wait of the first one runs is dropped.
+    if (SaveBusy)
+        return;
+    SaveBusy = true;
+    RunGuarded(this, [this] { SaveEnteredQSO(); });
+    SaveBusy = false;
+}
+
+void TfrmNewQSO::btnCancelClick()
+{
+    ui->acClose->trigger();
+}
+
+void TfrmNewQSO::SaveEnteredQSO()
+{
+    const QString newQso = QStringLiteral("NewQSO");
+    const QString tmp = QStringLiteral("TMPQSO");
+    const bool returnToLog = EditMode && !LoadFromQSOBefore;
+
+    if (!ui->cbOffline->isChecked()) {
+        edtStartTimeExit();
+        edtEndTimeExit();
+    }
+    if (ViewMode || ui->edtCall->text().isEmpty())
+        return;
+
+    ZeroWhenEmpty(ui->edtITU);
+    ZeroWhenEmpty(ui->edtWAZ);
+    // Written back only once the checks pass: a refused save keeps the DOK as typed.
+    const QString dok = ui->edtDOK->text().isEmpty() ? QString() : NormalizedDok(ui->edtDOK->text());
+
+    struct TCheck
+    {
+        QWidget *Field;
+        bool Passed;
+        const char *Message;
+    };
+    const TCheck checks[] = {
+        {ui->edtDate, dmUtils->IsDateValid(ui->edtDate->text()), "You must enter correct date!"},
+        {ui->edtStartTime, dmUtils->IsTimeValid(ui->edtStartTime->text()), "You must enter correct time!"},
+        {ui->edtEndTime, dmUtils->IsTimeValid(ui->edtEndTime->text()), "You must enter correct time!"},
+        {ui->edtWAZ, IsInteger(ui->edtWAZ->text()), "You must enter correct WAZ zone!"},
+        {ui->edtITU, IsInteger(ui->edtITU->text()), "You must enter correct ITU zone!"},
+        {ui->cmbFreq,
+         dmUtils->IsFreqValid(ui->cmbFreq->currentText()) && TFixed4::Parse(ui->cmbFreq->currentText()).has_value(),
+         "You must enter correct frequency (in MHz)"},
+    };
+    for (const TCheck &check : checks) {
+        if (!check.Passed) {
+            MessageDlg(QStringLiteral("Error"), QString::fromLatin1(check.Message), mtError, mbOK, this);
+            check.Field->setFocus();
+            return;
+        }
+    }
+    if (!ui->edtDOK->text().isEmpty())
+        ui->edtDOK->setText(dok);
+
+    const QString call = ui->edtCall->text();
+    dmSqlUserData->SaveCallsignNote(call, ui->mComment->toPlainText());
+
+    QString myLoc;
+    if (EditMode) {
+        myLoc = StatusPanelText(0);
+        if (myLoc.startsWith(cMyLocPrefix))
+            myLoc = myLoc.mid(cMyLocPrefix.size());
+    } else
+        myLoc = MyLocator;
+    if (!dmUtils->IsLocatorValid(myLoc))
+        myLoc.clear();
+    const TFixed4 rxFreq = TFixed4::Parse(ui->edtRXFreq->text()).value_or(TFixed4());
+
+    // Read after the call lookup of a new QSO, which may fill fields; one
+    // that turned invalid there raises instead of writing a wrong value.
+    auto date = [this] { return dmUtils->ParseIsoDate(ui->edtDate->text()).value(); };
+    auto freq = [this] { return TFixed4::Parse(ui->cmbFreq->currentText()).value(); };
+    auto zone = [](QLineEdit *edit) { return edit->text().toInt(); };
+    const bool offline = ui->cbOffline->isChecked();
+
+    if (EditMode) {
+        const bool triggersDropped =
+            !LoadFromQSOBefore && dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreEdit"));
+        try {
+            dmData->EditQSO(date(), ui->edtStartTime->text(), ui->edtEndTime->text(), call, freq(),
+                            ui->cmbMode->currentText(), ui->edtHisRST->text(), ui->edtMyRST->text(),
+                            ui->edtName->text(), ui->edtQTH->text(), ui->cmbQSL_S->currentText(),
+                            ui->cmbQSL_R->currentText(), ui->edtQSL_VIA->text(), ui->cmbIOTA->currentText(),
+                            ui->edtPWR->text(), zone(ui->edtITU), zone(ui->edtWAZ), ui->edtGrid->text(), myLoc,
+                            ui->edtCounty->text(), ui->edtAward->text(), ui->edtRemQSO->text(), DXCCAdif, IdCall,
+                            ui->edtState->text(), ui->edtDOK->text(), ui->lblCont->text(), ManualDXCC,
+                            dmData->GetNrFromProfile(ui->cmbProfiles->currentText()),
+                            TdmSatellite::GetPropShortName(ui->cmbPropagation->currentText()),
+                            TdmSatellite::GetSatShortName(ui->cmbSatellite->currentText()),
+                            rxFreq, EditQSOId, ui->edtContestSerialReceived->text(),
+                            ui->edtContestSerialSent->text(), ui->edtContestExchangeMessageReceived->text(),
+                            ui->edtContestExchangeMessageSent->text(), ui->edtContestName->text(), OperatorCall);
+        } catch (...) {
+            // The triggers come back also when the edit failed.
+            dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
+            throw;
+        }
+        dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
+
+        const auto origFreq = TFixed4::Parse(OrigFreq);
+        const bool changed = call != OrigCall || ui->cmbMode->currentText() != OrigMode
+                             || !origFreq || *origFreq != freq()
+                             || date() != dmUtils->ParseIsoDateShort(OrigDate)
+                             || ui->edtStartTime->text() != OrigTimeOn || ui->edtHisRST->text() != OrigRstS
+                             || ui->edtMyRST->text() != OrigRstR;
+        if (changed) {
+            dmData->ReseteQSLQSLSent(EditQSOId);
+            dmData->ResetLoTWQSLSent(EditQSOId);
+        }
+    } else {
+        if (!RemoteModeActive && ui->edtCall->hasFocus())
+            edtCallExit();
+        ProfileNr = dmData->GetNrFromProfile(ui->cmbProfiles->currentText());
+        SatelliteName = TdmSatellite::GetSatShortName(ui->cmbSatellite->currentText());
+        PropMode = TdmSatellite::GetPropShortName(ui->cmbPropagation->currentText());
+        RxFreqText = ui->edtRXFreq->text();
+
+        ConfigIni->WriteString(tmp, QStringLiteral("FREQ"), ui->cmbFreq->currentText());
+        ConfigIni->WriteString(tmp, QStringLiteral("Mode"), ui->cmbMode->currentText());
+        ConfigIni->WriteString(tmp, QStringLiteral("PWR"), ui->edtPWR->text());
+        ConfigIni->WriteBool(tmp, QStringLiteral("OFF"), offline);
+
+        // The lookup may have emptied them again.
+        ZeroWhenEmpty(ui->edtITU);
+        ZeroWhenEmpty(ui->edtWAZ);
+
+        if (!offline) {
+            if (ConfigIni->ReadBool(QStringLiteral("BandMap"), QStringLiteral("AddAfterQSO"), false)) {
+                if (auto *add = findChild<QAction *>(QStringLiteral("acAddToBandMap")))
+                    add->trigger();
+            }
+            if (ConfigIni->ReadBool(QStringLiteral("BandMap"), QStringLiteral("DeleteAfterQSO"), true)) {
+                const QString band = dmUtils->BandFromFreq(ui->cmbFreq->currentText());
+                if (BandMapAddWorked)
+                    BandMapAddWorked(call, ui->cmbMode->currentText(), band);
+                if (RemoveBandMapSpot)
+                    RemoveBandMapSpot(call, ui->cmbMode->currentText(), band);
+            }
+        }
+
+        auto club = [](int nr) { return QSODetailsClubNr ? QSODetailsClubNr(nr) : QString(); };
+        dmData->SaveQSO(date(), ui->edtStartTime->text(), ui->edtEndTime->text(), call, freq(),
+                        ui->cmbMode->currentText(), ui->edtHisRST->text(), ui->edtMyRST->text(), ui->edtName->text(),
+                        ui->edtQTH->text(), ui->cmbQSL_S->currentText(), ui->cmbQSL_R->currentText(),
+                        ui->edtQSL_VIA->text(), ui->cmbIOTA->currentText(), ui->edtPWR->text(), zone(ui->edtITU),
+                        zone(ui->edtWAZ), ui->edtGrid->text(), myLoc, ui->edtCounty->text(), ui->edtAward->text(),
+                        ui->edtRemQSO->text(), DXCCAdif, IdCall, ui->edtState->text(), ui->edtDOK->text(),
+                        ui->lblCont->text(), ManualDXCC, ProfileNr, club(1), club(2), club(3), club(4), club(5),
+                        PropMode, SatelliteName, rxFreq, ui->edtContestSerialReceived->text(),
+                        ui->edtContestSerialSent->text(), ui->edtContestExchangeMessageReceived->text(),
+                        ui->edtContestExchangeMessageSent->text(), ui->edtContestName->text(), OperatorCall);
+    }
+
+    // From here on the QSO is in the log; the follow-ups never undo that.
+    if (ui->cmbPropagation->currentText() == QLatin1String("SAT|Satellite")
+        && ConfigIni->ReadBool(newQso, QStringLiteral("UpdateAMSATstatus"), false) && dmSatellite)
+        dmSatellite->SendSatStatusReport(ui->edtDate->text(), ui->edtStartTime->text(), ui->cmbSatellite->currentText(),
+                             ui->cmbFreq->currentText(), ui->edtRXFreq->text(), ui->cmbMode->currentText());
+
+    if (returnToLog)
+        dmData->RunWorkingWindow(EditQSOId);
+    if (!RemoteModeActive && SaveSetNewQSOMode)
+        SaveSetNewQSOMode();
+
+    if (dmData->qQSOBefore)
+        dmData->qQSOBefore->Close();
+    LastSavedCall = call;
+    const bool wasEdit = EditMode;
+    ui->edtCall->clear();
+
+    if (ConfigIni->ReadBool(newQso, QStringLiteral("RefreshAfterSave"), true) && Showing(frmMain) && RefreshLogWindow)
+        RefreshLogWindow(!wasEdit);
+    if (wasEdit)
+        ClearForm();
+    LastSpotCall.clear();
+    LastSpotFreq.clear();
+    LastSpotMode.clear();
+    if (ConfigIni->ReadBool(newQso, QStringLiteral("ClearRIT"), false) && ClearRigRitXit)
+        ClearRigRitXit();
+    EditMode = false;
+
+    StartUploadAllTimer();
+    if (Showing(frmWorkedGrids) && UpdateWorkedGridsMap)
+        UpdateWorkedGridsMap();
+    OperatorCall = ConfigIni->ReadString(tmp, QStringLiteral("OP"), QString());
+    ShowOperatorInStatusBar();
+
+    if (RemoteModeActive) {
+        lower();
+        return;
+    }
+    if (returnToLog && Showing(frmMain)) {
+        frmMain->raise();
+        frmMain->activateWindow();
+        if (FocusLogWindowGrid)
+            FocusLogWindowGrid();
+    } else if (ui->cbOffline->isChecked())
+        ui->edtDate->setFocus();
+    else
+        ui->edtCall->setFocus();
+}

@@ -1,0 +1,151 @@
+// Closing the main window: exit backups, the "stop" script, storing the
+// window and the log's settings.
+#include "logging/frmNewQSO.h"
+
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/LogBackup.h"
+#include "data/frmBackupProgress.h"
+#include "data/dmData.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+QString StationCallForFiles()
+{
+    return ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString())
+        .replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+QString Stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
+}
+
+QString WithSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+void TfrmNewQSO::closeEvent(QCloseEvent *event)
+{
+    bool close = true;
+    RunGuarded(this, [&] { close = FormClose(); });
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TfrmNewQSO::FormClose()
+{
+    if (!ConfigIni || dmData->LogDatabase.isEmpty())
+        return true; // no log was opened: nothing to store
+    TFullBackupSettings full;
+    dmData->GetFullBackupSettings(full);
+    if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("Enable"), false) || full.FullEnable) {
+        if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("AskFirst"), false)) {
+            const TModalResult answer =
+                MessageDlg(QStringLiteral("Exit & backup"),
+                           QStringLiteral("Do you want to backup your data?") + QStringLiteral("\r\r")
+                               + QStringLiteral("(\"Cancel\" = Do not exit havrik)"),
+                           mtConfirmation, mbYesNoCancel, this);
+            if (answer == mrCancel)
+                return false;
+            if (answer == mrYes)
+                RunExitBackup();
+        } else {
+            RunExitBackup();
+        }
+    }
+    const QString stopScript = dmUtils->ScriptFileName(dmData->HomeDir + QStringLiteral("stop"));
+    if (QFileInfo::exists(stopScript)) {
+        RunUserScript(QStringLiteral("stop"));
+        // Give the script its start before the log closes.
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 1000)
+            QThread::msleep(20);
+    }
+    if (RemoteModeActive && DisableRemoteMode)
+        DisableRemoteMode();
+    CloseToolWindows();
+    SaveWindowSettings();
+    dmData->CloseLogDatasets();
+    return true;
+}
+
+void TfrmNewQSO::RunExitBackup()
+{
+    if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("Enable"), false))
+        BackupToAdif();
+    TFullBackupSettings full;
+    dmData->GetFullBackupSettings(full);
+    if (full.FullEnable)
+        BackupCompleteLog();
+}
+
+void TfrmNewQSO::BackupToAdif()
+{
+    const QString folder = ConfigIni->ReadString(QStringLiteral("Backup"), TdmUtils::PlatformKey(QStringLiteral("Path")),
+                                                 dmData->HomeDir + QStringLiteral("database/"));
+    const QString second =
+        ConfigIni->ReadString(QStringLiteral("Backup"), TdmUtils::PlatformKey(QStringLiteral("Path1")), QString());
+    if (!QDir(folder).exists() || (!second.isEmpty() && !QDir(second).exists()))
+        return;
+    const QString call = StationCallForFiles();
+    const QString file =
+        ConfigIni->ReadInteger(QStringLiteral("Backup"), QStringLiteral("BackupType"), 0) > 0
+            ? folder + call + QStringLiteral("_backup.adi")
+            : folder + call + QLatin1Char('_') + Stamp() + QStringLiteral(".adi");
+    // The ADIF export window does the export, packing and second copy.
+    if (ExportAdifBackup)
+        ExportAdifBackup(this, file, second);
+}
+
+void TfrmNewQSO::BackupCompleteLog()
+{
+    TFullBackupSettings full;
+    QString name;
+    try {
+        dmData->GetFullBackupSettings(full);
+        dmData->SaveConfigToDatabase();
+        const QString logName = dmData->GetLogName(dmData->GetCurrentLogNr());
+        name = StationCallForFiles() + QLatin1Char('_') + logName
+               + (full.FullLast ? QStringLiteral("_backup") : QLatin1Char('_') + Stamp()) + QStringLiteral(".havrik");
+        if (full.FullCompress)
+            name += QStringLiteral(".gz");
+    } catch (const std::exception &e) {
+        MessageDlg(QStringLiteral("Error ..."),
+                   QStringLiteral("The complete log backup failed:") + QStringLiteral("\r\n") + QString::fromUtf8(e.what()),
+                   mtError, mbOK, this);
+        return;
+    }
+    QStringList targets;
+    QString missing;
+    for (const QString &folder : {full.FullPath, full.FullPath1}) {
+        if (folder.isEmpty())
+            continue;
+        if (QDir(folder).exists())
+            targets << WithSeparator(folder) + name;
+        else
+            missing += QStringLiteral("\r\n") + folder;
+    }
+    if (targets.isEmpty() && missing.isEmpty())
+        missing = QStringLiteral("\r\n") + QStringLiteral("(no folder is set in Preferences)");
+    if (!targets.isEmpty())
+        RunCompleteLogBackup(dmData->GetCurrentLogNr(), targets.value(0), targets.value(1), full.FullCompress);
+    if (!missing.isEmpty())
+        MessageDlg(QStringLiteral("Warning ..."),
+                   QStringLiteral("The complete log backup was not saved, the folder does not exist:") + missing,
+                   mtWarning, mbOK, this);
+}

@@ -206,3 +206,28 @@ TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)
     EXPECT_EQ(dmData->LogName, dmData->GetLogName(2));
     EXPECT_NE(logName, dmData->LogName);
 }
+
+TEST_F(StartupTest, TheStartScriptRunsOnceAfterTheFirstLogOpens)
+{
+    const QString marker = Config.Root() + QStringLiteral("/started");
+    QFile script(Config.ConfigDir() + QStringLiteral("start.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("echo run >> '%1'\n").arg(marker).toUtf8());
+    script.close();
+    Start(2);
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    EXPECT_TRUE(frmNewQSO->StartScriptRun);
+    Choose = QDialog::Accepted;
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute(); // a log switch does not run it again
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(marker) && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    QFile runs(marker);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll(), "run\n");
+}

@@ -23,9 +23,13 @@ qint64 ParseFixed4(QString text)
     return std::llround(value * 10000.0);
 }
 
-// One coordinate text: the last character is the hemisphere letter.
+// One coordinate text, ending with its hemisphere letter. The texts this
+// program writes itself carry no letter for north and east
+// (CoordinatesToText), so a text ending in a digit is read whole.
 TFixedDegrees ParseCoordinate(const QString &text, QChar negative)
 {
+    if (text.back().isDigit())
+        return ParseFixed4(text);
     const bool minus = text.endsWith(negative, Qt::CaseInsensitive);
     return ParseFixed4((minus ? QStringLiteral("-") : QString()) + text.chopped(1));
 }

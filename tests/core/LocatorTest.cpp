@@ -254,7 +254,7 @@ TEST_F(LocatorTest, ParseCoordinatesReadsHemisphereLetters)
         {"33.87S", "151.21E", -338700, 1512100},
         {"37.53N", "91.67W", 375300, -916700},
         {"12.34567N", "0.00006E", 123457, 1},   // four decimals
-        {"52.5", "13.45", 520000, 134000},      // no letter: the last digit is lost
+        {"52.5", "13.45", 525000, 134500},      // no letter, as written for north and east: read whole
         {"51,5N", "10,25E", 515000, 102500},    // decimal comma
         {"abcN", "10E", 0, 100000},             // not a number: 0
         {"", "10E", 0, 0},                      // either empty: both 0
@@ -266,6 +266,19 @@ TEST_F(LocatorTest, ParseCoordinatesReadsHemisphereLetters)
         utils.ParseCoordinates(QString::fromLatin1(c.lat), QString::fromLatin1(c.lon), lat, lon);
         EXPECT_EQ(lat, c.expLat) << c.lat;
         EXPECT_EQ(lon, c.expLon) << c.lon;
+    }
+}
+
+TEST_F(LocatorTest, WrittenCoordinatesReadBackTheSame)
+{
+    for (const auto &[lat, lon] : {std::pair<TFixedDegrees, TFixedDegrees>{500800, 144200}, {-338700, 1512100},
+                                   {375300, -916700}, {0, 0}}) {
+        QString latText, lonText;
+        utils.CoordinatesToText(lat, lon, latText, lonText);
+        TFixedDegrees readLat = 99, readLon = 99;
+        utils.ParseCoordinates(latText, lonText, readLat, readLon);
+        EXPECT_EQ(readLat, lat) << latText.toStdString();
+        EXPECT_EQ(readLon, lon) << lonText.toStdString();
     }
 }
 

@@ -113,6 +113,16 @@ void CopyTableRows(TTableCopyResult &result, TSQLConnection *source, const QStri
     result.SkippedColumns = skipped.join(QLatin1Char(','));
     result.MissingColumns = unmatched.join(QLatin1Char(','));
 
+    // A zero date becomes NULL, except in a column that takes no NULL
+    // (havrik_main.qsodate): there it keeps its text, so that one odd QSO
+    // does not stop the copy of the whole log.
+    const QStringList notNull = QuerySqliteColumn(
+        sqlite, QStringLiteral("SELECT name FROM pragma_table_info(") + QuoteSqlString(sqliteTable)
+                    + QStringLiteral(") WHERE \"notnull\" = 1"));
+    std::vector<bool> keepZeroDate;
+    for (const QString &name : matchedNames)
+        keepZeroDate.push_back(notNull.contains(name, Qt::CaseInsensitive));
+
     QStringList params;
     for (qsizetype i = 1; i <= matchedNames.size(); ++i)
         params << QStringLiteral(":p%1").arg(i);
@@ -127,9 +137,17 @@ void CopyTableRows(TTableCopyResult &result, TSQLConnection *source, const QStri
     ins.Prepare();
     try {
         for (; !src.Eof(); src.Next()) {
-            for (size_t k = 0; k < matchedFields.size(); ++k)
-                if (!SetParamFromField(ins.Params().Items(static_cast<int>(k)), src.Fields(matchedFields[k])))
+            for (size_t k = 0; k < matchedFields.size(); ++k) {
+                TParam *param = ins.Params().Items(static_cast<int>(k));
+                const TField *field = src.Fields(matchedFields[k]);
+                if (!SetParamFromField(param, field)) {
                     ++result.ZeroDates;
+                    if (keepZeroDate[k])
+                        param->SetAsString(field->DataType() == TFieldType::ftDate
+                                               ? QStringLiteral("0000-00-00")
+                                               : QStringLiteral("0000-00-00 00:00:00"));
+                }
+            }
             ins.ExecSQL();
             ++result.Rows;
             if (progress && result.Rows % 1000 == 0)

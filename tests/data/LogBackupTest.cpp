@@ -449,6 +449,24 @@ TEST_F(MySqlCopyTest, ExtraColumnIsReportedAndEveryTableMatches)
     EXPECT_EQ(left, QStringLiteral("havrik_main: my_extra"));
 }
 
+// qsodate takes no NULL: a QSO dated 0000-00-00 keeps that date instead of
+// stopping the copy of its log.
+TEST_F(MySqlCopyTest, AZeroQsoDateIsKeptAndTheLogStillCopies)
+{
+    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 3));
+    ASSERT_TRUE(Server().Exec(QStringLiteral("SET SESSION sql_mode=''; INSERT INTO havrik001.havrik_main (qsodate, time_on, "
+                                             "callsign, freq, mode, band) VALUES ('0000-00-00', '11:00', 'OK1ZZ', 7.0123, "
+                                             "'CW', '40M')")));
+    TfrmCopyToSqlite window;
+    window.show();
+    window.btnCopyClick();
+    const QString report = window.findChild<QPlainTextEdit *>(QStringLiteral("mmoReport"))->toPlainText();
+    EXPECT_TRUE(report.contains(QLatin1String("  QSOs: MySQL 4, SQLite 4"))) << report.toStdString();
+    const QString file = M->Dm->GetSqliteLogDir() + QStringLiteral("Log 001.havrik");
+    EXPECT_EQ(SqliteValue(file, QStringLiteral("SELECT qsodate FROM havrik_main WHERE callsign = 'OK1ZZ'")),
+              QStringLiteral("0000-00-00"));
+}
+
 TEST_F(MySqlCopyTest, AFailedCopyLeavesNoLogFile)
 {
     M->Dm->CreateLog(2, QStringLiteral("Second"));

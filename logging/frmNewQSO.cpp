@@ -29,6 +29,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     tmrUploadAll = new QTimer(this);
     tmrUploadAll->setObjectName(QStringLiteral("tmrUploadAll"));
     tmrUploadAll->setInterval(1000);
+    ApplyCharacterCase();
     ConnectHandlers();
     ConnectLookupHandlers();
     ConnectFieldRules();

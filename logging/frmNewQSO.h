@@ -96,6 +96,8 @@ public:
 
     // ---- Fields and new-QSO reset (frmNewQSO_Fields.cpp) ----
     void ClearForm();
+    // The fields whose typed letters become capitals.
+    void ApplyCharacterCase();
     void SetTimeToNow(bool alsoEnd);
     void ShowDOKField(bool show);
     void OfferDxccUpdate();

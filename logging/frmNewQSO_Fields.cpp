@@ -8,6 +8,7 @@
 #include "data/DxccStatusGrid.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
+#include "logging/UpperCaseValidator.h"
 #include "logging/dmSatellite.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/SQLQuery.h"
@@ -300,4 +301,12 @@ void TfrmNewQSO::FillSatelliteLists()
     // The satellite module fills both lists once it exists.
     if (FillSatelliteCombos)
         FillSatelliteCombos(ui->cmbSatellite, ui->cmbPropagation);
+}
+
+void TfrmNewQSO::ApplyCharacterCase()
+{
+    for (QLineEdit *edit : {ui->edtCall, ui->edtPWR, ui->edtITU, ui->edtWAZ, ui->edtState, ui->edtDOK, ui->edtDXCCRef,
+                            ui->edtQSL_VIA, ui->cmbIOTA->lineEdit()})
+        if (edit)
+            edit->setValidator(new TUpperCaseValidator(edit));
 }

@@ -68,18 +68,6 @@ constexpr qint64 cRed = 255;
 constexpr qint64 cGreen = 32768;
 constexpr qint64 cSystemColor = -1;
 
-// Typed letters become capitals, as the field's character case asks.
-class TUpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 // Focus and key events of the call field go to the window's handlers.
 class TCallFieldFilter : public QObject
 {
@@ -127,7 +115,6 @@ private:
 
 void TfrmNewQSO::ConnectLookupHandlers()
 {
-    ui->edtCall->setValidator(new TUpperCaseValidator(ui->edtCall));
     CallFieldFilter = new TCallFieldFilter(this, ui->edtCall);
     ui->edtCall->installEventFilter(CallFieldFilter);
     connect(ui->edtCall, &QLineEdit::textChanged, this, [this] { RunGuarded(this, [this] { edtCallChange(); }); });

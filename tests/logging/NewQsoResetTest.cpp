@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -61,4 +62,35 @@ TEST_F(TNewQsoResetTest, OfflineKeepsTheTypedDateAndTimes)
     EXPECT_EQ(Widget<QLineEdit>("edtStartTime")->text(), QStringLiteral("10:11"));
     EXPECT_EQ(Widget<QLineEdit>("edtEndTime")->text(), QStringLiteral("10:15"));
     EXPECT_FALSE(frmNewQSO->tmrStart->isActive()); // the clock does not take over
+}
+
+TEST_F(TNewQsoResetTest, FieldsKeepTheirLimitsAndCharacterCase)
+{
+    // Typed: what "ab" becomes, empty for fields whose own typing rules
+    // take letters differently (call lookup, locator, date, times, report).
+    const struct {
+        const char *Name;
+        int MaxLength;
+        const char *Typed;
+    } fields[] = {
+        {"edtCall", 20, ""},       {"edtHisRST", 20, ""},    {"edtName", 40, "ab"},    {"edtQTH", 60, "ab"},
+        {"edtGrid", 10, ""},       {"edtPWR", 10, "AB"},     {"edtState", 4, "AB"},    {"edtDOK", 12, "AB"},
+        {"edtCounty", 30, "ab"},   {"edtAward", 50, "ab"},   {"edtRemQSO", 200, "ab"}, {"edtQSL_VIA", 30, "AB"},
+        {"edtDate", 10, ""},       {"edtStartTime", 5, ""},
+    };
+    frmNewQSO->ShowDOKField(true); // the DOK field shares its place with the state
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.Name);
+        QLineEdit *edit = Widget<QLineEdit>(f.Name);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->maxLength(), f.MaxLength);
+        if (!*f.Typed || !edit->isVisible())
+            continue;
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(f.Typed));
+    }
+    QTest::keyClicks(Widget<QComboBox>("cmbIOTA")->lineEdit(), QStringLiteral("eu"));
+    EXPECT_EQ(Widget<QComboBox>("cmbIOTA")->currentText(), QStringLiteral("EU"));
 }

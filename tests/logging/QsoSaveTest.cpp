@@ -203,8 +203,8 @@ TEST_P(TQsoSaveTest, EachCheckRefusesWithItsMessageAndFocusAndWritesNothing)
         {"edtStartTime", "25:00", "You must enter correct time!"},
         {"edtStartTime", "", "You must enter correct time!"},
         {"edtEndTime", "10:60", "You must enter correct time!"},
-        {"edtWAZ", "1a", "You must enter correct WAZ zone!"},
-        {"edtITU", "x", "You must enter correct ITU zone!"},
+        {"edtWAZ", "1A", "You must enter correct WAZ zone!"},
+        {"edtITU", "X", "You must enter correct ITU zone!"},
         {"cmbFreq", "1.0", "You must enter correct frequency (in MHz)"},
         {"cmbFreq", "abc", "You must enter correct frequency (in MHz)"},
     };
@@ -213,7 +213,7 @@ TEST_P(TQsoSaveTest, EachCheckRefusesWithItsMessageAndFocusAndWritesNothing)
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Field) + " = " + c.Value);
         EnterPlainQso();
-        Edit("edtDOK")->setText(S("dl-1"));
+        Edit("edtDOK")->setText(S("DL-1"));
         QWidget *field = frmNewQSO->findChild<QWidget *>(QString::fromLatin1(c.Field));
         ASSERT_NE(field, nullptr);
         if (auto *combo = qobject_cast<QComboBox *>(field))
@@ -233,7 +233,7 @@ TEST_P(TQsoSaveTest, EachCheckRefusesWithItsMessageAndFocusAndWritesNothing)
         EXPECT_EQ(QsoCount(), before);
         // Nothing typed is lost.
         EXPECT_EQ(Edit("edtCall")->text(), S("DL1ABC"));
-        EXPECT_EQ(Edit("edtDOK")->text(), S("dl-1"));
+        EXPECT_EQ(Edit("edtDOK")->text(), S("DL-1")); // not yet "DL1"
         if (auto *combo = qobject_cast<QComboBox *>(field))
             EXPECT_EQ(combo->currentText(), S(c.Value));
         else

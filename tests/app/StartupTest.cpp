@@ -231,3 +231,31 @@ TEST_F(StartupTest, TheStartScriptRunsOnceAfterTheFirstLogOpens)
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
     EXPECT_EQ(runs.readAll(), "run\n");
 }
+
+// The real log manager at start-up: with its automatic opening on, an empty
+// SQLite folder gets "Log 001" and the QSO window opens on it unattended.
+TEST_F(StartupTest, TheRealLogManagerOpensTheFirstLogByItself)
+{
+    {
+        TIniFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+        login.WriteBool(QStringLiteral("Login"), QStringLiteral("SqliteAutoOpen"), true);
+        login.WriteString(QStringLiteral("Changelog"), QStringLiteral("Version"), QStringLiteral("3.4.0_Win"));
+        login.UpdateFile();
+    }
+    ::testing::internal::CaptureStdout();
+    Instances = std::make_unique<TProgramInstances>(QStringList{QStringLiteral("havrik")});
+    ::testing::internal::GetCapturedStdout();
+    TMessageDlgRecorder boxes;
+    frmNewQSO->show();
+    QElapsedTimer clock;
+    clock.start();
+    while (dmData->GetCurrentLogNr() != 1 && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_EQ(dmData->LogName, QStringLiteral("Log 001"));
+    EXPECT_TRUE(frmNewQSO->windowTitle().contains(QStringLiteral("Log 001"))) << frmNewQSO->windowTitle().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_FALSE(boxes.Calls().empty()); // no station call in a new log
+    EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("It seems that you have not set Station CALLSIGN")));
+}

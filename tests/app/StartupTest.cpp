@@ -171,6 +171,10 @@ TEST_F(StartupTest, CancelledLogManagerEndsTheProgramAndStoresNothing)
     ShowMainWindow();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(LoginValue(QStringLiteral("Changelog"), QStringLiteral("Version")), QString());
+    // The end of the program stays asked for until an application loop takes
+    // it; one short loop does, so later tests' modal windows run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)

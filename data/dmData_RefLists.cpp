@@ -29,16 +29,6 @@ template <class T> T *Need(T *module, const char *name)
     return module;
 }
 
-QString TrimLow(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() < 33)
-        ++b;
-    while (e > b && text[e - 1].unicode() < 33)
-        --e;
-    return text.mid(b, e - b);
-}
-
 QString Setting(const char *section, const char *key, const QString &def)
 {
     return ConfigIni ? ConfigIni->ReadString(QLatin1String(section), QLatin1String(key), def) : def;
@@ -120,7 +110,7 @@ void TdmData::LoadeQSLUsers()
 {
     auto users = std::make_unique<QStringList>();
     for (const QString &line : ReadTextFileLines(HomeDir + QStringLiteral("eqsl.txt")))
-        users->append(TrimLow(line).toUpper());
+        users->append(TrimControlChars(line).toUpper());
     users->sort(Qt::CaseSensitive);
     users->erase(std::unique(users->begin(), users->end()), users->end());
     if (DebugLevel >= 1)

@@ -1,5 +1,6 @@
 #include "data/dmSqlUserData.h"
 
+#include "core/TextHelpers.h"
 #include "core/ConsoleLog.h"
 #include "data/DatabaseBackend.h"
 #include "data/SqlCursor.h"
@@ -12,17 +13,6 @@ namespace {
 
 QString q(const QString &text) { return QuoteSqlString(text); }
 QString n(qint64 number) { return QString::number(number); }
-
-// Characters below 33 cut from both ends, as the notes store them.
-QString TrimLow(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() < 33)
-        ++b;
-    while (e > b && text[e - 1].unicode() < 33)
-        --e;
-    return text.mid(b, e - b);
-}
 
 QString FieldText(const TDataSet *ds, const char *name)
 {
@@ -142,7 +132,7 @@ QString TdmSqlUserData::GetCallsignNote(const QString &callsign)
 
 void TdmSqlUserData::SaveCallsignNote(const QString &callsign, const QString &note)
 {
-    const QString text = TrimLow(note);
+    const QString text = TrimControlChars(note);
     try {
         StartWriter(SqlFindNote(callsign));
         qUserData->Open();

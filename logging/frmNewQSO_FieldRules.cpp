@@ -10,6 +10,7 @@
 #include "data/DxccStatusGrid.h"
 #include "data/dmDXCC.h"
 #include "data/dmData.h"
+#include "logging/ComboText.h"
 #include "logging/FieldEventFilter.h"
 #include "logging/dmSatellite.h"
 #include "platform/ui/MessageDlg.h"
@@ -109,15 +110,6 @@ void UpperFirstLetter(QLineEdit *edit)
     const QString upper = text.left(1).toUpper() + text.mid(1);
     if (upper != text)
         edit->setText(upper);
-}
-
-void SetComboText(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else if (combo->isEditable())
-        combo->setEditText(text);
 }
 
 bool IsAsciiLetter(QChar c)
@@ -557,7 +549,7 @@ void TfrmNewQSO::FieldExit(QWidget *field)
         auto *combo = static_cast<QComboBox *>(field);
         const QString trimmed = combo->currentText().trimmed();
         if (trimmed != combo->currentText())
-            SetComboText(combo, trimmed);
+            SelectComboText(combo, trimmed);
     } else if (field == ui->cmbIOTA)
         cmbIOTAExit();
     else if (field == ui->edtITU || field == ui->edtWAZ)
@@ -634,7 +626,7 @@ void TfrmNewQSO::edtGridExit()
 void TfrmNewQSO::cmbFreqExit()
 {
     if (!EditMode && !ViewMode)
-        SetComboText(ui->cmbQSL_S, dmData->GetDefaultQSLSent(ui->edtCall->text(), ui->cmbMode->currentText(), DXCCAdif));
+        SelectComboText(ui->cmbQSL_S, dmData->GetDefaultQSLSent(ui->edtCall->text(), ui->cmbMode->currentText(), DXCCAdif));
     RefreshClubsByIdCall();
     RefreshClubsByQTH();
     RefreshClubsByAward();
@@ -651,7 +643,7 @@ void TfrmNewQSO::cmbFreqExit()
 void TfrmNewQSO::cmbModeExit()
 {
     if (!EditMode && !ViewMode)
-        SetComboText(ui->cmbQSL_S, dmData->GetDefaultQSLSent(ui->edtCall->text(), ui->cmbMode->currentText(), DXCCAdif));
+        SelectComboText(ui->cmbQSL_S, dmData->GetDefaultQSLSent(ui->edtCall->text(), ui->cmbMode->currentText(), DXCCAdif));
     if (ui->cmbMode->currentText() != OrigMode) {
         ShowNewStatus();
         if (AdjustReports)

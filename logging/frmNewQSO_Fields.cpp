@@ -8,6 +8,7 @@
 #include "data/DxccStatusGrid.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
+#include "logging/ComboText.h"
 #include "logging/UpperCaseValidator.h"
 #include "logging/dmSatellite.h"
 #include "platform/db/DataSetModel.h"
@@ -22,19 +23,6 @@
 #include <QScopedValueRollback>
 
 #include <cstdio>
-
-namespace {
-
-void SelectText(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else if (combo->isEditable())
-        combo->setEditText(text);
-}
-
-} // namespace
 
 void TfrmNewQSO::ClearForm()
 {
@@ -124,10 +112,10 @@ void TfrmNewQSO::ClearForm()
     }
 
     dmData->InsertProfiles(ui->cmbProfiles, false);
-    SelectText(ui->cmbProfiles, ProfileNr == -1 ? dmData->GetDefaultProfileText() : dmData->GetProfileText(ProfileNr));
+    SelectComboText(ui->cmbProfiles, ProfileNr == -1 ? dmData->GetDefaultProfileText() : dmData->GetProfileText(ProfileNr));
 
     if (EditMode || ViewMode) {
-        SelectText(ui->cmbProfiles, DefaultProfileText);
+        SelectComboText(ui->cmbProfiles, DefaultProfileText);
         OperatorCall = ConfigIni->ReadString(tmp, QStringLiteral("OP"), QString());
         ShowOperatorInStatusBar();
         EditMode = false;
@@ -138,14 +126,14 @@ void TfrmNewQSO::ClearForm()
 
     ui->cmbFreq->setEditText(ConfigIni->ReadString(
         tmp, QStringLiteral("FREQ"), ConfigIni->ReadString(newQso, QStringLiteral("FREQ"), QStringLiteral("7.025"))));
-    SelectText(ui->cmbMode, ConfigIni->ReadString(
+    SelectComboText(ui->cmbMode, ConfigIni->ReadString(
         tmp, QStringLiteral("Mode"), ConfigIni->ReadString(newQso, QStringLiteral("Mode"), QStringLiteral("CW"))));
     ui->edtPWR->setText(ConfigIni->ReadString(
         tmp, QStringLiteral("PWR"), ConfigIni->ReadString(newQso, QStringLiteral("PWR"), QStringLiteral("100"))));
     ui->edtHisRST->setText(ConfigIni->ReadString(newQso, QStringLiteral("RST_S"), QStringLiteral("599")));
     ui->edtMyRST->setText(ConfigIni->ReadString(newQso, QStringLiteral("RST_R"), QStringLiteral("599")));
     ui->edtRemQSO->setText(ConfigIni->ReadString(newQso, QStringLiteral("RemQSO"), QString()));
-    SelectText(ui->cmbQSL_S, ConfigIni->ReadString(newQso, QStringLiteral("QSL_S"), QString()));
+    SelectComboText(ui->cmbQSL_S, ConfigIni->ReadString(newQso, QStringLiteral("QSL_S"), QString()));
     ui->cbOffline->setChecked(ConfigIni->ReadBool(tmp, QStringLiteral("OFF"), false));
 
     if (!ui->cbOffline->isChecked())
@@ -293,7 +281,7 @@ void TfrmNewQSO::SetupQSOBeforeGrid()
 void TfrmNewQSO::InsertProfiles(QComboBox *combo)
 {
     dmData->InsertProfiles(combo, false);
-    SelectText(combo, dmData->GetDefaultProfileText());
+    SelectComboText(combo, dmData->GetDefaultProfileText());
 }
 
 void TfrmNewQSO::FillSatelliteLists()

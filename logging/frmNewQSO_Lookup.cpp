@@ -14,6 +14,7 @@
 #include "data/dmSqlQso.h"
 #include "data/dmSqlRef.h"
 #include "data/dmSqlUserData.h"
+#include "logging/ComboText.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
@@ -37,15 +38,6 @@
 namespace {
 
 const QString cNewQSO = QStringLiteral("NewQSO");
-
-void SelectText(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else if (combo->isEditable())
-        combo->setEditText(text);
-}
 
 bool Setting(const QString &section, const QString &key, bool def)
 {
@@ -275,7 +267,7 @@ void TfrmNewQSO::edtCallExit()
 
     if (newQso) {
         FillFromPreviousQsos();
-        SelectText(ui->cmbQSL_S, dmData->GetDefaultQSLSent(call, ui->cmbMode->currentText(), DXCCAdif));
+        SelectComboText(ui->cmbQSL_S, dmData->GetDefaultQSLSent(call, ui->cmbMode->currentText(), DXCCAdif));
     }
 
     ShowDxccInfo(ManualDXCC ? DXCCAdif : 0);
@@ -303,7 +295,7 @@ void TfrmNewQSO::edtCallExit()
         QString rigMode, rigFreq;
         if (RigModeFreq(rigMode, rigFreq) && !rigMode.isEmpty() && dmUtils->IsFreqValid(rigFreq)) {
             if (ui->chkAutoMode->isChecked())
-                SelectText(ui->cmbMode, MapRigModeForLog ? MapRigModeForLog(rigMode) : rigMode);
+                SelectComboText(ui->cmbMode, MapRigModeForLog ? MapRigModeForLog(rigMode) : rigMode);
             ui->cmbFreq->setEditText(rigFreq);
             ui->edtHisRST->setFocus();
             ui->edtHisRST->setSelection(1, 1);
@@ -330,9 +322,9 @@ void TfrmNewQSO::edtCallExit()
 
     if (newQso && !ui->edtQSL_VIA->text().isEmpty()) {
         if (ui->cmbQSL_S->currentText() == QLatin1String("SB"))
-            SelectText(ui->cmbQSL_S, QStringLiteral("SMB"));
+            SelectComboText(ui->cmbQSL_S, QStringLiteral("SMB"));
         else if (ui->cmbQSL_S->currentText() == QLatin1String("B"))
-            SelectText(ui->cmbQSL_S, QStringLiteral("MD"));
+            SelectComboText(ui->cmbQSL_S, QStringLiteral("MD"));
     }
 
     IdCall = dmUtils->GetBaseCall(call);
@@ -607,7 +599,7 @@ void TfrmNewQSO::GetCallInfo(const QString &call, const QString &mode, const QSt
             ConsoleWriteLine(QStringLiteral("GetCallInfo: Call was not there already"));
         WaitForCallbookLookup(2);
     }
-    SelectText(ui->cmbMode, mode);
+    SelectComboText(ui->cmbMode, mode);
     ui->edtMyRST->clear();
     ui->edtHisRST->setText(SignedReport(report));
     lower();

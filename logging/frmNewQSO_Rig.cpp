@@ -9,6 +9,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
+#include "logging/ComboText.h"
 #include "logging/frmQSODetails.h"
 #include "platform/ui/MessageDlg.h"
 #include "spots/frmBandMap.h"
@@ -44,15 +45,11 @@ void BringToFront(QWidget *window)
     window->raise();
 }
 
+// Only a changed text is set, so that a poll changes no selection.
 void SetComboText(QComboBox *combo, const QString &text)
 {
-    if (combo->currentText() == text)
-        return;
-    const int index = combo->findText(text);
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else if (combo->isEditable())
-        combo->setEditText(text);
+    if (combo->currentText() != text)
+        SelectComboText(combo, text);
 }
 
 // The window's own state changes reach the two published handlers.

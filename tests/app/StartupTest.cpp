@@ -7,6 +7,7 @@
 #include "logging/frmQSODetails.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QApplication>
@@ -62,24 +63,9 @@ protected:
     }
     void ShowMainWindow()
     {
-        // The start-up runs right after the first showing; modal windows it
-        // opens (inside their own event loops) are closed as they appear and
-        // their names noted.
-        QTimer closer;
-        closer.setInterval(20);
-        QObject::connect(&closer, &QTimer::timeout, [this] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                Modals << modal->objectName();
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-            }
-        });
-        closer.start();
+        // The start-up runs right after the first showing.
         frmNewQSO->show();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 1000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        RunEventsClosingModals(1000, Modals);
     }
     void Stop()
     {

@@ -69,21 +69,9 @@ protected:
     void EnableJournal()
     {
         ConfigIni->WriteBool(S("OnlineLog"), S("ZoUp"), true);
-        Quiet([] { dmLogUpload->EnableOnlineLogSupport(true); });
+        QuietStdout([] { dmLogUpload->EnableOnlineLogSupport(true); });
     }
 
-    // Console lines of the work are dropped; an exception still gets out.
-    static void Quiet(const std::function<void()> &work)
-    {
-        ::testing::internal::CaptureStdout();
-        try {
-            work();
-        } catch (...) {
-            ::testing::internal::GetCapturedStdout();
-            throw;
-        }
-        ::testing::internal::GetCapturedStdout();
-    }
     QLineEdit *Edit(const char *name) { return Widget<QLineEdit>(name); }
     QComboBox *Combo(const char *name) { return Widget<QComboBox>(name); }
 
@@ -105,7 +93,7 @@ protected:
     }
     void Save()
     {
-        Quiet([] { frmNewQSO->btnSaveClick(); });
+        QuietStdout([] { frmNewQSO->btnSaveClick(); });
     }
     void SelectEntry(QComboBox *combo, const QString &entry)
     {

@@ -12,6 +12,7 @@
 #include "platform/ui/MessageDlgRecorder.h"
 #include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QApplication>
@@ -73,23 +74,7 @@ protected:
     virtual void BeforeStart() {}
 
     // Lets the event loop run for a while, closing modal windows.
-    void RunEvents(int ms)
-    {
-        QTimer closer;
-        closer.setInterval(20);
-        QObject::connect(&closer, &QTimer::timeout, [this] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                Modals << modal->objectName();
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-            }
-        });
-        closer.start();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    void RunEvents(int ms) { RunEventsClosingModals(ms, Modals); }
     void ShowMainWindow()
     {
         frmNewQSO->show();

@@ -1,0 +1,9 @@
+// Running the event loop in window tests while modal windows (each inside
+// an event loop of its own) are closed as they appear.
+#pragma once
+
+#include <QStringList>
+
+// Lets the event loop run for ms milliseconds; every modal window that
+// shows meanwhile is rejected and its object name appended to closed.
+void RunEventsClosingModals(int ms, QStringList &closed);

@@ -72,8 +72,7 @@ const char *const cCountTempDupes = "select count(*) from tempdupes";
 } // namespace
 
 TdmSqlImpExp::TdmSqlImpExp(QObject *owner)
-    : QObject(owner), FStatementCursor(new TSqlCursor(this)), FListCursor(new TSqlCursor(this)),
-      FCommandCursor(new TSqlCursor(this))
+    : TSqlCursorModule(owner)
 {
     dmSqlImpExp = this;
 }
@@ -84,44 +83,7 @@ TdmSqlImpExp::~TdmSqlImpExp()
         dmSqlImpExp = nullptr;
 }
 
-void TdmSqlImpExp::SetConnection(TSQLConnection *connection)
-{
-    FStatementCursor->SetConnection(connection);
-    FListCursor->SetConnection(connection);
-    FCommandCursor->SetConnection(connection);
-}
-
 // ---------------------------------------------------------------- cursors
-
-TSQLQuery *TdmSqlImpExp::OpenList(const QString &sql)
-{
-    FListCursor->StartSql(sql);
-    FListCursor->Open();
-    return FListCursor->Query();
-}
-
-void TdmSqlImpExp::CloseList()
-{
-    FListCursor->Close();
-}
-
-void TdmSqlImpExp::ExecCommand(const QString &sql)
-{
-    FCommandCursor->SetSql(sql);
-    FCommandCursor->Exec();
-}
-
-void TdmSqlImpExp::ExecStatement(const QString &sql)
-{
-    FStatementCursor->StartSql(sql);
-    FStatementCursor->ExecAndCommit();
-}
-
-void TdmSqlImpExp::CommitCommand()
-{
-    FCommandCursor->Commit();
-    FCommandCursor->Close();
-}
 
 void TdmSqlImpExp::ResetBatch()
 {

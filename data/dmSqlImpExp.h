@@ -12,6 +12,8 @@
 //
 // Names and numbers that would enter a text unquoted are checked: builders
 // marked "guarded" raise EHavrikError for anything else.
+#include "data/SqlCursorModule.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -20,7 +22,7 @@ class TSQLConnection;
 class TSQLQuery;
 class TSqlCursor;
 
-class TdmSqlImpExp : public QObject
+class TdmSqlImpExp : public TSqlCursorModule
 {
     Q_OBJECT
 public:
@@ -34,12 +36,6 @@ public:
     explicit TdmSqlImpExp(QObject *owner = nullptr);
     ~TdmSqlImpExp() override;
 
-    // Binds the three cursors; called once by the main data module.
-    void SetConnection(TSQLConnection *connection);
-
-    TSqlCursor *StatementCursor() const { return FStatementCursor; }
-    TSqlCursor *ListCursor() const { return FListCursor; }
-    TSqlCursor *CommandCursor() const { return FCommandCursor; }
     // Club tuples not yet sent, joined by ",", and their number.
     const QString &PendingRows() const { return FPendingRows; }
     int PendingCount() const { return FPendingCount; }
@@ -85,8 +81,6 @@ public:
     // used whole as a derived table, never cut.
     TSQLQuery *OpenByQsoDate(const QString &filterQuery);
 
-    void CloseList();
-    void CommitCommand();
     // Drops the pending club tuples and rolls the command cursor back.
     void ResetBatch();
 
@@ -131,9 +125,6 @@ public:
     QString ImportColumnList() const;
 
 private:
-    TSQLQuery *OpenList(const QString &sql);
-    void ExecCommand(const QString &sql);
-    void ExecStatement(const QString &sql);
     qint64 CountOn(TSqlCursor *cursor, const QString &sql);
     qint64 CountQsosNow();
     void PrepareTempDupes();
@@ -141,9 +132,6 @@ private:
                           const QString &lat, const QString &longit, const QString &itu, const QString &waz, int number,
                           const char *deleted) const;
 
-    TSqlCursor *FStatementCursor;
-    TSqlCursor *FListCursor;
-    TSqlCursor *FCommandCursor;
     QString FPendingRows;
     int FPendingCount = 0;
 };

@@ -66,8 +66,7 @@ const QString cEqslColumns = QStringLiteral(
 } // namespace
 
 TdmSqlQsl::TdmSqlQsl(QObject *owner)
-    : QObject(owner), FStatementCursor(new TSqlCursor(this)), FListCursor(new TSqlCursor(this)),
-      FCommandCursor(new TSqlCursor(this))
+    : TSqlCursorModule(owner)
 {
     dmSqlQsl = this;
 }
@@ -78,26 +77,7 @@ TdmSqlQsl::~TdmSqlQsl()
         dmSqlQsl = nullptr;
 }
 
-void TdmSqlQsl::SetConnection(TSQLConnection *connection)
-{
-    FStatementCursor->SetConnection(connection);
-    FListCursor->SetConnection(connection);
-    FCommandCursor->SetConnection(connection);
-}
-
 // ---------------------------------------------------------------- cursors
-
-TSQLQuery *TdmSqlQsl::OpenList(const QString &sql)
-{
-    FListCursor->StartSql(sql);
-    FListCursor->Open();
-    return FListCursor->Query();
-}
-
-void TdmSqlQsl::CloseList()
-{
-    FListCursor->Close();
-}
 
 void TdmSqlQsl::ExecCommand(const QString &sql)
 {
@@ -122,21 +102,9 @@ void TdmSqlQsl::RunCommand()
     FCommandCursor->Exec();
 }
 
-void TdmSqlQsl::CommitCommand()
-{
-    FCommandCursor->Commit();
-    FCommandCursor->Close();
-}
-
 void TdmSqlQsl::RollbackCommand()
 {
     FCommandCursor->Close();
-}
-
-void TdmSqlQsl::ExecStatement(const QString &sql)
-{
-    FStatementCursor->StartSql(sql);
-    FStatementCursor->ExecAndCommit();
 }
 
 // ---------------------------------------------------------------- auto-marking test

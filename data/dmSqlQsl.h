@@ -14,6 +14,8 @@
 // Condition and filter-query arguments are the caller's own SQL (the log
 // filter) and are inserted unchanged; every other value enters quoted or as
 // a number. Id lists are re-formatted from their parsed numbers.
+#include "data/SqlCursorModule.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,7 @@ class TSQLConnection;
 class TSQLQuery;
 class TSqlCursor;
 
-class TdmSqlQsl : public QObject
+class TdmSqlQsl : public TSqlCursorModule
 {
     Q_OBJECT
 public:
@@ -33,12 +35,6 @@ public:
     explicit TdmSqlQsl(QObject *owner = nullptr);
     ~TdmSqlQsl() override;
 
-    // Binds the three cursors; called once by the main data module.
-    void SetConnection(TSQLConnection *connection);
-
-    TSqlCursor *StatementCursor() const { return FStatementCursor; }
-    TSqlCursor *ListCursor() const { return FListCursor; }
-    TSqlCursor *CommandCursor() const { return FCommandCursor; }
 
     // True when a QSO outside condition matches the station (by callsign,
     // else by DXCC number) and, by kind, band (1), band and mode (2), or
@@ -73,8 +69,6 @@ public:
     TSQLQuery *OpenQslExport();
     void DropQslExport(); // committed
 
-    void CloseList();
-    void CommitCommand();
     void RollbackCommand();
 
     // The ids of SplitIdList's rule (trimmed of characters below 33, kept
@@ -109,14 +103,9 @@ public:
     QString LoadQslManagers() const;
 
 private:
-    TSQLQuery *OpenList(const QString &sql);
     void ExecCommand(const QString &sql);
     void RunCommand();
-    void ExecStatement(const QString &sql);
 
-    TSqlCursor *FStatementCursor;
-    TSqlCursor *FListCursor;
-    TSqlCursor *FCommandCursor;
     // The command cursor holds the prepared qslexport insert.
     bool FQslExportPrepared = false;
 };

@@ -106,8 +106,7 @@ TFixed4 Fixed4Of(const TField *field)
 } // namespace
 
 TdmSqlRef::TdmSqlRef(QObject *owner)
-    : QObject(owner), FStatementCursor(new TSqlCursor(this)), FListCursor(new TSqlCursor(this)),
-      FCommandCursor(new TSqlCursor(this))
+    : TSqlCursorModule(owner)
 {
     dmSqlRef = this;
 }
@@ -118,38 +117,7 @@ TdmSqlRef::~TdmSqlRef()
         dmSqlRef = nullptr;
 }
 
-void TdmSqlRef::SetConnection(TSQLConnection *connection)
-{
-    FStatementCursor->SetConnection(connection);
-    FListCursor->SetConnection(connection);
-    FCommandCursor->SetConnection(connection);
-}
-
 // ---------------------------------------------------------------- cursors
-
-TSQLQuery *TdmSqlRef::OpenList(const QString &sql)
-{
-    FListCursor->StartSql(sql);
-    FListCursor->Open();
-    return FListCursor->Query();
-}
-
-void TdmSqlRef::CloseList()
-{
-    FListCursor->Close();
-}
-
-void TdmSqlRef::ExecCommand(const QString &sql)
-{
-    FCommandCursor->SetSql(sql);
-    FCommandCursor->Exec();
-}
-
-void TdmSqlRef::ExecStatement(const QString &sql)
-{
-    FStatementCursor->StartSql(sql);
-    FStatementCursor->ExecAndCommit();
-}
 
 // ---------------------------------------------------------------- DXCC
 
@@ -588,12 +556,6 @@ void TdmSqlRef::ResetClubBatch()
 {
     FPendingRows.clear();
     FPendingCount = 0;
-    FCommandCursor->Close();
-}
-
-void TdmSqlRef::CommitCommand()
-{
-    FCommandCursor->Commit();
     FCommandCursor->Close();
 }
 

@@ -16,6 +16,8 @@
 #include "spots/RbnSource.h"
 
 #include <QList>
+#include "data/SqlCursorModule.h"
+
 #include <QObject>
 #include <QString>
 
@@ -45,7 +47,7 @@ struct TClubMember
     QString todate;
 };
 
-class TdmSqlRef : public QObject
+class TdmSqlRef : public TSqlCursorModule
 {
     Q_OBJECT
 public:
@@ -57,12 +59,6 @@ public:
     explicit TdmSqlRef(QObject *owner = nullptr);
     ~TdmSqlRef() override;
 
-    // Binds the three cursors; called once by the main data module.
-    void SetConnection(TSQLConnection *connection);
-
-    TSqlCursor *StatementCursor() const { return FStatementCursor; }
-    TSqlCursor *ListCursor() const { return FListCursor; }
-    TSqlCursor *CommandCursor() const { return FCommandCursor; }
     // Club tuples not yet sent, joined by ",", and their number.
     const QString &PendingRows() const { return FPendingRows; }
     int PendingCount() const { return FPendingCount; }
@@ -110,12 +106,9 @@ public:
                        const QString &fromdate, const QString &todate);
     void FlushClubMembers(const QString &number);
     void ResetClubBatch();
-    void CommitCommand();
     // table club1..club5 and column a plain name (guarded).
     bool GetClubMember(const QString &table, const QString &column, const QString &callsign, const QString &date,
                        TClubMember &member);
-
-    void CloseList();
 
     // Cluster passwords: dxcpass holds ProtectText(password). This gives the
     // password back; a value stored earlier without protection comes back
@@ -168,14 +161,8 @@ public:
                                       const QString &port) const;
 
 private:
-    TSQLQuery *OpenList(const QString &sql);
-    void ExecCommand(const QString &sql);
-    void ExecStatement(const QString &sql);
     QString InsertClubMembersSql(const QString &number, const QString &tuples) const; // guarded
 
-    TSqlCursor *FStatementCursor;
-    TSqlCursor *FListCursor;
-    TSqlCursor *FCommandCursor;
     QString FPendingRows;
     int FPendingCount = 0;
 };

@@ -10,6 +10,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/security/Protect.h"
 
+#include <functional>
+#include <mutex>
+
 namespace {
 
 const QString cSelect = QStringLiteral("Callbook");
@@ -30,6 +33,23 @@ QString ReadSetting(const QString &section, const QString &key, const QString &f
 QString ReadSecret(const QString &key)
 {
     return ::UnprotectText(ReadSetting(cLogin, key));
+}
+
+// The stored session key, after a login when there is none yet; false
+// when that login failed (it has set the error).
+bool KeyOrLogin(std::mutex &lock, const QString &stored, const std::function<bool()> &login, QString &key)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        key = stored;
+    }
+    if (!key.isEmpty())
+        return true;
+    if (!login())
+        return false;
+    std::lock_guard<std::mutex> guard(lock);
+    key = stored;
+    return true;
 }
 
 QString TransportError(int status, const QString &statusText)
@@ -179,16 +199,8 @@ bool TdmUtils::LookupQRZ(const QString &callsign, TCallbookResult &result, QStri
     TQRZCallbook callbook;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QString key;
-        {
-            std::lock_guard<std::mutex> lock(CallbookLock);
-            key = QrzSessionKey;
-        }
-        if (key.isEmpty()) {
-            if (!LoginQRZ(error))
-                return false;
-            std::lock_guard<std::mutex> lock(CallbookLock);
-            key = QrzSessionKey;
-        }
+        if (!KeyOrLogin(CallbookLock, QrzSessionKey, [&] { return LoginQRZ(error); }, key))
+            return false;
         QString answer;
         if (!QrzGet(QrzLookupUrl(host, key, baseCall), answer, error))
             return false;
@@ -277,16 +289,8 @@ bool TdmUtils::LookupQRZCQ(const QString &callsign, TCallbookResult &result, QSt
     result = TCallbookResult();
     error.clear();
     QString key;
-    {
-        std::lock_guard<std::mutex> lock(CallbookLock);
-        key = QrzcqSessionKey;
-    }
-    if (key.isEmpty()) {
-        if (!LoginQRZCQ(error))
-            return false;
-        std::lock_guard<std::mutex> lock(CallbookLock);
-        key = QrzcqSessionKey;
-    }
+    if (!KeyOrLogin(CallbookLock, QrzcqSessionKey, [&] { return LoginQRZCQ(error); }, key))
+        return false;
     if (callsign.isEmpty()) {
         error = cEmptyCallsign;
         return false;
@@ -393,16 +397,8 @@ bool TdmUtils::LookupZorvan(const QString &callsign, TCallbookResult &result, QS
         return false;
     }
     QString token;
-    {
-        std::lock_guard<std::mutex> lock(CallbookLock);
-        token = ZorvanToken;
-    }
-    if (token.isEmpty()) {
-        if (!LoginZorvan(error))
-            return false;
-        std::lock_guard<std::mutex> lock(CallbookLock);
-        token = ZorvanToken;
-    }
+    if (!KeyOrLogin(CallbookLock, ZorvanToken, [&] { return LoginZorvan(error); }, token))
+        return false;
     const QString url = CallbookHost(QStringLiteral("ZorvanHost"), QStringLiteral("https://www.zorvan.net")) + path;
     int status = 0;
     QString answer;

@@ -1,4 +1,5 @@
 #include "tests/support/FakeProxy.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -45,19 +46,7 @@ bool SendAll(int fd, const QByteArray &data)
 
 TFakeProxy::TFakeProxy()
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(listenFd_, 16) != 0
-        || ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        if (listenFd_ >= 0)
-            ::close(listenFd_);
-        throw std::runtime_error("TFakeProxy: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(addr.sin_port);
+    listenFd_ = ListenOnLoopback("TFakeProxy", 0, 16, port_);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
         ::close(listenFd_);

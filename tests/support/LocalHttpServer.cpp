@@ -1,4 +1,5 @@
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -228,22 +229,7 @@ TLocalHttpServer::TLocalHttpServer() : TLocalHttpServer(THandler())
 
 TLocalHttpServer::TLocalHttpServer(THandler handler) : handler_(std::move(handler))
 {
-    // Bound to port 0 directly: the kernel's choice cannot be taken by
-    // anyone else before we listen.
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(listenFd_, 64) != 0
-        || ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        const std::string why = std::strerror(errno);
-        if (listenFd_ >= 0)
-            ::close(listenFd_);
-        throw std::runtime_error("TLocalHttpServer: cannot listen on 127.0.0.1: " + why);
-    }
-    port_ = ntohs(addr.sin_port);
+    listenFd_ = ListenOnLoopback("TLocalHttpServer", SOCK_NONBLOCK, 64, port_);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0) {
         ::close(listenFd_);

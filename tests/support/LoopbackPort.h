@@ -12,3 +12,9 @@ uint16_t FreeLoopbackPort();
 // Whether something accepts TCP connections on 127.0.0.1:port right now (the
 // connection is closed again at once). Used to poll until a daemon is up.
 bool LoopbackPortAccepts(uint16_t port);
+
+// A socket listening on 127.0.0.1 at a port of the kernel's choice (bound to
+// port 0 directly, so nobody can take the port before the listen), with the
+// extra socket flags (SOCK_NONBLOCK, say) and backlog; port receives the
+// port. Raises std::runtime_error naming owner when that fails.
+int ListenOnLoopback(const char *owner, int extraFlags, int backlog, uint16_t &port);

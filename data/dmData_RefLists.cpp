@@ -14,6 +14,7 @@
 #include "platform/HavrikError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "platform/WorkThenFinish.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -160,7 +161,7 @@ bool TdmData::FindQSLManager(const QString &call, const QString &date, QString &
         if (trQSLMgr->Active())
             trQSLMgr->Rollback();
     };
-    try {
+    RunThenFinish([&] {
         qQSLMgr->Close();
         if (trQSLMgr->Active())
             trQSLMgr->Rollback();
@@ -174,14 +175,7 @@ bool TdmData::FindQSLManager(const QString &call, const QString &date, QString &
             via = qQSLMgr->FieldByName(QStringLiteral("qsl_via"))->AsString().trimmed();
             found = true;
         }
-    } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-        }
-        throw;
-    }
-    finish();
+    }, finish);
     return found;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/WorkThenFinish.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -421,7 +422,7 @@ void TdmData::RepairTables(int logNr)
         trQ->Rollback();
         trQ1->Rollback();
     };
-    try {
+    RunThenFinish([&] {
         // The table list is read to its end first: one connection cannot
         // run a statement while another one's rows are still coming.
         Q->Close();
@@ -441,14 +442,7 @@ void TdmData::RepairTables(int logNr)
             trQ1->Rollback();
             run.Single(dmSqlSchema->RepairTableSql(db, table));
         }
-    } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-        }
-        throw;
-    }
-    finish();
+    }, finish);
 }
 
 void TdmData::CreateQSLExportTable()

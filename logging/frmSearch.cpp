@@ -10,6 +10,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/WorkThenFinish.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -174,21 +175,14 @@ void TfrmSearch::btnSearchClick()
             if (frmMain)
                 frmMain->RefreshCounters();
         };
-        try {
+        RunThenFinish([&] {
             list->Close();
             dmData->trHAVRIK->Rollback();
             list->SetSQL(sql);
             dmData->trHAVRIK->StartTransaction();
             list->Open();
             accept();
-        } catch (...) {
-            try {
-                finish();
-            } catch (...) {
-            }
-            throw;
-        }
-        finish();
+        }, finish);
     } else {
         ShowMessage(text + QStringLiteral(" not found"), this);
     }

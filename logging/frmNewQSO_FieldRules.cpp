@@ -34,6 +34,8 @@ constexpr int vkSpace = 32;
 constexpr int vkUp = 38;
 constexpr int vkDown = 40;
 constexpr int vkDelete = 46;
+constexpr char16_t cCtrlA = 1;
+constexpr char16_t cCtrlC = 3;
 
 const QString cNewQSO = QStringLiteral("NewQSO");
 const QString cRedLabel = QStringLiteral("font-weight: bold; color: #ff0000;");
@@ -128,6 +130,20 @@ QString CompleteTime(const QString &text)
     return text.size() == 4 ? text.left(2) + QLatin1Char(':') + text.mid(2) : text;
 }
 
+// Typing at the end of the text, with nothing selected: only there do the
+// offline typing aids add or take a separator.
+bool TypingAtEnd(const QLineEdit *edit)
+{
+    return !edit->hasSelectedText() && edit->cursorPosition() == edit->text().size();
+}
+
+// Offline the separator comes by itself after the digits; typed once more
+// it would stand twice.
+bool SeparatorAlreadyThere(const QLineEdit *edit, QChar key)
+{
+    return TypingAtEnd(edit) && edit->text().endsWith(key);
+}
+
 bool IsFocusReasonOfWindow(const QEvent *event)
 {
     const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
@@ -158,7 +174,9 @@ void TfrmNewQSO::ConnectFieldRules()
                         }
                     }
                     const QChar typed = KeyChar(keyEvent);
-                    if (typed.isNull())
+                    // Select all and copy leave the text as it is: no
+                    // character rule stands in their way.
+                    if (typed.isNull() || typed == QChar(cCtrlA) || typed == QChar(cCtrlC))
                         return;
                     QChar ch = typed;
                     FieldKeyPress(field, ch);
@@ -196,6 +214,15 @@ void TfrmNewQSO::ConnectFieldRules()
                 consumed = true;
                 break;
             }
+            case QEvent::MouseButtonDblClick:
+                // A date or a time is one value: a double-click selects all
+                // of it, not the part between two separators.
+                if (field == ui->edtDate || field == ui->edtStartTime || field == ui->edtEndTime) {
+                    static_cast<QObject *>(field)->event(event);
+                    static_cast<QLineEdit *>(field)->selectAll();
+                    consumed = true;
+                }
+                break;
             case QEvent::MouseButtonRelease:
                 if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
                     if (field == ui->lblState)
@@ -288,6 +315,10 @@ void TfrmNewQSO::FieldKeyDown(QWidget *field, int &key, Qt::KeyboardModifiers sh
             if (static_cast<QLineEdit *>(field)->text().size() == 3)
                 edit = static_cast<QLineEdit *>(field);
         }
+        // With a selection, or in the middle of the text, the keys do their
+        // usual work.
+        if (edit && !TypingAtEnd(edit))
+            edit = nullptr;
         if (edit) {
             QString text = edit->text();
             text.chop(2);
@@ -377,11 +408,16 @@ void TfrmNewQSO::FieldKeyDown(QWidget *field, int &key, Qt::KeyboardModifiers sh
 
 void TfrmNewQSO::FieldKeyPress(QWidget *field, QChar &key)
 {
-    if (field == ui->edtDate)
-        edtDateKeyPress(key);
-    else if (field == ui->edtStartTime || field == ui->edtEndTime)
-        edtStartTimeKeyPress(key);
-    else if (field == ui->edtGrid)
+    const bool time = field == ui->edtStartTime || field == ui->edtEndTime;
+    if (field == ui->edtDate || time) {
+        time ? edtStartTimeKeyPress(key) : edtDateKeyPress(key);
+        const QChar separator = QLatin1Char(time ? ':' : '-');
+        if (key == separator && ui->cbOffline->isChecked() && !RemoteModeActive
+            && SeparatorAlreadyThere(static_cast<QLineEdit *>(field), key))
+            key = QChar();
+        return;
+    }
+    if (field == ui->edtGrid)
         edtGridKeyPress(key);
     else if (field == ui->edtHisRST || field == ui->edtMyRST) {
         if (TypeOverSelection(static_cast<QLineEdit *>(field), QString(key)))
@@ -732,7 +768,8 @@ void TfrmNewQSO::edtRXLOExit()
 
 void TfrmNewQSO::edtDateChange()
 {
-    if (!ui->cbOffline->isChecked() || RemoteModeActive)
+    // An edit inside the text keeps its caret where it is.
+    if (!ui->cbOffline->isChecked() || RemoteModeActive || !TypingAtEnd(ui->edtDate))
         return;
     const QString text = ui->edtDate->text();
     if (text.size() == 4 || text.size() == 7)
@@ -742,7 +779,7 @@ void TfrmNewQSO::edtDateChange()
 
 void TfrmNewQSO::edtTimeChange(QLineEdit *edit)
 {
-    if (!ui->cbOffline->isChecked() || RemoteModeActive)
+    if (!ui->cbOffline->isChecked() || RemoteModeActive || !TypingAtEnd(edit))
         return;
     const QString text = edit->text();
     if (text.size() == 2)

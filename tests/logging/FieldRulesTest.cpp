@@ -124,6 +124,59 @@ TEST_F(TFieldRulesTest, ReportKeysReplaceTheSelectedDigit)
     }
 }
 
+// Ctrl+A, a double-click or a selection made by the caret keys, then typing:
+// the typed text takes the place of the selection, offline typing aids
+// included.
+TEST_F(TFieldRulesTest, TypingOverASelectionReplacesIt)
+{
+    enum TSelect { CtrlA, DoubleClick, Part };
+    const struct
+    {
+        const char *Field;
+        bool Offline;
+        const char *Start;
+        TSelect Select;
+        int PartStart, PartLength;
+        const char *Keys;
+        const char *Expected;
+    } cases[] = {
+        {"edtDate", true, "2026-12-01", CtrlA, 0, 0, "2026-12-24", "2026-12-24"},
+        {"edtDate", true, "2026-12-01", CtrlA, 0, 0, "20261224", "2026-12-24"},
+        {"edtDate", true, "2026-12-01", DoubleClick, 0, 0, "2026-12-24", "2026-12-24"},
+        {"edtDate", false, "2026-12-01", DoubleClick, 0, 0, "2026-12-24", "2026-12-24"},
+        {"edtDate", false, "2026-12-01", CtrlA, 0, 0, "2026-12-24", "2026-12-24"},
+        // Inside the text the caret stays where the typing is.
+        {"edtDate", true, "2026-12-01", Part, 5, 2, "11", "2026-11-01"},
+        {"edtDate", true, "2026-12-01", Part, 7, 1, "-", "2026-12-01"},
+        {"edtDate", true, "2026-", CtrlA, 0, 0, "\b", ""},
+        {"edtStartTime", true, "12:34", DoubleClick, 0, 0, "23:45", "23:45"},
+        {"edtEndTime", true, "12:34", CtrlA, 0, 0, "2345", "23:45"},
+        {"edtStartTime", false, "12:34", CtrlA, 0, 0, "0915", "0915"},
+        {"edtStartTime", true, "12:", CtrlA, 0, 0, "\b", ""},
+        {"edtGrid", false, "JO70fd", CtrlA, 0, 0, "jn89", "JN89"},
+        {"edtGrid", false, "JO70fd", DoubleClick, 0, 0, "jn89ab", "JN89ab"},
+        {"edtHisRST", false, "599", CtrlA, 0, 0, "57", "57"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + " " + c.Start + " " + c.Keys);
+        SetOffline(c.Offline);
+        QLineEdit *edit = Edit(c.Field);
+        Focus(edit);
+        edit->setText(QString::fromLatin1(c.Start));
+        edit->end(false);
+        if (c.Select == CtrlA)
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        else if (c.Select == DoubleClick)
+            QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+        else
+            edit->setSelection(c.PartStart, c.PartLength);
+        if (c.Select != Part)
+            EXPECT_EQ(edit->selectedText(), edit->text()) << "the whole text is selected";
+        Type(edit, QString::fromLatin1(c.Keys));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.Expected));
+    }
+}
+
 TEST_F(TFieldRulesTest, LeavingDateAndTimeFieldsCompletesThem)
 {
     SetOffline(true);

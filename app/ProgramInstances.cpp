@@ -31,6 +31,7 @@
 #include "logging/frmNewQSO.h"
 #include "logging/frmQSODetails.h"
 #include "logging/frmReminder.h"
+#include "platform/ui/PlaceholderWindow.h"
 #include "qsl/dmLogUpload.h"
 #include "qsl/dmMembership.h"
 #include "qsl/frmLogUploadStatus.h"
@@ -76,6 +77,7 @@ TProgramInstances::TProgramInstances(const QStringList &arguments)
 {
     auto &d = Destroyers;
     Create(*this, d, frmNewQSO, "frmNewQSO");
+    TPlaceholderWindow::SetMainWindow(frmNewQSO);
     Create(*this, d, dmSqlUserData, "dmSqlUserData");
     Create(*this, d, dmSqlUpload, "dmSqlUpload");
     Create(*this, d, dmSqlQsl, "dmSqlQsl");

@@ -19,6 +19,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/PlaceholderWindow.h"
 #include "qsl/frmLogUploadStatus.h"
 #include "spots/SpotStore.h"
 #include "spots/frmBandMap.h"
@@ -203,12 +204,15 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
                                                                      : QStringLiteral("Enable QSO before grid"));
 
     const QString win = QStringLiteral("Window");
-    auto flag = [&](const QString &key, bool def = false) { return ConfigIni->ReadBool(win, key, def); };
-    if (flag(QStringLiteral("Grayline")))
+    // A window whose code is not written yet opens only from its menu entry.
+    auto flag = [&](const QString &key, QWidget *window, bool def = false) {
+        return window && !IsPlaceholderWindow(window) && ConfigIni->ReadBool(win, key, def);
+    };
+    if (flag(QStringLiteral("Grayline"), frmGrayline))
         ShowToolWindow(frmGrayline, false);
-    if (flag(QStringLiteral("TRX_win")))
+    if (flag(QStringLiteral("TRX_win"), frmTRXControl))
         ShowToolWindow(frmTRXControl, true);
-    if (flag(QStringLiteral("ROT_win")))
+    if (flag(QStringLiteral("ROT_win"), frmRotControl))
         ShowToolWindow(frmRotControl, true);
     if (Showing(frmTRXControl)) {
         const int poll = ConfigIni->ReadInteger(QStringLiteral("TRX") + QString::number(CurrentRigNr()),
@@ -221,36 +225,36 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     ui->edtTXLO->setText(ConfigIni->ReadString(QStringLiteral("NewQSO"), QStringLiteral("TXLO"), QString()));
     ui->edtRXLO->setText(ConfigIni->ReadString(QStringLiteral("NewQSO"), QStringLiteral("RXLO"), QString()));
     ui->cbSpotRX->setChecked(ConfigIni->ReadBool(QStringLiteral("DXCluster"), QStringLiteral("SpotRX"), false));
-    if (flag(QStringLiteral("Details"), true))
+    if (flag(QStringLiteral("Details"), frmQSODetails, true))
         ShowToolWindow(frmQSODetails, true);
-    if (flag(QStringLiteral("BandMap")))
+    if (flag(QStringLiteral("BandMap"), frmBandMap))
         ShowToolWindow(frmBandMap, true);
-    if (flag(QStringLiteral("SCP")))
+    if (flag(QStringLiteral("SCP"), frmSCP))
         ShowToolWindow(frmSCP, true);
     if (ConfigIni->ReadBool(QStringLiteral("xplanet"), QStringLiteral("run"), false))
         dmUtils->RunXplanet();
-    if (flag(QStringLiteral("Prop")))
+    if (flag(QStringLiteral("Prop"), frmPropagation))
         ShowToolWindow(frmPropagation, false);
-    if (flag(QStringLiteral("pDK0WCY")))
+    if (flag(QStringLiteral("pDK0WCY"), frmPropDK0WCY))
         ShowToolWindow(frmPropDK0WCY, false);
-    if (flag(QStringLiteral("WorkedGrids")))
+    if (flag(QStringLiteral("WorkedGrids"), frmWorkedGrids))
         ShowToolWindow(frmWorkedGrids, false);
-    if (flag(QStringLiteral("CWKeys")))
+    if (flag(QStringLiteral("CWKeys"), frmCWKeys))
         ui->acCWFKey->trigger();
-    if (flag(QStringLiteral("QSOList")))
+    if (flag(QStringLiteral("QSOList"), frmMain))
         ui->acQSOList->trigger();
-    if (flag(QStringLiteral("LogUploadStatus")))
+    if (flag(QStringLiteral("LogUploadStatus"), frmLogUploadStatus))
         ui->acLogUploadStatus->trigger();
-    if (flag(QStringLiteral("CWType")))
+    if (flag(QStringLiteral("CWType"), frmCWType))
         ui->acCWType->trigger();
     StartStartupChecks();
     if (ConfigIni->ReadBool(QStringLiteral("RBN"), QStringLiteral("ConnectOnStart"), false) && ConnectToRbn)
         ConnectToRbn();
-    if (flag(QStringLiteral("RbnControl")))
+    if (flag(QStringLiteral("RbnControl"), frmRbnControl))
         ui->acRbnControl->trigger();
-    if (flag(QStringLiteral("RBNMonitor")))
+    if (flag(QStringLiteral("RBNMonitor"), frmRbnMonitor))
         ui->acRBNMonitor->trigger();
-    if (flag(QStringLiteral("Dxcluster")))
+    if (flag(QStringLiteral("Dxcluster"), frmDXCluster))
         ShowToolWindow(frmDXCluster, true);
 
     const bool satellite = ConfigIni->ReadBool(QStringLiteral("NewQSO"), QStringLiteral("SatelliteMode"), false);
@@ -314,12 +318,15 @@ void TfrmNewQSO::CloseToolWindows()
     if (!ConfigIni)
         return;
     const QString win = QStringLiteral("Window");
-    ConfigIni->WriteBool(win, QStringLiteral("CWKeys"), Showing(frmCWKeys));
+    // A placeholder's open state is not kept: the start-up must not reopen it.
+    if (!IsPlaceholderWindow(frmCWKeys))
+        ConfigIni->WriteBool(win, QStringLiteral("CWKeys"), Showing(frmCWKeys));
     auto record = [&](QWidget *window, const QString &key) {
         const bool open = Showing(window);
         if (open)
             window->close();
-        ConfigIni->WriteBool(win, key, open);
+        if (!IsPlaceholderWindow(window))
+            ConfigIni->WriteBool(win, key, open);
     };
     record(frmGrayline, QStringLiteral("Grayline"));
     record(frmTRXControl, QStringLiteral("TRX_win"));

@@ -3,22 +3,29 @@
 // that it does nothing.
 #pragma once
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QPointer>
 #include <QWidget>
 
 class TPlaceholderWindow : public QWidget
 {
 public:
-    TPlaceholderWindow(const QString &objectName, const QString &caption, QWidget *owner = nullptr)
-        : QWidget(owner, Qt::Window)
-    {
-        setObjectName(objectName);
-        setWindowTitle(caption);
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("This window is not available yet."), this));
-    }
+    TPlaceholderWindow(const QString &objectName, const QString &caption, QWidget *owner = nullptr);
+
+    // The window a placeholder opens centred on, the first time it shows;
+    // without one it opens centred on the screen.
+    static void SetMainWindow(QWidget *window);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    static inline QPointer<QWidget> MainWindow;
+    bool Placed = false;
 };
+
+// True for a placeholder: the start-up does not reopen it and its open
+// state is not remembered.
+bool IsPlaceholderWindow(const QWidget *window);
 
 // The same for a data module.
 class TPlaceholderModule : public QObject

@@ -4,12 +4,15 @@
 #include "core/MyIni.h"
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
+#include "logging/frmMain.h"
 #include "logging/frmQSODetails.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "platform/ui/PlaceholderWindow.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -53,6 +56,8 @@ protected:
                 while (!dmData->LogExists(open))
                     dmData->CreateSqliteLog(QStringLiteral("Log %1").arg(dmData->GetFreeLogNr(), 3, 10, QLatin1Char('0')), 0);
                 dmData->OpenLog(open);
+                if (AfterOpen)
+                    AfterOpen();
                 answer = {QDialog::Accepted, open, dmData->GetLogName(open)};
             } else {
                 answer = {Choose, ChooseNr, dmData->GetLogName(ChooseNr)};
@@ -85,7 +90,20 @@ protected:
     int Choose = QDialog::Rejected;
     int ChooseNr = 1;
     QStringList Modals;
+    // Runs at start-up once the log is open, before its settings are read.
+    std::function<void()> AfterOpen;
 };
+
+// The names of the placeholder windows on the screen, blank-separated.
+std::string VisiblePlaceholders()
+{
+    QStringList names;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (IsPlaceholderWindow(window) && window->isVisible())
+            names << window->objectName();
+    names.sort();
+    return names.join(QLatin1Char(' ')).toStdString();
+}
 
 } // namespace
 
@@ -169,8 +187,8 @@ TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)
     TMessageDlgRecorder boxes;
     ShowMainWindow();
     ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
-    ASSERT_TRUE(frmQSODetails->isVisible()); // Details defaults to open
-    frmQSODetails->close();
+    ASSERT_FALSE(frmMain->isVisible()); // the log window defaults to closed
+    frmMain->show();
     ConfigIni->WriteInteger(QStringLiteral("NewQSO"), QStringLiteral("DetailsTabIndex"), 0);
 
     // The open log chosen again: nothing is closed or stored.
@@ -179,22 +197,71 @@ TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)
     frmNewQSO->acOpenLogExecute();
     EXPECT_EQ(dmData->GetCurrentLogNr(), 2);
     EXPECT_TRUE(frmNewQSO->tmrStart->isActive());
+    EXPECT_TRUE(frmMain->isVisible());
 
     // Another log: the old one keeps its window keys, the new one opens its own.
     ChooseNr = 1;
     frmNewQSO->acOpenLogExecute();
     EXPECT_EQ(dmData->GetCurrentLogNr(), 1);
     EXPECT_EQ(dmData->LogName, dmData->GetLogName(1));
-    EXPECT_TRUE(frmQSODetails->isVisible()); // log 1 never closed it
+    EXPECT_FALSE(frmMain->isVisible()); // log 1 never opened it
     const QString logName = dmData->GetLogName(1);
-    frmQSODetails->close();
     ChooseNr = 2;
     frmNewQSO->acOpenLogExecute();
     EXPECT_EQ(dmData->GetCurrentLogNr(), 2);
-    EXPECT_FALSE(frmQSODetails->isVisible()); // log 2 stored it closed
-    EXPECT_FALSE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("Details"), true));
+    EXPECT_TRUE(frmMain->isVisible()); // log 2 stored it open
+    EXPECT_TRUE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("QSOList"), false));
     EXPECT_EQ(dmData->LogName, dmData->GetLogName(2));
     EXPECT_NE(logName, dmData->LogName);
+}
+
+// Windows whose code is not written yet open only from their menu entry,
+// centred on the QSO window, whatever the stored window keys say; their
+// open state is not stored.
+TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
+{
+    const QStringList keys = {"Grayline", "ROT_win",  "Details",    "BandMap",         "SCP",
+                              "Prop",     "pDK0WCY",  "WorkedGrids", "CWKeys",         "LogUploadStatus",
+                              "CWType",   "RbnControl", "RBNMonitor", "Dxcluster"};
+    AfterOpen = [&keys] {
+        if (dmData->GetCurrentLogNr() == 2)
+            for (const QString &key : keys)
+                ConfigIni->WriteBool(QStringLiteral("Window"), key, true);
+    };
+    Start(2);
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
+    EXPECT_EQ(VisiblePlaceholders(), "");
+
+    // Log 1 has no window keys at all; Details defaults to open there.
+    Choose = QDialog::Accepted;
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_EQ(VisiblePlaceholders(), "");
+
+    // From the menu: shown, centred on the QSO window.
+    frmNewQSO->move(200, 150);
+    frmNewQSO->resize(800, 600);
+    auto *details = frmNewQSO->findChild<QAction *>(QStringLiteral("acDetails"));
+    ASSERT_NE(details, nullptr);
+    details->trigger();
+    EXPECT_EQ(VisiblePlaceholders(), "frmQSODetails");
+    const QPoint offset = frmQSODetails->frameGeometry().center() - frmNewQSO->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    EXPECT_NE(frmQSODetails->pos(), QPoint(0, 0));
+
+    // Open at a log switch: closed, and not remembered as open.
+    ChooseNr = 2;
+    frmNewQSO->acOpenLogExecute();
+    EXPECT_EQ(VisiblePlaceholders(), "");
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute();
+    EXPECT_EQ(VisiblePlaceholders(), "");
+    QStringList stored;
+    ConfigIni->ReadSection(QStringLiteral("Window"), stored);
+    EXPECT_FALSE(stored.contains(QStringLiteral("Details"))) << stored.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(StartupTest, TheStartScriptRunsOnceAfterTheFirstLogOpens)

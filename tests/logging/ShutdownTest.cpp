@@ -3,6 +3,7 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "data/dmData.h"
+#include "logging/frmMain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,8 +68,9 @@ TEST_F(ShutdownTest, MissingBackupFoldersAreReportedAndTheCloseGoesOn)
 TEST_F(ShutdownTest, ClosingStoresTheWindowKeysAndDropsTheRunningQsoValues)
 {
     ConfigIni->WriteString(QStringLiteral("TMPQSO"), QStringLiteral("FREQ"), QStringLiteral("14.025"));
+    frmMain->show();
     EXPECT_TRUE(frmNewQSO->close());
     EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QStringLiteral("FREQ"), QStringLiteral("none")),
               QStringLiteral("none"));
-    EXPECT_TRUE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("Details"), false));
+    EXPECT_TRUE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("QSOList"), false));
 }

@@ -187,6 +187,8 @@ void TdmData::DataModuleCreate()
     } catch (const std::exception &e) {
         ConsoleWriteLine(QStringLiteral("Note: could not load the bundled MySQL library: ") + QString::fromUtf8(e.what()));
     }
+    // Set before the connections: the first-start dialog may link to help.
+    SetShareFolders();
     CreateConnections();
 
     MainCon->SetKeepConnection(true);
@@ -315,7 +317,7 @@ void TdmData::ChooseBackend()
 void TdmData::AskBackend(TIniFile &loginFile)
 {
     bool confirmed = false;
-    const bool mysql = AskBackendDialog && AskBackendDialog(&confirmed);
+    const bool mysql = AskBackendDialog && AskBackendDialog(HelpDir, &confirmed);
     if (mysql && confirmed) {
         DatabaseBackend = cBackendMySql;
         loginFile.WriteString(QStringLiteral("Login"), QStringLiteral("Backend"), QStringLiteral("mysql"));
@@ -342,13 +344,18 @@ TSQLConnection *TdmData::CreateConnection()
     return c;
 }
 
-void TdmData::PrepareFolders()
+void TdmData::SetShareFolders()
 {
     const QString bin = ProgramDir();
-    QDir::setCurrent(bin);
     ShareDir = QDir::cleanPath(bin + QStringLiteral("/../share/havrik")) + QLatin1Char('/');
     if (!QDir(ShareDir).exists() && QDir(bin + QStringLiteral("/../images")).exists())
         ShareDir = QDir::cleanPath(bin + QStringLiteral("/..")) + QLatin1Char('/');
+    HelpDir = ShareDir + QStringLiteral("help/");
+}
+
+void TdmData::PrepareFolders()
+{
+    QDir::setCurrent(ProgramDir());
     QDir home;
     home.mkpath(HomeDir);
     home.mkpath(HomeDir + QStringLiteral("database"));
@@ -358,7 +365,6 @@ void TdmData::PrepareFolders()
     ZipCodeDir = QDir(HomeDir + QStringLiteral("zipcodes")).exists() ? HomeDir + QStringLiteral("zipcodes/")
                                                                       : ShareDir + QStringLiteral("zipcodes/");
     home.mkpath(HomeDir + QStringLiteral("images"));
-    HelpDir = ShareDir + QStringLiteral("help/");
     for (const char *sub : {"lotw", "eQSL", "call_data", "dxcc_data", "ctyfiles", "xplanet", "voice_keyer", "dok_data"})
         home.mkpath(HomeDir + QLatin1String(sub));
 }

@@ -53,6 +53,8 @@ public:
     void AskBackend(TIniFile &loginFile);
     TSQLConnection *CreateConnection();
     void PrepareFolders();
+    // ShareDir and HelpDir, from where the program is installed.
+    void SetShareFolders();
     void CopyXplanetConfig();
     void CopyVoiceKeyerScript();
     void DeleteTempConfigFiles();
@@ -317,8 +319,10 @@ public:
 
     // Answers of the first-start storage dialog: true when the user chose
     // MySQL/MariaDB and confirmed, with *confirmed telling whether anything
-    // was confirmed at all. Set by the program when the dialog exists.
-    static inline std::function<bool(bool *confirmed)> AskBackendDialog;
+    // was confirmed at all. Set by the program when the dialog exists. The
+    // dialog runs before the data module is published, so it is handed the
+    // help folder for its help link.
+    static inline std::function<bool(const QString &helpDir, bool *confirmed)> AskBackendDialog;
 
     // ---- Log-table utilities (dmData_Tables.cpp) ----
     // GUI thread, MainCon; database errors reach the caller. The ten indexes

@@ -89,10 +89,11 @@ TfrmDbSqlSel::~TfrmDbSqlSel()
 
 void TfrmDbSqlSel::InstallAskBackendDialog()
 {
-    TdmData::AskBackendDialog = [](bool *confirmed) {
+    TdmData::AskBackendDialog = [](const QString &helpDir, bool *confirmed) {
         delete frmDbSqlSel;
         frmDbSqlSel = new TfrmDbSqlSel();
         frmDbSqlSel->FirstStart = true;
+        frmDbSqlSel->HelpDir = helpDir;
         frmDbSqlSel->exec();
         *confirmed = frmDbSqlSel->Confirmed;
         const bool server = frmDbSqlSel->Confirmed && !frmDbSqlSel->SqliteChosen;
@@ -121,6 +122,7 @@ void TfrmDbSqlSel::FormCreate()
     SqliteChosen = false;
     Confirmed = false;
     ScriptDir = dmData && !dmData->UserHomeDir.isEmpty() ? dmData->UserHomeDir : QDir::homePath() + QLatin1Char('/');
+    HelpDir = dmData ? dmData->HelpDir : QString();
     ui->gbLocalUser->hide();
     ui->pnlInfo->hide();
     HideError();
@@ -407,7 +409,18 @@ void TfrmDbSqlSel::FormClose()
 
 void TfrmDbSqlSel::btnHelpClick()
 {
-    const QString file = (dmData ? dmData->HelpDir : QString()) + QStringLiteral("firsttime.html");
+    // Never a page relative to the working folder.
+    if (HelpDir.isEmpty() || QDir::isRelativePath(HelpDir)) {
+        MessageDlg(QStringLiteral("Info ..."), QStringLiteral("The help folder is not known yet."), mtInformation, mbOK);
+        return;
+    }
+    const QString file = QDir::cleanPath(HelpDir + QStringLiteral("firsttime.html"));
+    if (!QFileInfo::exists(file)) {
+        MessageDlg(QStringLiteral("Info ..."), QStringLiteral("This help page is not shipped yet:\r\n") + file,
+                   mtInformation, mbOK);
+        return;
+    }
+    // At the first start there is no utility module and no browser setting.
     if (dmUtils)
         dmUtils->OpenFileInBrowser(file);
     else

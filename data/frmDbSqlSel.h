@@ -42,6 +42,8 @@ public:
     bool Confirmed = false;
     // The user's home folder, where the scripts go (ends with "/").
     QString ScriptDir;
+    // The program's help folder (ends with "/").
+    QString HelpDir;
 
     void FormCreate();
     void FormShow();

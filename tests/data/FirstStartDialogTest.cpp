@@ -11,6 +11,8 @@
 #include "tests/support/TempConfigDir.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,6 +152,59 @@ TEST_F(FirstStartDialogTest, ConfirmedChoicesReachTheDataModule)
     EXPECT_EQ(frmDbSqlSel->ServerPort, QStringLiteral("3307"));
     EXPECT_EQ(frmDbSqlSel->ServerUser, QStringLiteral("dl1abc"));
     EXPECT_EQ(frmDbSqlSel->ServerPassword, QStringLiteral("pw"));
+}
+
+// Takes the file links the desktop would open.
+class TFileLinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    TFileLinkCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~TFileLinkCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl &url) { Urls << url; }
+};
+
+// The "(Please read)" link: at the first start the data module has not been
+// published yet, yet the link names the page in the program's help folder,
+// never one beside the working folder.
+TEST_F(FirstStartDialogTest, HelpLinkOpensThePageOfTheHelpFolder)
+{
+    TfrmDbSqlSel::InstallAskBackendDialog();
+    TFileLinkCatcher links;
+    TMessageDlgRecorder boxes;
+    QString helpDir;
+    WhenShown([&](TfrmDbSqlSel *dlg) {
+        helpDir = dlg->HelpDir;
+        Child<QPushButton>(dlg, "btnHelp")->click();
+        dlg->close();
+    });
+    auto dm = StartDataModule();
+    EXPECT_EQ(helpDir, dm->HelpDir);
+    EXPECT_TRUE(QDir::isAbsolutePath(helpDir)) << helpDir.toStdString();
+    EXPECT_TRUE(helpDir.endsWith(QStringLiteral("/help/"))) << helpDir.toStdString();
+    // The build ships no help pages yet: the link says so and opens nothing.
+    ASSERT_FALSE(QFile::exists(helpDir + QStringLiteral("firsttime.html")));
+    EXPECT_TRUE(links.Urls.isEmpty());
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Info ..."));
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("This help page is not shipped yet:\r\n") + helpDir
+                                     + QStringLiteral("firsttime.html"));
+
+    // A shipped page opens by its absolute path.
+    QTemporaryDir help;
+    ASSERT_TRUE(help.isValid());
+    QFile page(help.path() + QStringLiteral("/firsttime.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html></html>");
+    page.close();
+    TfrmDbSqlSel dlg;
+    dlg.FirstStart = true;
+    dlg.HelpDir = help.path() + QLatin1Char('/');
+    Child<QPushButton>(&dlg, "btnHelp")->click();
+    EXPECT_EQ(links.Urls, QList<QUrl>{QUrl::fromLocalFile(page.fileName())});
+    EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 
 TEST_F(FirstStartDialogTest, LeavingAFieldChecksTheServerFields)
@@ -393,3 +449,5 @@ TEST_F(CreateUserScriptRun, OkOnALocalServerRunsTheScriptInATerminal)
 }
 
 } // namespace
+
+#include "FirstStartDialogTest.moc"

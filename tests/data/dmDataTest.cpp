@@ -130,7 +130,7 @@ TEST_F(dmDataTest, LoginFileBackendValueChoosesTheEngine)
 
 TEST_F(dmDataTest, ConfirmedFirstStartChoiceIsStored)
 {
-    TdmData::AskBackendDialog = [](bool *confirmed) { *confirmed = true; return true; };
+    TdmData::AskBackendDialog = [](const QString &, bool *confirmed) { *confirmed = true; return true; };
     {
         auto dm = Create(Args({}));
         EXPECT_EQ(DatabaseBackend, cBackendMySql);
@@ -139,7 +139,7 @@ TEST_F(dmDataTest, ConfirmedFirstStartChoiceIsStored)
     EXPECT_EQ(login.ReadString(QStringLiteral("Login"), QStringLiteral("Backend"), QString()), QStringLiteral("mysql"));
 
     QFile::remove(Login());
-    TdmData::AskBackendDialog = [](bool *confirmed) { *confirmed = true; return false; };
+    TdmData::AskBackendDialog = [](const QString &, bool *confirmed) { *confirmed = true; return false; };
     { auto dm = Create(Args({})); }
     TIniFile again(Login());
     EXPECT_EQ(again.ReadString(QStringLiteral("Login"), QStringLiteral("Backend"), QString()), QStringLiteral("sqlite"));

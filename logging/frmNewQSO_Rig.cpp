@@ -103,6 +103,8 @@ void TfrmNewQSO::ConnectRigHandlers()
     MapRigModeForLog = [this](const QString &mode) { return MapRigDataMode(mode); };
     AdjustReports = [this] { AdjustReportsForMode(); };
     ClearSatellitePage = [this] { btnClearSatelliteClick(); };
+    connect(ui->btnClearSatellite, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { btnClearSatelliteClick(); }); });
     SetRigAutoMode = [](bool on) {
         if (frmTRXControl)
             frmTRXControl->AutoMode = on;

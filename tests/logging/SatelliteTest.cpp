@@ -6,6 +6,10 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QUrlQuery>
@@ -178,6 +182,36 @@ TEST_F(TSatelliteWindowTest, ListsFollowTheFilesAndTheSelectionTheShortName)
     dmSatellite->SetListOfPropModes(propagation);
     TdmSatellite::SetPropMode(propagation, QStringLiteral("SAT"));
     EXPECT_EQ(propagation->currentText(), QStringLiteral("SAT|Satellite"));
+}
+
+TEST_F(TSatelliteWindowTest, ClearAllEmptiesThePage)
+{
+    auto *satellites = Widget<QComboBox>("cmbSatellite");
+    auto *propagation = Widget<QComboBox>("cmbPropagation");
+    auto *rxFreq = Widget<QLineEdit>("edtRXFreq");
+    auto *pages = Widget<QTabWidget>("pgDetails");
+    auto *clear = Widget<QPushButton>("btnClearSatellite");
+    ASSERT_TRUE(satellites && propagation && rxFreq && pages && clear);
+    EXPECT_EQ(clear->text(), QStringLiteral("Clear all"));
+    const int tab = pages->indexOf(Widget<QWidget>("tabSatellite"));
+    const QColor plain = pages->tabBar()->tabTextColor(tab);
+
+    // A satellite brings the satellite propagation with it and marks the page.
+    satellites->setCurrentIndex(satellites->findText(QStringLiteral("AO-7|AMSAT-OSCAR 7")));
+    frmNewQSO->cmbSatelliteChange();
+    rxFreq->setText(QStringLiteral("29.450"));
+    ASSERT_EQ(propagation->currentText(), QStringLiteral("SAT|Satellite"));
+    ASSERT_EQ(frmNewQSO->SatelliteName, QStringLiteral("AO-7"));
+    ASSERT_EQ(frmNewQSO->PropMode, QStringLiteral("SAT"));
+    ASSERT_EQ(pages->tabBar()->tabTextColor(tab), QColor(255, 0, 0));
+
+    clear->click();
+    EXPECT_EQ(satellites->currentIndex(), 0);
+    EXPECT_EQ(propagation->currentIndex(), 0);
+    EXPECT_EQ(rxFreq->text(), QString());
+    EXPECT_EQ(frmNewQSO->SatelliteName, QString());
+    EXPECT_EQ(frmNewQSO->PropMode, QString());
+    EXPECT_EQ(pages->tabBar()->tabTextColor(tab), plain);
 }
 
 TEST_F(TSatelliteWindowTest, HeardReportGoesToTheStatusForm)

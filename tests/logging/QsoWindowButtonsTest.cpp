@@ -105,12 +105,8 @@ TEST_F(TQsoWindowButtonsTest, QslButtonHandsTheImageToTheOutsideViewerWhenSoSet)
     ASSERT_TRUE(image.open(QIODevice::WriteOnly));
     image.close();
     // The viewer is looked up before it starts; the launcher only records it.
-    const QString viewer = Config.Root() + QStringLiteral("/viewer");
-    QFile program(viewer);
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\n");
-    program.close();
-    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString viewer = Config.MakeProgram(QStringLiteral("viewer"));
+    ASSERT_FALSE(viewer.isEmpty());
     ConfigIni->WriteBool(QStringLiteral("ExtView"), QStringLiteral("QSL"), false);
     ConfigIni->WriteString(QStringLiteral("ExtView"), QStringLiteral("img_win"), viewer);
     Widget<QLineEdit>("edtCall")->setText(QStringLiteral("OK1ABC/P"));

@@ -396,12 +396,8 @@ struct TRigControls
 TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
 {
     ConfigIni->WriteString(QStringLiteral("TRX1"), QStringLiteral("usr1_win"), QStringLiteral(" +\\set_level RFPOWER 0.5 "));
-    const QString program = Config.Root() + QStringLiteral("/usr2");
-    QFile script(program);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = Config.MakeProgram(QStringLiteral("usr2"));
+    ASSERT_FALSE(program.isEmpty());
     ConfigIni->WriteString(QStringLiteral("TRX1"), QStringLiteral("usr2_win"), QStringLiteral("run ") + program);
     ConfigIni->WriteInteger(QStringLiteral("Split"), QStringLiteral("2"), 1500);
     QStringList started;

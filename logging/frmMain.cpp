@@ -145,10 +145,7 @@ void TfrmMain::ConnectHandlers()
 
 void TfrmMain::ShowNotAvailable(QAction *action)
 {
-    QString caption = action->text();
-    caption.remove(QLatin1Char('&'));
-    MessageDlg(QStringLiteral("Info ..."), caption + QStringLiteral(" is not available yet."), mtInformation, mbOK,
-               this);
+    ::ShowNotAvailable(action->text(), this);
 }
 
 bool TfrmMain::LogOpen() const
@@ -328,19 +325,26 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         ui->acCallBook->trigger();
         return true;
     }
+    // The keys whose work comes with a later window say so until then.
     if (Key == Qt::Key_F && Shift == Qt::AltModifier) {
-        if (dmUtils)
+        if (dmUtils && dmUtils->EnterFreqDialog)
             dmUtils->ShowEnterFreqDialog();
+        else
+            ::ShowNotAvailable(QStringLiteral("Enter freq"), this);
         return true;
     }
     if (Key == Qt::Key_N && Shift == Qt::ControlModifier) {
         if (MarkQslSentSelected)
             MarkQslSentSelected(QStringLiteral("N"));
+        else
+            ::ShowNotAvailable(QStringLiteral("Do not send (N)"), this);
         return true;
     }
     if (Key == Qt::Key_H && Shift == Qt::ControlModifier) {
         if (ShowHelpIndex)
             ShowHelpIndex();
+        else
+            ::ShowNotAvailable(QStringLiteral("Help index"), this);
         return true;
     }
     return false;

@@ -32,6 +32,8 @@ public:
     Ui::TfrmNewQSO *Form() const { return ui.get(); }
     // Status bar panel 0..4.
     QString StatusPanelText(int panel);
+    // The own locator shown in status panel 0 (that of the QSO in edit mode).
+    QString StatusBarMyLocator();
 
     // ---- Start-up and log switch (frmNewQSO_Startup.cpp) ----
     void FormCreate();
@@ -123,6 +125,14 @@ public:
     void ShowDistanceAndSunTimes();
     void UpdateAttachmentButton();
     void UpdateQSLImageButton();
+    // The buttons of the info panel and the "..." beside the DXCC field.
+    void sbtnQRZClick();
+    void sbtnZorvanClick();
+    void sbtnUsrbtnClick();
+    void sbtnLocatorMapClick();
+    void sbtnAttachClick();
+    void sbtnQSLClick();
+    void btnDXCCRefClick();
     // Club-membership checks; they do nothing until the club code exists.
     void RefreshClubsByIdCall();
     void RefreshClubsByAward();

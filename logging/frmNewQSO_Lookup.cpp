@@ -15,11 +15,13 @@
 #include "data/dmSqlRef.h"
 #include "data/dmSqlUserData.h"
 #include "logging/ComboText.h"
+#include "platform/WorkThenFinish.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
 #include "spots/frmGrayline.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -110,6 +112,70 @@ void TfrmNewQSO::ConnectLookupHandlers()
     CallFieldFilter = new TCallFieldFilter(this, ui->edtCall);
     ui->edtCall->installEventFilter(CallFieldFilter);
     connect(ui->edtCall, &QLineEdit::textChanged, this, [this] { RunGuarded(this, [this] { edtCallChange(); }); });
+    auto onClick = [this](QAbstractButton *button, void (TfrmNewQSO::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+    };
+    onClick(ui->sbtnQRZ, &TfrmNewQSO::sbtnQRZClick);
+    onClick(ui->sbtnZorvan, &TfrmNewQSO::sbtnZorvanClick);
+    onClick(ui->sbtnUsrbtn, &TfrmNewQSO::sbtnUsrbtnClick);
+    onClick(ui->sbtnLocatorMap, &TfrmNewQSO::sbtnLocatorMapClick);
+    onClick(ui->sbtnAttach, &TfrmNewQSO::sbtnAttachClick);
+    onClick(ui->sbtnQSL, &TfrmNewQSO::sbtnQSLClick);
+    onClick(ui->btnDXCCRef, &TfrmNewQSO::btnDXCCRefClick);
+}
+
+void TfrmNewQSO::sbtnQRZClick()
+{
+    dmUtils->OpenQRZPage(ui->edtCall->text());
+}
+
+void TfrmNewQSO::sbtnZorvanClick()
+{
+    dmUtils->OpenZorvanPage(ui->edtCall->text());
+}
+
+void TfrmNewQSO::sbtnUsrbtnClick()
+{
+    TdmUtils::TUserButtonFields fields;
+    fields.Call = ui->edtCall->text();
+    fields.Freq = ui->cmbFreq->currentText();
+    fields.Mode = ui->cmbMode->currentText();
+    fields.Grid = ui->edtGrid->text();
+    fields.MyLocator = MyLocator;
+    fields.EditedMyLocator = StatusBarMyLocator();
+    fields.EditMode = EditMode;
+    fields.ViewMode = ViewMode;
+    // The fields of this click only; nothing keeps a reference to the window.
+    dmUtils->UserButtonFields = [fields] { return fields; };
+    RunThenFinish([] { dmUtils->OpenUserButtonUrl(); }, [] { dmUtils->UserButtonFields = nullptr; });
+}
+
+void TfrmNewQSO::sbtnLocatorMapClick()
+{
+    const QString grid = ui->edtGrid->text();
+    if (dmUtils->IsLocatorValid(grid))
+        dmUtils->OpenGridMapPage(dmUtils->CompleteLocator(grid));
+}
+
+void TfrmNewQSO::sbtnAttachClick()
+{
+    // The attachment window comes with the QSL and online services.
+    ShowNotAvailable(ui->sbtnAttach->text(), this);
+}
+
+void TfrmNewQSO::sbtnQSLClick()
+{
+    if (ConfigIni->ReadBool(QStringLiteral("ExtView"), QStringLiteral("QSL"), true))
+        ShowNotAvailable(ui->sbtnQSL->text(), this); // the program's own QSL viewer
+    else
+        dmUtils->OpenQSLImage(ui->edtCall->text());
+}
+
+void TfrmNewQSO::btnDXCCRefClick()
+{
+    if (ViewMode)
+        return;
+    ShowNotAvailable(QStringLiteral("Select country"), this);
 }
 
 void TfrmNewQSO::edtCallEnter()

@@ -61,6 +61,14 @@ bool Showing(const QWidget *window)
 
 } // namespace
 
+QString TfrmNewQSO::StatusBarMyLocator()
+{
+    QString text = StatusPanelText(0);
+    if (text.startsWith(cMyLocPrefix))
+        text = text.mid(cMyLocPrefix.size());
+    return text;
+}
+
 void TfrmNewQSO::btnSaveClick()
 {
     // Enter, the hotkeys and the remote modes call this directly too; a
@@ -124,13 +132,7 @@ void TfrmNewQSO::SaveEnteredQSO()
     const QString call = ui->edtCall->text();
     dmSqlUserData->SaveCallsignNote(call, ui->mComment->toPlainText());
 
-    QString myLoc;
-    if (EditMode) {
-        myLoc = StatusPanelText(0);
-        if (myLoc.startsWith(cMyLocPrefix))
-            myLoc = myLoc.mid(cMyLocPrefix.size());
-    } else
-        myLoc = MyLocator;
+    QString myLoc = EditMode ? StatusBarMyLocator() : MyLocator;
     if (!dmUtils->IsLocatorValid(myLoc))
         myLoc.clear();
     const TFixed4 rxFreq = TFixed4::Parse(ui->edtRXFreq->text()).value_or(TFixed4());

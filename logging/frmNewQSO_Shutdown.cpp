@@ -96,6 +96,12 @@ void TfrmNewQSO::RunExitBackup()
 
 void TfrmNewQSO::BackupToAdif()
 {
+    // No export code yet: tell, so that no one takes the exit for a backup.
+    if (!ExportAdifBackup) {
+        MessageDlg(QStringLiteral("Info ..."), QStringLiteral("The ADIF backup at exit is not available yet."),
+                   mtInformation, mbOK, this);
+        return;
+    }
     const QString folder = ConfigIni->ReadString(QStringLiteral("Backup"), TdmUtils::PlatformKey(QStringLiteral("Path")),
                                                  dmData->HomeDir + QStringLiteral("database/"));
     const QString second =
@@ -108,8 +114,7 @@ void TfrmNewQSO::BackupToAdif()
             ? folder + call + QStringLiteral("_backup.adi")
             : folder + call + QLatin1Char('_') + Stamp() + QStringLiteral(".adi");
     // The ADIF export window does the export, packing and second copy.
-    if (ExportAdifBackup)
-        ExportAdifBackup(this, file, second);
+    ExportAdifBackup(this, file, second);
 }
 
 void TfrmNewQSO::BackupCompleteLog()

@@ -118,6 +118,12 @@ void TfrmNewQSO::StartUploadAllTimer()
 
 void TfrmNewQSO::acUploadToAllExecute()
 {
+    // Asked for by hand: without the upload code nothing would happen, so
+    // say so rather than run an empty round.
+    if (!StartOnlineLogUpload) {
+        ShowNotAvailable(ui->acUploadToAll->text(), this);
+        return;
+    }
     if (tmrUploadAll->isActive())
         return;
     UploadForced = true;

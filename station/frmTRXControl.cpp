@@ -84,6 +84,7 @@ TfrmTRXControl::TfrmTRXControl(QWidget *owner) : QMainWindow(owner), ui(std::mak
     tmrSetRigTime->setInterval(1000);
     connect(tmrRadio, &QTimer::timeout, this, [this] { tmrRadioTimer(); });
     connect(tmrSetRigTime, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrSetRigTimeTimer(); }); });
+    ConnectControls();
     FormCreate();
 
     TdmData::FreqMemRigHooks.GetRawMode = [this] { return GetRawMode(); };

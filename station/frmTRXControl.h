@@ -67,6 +67,26 @@ public:
     void SaveWindowPlacement();
     void cmbRigGetItems(QObject *sender = nullptr);
     void cmbRigCloseUp(QObject *sender = nullptr);
+    void cmbRigChange();
+
+    // ---- Controls (frmTRXControl_Controls.cpp) ----
+    void btnBandClick(int tag); // tags 0 (160m) .. 11 (70cm)
+    void btnCWClick();
+    void btnSSBClick();
+    void btnDATAClick();
+    void btnAMClick();
+    void btnFMClick();
+    void btnVFOClick(int vfo); // VfoA, VfoB
+    void btnMemStepClick(bool up);
+    void btnMemWriClick();
+    void btPowerClick(QPushButton *button);
+    void RunUsrCommand(const QString &rigNumber, const QString &digit);
+    void OpenFreqInput();
+    void CommitFreqInput();
+    // direction: the sign of the wheel turn.
+    void FreqInputWheel(int direction, Qt::KeyboardModifiers modifiers);
+    // Alt+F, Ctrl+1 .. Ctrl+9 and Ctrl+0; true when the key was consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
     // The item index of the rig selector cmbRig: the rig in use (0 none).
     int RigInUse() const;
 
@@ -129,8 +149,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ConnectControls();
+    bool FilterEvent(QObject *watched, QEvent *event);
+    bool FreqInputAccepts(const QString &typed) const;
+    void TogglePanel(QWidget *panel, class QAction *item, const QString &key);
     void FormCreate();
     void FormShow();
     void FormClose();

@@ -148,6 +148,14 @@ void ShowMessage(const QString &text, QWidget *parent)
     MessageDlg(QString(), text, mtCustom, mbOK, parent);
 }
 
+void ShowNotAvailable(const QString &caption, QWidget *parent)
+{
+    QString shown = caption;
+    shown.remove(QLatin1Char('&'));
+    MessageDlg(QStringLiteral("Info ..."), shown + QStringLiteral(" is not available yet."), mtInformation, mbOK,
+               parent);
+}
+
 void ShowExceptionMessage(const std::exception &error, QWidget *parent)
 {
     MessageDlg(QString::fromLatin1(cExceptionCaption), QString::fromUtf8(error.what()), mtError,

@@ -57,6 +57,11 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType dlgType, TMsgDlgButtons
 // A plain message: the application's name as caption, no icon, OK.
 void ShowMessage(const QString &text, QWidget *parent = nullptr);
 
+// For a control whose work is not built yet: "<caption> is not available
+// yet." ("Info ...", information icon, OK), so that no click goes
+// unanswered. Accelerator marks ("&") are dropped from the caption.
+void ShowNotAvailable(const QString &caption, QWidget *parent = nullptr);
+
 // The caption of boxes that report an exception at a handler's boundary.
 inline constexpr char cExceptionCaption[] = "Error ...";
 

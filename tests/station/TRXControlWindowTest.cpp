@@ -13,9 +13,18 @@
 #include "tests/support/HamlibDaemon.h"
 #include "tests/support/LoopbackPort.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -329,6 +338,179 @@ TEST_F(TRXControlWindowTest, DefaultFrequenciesAndPassbands)
     EXPECT_EQ(frmTRXControl->GetModeBandwidth(QStringLiteral("USB")), 1800);
     EXPECT_EQ(frmTRXControl->GetModeBandwidth(QStringLiteral("FM")), 2500);
     EXPECT_EQ(frmTRXControl->GetModeBandwidth(QStringLiteral("PKTUSB")), 500);
+}
+
+struct TControlCase
+{
+    const char *control;
+    std::function<void()> run;
+    QStringList commands;          // sent to the rig, in order
+    const char *box = nullptr;     // or the box shown
+    std::function<bool()> done {}; // or what else shows the work done
+};
+
+struct TRigControls
+{
+    QAction *acAddModMem = Find<QAction>("acAddModMem");
+    QAbstractButton *btPoff = Find<QAbstractButton>("btPoff");
+    QAbstractButton *btPon = Find<QAbstractButton>("btPon");
+    QAbstractButton *btPstby = Find<QAbstractButton>("btPstby");
+    QAbstractButton *btn20m = Find<QAbstractButton>("btn20m");
+    QAbstractButton *btn40m = Find<QAbstractButton>("btn40m");
+    QAbstractButton *btnAM = Find<QAbstractButton>("btnAM");
+    QAbstractButton *btnCW = Find<QAbstractButton>("btnCW");
+    QAbstractButton *btnDATA = Find<QAbstractButton>("btnDATA");
+    QAbstractButton *btnFM = Find<QAbstractButton>("btnFM");
+    QAbstractButton *btnMemDwn = Find<QAbstractButton>("btnMemDwn");
+    QAbstractButton *btnMemUp = Find<QAbstractButton>("btnMemUp");
+    QAbstractButton *btnMemWri = Find<QAbstractButton>("btnMemWri");
+    QAbstractButton *btnSSB = Find<QAbstractButton>("btnSSB");
+    QAbstractButton *btnUsr1 = Find<QAbstractButton>("btnUsr1");
+    QAbstractButton *btnUsr2 = Find<QAbstractButton>("btnUsr2");
+    QAbstractButton *btnVFOA = Find<QAbstractButton>("btnVFOA");
+    QAbstractButton *btnVFOB = Find<QAbstractButton>("btnVFOB");
+    QComboBox *cmbRig = Find<QComboBox>("cmbRig");
+    QLineEdit *edtFreqInput = Find<QLineEdit>("edtFreqInput");
+    QLineEdit *edtMemNr = Find<QLineEdit>("edtMemNr");
+    QWidget *gbInfo = Find<QWidget>("gbInfo");
+    QWidget *gbVfo = Find<QWidget>("gbVfo");
+    QWidget *lblFreq = Find<QWidget>("lblFreq");
+    QWidget *lblInitRig = Find<QWidget>("lblInitRig");
+    QAction *mnuOpenMem = Find<QAction>("mnuOpenMem");
+    QAction *mnuProgPref = Find<QAction>("mnuProgPref");
+    QAction *mnuShowInfo = Find<QAction>("mnuShowInfo");
+    QAction *mnuShowPwr = Find<QAction>("mnuShowPwr");
+    QAction *mnuShowUsr = Find<QAction>("mnuShowUsr");
+    QAction *mnuShowVfo = Find<QAction>("mnuShowVfo");
+    QWidget *pnlPower = Find<QWidget>("pnlPower");
+    QWidget *pnlUsr = Find<QWidget>("pnlUsr");
+
+    template <typename T> static T *Find(const char *name)
+    {
+        T *found = frmTRXControl->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+};
+
+TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
+{
+    ConfigIni->WriteString(QStringLiteral("TRX1"), QStringLiteral("usr1_win"), QStringLiteral(" +\\set_level RFPOWER 0.5 "));
+    const QString program = Config.MakeProgram(QStringLiteral("usr2"));
+    ASSERT_FALSE(program.isEmpty());
+    ConfigIni->WriteString(QStringLiteral("TRX1"), QStringLiteral("usr2_win"), QStringLiteral("run ") + program);
+    ConfigIni->WriteInteger(QStringLiteral("Split"), QStringLiteral("2"), 1500);
+    QStringList started;
+    dmUtils->ProgramLauncher = [&](QProcess &process, bool) { started << process.program(); };
+    frmTRXControl->show();
+    ASSERT_NO_FATAL_FAILURE(BringUpFake());
+    Radio()->CanPowerStat = true; // the power buttons are enabled for such a rig
+    ASSERT_NO_FATAL_FAILURE(Poll(FreqReply(14074000))); // USB
+
+    const TRigControls controls;
+    const TRigControls *ui = &controls;
+    auto click = [](QAbstractButton *button) { return [button] { button->click(); }; };
+    auto menu = [](QAction *action) { return [action] { action->trigger(); }; };
+    auto bold = [](QWidget *widget) { return widget->font().bold(); };
+    auto wheel = [ui](Qt::KeyboardModifiers mods) {
+        return [ui, mods] {
+            for (int notch = 0; notch < 3; ++notch) {
+                QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, mods,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(ui->edtFreqInput, &event);
+            }
+        };
+    };
+    const TControlCase cases[] = {
+        {"btn20m", click(ui->btn20m), {"+\\set_freq 14195000", "+\\set_mode USB 1800"}, nullptr,
+         [&] { return bold(ui->btn20m); }},
+        {"btn40m", click(ui->btn40m), {"+\\set_freq 7080000", "+\\set_mode LSB 1800"}, nullptr,
+         [&] { return bold(ui->btn40m) && !bold(ui->btn20m); }},
+        {"btnCW", click(ui->btnCW), {"+\\set_mode CW 500"}},
+        {"btnSSB", click(ui->btnSSB), {"+\\set_mode USB 1800"}},
+        {"btnDATA", click(ui->btnDATA), {"+\\set_mode RTTY 500"}},
+        {"btnAM", click(ui->btnAM), {"+\\set_mode AM 3000"}},
+        {"btnFM", click(ui->btnFM), {"+\\set_mode FM 2500"}},
+        {"btnVFOB", click(ui->btnVFOB), {"+\\set_vfo VFOB"}},
+        {"btnVFOA", click(ui->btnVFOA), {"+\\set_vfo VFOA"}},
+        {"btnUsr1", click(ui->btnUsr1), {"+\\set_level RFPOWER 0.5"}},
+        {"btnUsr2", click(ui->btnUsr2), {}, nullptr, [&] { return started == QStringList{program}; }},
+        {"btnMemWri", click(ui->btnMemWri), {}, nullptr,
+         [&] {
+             return ui->edtMemNr->text() == QLatin1String("MW ok")
+                    && Rows(QStringLiteral("SELECT freq, mode, bandwidth FROM freqmem"))
+                           == QStringList{QStringLiteral("14074|USB|0")};
+         }},
+        // Passbands are not read from the rig: 0, its normal width.
+        {"btnMemUp", click(ui->btnMemUp), {"+\\set_freq 14074000", "+\\set_mode USB 0"}},
+        {"btnMemDwn", click(ui->btnMemDwn), {"+\\set_freq 14074000", "+\\set_mode USB 0"}},
+        {"lblFreq, typed and Enter",
+         [ui] {
+             QTest::mouseClick(ui->lblFreq, Qt::LeftButton);
+             ui->edtFreqInput->clear();
+             QTest::keyClicks(ui->edtFreqInput, QStringLiteral("14.07x.412"));
+             QTest::keyClick(ui->edtFreqInput, Qt::Key_Return);
+         },
+         {"+\\set_freq 14074100", "+\\set_mode USB 1800"}, nullptr, [ui] { return ui->edtFreqInput->isHidden(); }},
+        {"edtFreqInput, wheel with Ctrl",
+         [ui, wheel] {
+             QTest::mouseClick(ui->lblFreq, Qt::LeftButton);
+             wheel(Qt::ControlModifier)();
+         },
+         {"+\\set_freq 14084000", "+\\set_freq 14094000", "+\\set_freq 14104000"}, nullptr,
+         [ui] { return ui->edtFreqInput->text() == QLatin1String("14.10400") && ui->edtFreqInput->isVisible(); }},
+        {"Ctrl+2", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_2, Qt::ControlModifier); },
+         {"+\\set_xit 1500", "+\\set_func XIT 1"}},
+        {"Ctrl+0", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_0, Qt::ControlModifier); }, {"+\\set_func XIT 0"}},
+        {"Alt+F", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_F, Qt::AltModifier); }, {}, "Enter freq is not available yet."},
+        {"mnuOpenMem", menu(ui->mnuOpenMem), {}, "Open memory list is not available yet."},
+        {"acAddModMem", menu(ui->acAddModMem), {}, "Add/Modify memories is not available yet."},
+        {"mnuProgPref", menu(ui->mnuProgPref), {}, "Preferences is not available yet."},
+        {"mnuShowInfo", menu(ui->mnuShowInfo), {}, nullptr,
+         [&] {
+             return ui->gbInfo->isVisible() && ui->mnuShowInfo->isChecked()
+                    && ConfigIni->ReadBool(QStringLiteral("TRX"), QStringLiteral("MemShowInfo_win"), false);
+         }},
+        {"mnuShowVfo", menu(ui->mnuShowVfo), {}, nullptr,
+         [&] { return ui->gbVfo->isVisible() && ConfigIni->ReadBool(QStringLiteral("TRX"), QStringLiteral("ShowVfo_win"), false); }},
+        {"mnuShowUsr", menu(ui->mnuShowUsr), {}, nullptr,
+         [&] { return ui->pnlUsr->isVisible() && ConfigIni->ReadBool(QStringLiteral("TRX"), QStringLiteral("ShowUsr_win"), false); }},
+        {"mnuShowPwr", menu(ui->mnuShowPwr), {}, nullptr,
+         [&] { return ui->pnlPower->isVisible() && ConfigIni->ReadBool(QStringLiteral("TRX"), QStringLiteral("PowerButtons_win"), false); }},
+        {"btPstby", click(ui->btPstby), {"+\\set_powerstat 2"}, nullptr, [&] { return bold(ui->btPstby); }},
+        {"btPoff", click(ui->btPoff), {"+\\set_powerstat 0"}, nullptr,
+         [&] { return bold(ui->btPoff) && !bold(ui->btPstby); }},
+        {"btPon", click(ui->btPon), {}, nullptr,
+         [&] { return bold(ui->btPon) && !bold(ui->btPoff) && Radio()->GetState() == 8; }}, // powering on
+    };
+    for (const TControlCase &c : cases) {
+        SCOPED_TRACE(c.control);
+        const qsizetype sent = Radio()->GetCommandQueue().size();
+        const size_t boxes = Boxes.Calls().size();
+        c.run();
+        EXPECT_EQ(Radio()->GetCommandQueue().mid(sent).join(QLatin1Char('|')).toStdString(),
+                  c.commands.join(QLatin1Char('|')).toStdString());
+        if (c.box) {
+            ASSERT_EQ(Boxes.Calls().size(), boxes + 1);
+            EXPECT_EQ(Boxes.Last().Caption, QStringLiteral("Info ..."));
+            EXPECT_EQ(Boxes.Last().Text, QString::fromLatin1(c.box));
+        } else {
+            EXPECT_EQ(Boxes.Calls().size(), boxes);
+        }
+        if (c.done)
+            EXPECT_TRUE(c.done());
+        EXPECT_TRUE(c.box || c.done || !c.commands.isEmpty()) << "a case that checks nothing";
+    }
+
+    // The selector: choosing a rig sets it up at once; one without a model says so.
+    ui->cmbRig->setCurrentIndex(2);
+    emit ui->cmbRig->activated(2);
+    EXPECT_EQ(ui->cmbRig->currentText(), QStringLiteral("2 Is not Set"));
+    EXPECT_EQ(frmTRXControl->Radio, nullptr);
+    EXPECT_TRUE(ui->cmbRig->isVisible());
+    EXPECT_TRUE(ui->lblInitRig->isHidden());
+    EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("TRX"), QStringLiteral("RigInUse_win"), 0), 2);
+    dmUtils->ProgramLauncher = nullptr;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/TempConfigDir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -55,4 +56,14 @@ QString TTempConfigDir::MakeConfigDir() const
     const QString path = ConfigDir();
     QDir().mkpath(path);
     return path;
+}
+
+QString TTempConfigDir::MakeProgram(const QString &name) const
+{
+    const QString path = Root() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n") < 0)
+        return {};
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ? path : QString();
 }

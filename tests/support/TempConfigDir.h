@@ -26,6 +26,9 @@ public:
     QString ConfigDir() const;
     // Creates ConfigDir() and returns it.
     QString MakeConfigDir() const;
+    // An executable shell script of that name in Root(), for code that looks
+    // a program up before it starts it; returns its path, empty on failure.
+    QString MakeProgram(const QString &name) const;
 
 private:
     struct TSaved

@@ -1,0 +1,129 @@
+// The QSO window's info buttons, the "..." beside the DXCC field and the
+// upload-to-all command: each either does its work or says that it is not
+// available yet.
+#include "tests/logging/QsoWindowFixture.h"
+
+#include "core/dmUtils.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+class TQsoWindowButtonsTest : public TQsoWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TQsoWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dmUtils->UrlOpener = [this](const QUrl &url) { Urls << url.toString(QUrl::FullyEncoded); };
+        dmUtils->ProgramLauncher = [this](QProcess &process, bool) {
+            Launches << (QStringList{process.program()} + process.arguments());
+        };
+        dmUtils->HomeFolder = [this] { return Config.Root() + QStringLiteral("/home/"); };
+    }
+    void TearDown() override
+    {
+        if (dmUtils) {
+            dmUtils->UrlOpener = nullptr;
+            dmUtils->ProgramLauncher = nullptr;
+            dmUtils->HomeFolder = nullptr;
+        }
+        TQsoWindowTest::TearDown();
+    }
+
+    void Click(const char *name) { Widget<QAbstractButton>(name)->click(); }
+
+    QStringList Urls;
+    QList<QStringList> Launches;
+};
+
+} // namespace
+
+TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
+{
+    ConfigIni->WriteString(QStringLiteral("NewQSO"), QStringLiteral("UsrBtn"),
+                           QStringLiteral("https://example.net/log?c=$CALL&m=$MODE&l=$LOC&my=$MYLOC"));
+    Widget<QLineEdit>("edtCall")->setText(QStringLiteral("OK1ABC/P"));
+    Widget<QComboBox>("cmbMode")->setCurrentText(QStringLiteral("CW"));
+    Widget<QLineEdit>("edtGrid")->setText(QStringLiteral("JO80"));
+
+    struct TCase
+    {
+        const char *control;
+        std::function<void()> run;
+        const char *url;  // the page opened, or none
+        const char *text; // the box shown, or none
+    };
+    auto click = [this](const char *name) { return [this, name] { Click(name); }; };
+    const TCase cases[] = {
+        {"sbtnQRZ", click("sbtnQRZ"), "https://www.qrz.com/db/OK1ABC", nullptr},
+        {"sbtnZorvan", click("sbtnZorvan"), "https://www.zorvan.net/OK1ABC", nullptr},
+        {"sbtnUsrbtn", click("sbtnUsrbtn"), "https://example.net/log?c=OK1ABC%2FP&m=CW&l=JO80&my=JO70FD", nullptr},
+        {"sbtnLocatorMap", click("sbtnLocatorMap"), "https://k7fry.com/grid/?qth=JO80LL&from=JO70FD", nullptr},
+        {"sbtnAttach", click("sbtnAttach"), nullptr, "Attach is not available yet."},
+        {"sbtnQSL", click("sbtnQSL"), nullptr, "QSL is not available yet."},
+        {"btnDXCCRef", click("btnDXCCRef"), nullptr, "Select country is not available yet."},
+        {"acUploadToAll", [this] { Widget<QAction>("acUploadToAll")->trigger(); }, nullptr,
+         "Upload to all online logs is not available yet."},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.control);
+        Urls.clear();
+        const size_t boxes = Boxes.Calls().size();
+        c.run();
+        if (c.url) {
+            EXPECT_EQ(Urls, QStringList{QString::fromLatin1(c.url)});
+            EXPECT_EQ(Boxes.Calls().size(), boxes);
+        } else {
+            EXPECT_TRUE(Urls.isEmpty());
+            ASSERT_EQ(Boxes.Calls().size(), boxes + 1);
+            EXPECT_EQ(Boxes.Last().Caption, QStringLiteral("Info ..."));
+            EXPECT_EQ(Boxes.Last().DlgType, mtInformation);
+            EXPECT_EQ(Boxes.Last().Text, QString::fromLatin1(c.text));
+        }
+    }
+    // The upload that is not there starts no round of the upload timer.
+    EXPECT_FALSE(frmNewQSO->tmrUploadAll->isActive());
+    EXPECT_TRUE(Launches.isEmpty());
+}
+
+TEST_F(TQsoWindowButtonsTest, QslButtonHandsTheImageToTheOutsideViewerWhenSoSet)
+{
+    const QString folder = Config.Root() + QStringLiteral("/home/call_data/ok1abc_p");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString front = folder + QStringLiteral("/qsl_ok1abc_p_front.png");
+    QFile image(front);
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.close();
+    // The viewer is looked up before it starts; the launcher only records it.
+    const QString viewer = Config.MakeProgram(QStringLiteral("viewer"));
+    ASSERT_FALSE(viewer.isEmpty());
+    ConfigIni->WriteBool(QStringLiteral("ExtView"), QStringLiteral("QSL"), false);
+    ConfigIni->WriteString(QStringLiteral("ExtView"), QStringLiteral("img_win"), viewer);
+    Widget<QLineEdit>("edtCall")->setText(QStringLiteral("OK1ABC/P"));
+    const size_t boxes = Boxes.Calls().size();
+    Click("sbtnQSL");
+    EXPECT_EQ(Launches, QList<QStringList>{(QStringList{viewer, front})});
+    EXPECT_EQ(Boxes.Calls().size(), boxes);
+}
+
+TEST_F(TQsoWindowButtonsTest, MapButtonWithoutAValidLocatorAndDxccButtonInViewModeOpenNothing)
+{
+    const size_t boxes = Boxes.Calls().size();
+    Widget<QLineEdit>("edtGrid")->setText(QStringLiteral("JO8"));
+    Click("sbtnLocatorMap");
+    frmNewQSO->ViewMode = true;
+    Click("btnDXCCRef");
+    frmNewQSO->ViewMode = false;
+    EXPECT_TRUE(Urls.isEmpty());
+    EXPECT_EQ(Boxes.Calls().size(), boxes);
+}

@@ -7,6 +7,7 @@
 #include "data/LogBackup.h"
 #include "data/frmBackupProgress.h"
 #include "data/dmData.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
 
 #include <QCloseEvent>
@@ -79,8 +80,17 @@ bool TfrmNewQSO::FormClose()
     if (RemoteModeActive && DisableRemoteMode)
         DisableRemoteMode();
     CloseToolWindows();
-    SaveWindowSettings();
-    dmData->CloseLogDatasets();
+    // A settings file that cannot be written does not hold up the exit: the
+    // log gets the settings all the same, and the data module says at its
+    // end what it kept.
+    try {
+        SaveWindowSettings();
+    } catch (const EIniFileError &) {
+    }
+    try {
+        dmData->CloseLogDatasets();
+    } catch (const EIniFileError &) {
+    }
     return true;
 }
 

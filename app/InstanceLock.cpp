@@ -1,0 +1,24 @@
+#include "app/InstanceLock.h"
+
+#include "platform/ui/MessageDlg.h"
+
+#include <QDir>
+
+TInstanceLock::TInstanceLock(const QString &configFolder)
+    : FLock(QDir(configFolder).filePath(QStringLiteral("havrik.lock")))
+{
+    // Only a lock whose process is gone counts as stale, never one that is
+    // merely old: a copy may run for weeks.
+    FLock.setStaleLockTime(0);
+    QDir().mkpath(configFolder);
+    if (!FLock.tryLock(0))
+        FHeldByOther = FLock.error() == QLockFile::LockFailedError;
+}
+
+bool CheckSingleCopy(const TInstanceLock &lock)
+{
+    if (!lock.HeldByOther())
+        return true;
+    MessageDlg(QStringLiteral("Error"), QString::fromLatin1(cAlreadyRunning), mtError, mbOK);
+    return false;
+}

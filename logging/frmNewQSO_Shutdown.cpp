@@ -79,10 +79,12 @@ bool TfrmNewQSO::FormClose()
     }
     if (RemoteModeActive && DisableRemoteMode)
         DisableRemoteMode();
+    // From here on the settings are only collected in memory, so a file
+    // that cannot be written holds up nothing on the way out: the log gets
+    // them all, and the data module writes the files at its end and says
+    // what it could not.
+    ConfigIni->SetCacheUpdates(true);
     CloseToolWindows();
-    // A settings file that cannot be written does not hold up the exit: the
-    // log gets the settings all the same, and the data module says at its
-    // end what it kept.
     try {
         SaveWindowSettings();
     } catch (const EIniFileError &) {

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The process id written in the lock file, or -1 while there is none.
@@ -30,7 +32,15 @@ qint64 LockOwner(const QString &folder)
 TEST(InstanceLockTest, ASecondCopyIsRefusedUntilTheFirstIsKilled)
 {
     TTempConfigDir config;
-    const QString folder = config.MakeConfigDir();
+    const QString folder = config.ConfigDir();
+    {
+        // A first start: the lock makes the folder, private to the user.
+        TInstanceLock made(folder);
+        EXPECT_TRUE(made.Held());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
     {
         QFile login(folder + QStringLiteral("havrik_login.cfg"));
         ASSERT_TRUE(login.open(QIODevice::WriteOnly));

@@ -35,7 +35,6 @@
 #include "station/frmRotControl.h"
 #include "station/frmTRXControl.h"
 
-#include <exception>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -46,6 +45,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace {
 

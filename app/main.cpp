@@ -1,5 +1,6 @@
 // Program entry.
 #include "app/CommandLine.h"
+#include "app/InstanceLock.h"
 #include "app/ProgramInstances.h"
 #include "core/DebugLog.h"
 #include "core/Version.h"
@@ -21,14 +22,26 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale::c());
 
     const QStringList arguments = ProgramArguments(argc, argv);
+    const bool version = HasVersionOption(arguments);
+    const bool help = HasHelpOption(arguments);
+    // Taken before the console log is redirected, so a refused copy does
+    // not empty the console log of the running one.
+    std::unique_ptr<TInstanceLock> lock;
+    if (!version && !help) {
+        lock = std::make_unique<TInstanceLock>(HavrikHomeDir());
+        if (lock->HeldByOther()) {
+            QApplication app(argc, argv);
+            CheckSingleCopy(*lock);
+            return 1;
+        }
+    }
     // A program of this kind has no console of its own; here the output
     // stays where it was started unless --debug asks for the console log.
     if (HasDebugOption(arguments)) {
         QDir().mkpath(HavrikHomeDir());
         RedirectStandardOutput(HavrikHomeDir() + QStringLiteral("havrik-console.log"));
     }
-    const bool version = HasVersionOption(arguments);
-    if (version || HasHelpOption(arguments)) {
+    if (version || help) {
         QString text = VersionLine() + QLatin1Char('\n');
         if (!version)
             text += HelpText();

@@ -159,6 +159,22 @@ bool TMyIni::GetCacheUpdates() const
     return FIni->GetCacheUpdates();
 }
 
+QString TMyIni::PerLogText() const
+{
+    TLocker Lock(IniLock);
+    return FIni->GetText();
+}
+
+QStringList TMyIni::UnsavedFiles() const
+{
+    TLocker Lock(IniLock);
+    QStringList R;
+    for (const TIniFile *F : {FIni.get(), FLocalIni.get()})
+        if (F->Modified())
+            R.append(F->FileName());
+    return R;
+}
+
 bool TMyIni::IsLocalSection(const QString &Section) const
 {
     // Locked because LoadLocalSections may replace the list meanwhile.

@@ -51,6 +51,10 @@ public:
     void SetCacheUpdates(bool Value);
     // The per-log file's state.
     bool GetCacheUpdates() const;
+    // The per-log file's text as it stands in memory, written or not.
+    QString PerLogText() const;
+    // The files whose changes are not on disk (caching on, or a failed write).
+    QStringList UnsavedFiles() const;
 
     // Whether the part of the name before the first "." is a word of the
     // local-section list (case-sensitive). Also used for group words such

@@ -20,6 +20,7 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/db/SQLite3Connection.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/MessageDlg.h"
 #include "spots/RbnLogCache.h"
 
 #include <QCoreApplication>
@@ -392,10 +393,50 @@ void TdmData::DeleteTempConfigFiles()
 {
     QDir home(HomeDir);
     for (const QString &name : home.entryList({QStringLiteral("*havrik.cfg")}, QDir::Files)) {
+        if (!KeptConfigFile.isEmpty() && home.absoluteFilePath(name) == QFileInfo(KeptConfigFile).absoluteFilePath())
+            continue;
         if (DebugLevel >= 1)
             ConsoleWriteLine(QStringLiteral("Deleting config file: ") + name);
         home.remove(name);
     }
+}
+
+void TdmData::CloseConfigStore()
+{
+    if (!ConfigIni)
+        return;
+    QString failure;
+    try {
+        ConfigIni->SaveToDisk();
+    } catch (const EIniFileError &e) {
+        failure = e.Message();
+    }
+    const QStringList unsaved = ConfigIni->UnsavedFiles();
+    const QString perLog = ConfigIni->IniFileName;
+    // Nothing is lost when the log already holds what the file could not
+    // take; otherwise the working copy, whole as last written, stays for
+    // the next opening of the log.
+    if (unsaved.contains(perLog) && ConfigIni->PerLogText() != StoredConfigText)
+        KeptConfigFile = perLog;
+    delete ConfigIni;
+    ConfigIni = nullptr;
+    QStringList notes;
+    if (!KeptConfigFile.isEmpty())
+        notes << QStringLiteral("The log's settings are kept in\n%1\nas last written; they are taken back when "
+                                "the log is opened at the next start.")
+                     .arg(QDir::toNativeSeparators(KeptConfigFile));
+    for (const QString &file : unsaved)
+        if (file != perLog)
+            notes << QStringLiteral("Changes to the settings in\n%1\ncould not be stored; the file keeps its "
+                                    "earlier state.")
+                         .arg(QDir::toNativeSeparators(file));
+    if (notes.isEmpty())
+        return;
+    ConsoleWriteLine(failure);
+    MessageDlg(QStringLiteral("Warning"),
+               QStringLiteral("HAVRIK could not write its settings at exit:\n") + failure + QStringLiteral("\n\n")
+                   + notes.join(QStringLiteral("\n\n")),
+               mtWarning, mbOK);
 }
 
 void TdmData::DataModuleDestroy()
@@ -404,8 +445,7 @@ void TdmData::DataModuleDestroy()
         return;
     // The store writes its files when freed: that happens before the
     // working copies of the per-log settings are deleted.
-    delete ConfigIni;
-    ConfigIni = nullptr;
+    CloseConfigStore();
     DeleteTempConfigFiles();
     if (DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Closing dData"));

@@ -57,7 +57,11 @@ public:
     void SetShareFolders();
     void CopyXplanetConfig();
     void CopyVoiceKeyerScript();
+    // Deletes the working copies of per-log settings, but not KeptConfigFile.
     void DeleteTempConfigFiles();
+    // Frees ConfigIni after a last write; when that write fails, keeps the
+    // working copy of a log that does not hold its text and says so.
+    void CloseConfigStore();
     void RemoveStaleServerFiles(bool wait);
 
     // ---- Private local database server (dmData_Server.cpp) ----
@@ -216,8 +220,15 @@ public:
     // ---- Opening a log file and the settings text (dmData_Open.cpp) ----
     void OpenSqliteLogFile(const QString &file);
     bool ConnectAllToSqliteFile(const QString &file);
+    // Stores the open log's settings as they stand in memory, then raises
+    // the error of a settings file that could not be written.
     void SaveConfigToDatabase();
     void StoreConfigText(const QString &database, const QString &text);
+    // The settings text the open log holds: read at its opening, replaced
+    // by every store.
+    QString StoredConfigText;
+    // A working copy kept at exit because the log could not take it.
+    QString KeptConfigFile;
     void OpenLog(int logNr);
     void UseLogDatabaseEverywhere();
     void CheckSqliteLogVersion();

@@ -19,7 +19,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <exception>
+
+namespace {
+// An empty file holds nothing worth taking over the log's own text.
+bool KeptWorkingCopy(const QString &file)
+{
+    return QFileInfo(file).size() > 0;
+}
+} // namespace
 
 void TdmData::OpenSqliteLogFile(const QString &file)
 {
@@ -85,12 +94,22 @@ void TdmData::SaveConfigToDatabase()
     trQ->Rollback();
     if (!ConfigIni)
         return;
-    ConfigIni->SaveToDisk();
-    QFile f(ConfigIni->IniFileName);
-    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    // The log gets the settings as they stand in memory, also when the disk
+    // is full and the working copy cannot take them; the file error is
+    // raised once they are stored.
+    std::exception_ptr fileError;
+    try {
+        ConfigIni->SaveToDisk();
+    } catch (const EIniFileError &) {
+        fileError = std::current_exception();
+    }
+    const QString text = ConfigIni->PerLogText();
     StoreConfigText(LogDatabase, text);
+    StoredConfigText = text;
     if (DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Saving ini file to database"));
+    if (fileError)
+        std::rethrow_exception(fileError);
 }
 
 void TdmData::StoreConfigText(const QString &database, const QString &text)
@@ -211,11 +230,15 @@ void TdmData::OpenLog(int logNr)
         QFile::remove(old);
     }
     const QString iniFile = HomeDir + prefix + QStringLiteral("havrik.cfg");
-    {
-        QSaveFile f(iniFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-            throw EHavrikError(QStringLiteral("Can not write the settings file ") + iniFile);
+    // Working copies go at exit and at a log switch, so one that is here now
+    // was kept by an earlier run that could not store it in the log: it
+    // holds that run's settings, newer than the log's, and is taken as is.
+    if (KeptWorkingCopy(iniFile)) {
+        ConsoleWriteLine(QStringLiteral("Taking the settings kept by an earlier run: ") + iniFile);
+    } else {
+        WriteSettingsFile(iniFile, text.toUtf8());
     }
+    StoredConfigText = text;
     ConfigIni = new TMyIni(iniFile, HomeDir + prefix + QStringLiteral("local.cfg"));
     ConfigIni->LoadLocalSections();
 
@@ -256,7 +279,13 @@ void TdmData::OpenLog(int logNr)
 
 void TdmData::CloseLogDatasets()
 {
-    SaveConfigToDatabase();
+    // A settings file that cannot be written does not keep the log open.
+    std::exception_ptr fileError;
+    try {
+        SaveConfigToDatabase();
+    } catch (const EIniFileError &) {
+        fileError = std::current_exception();
+    }
     for (TSQLQuery *q : findChildren<TSQLQuery *>(QString(), Qt::FindDirectChildrenOnly))
         if (q != qLogList)
             q->Close();
@@ -270,4 +299,6 @@ void TdmData::CloseLogDatasets()
         for (TSQLTransaction *t : {dmDXCluster->trQ, dmDXCluster->trQ1, dmDXCluster->trBands, dmDXCluster->trCallAlert})
             t->Rollback();
     }
+    if (fileError)
+        std::rethrow_exception(fileError);
 }

@@ -371,6 +371,9 @@ public:
     static inline std::function<void()> UpdateWorkedGridsMap;
 private:
     void SaveEnteredQSO();
+    // Frequency, mode, power and offline state for the next QSO, after the
+    // save; one that cannot be stored is a warning, the QSO stays saved.
+    void StoreNextQsoSettings(bool offline);
     bool SaveBusy = false; // a modal wait inside the save must not start a second one
 
 protected:

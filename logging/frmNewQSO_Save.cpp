@@ -13,6 +13,7 @@
 #include "logging/frmMain.h"
 #include "contest/frmWorkedGrids.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
 #include "qsl/dmLogUpload.h"
 
@@ -21,6 +22,8 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <utility>
 
 namespace {
 
@@ -78,6 +81,33 @@ void TfrmNewQSO::btnSaveClick()
     SaveBusy = true;
     RunGuarded(this, [this] { SaveEnteredQSO(); });
     SaveBusy = false;
+}
+
+void TfrmNewQSO::StoreNextQsoSettings(bool offline)
+{
+    const QString tmp = QStringLiteral("TMPQSO");
+    const std::pair<const char *, QString> values[] = {
+        {"FREQ", ui->cmbFreq->currentText()},
+        {"Mode", ui->cmbMode->currentText()},
+        {"PWR", ui->edtPWR->text()},
+        {"OFF", offline ? QStringLiteral("1") : QStringLiteral("0")},
+    };
+    QStringList failed;
+    QString reason;
+    for (const auto &[key, value] : values) {
+        try {
+            ConfigIni->WriteString(tmp, QString::fromLatin1(key), value);
+        } catch (const EIniFileError &e) {
+            failed << tmp + QLatin1Char('/') + QString::fromLatin1(key);
+            reason = e.Message();
+        }
+    }
+    if (!failed.isEmpty())
+        MessageDlg(QStringLiteral("Warning"),
+                   QStringLiteral("The QSO is saved, but the %1 %2 could not be stored:\n%3")
+                       .arg(failed.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings"),
+                            failed.join(QStringLiteral(", ")), reason),
+                   mtWarning, mbOK, this);
 }
 
 void TfrmNewQSO::btnCancelClick()
@@ -186,11 +216,6 @@ void TfrmNewQSO::SaveEnteredQSO()
         PropMode = TdmSatellite::GetPropShortName(ui->cmbPropagation->currentText());
         RxFreqText = ui->edtRXFreq->text();
 
-        ConfigIni->WriteString(tmp, QStringLiteral("FREQ"), ui->cmbFreq->currentText());
-        ConfigIni->WriteString(tmp, QStringLiteral("Mode"), ui->cmbMode->currentText());
-        ConfigIni->WriteString(tmp, QStringLiteral("PWR"), ui->edtPWR->text());
-        ConfigIni->WriteBool(tmp, QStringLiteral("OFF"), offline);
-
         // The lookup may have emptied them again.
         ZeroWhenEmpty(ui->edtITU);
         ZeroWhenEmpty(ui->edtWAZ);
@@ -220,6 +245,10 @@ void TfrmNewQSO::SaveEnteredQSO()
                         PropMode, SatelliteName, rxFreq, ui->edtContestSerialReceived->text(),
                         ui->edtContestSerialSent->text(), ui->edtContestExchangeMessageReceived->text(),
                         ui->edtContestExchangeMessageSent->text(), ui->edtContestName->text(), OperatorCall);
+
+        // Only now, so that a settings folder that cannot be written never
+        // keeps a QSO out of the log.
+        StoreNextQsoSettings(offline);
     }
 
     // From here on the QSO is in the log; the follow-ups never undo that.

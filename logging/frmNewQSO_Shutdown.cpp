@@ -7,6 +7,7 @@
 #include "data/LogBackup.h"
 #include "data/frmBackupProgress.h"
 #include "data/dmData.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
 
 #include <QCloseEvent>
@@ -78,9 +79,20 @@ bool TfrmNewQSO::FormClose()
     }
     if (RemoteModeActive && DisableRemoteMode)
         DisableRemoteMode();
+    // From here on the settings are only collected in memory, so a file
+    // that cannot be written holds up nothing on the way out: the log gets
+    // them all, and the data module writes the files at its end and says
+    // what it could not.
+    ConfigIni->SetCacheUpdates(true);
     CloseToolWindows();
-    SaveWindowSettings();
-    dmData->CloseLogDatasets();
+    try {
+        SaveWindowSettings();
+    } catch (const EIniFileError &) {
+    }
+    try {
+        dmData->CloseLogDatasets();
+    } catch (const EIniFileError &) {
+    }
     return true;
 }
 

@@ -46,6 +46,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -355,17 +356,35 @@ void TfrmNewQSO::SaveWindowSettings()
     if (CWKeyer && CloseCWKeyer)
         CloseCWKeyer();
     CWKeyer = nullptr;
-    for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
-        ConfigIni->DeleteKey(QStringLiteral("TMPQSO"), QString::fromLatin1(key));
-    ConfigIni->WriteBool(QStringLiteral("NewQSO"), QStringLiteral("AutoMode"), ui->chkAutoMode->isChecked());
-    ConfigIni->WriteInteger(QStringLiteral("NewQSO"), QStringLiteral("DetailsTabIndex"), ui->pgDetails->currentIndex());
-    dmUtils->StoreWindowPlacement(this);
-    ConfigIni->WriteBool(QStringLiteral("NewQSO"), QStringLiteral("StatBar"), ui->sbNewQSO->isVisibleTo(this));
-    ConfigIni->WriteBool(QStringLiteral("NewQSO"), QStringLiteral("ShowGrd"), ui->dbgrdQSOBefore->isVisibleTo(this));
-    if (ConfigIni->ReadBool(QStringLiteral("xplanet"), QStringLiteral("close"), false))
-        dmUtils->StopXplanet();
-    ConfigIni->SaveToDisk();
-    dmData->SaveConfigToDatabase();
+    // Every key is set in memory before anything is written, so a settings
+    // file that cannot be written loses none of them on the way to the log.
+    const bool cached = ConfigIni->GetCacheUpdates();
+    ConfigIni->SetCacheUpdates(true);
+    std::exception_ptr failure;
+    try {
+        for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
+            ConfigIni->DeleteKey(QStringLiteral("TMPQSO"), QString::fromLatin1(key));
+        ConfigIni->WriteBool(QStringLiteral("NewQSO"), QStringLiteral("AutoMode"), ui->chkAutoMode->isChecked());
+        ConfigIni->WriteInteger(QStringLiteral("NewQSO"), QStringLiteral("DetailsTabIndex"),
+                                ui->pgDetails->currentIndex());
+        dmUtils->StoreWindowPlacement(this);
+        ConfigIni->WriteBool(QStringLiteral("NewQSO"), QStringLiteral("StatBar"), ui->sbNewQSO->isVisibleTo(this));
+        ConfigIni->WriteBool(QStringLiteral("NewQSO"), QStringLiteral("ShowGrd"),
+                             ui->dbgrdQSOBefore->isVisibleTo(this));
+        if (ConfigIni->ReadBool(QStringLiteral("xplanet"), QStringLiteral("close"), false))
+            dmUtils->StopXplanet();
+        dmData->SaveConfigToDatabase();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        ConfigIni->SetCacheUpdates(cached);
+    } catch (const EIniFileError &) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TfrmNewQSO::ReloadStationSettings()

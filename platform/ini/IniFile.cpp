@@ -333,26 +333,33 @@ void TIniFile::Changed()
         UpdateFile();
 }
 
-void TIniFile::UpdateFile()
+void WriteSettingsFile(const QString &FileName, const QByteArray &Data)
 {
-    const QString Shown = QDir::toNativeSeparators(FFileName);
-    const QString Folder = QFileInfo(FFileName).absolutePath();
+    const QString Shown = QDir::toNativeSeparators(FileName);
+    const QString Folder = QFileInfo(FileName).absolutePath();
     if (!QDir().mkpath(Folder))
         throw EIniFileError(QStringLiteral("Cannot write settings file \"%1\": cannot create folder \"%2\"")
                                 .arg(Shown, QDir::toNativeSeparators(Folder)));
     // QSaveFile writes a temporary file in the same folder and renames it
     // over the target on commit, so a crash never leaves half a file.
-    QSaveFile F(FFileName);
-    if (!F.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a full disk fails the write itself: a buffered
+    // write that fails only when flushed at commit still has the empty
+    // temporary file renamed over the old one.
+    QSaveFile F(FileName);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EIniFileError(QStringLiteral("Cannot write settings file \"%1\": %2").arg(Shown, F.errorString()));
-    const QByteArray Data = GetText().toUtf8();
-    if (F.write(Data) != Data.size()) {
+    if (F.write(Data) != Data.size() || F.error() != QFileDevice::NoError) {
         const QString Reason = F.errorString();
         F.cancelWriting();
         throw EIniFileError(QStringLiteral("Cannot write settings file \"%1\": %2").arg(Shown, Reason));
     }
     if (!F.commit())
         throw EIniFileError(QStringLiteral("Cannot write settings file \"%1\": %2").arg(Shown, F.errorString()));
+}
+
+void TIniFile::UpdateFile()
+{
+    WriteSettingsFile(FFileName, GetText().toUtf8());
     FDirty = false;
 }
 

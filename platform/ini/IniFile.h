@@ -32,6 +32,11 @@ public:
     using EHavrikError::EHavrikError;
 };
 
+// Replaces the file by Data whole, or leaves it as it was: written aside
+// and renamed over it, keeping its mode; a new file gets the process umask.
+// Creates missing folders. Throws EIniFileError naming the file.
+void WriteSettingsFile(const QString &FileName, const QByteArray &Data);
+
 class TIniFile
 {
 public:
@@ -79,6 +84,9 @@ public:
     // Switching caching off writes pending changes.
     void SetCacheUpdates(bool Value);
     bool GetCacheUpdates() const { return FCacheUpdates; }
+    // Whether the image holds changes the file does not have yet (caching
+    // on, or the last write failed).
+    bool Modified() const { return FDirty; }
 
     // The whole file text as it would be written.
     QString GetText() const;

@@ -326,4 +326,27 @@ TEST_F(MyIniTest, FailedWriteRaisesAndReleasesTheLock)
     EXPECT_EQ(OnDisk(Local, "A", "L"), "w");
 }
 
+// What the exit goes by: which files miss changes, and the per-log text as
+// it stands in memory whether or not it reached the disk.
+TEST_F(MyIniTest, UnsavedFilesAndThePerLogText)
+{
+    Put("blocker", "x");
+    const QString PerLog = PathOf("blocker/havrik.cfg");
+    TMyIni Store(PerLog, PathOf(Local));
+    EXPECT_TRUE(Store.UnsavedFiles().isEmpty());
+
+    EXPECT_THROW(Store.WriteString("A", "K", "v"), EIniFileError);
+    Store.WriteString("A", "L", "w", true);
+    EXPECT_EQ(Store.UnsavedFiles(), QStringList{PerLog});
+    EXPECT_EQ(S(Store.PerLogText()), "[A]\nK=v\n");
+
+    Store.SetCacheUpdates(true);
+    Store.WriteString("B", "M", "x", true);
+    EXPECT_EQ(Store.UnsavedFiles(), QStringList({PerLog, PathOf(Local)}));
+
+    ASSERT_TRUE(QFile::remove(PathOf("blocker")));
+    Store.SaveToDisk();
+    EXPECT_TRUE(Store.UnsavedFiles().isEmpty());
+}
+
 } // namespace

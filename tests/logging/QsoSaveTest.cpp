@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -354,6 +356,32 @@ TEST_P(TQsoSaveTest, AFailedWriteIsReportedAndKeepsTheQso)
     EXPECT_EQ(Edit("edtCall")->text(), S("DL1ABC"));
     EXPECT_EQ(Edit("edtName")->text(), S("Hans"));
     EXPECT_EQ(frmNewQSO->LastSavedCall, QString());
+}
+
+// The settings for the next QSO are written after the QSO: a settings file
+// that cannot be written (here a folder in its place) is a warning, and the
+// window goes on to a fresh QSO as after any save.
+TEST_P(TQsoSaveTest, ASettingsFileThatCannotBeWrittenDoesNotKeepTheQsoOut)
+{
+    EnterPlainQso();
+    const QString file = ConfigIni->IniFileName;
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    const int count = QsoCount();
+    Save();
+    EXPECT_EQ(QsoCount(), count + 1);
+    EXPECT_EQ(T(Stored(S("callsign,freq"))), "DL1ABC\n14.025");
+    ASSERT_EQ(Boxes.Calls().size(), 1u) << Boxes.Last().Text.toStdString();
+    EXPECT_EQ(Boxes.Last().Caption, S("Warning"));
+    EXPECT_EQ(Boxes.Last().DlgType, mtWarning);
+    EXPECT_TRUE(Boxes.Last().Text.startsWith(S("The QSO is saved, but the settings TMPQSO/FREQ, TMPQSO/Mode")))
+        << Boxes.Last().Text.toStdString();
+    EXPECT_TRUE(Boxes.Last().Text.contains(file)) << Boxes.Last().Text.toStdString();
+    EXPECT_EQ(frmNewQSO->LastSavedCall, S("DL1ABC"));
+    EXPECT_EQ(Edit("edtCall")->text(), QString());
+    // Kept in memory for the next QSO all the same.
+    EXPECT_EQ(ConfigIni->ReadString(S("TMPQSO"), S("FREQ"), QString()), S("14.025"));
+    ASSERT_TRUE(QDir().rmdir(file));
 }
 
 TEST_P(TQsoSaveTest, TheVisibleLogWindowIsRefreshedUnlessSwitchedOff)

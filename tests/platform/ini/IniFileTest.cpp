@@ -1,5 +1,7 @@
 #include "platform/ini/IniFile.h"
 
+#include "tests/support/SmallFileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 #include <ostream>
 
 // Readable failure messages for Qt texts (found by argument lookup).
@@ -380,6 +384,52 @@ TEST_F(IniFileTest, TargetThatCannotBeReplacedOrRead)
         ASSERT_TRUE(QDir(Dir.path()).mkdir(File));
         Ini.reset();
     });
+}
+
+// A file is replaced by writing it aside and renaming it: on a full disk the
+// old file stays whole, no half-written one is left beside it, and the
+// change waits in memory until there is room again.
+TEST_F(IniFileTest, FullDiskKeepsTheOldFileWholeAndTheChangePending)
+{
+    TSmallFileSystem Fs(PathOf("small"), 256 * 1024);
+    HAVRIK_REQUIRE_MOUNTED(Fs);
+    const QString Path = PathOf("small/s.cfg");
+    TIniFile Ini(Path);
+    for (int K = 0; K < 200; ++K)
+        Ini.WriteString("A", QString("key%1").arg(K), QString(40, u'v'));
+    const std::optional<QByteArray> Before = Get("small/s.cfg");
+    ASSERT_TRUE(Before && Before->size() > 4096);
+
+    Fs.Fill();
+    ASSERT_EQ(Fs.FreeBytes(), 0);
+    EXPECT_THROW(Ini.WriteString("A", "new", "1"), EIniFileError);
+    EXPECT_THROW(Ini.DeleteKey("A", "key0"), EIniFileError);
+    EXPECT_EQ(Get("small/s.cfg"), Before);
+    EXPECT_EQ(QDir(PathOf("small")).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "s.cfg"}));
+    EXPECT_TRUE(Ini.Modified());
+
+    Fs.Free();
+    Ini.UpdateFile();
+    EXPECT_FALSE(Ini.Modified());
+    TIniFile Reread(Path);
+    EXPECT_EQ(Reread.ReadString("A", "new", ""), "1");
+    EXPECT_FALSE(Reread.ValueExists("A", "key0"));
+    EXPECT_EQ(Reread.ReadSection("A").size(), 200);
+}
+
+// Replacing a file keeps its mode: a settings file kept private stays so,
+// and a shared one is not narrowed either.
+TEST_F(IniFileTest, ReplacedFileKeepsItsMode)
+{
+    for (const mode_t Mode : {mode_t(0600), mode_t(0644)}) {
+        Put(File, "[A]\nk=1\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(PathOf(File)).constData(), Mode), 0);
+        TIniFile(PathOf(File)).WriteString("A", "k", "2");
+        struct stat St {};
+        ASSERT_EQ(::stat(QFile::encodeName(PathOf(File)).constData(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, Mode);
+        EXPECT_EQ(Get(File), "[A]\nk=2\n");
+    }
 }
 
 TEST_F(IniFileTest, ThousandsOfKeysStayConsistent)

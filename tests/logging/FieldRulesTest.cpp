@@ -170,8 +170,9 @@ TEST_F(TFieldRulesTest, TypingOverASelectionReplacesIt)
             QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
         else
             edit->setSelection(c.PartStart, c.PartLength);
-        if (c.Select != Part)
+        if (c.Select != Part) {
             EXPECT_EQ(edit->selectedText(), edit->text()) << "the whole text is selected";
+        }
         Type(edit, QString::fromLatin1(c.Keys));
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.Expected));
     }

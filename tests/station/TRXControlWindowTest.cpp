@@ -497,8 +497,9 @@ TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
         } else {
             EXPECT_EQ(Boxes.Calls().size(), boxes);
         }
-        if (c.done)
+        if (c.done) {
             EXPECT_TRUE(c.done());
+        }
         EXPECT_TRUE(c.box || c.done || !c.commands.isEmpty()) << "a case that checks nothing";
     }
 

@@ -3,8 +3,12 @@
 #include "core/ConsoleLog.h"
 #include "data/DatabaseBackend.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/Field.h"
+#include "platform/db/SQLTransaction.h"
 #include "platform/db/SQLQuery.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <mutex>
@@ -112,9 +116,70 @@ QString THvkSqliteConnection::TraceTag() const
     return QStringLiteral("[SQLite ") + ConnectionName + QStringLiteral("] ");
 }
 
+void CheckSqliteLogFileWritable(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return; // the engine's own "cannot open" names it
+    // An empty file would be made into a database by the first statement,
+    // a foreign one is not ours to change.
+    if (info.size() == 0 && QFileInfo(file + QStringLiteral("-wal")).size() == 0)
+        throw EDatabaseError(SQLITE_NOTADB, QStringLiteral("\"%1\" is empty: it is not a HAVRIK log.").arg(file));
+    {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly) && info.size() > 0 && !f.read(16).startsWith(QByteArrayLiteral("SQLite format 3")))
+            throw EDatabaseError(SQLITE_NOTADB, QStringLiteral("\"%1\" is not an SQLite database, so not a HAVRIK log.").arg(file));
+    }
+    // Checked before the engine opens it: a read-only log would get a
+    // read-only "-shm" beside it that blocks every later open.
+    if (!info.isWritable())
+        throw EDatabaseError(SQLITE_READONLY, QStringLiteral("\"%1\" is read-only: HAVRIK needs to write into the log file.").arg(file));
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        throw EDatabaseError(SQLITE_READONLY, QStringLiteral("The folder \"%1\" of the log file \"%2\" is read-only: "
+                                                             "HAVRIK needs to write beside the log file.")
+                                                  .arg(folder, file));
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QFileInfo companion(file + QLatin1String(suffix));
+        if (companion.exists() && !companion.isWritable())
+            throw EDatabaseError(SQLITE_READONLY, QStringLiteral("\"%1\" is read-only: remove it or make it writable "
+                                                                 "to open the log file \"%2\".")
+                                                      .arg(companion.filePath(), file));
+    }
+}
+
+void CheckSqliteLogFile(const QString &file)
+{
+    CheckSqliteLogFileWritable(file);
+    if (!QFileInfo::exists(file))
+        throw EDatabaseError(SQLITE_CANTOPEN, QStringLiteral("The log file \"%1\" does not exist.").arg(file));
+    // Read-only and without the log settings: nothing is written into a
+    // file that turns out not to be a log.
+    TSQLite3Connection probe;
+    probe.SetOpenFlags(SQLITE_OPEN_READONLY);
+    probe.SetDatabaseName(file);
+    probe.Open();
+    TSQLQuery q;
+    TSQLTransaction t;
+    t.SetDatabase(&probe);
+    q.SetDatabase(&probe);
+    q.SetTransaction(&t);
+    q.SetSQL(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                            "('havrik_main', 'havrik_config', 'log_list')"));
+    q.Open();
+    const bool isLog = q.Fields(0)->AsInteger() == 3;
+    q.Close();
+    t.Rollback();
+    probe.Disconnect();
+    if (!isLog)
+        throw EDatabaseError(SQLITE_NOTADB, QStringLiteral("\"%1\" is an SQLite database but not a HAVRIK log.").arg(file));
+}
+
 void THvkSqliteConnection::DoInternalConnect()
 {
     SetOpenFlags(CreateIfMissing ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READWRITE);
+    if (!CreateIfMissing)
+        CheckSqliteLogFileWritable(DatabaseName());
     TSQLite3Connection::DoInternalConnect();
     try {
         const TSqliteVersion v = SqliteLibraryVersion();
@@ -130,7 +195,8 @@ void THvkSqliteConnection::DoInternalConnect()
         // so while another connection holds a long write it may find the file
         // locked: the statistics then wait for the next open, the open goes on.
         try {
-            ExecuteRaw(QStringLiteral("PRAGMA optimize=0x10002"));
+            if (!IsSqliteFileDamaged(DatabaseName()))
+                ExecuteRaw(QStringLiteral("PRAGMA optimize=0x10002"));
         } catch (const EDatabaseError &) {
         }
     } catch (...) {

@@ -68,3 +68,10 @@ bool InSqliteWriteTransaction(const TSQLConnection *connection);
 bool InSqliteTransaction(const TSQLConnection *connection);
 // Writes the transaction state and running statements of every open SQLite connection.
 void DumpAllSqliteConnections();
+// Refuses (with a message that names the file and the cause) a log file
+// the program must not open for writing: empty or foreign, read-only, in a
+// read-only folder, or with a read-only "-wal"/"-shm" beside it.
+void CheckSqliteLogFileWritable(const QString &file);
+// The same, and refuses a database that is not a HAVRIK log; opens the
+// file read-only for that, without the log settings.
+void CheckSqliteLogFile(const QString &file);

@@ -31,8 +31,11 @@ void CreateSqliteBaseFile(const QString &path)
 {
     if (QFile::exists(path))
         throw EHavrikError(QStringLiteral("File ") + path + QStringLiteral(" already exists"));
-    auto c = OpenSqliteFileConnection(path, true);
+    std::unique_ptr<THvkSqliteConnection> c;
     try {
+        // The file exists once the open has made it, also when the open
+        // then fails (a full disk): it is removed with the rest.
+        c = OpenSqliteFileConnection(path, true);
         QStringList schema;
         CreateSqliteBaseSchema(schema);
         ExecSqliteStatements(c.get(), schema);

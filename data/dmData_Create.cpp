@@ -15,6 +15,8 @@
 #include "data/dmSqlRef.h"
 #include "data/dmSqlSchema.h"
 #include "data/dmSqlUpload.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/SQLite3Connection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLScript.h"
 #include "platform/db/SQLTransaction.h"
@@ -219,10 +221,16 @@ void CreateSqliteLogFile(const QString &path, const QString &name, int logNr, co
                          const QString &settingsSource, int logVersion, int commonVersion,
                          const QStringList &extraStatements)
 {
-    CreateSqliteBaseFile(path);
+    if (QFile::exists(path))
+        throw EHavrikError(QStringLiteral("File ") + path + QStringLiteral(" already exists"));
+    // Built under another name and renamed when complete: a create that
+    // fails half-way (a full disk) leaves nothing that lists as a log.
+    const QString work = path + QStringLiteral(".new");
+    DeleteSqliteLogFiles(work); // a killed create's left-over
     std::unique_ptr<THvkSqliteConnection> target, other;
     try {
-        target = OpenSqliteFileConnection(path);
+        CreateSqliteBaseFile(work);
+        target = OpenSqliteFileConnection(work);
         TTableCopyResult result;
         if (!templateFile.isEmpty()) {
             other = OpenSqliteFileConnection(templateFile);
@@ -245,13 +253,30 @@ void CreateSqliteLogFile(const QString &path, const QString &name, int logNr, co
                                                 .arg(QuoteSqlString(name))});
         if (!extraStatements.isEmpty())
             ExecSqliteStatements(target.get(), extraStatements);
+        // Everything into the file itself: the write-ahead log does not
+        // travel with the rename.
+        if (QuerySqliteValue(target.get(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) != QLatin1String("0"))
+            throw EHavrikError(QStringLiteral("The new log file ") + path + QStringLiteral(" could not be completed"));
         FreeSqliteFileConnection(target);
+        if (QFileInfo(work + QStringLiteral("-wal")).size() > 0)
+            throw EHavrikError(QStringLiteral("The new log file ") + path + QStringLiteral(" could not be completed"));
+        QFile::remove(work + QStringLiteral("-wal"));
+        QFile::remove(work + QStringLiteral("-shm"));
+        if (!QFile::rename(work, path))
+            throw EHavrikError(QStringLiteral("Can not rename ") + work + QStringLiteral(" to ") + path);
+    } catch (const EDatabaseError &e) {
+        FreeSqliteFileConnection(other);
+        FreeSqliteFileConnection(target);
+        DeleteSqliteLogFiles(work);
+        // The user knows the log by its own name, not by the working one.
+        throw EDatabaseError(e.ErrorCode(), QString(e.Message()).replace(work, path), e.SqlState());
     } catch (...) {
         FreeSqliteFileConnection(other);
         FreeSqliteFileConnection(target);
-        DeleteSqliteLogFiles(path);
+        DeleteSqliteLogFiles(work);
         throw;
     }
+    ForgetSqliteFileDamage(path);
 }
 
 QString TdmData::CreateSqliteLog(const QString &name, int settingsFromLogNr)

@@ -2,6 +2,8 @@
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "data/InternalConnection.h"
+#include "data/HvkSqliteConnection.h"
+#include "platform/db/SQLite3Connection.h"
 #include "data/dmData.h"
 #include "data/dmSqlSchema.h"
 #include "platform/HavrikError.h"
@@ -70,18 +72,31 @@ bool TdmData::ConnectAllToSqliteFile(const QString &file)
         MessageDlg(QStringLiteral("Error"), QStringLiteral("The log file does not exist:\n") + file, mtError, mbOK);
         return false;
     }
-    try {
+    const auto connectAll = [this](const QString &path) {
         for (TSQLConnection *c : {MainCon, dbDXC, LogUploadCon, BandMapCon, RbnMonCon}) {
             if (c->Connected())
                 c->Disconnect();
-            c->SetDatabaseName(file);
+            c->SetDatabaseName(path);
             c->Open();
         }
+    };
+    try {
+        // Checked before any connection leaves the open log: a file that
+        // cannot be a log is refused without writing a byte into it.
+        CheckSqliteLogFile(file);
+        connectAll(file);
     } catch (const std::exception &e) {
         const auto *he = dynamic_cast<const EHavrikError *>(&e);
         const QString message = he ? he->Message() : QString::fromUtf8(e.what());
         ConsoleWriteLine(QStringLiteral("Error during opening the log file: ") + QString::fromLatin1(typeid(e).name())
                          + QStringLiteral(": ") + message);
+        // Back to the log that was open, so a failed switch leaves it working.
+        if (!SqliteFile.isEmpty() && !SameSqliteFile(file, SqliteFile) && QFile::exists(SqliteFile)) {
+            try {
+                connectAll(SqliteFile);
+            } catch (const std::exception &) {
+            }
+        }
         MessageDlg(QStringLiteral("Error"), QStringLiteral("Error during opening the log file: ") + message, mtError, mbOK);
         return false;
     }
@@ -94,6 +109,13 @@ void TdmData::SaveConfigToDatabase()
     trQ->Rollback();
     if (!ConfigIni)
         return;
+    // A damaged log gets no more writes; the settings stay in their file.
+    if (DatabaseBackend == cBackendSqlite && IsSqliteFileDamaged(SqliteFile)) {
+        ConsoleWriteLine(QStringLiteral("The log file ") + SqliteFile
+                         + QStringLiteral(" is damaged: its settings stay in ") + ConfigIni->IniFileName);
+        ConfigIni->SaveToDisk();
+        return;
+    }
     // The log gets the settings as they stand in memory, also when the disk
     // is full and the working copy cannot take them; the file error is
     // raised once they are stored.

@@ -2,8 +2,94 @@
 
 #include "platform/db/DatabaseError.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Files that answered "damaged" in this run: nothing more is written into
+// them, so a damaged page is not made worse by the settings at exit.
+std::mutex DamagedFilesLock;
+// Lets every statement skip the lock while no file is damaged.
+std::atomic<int> DamagedFileCount{0};
+QSet<QString> &DamagedFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+bool IsDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString SystemErrorText(int err)
+{
+    return err > 0 ? QString::fromLocal8Bit(std::strerror(err)) : QString();
+}
+
+} // namespace
+
+void MarkSqliteFileDamaged(const QString &file)
+{
+    std::lock_guard<std::mutex> lock(DamagedFilesLock);
+    DamagedFiles().insert(QFileInfo(file).absoluteFilePath());
+    DamagedFileCount = static_cast<int>(DamagedFiles().size());
+}
+
+bool IsSqliteFileDamaged(const QString &file)
+{
+    if (DamagedFileCount == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(DamagedFilesLock);
+    return DamagedFiles().contains(QFileInfo(file).absoluteFilePath());
+}
+
+void ForgetSqliteFileDamage(const QString &file)
+{
+    std::lock_guard<std::mutex> lock(DamagedFilesLock);
+    DamagedFiles().remove(QFileInfo(file).absoluteFilePath());
+    DamagedFileCount = static_cast<int>(DamagedFiles().size());
+}
+
+QString DescribeSqliteFailure(const QString &file, int code, int systemError, const QString &engineText)
+{
+    const int primary = code & 0xff;
+    // A full disk often comes back as a plain I/O error; the system's own
+    // error number tells the two apart.
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT)))
+        return QStringLiteral("The disk is full: \"%1\" cannot be written (%2).").arg(file, engineText);
+    switch (primary) {
+    case SQLITE_READONLY:
+        return QStringLiteral("\"%1\" cannot be written: the file or its folder is read-only (%2).")
+            .arg(file, engineText);
+    case SQLITE_IOERR: {
+        const QString sys = SystemErrorText(systemError);
+        return QStringLiteral("Disk I/O error on \"%1\" (%2%3).")
+            .arg(file, engineText, sys.isEmpty() ? QString() : QStringLiteral(": ") + sys);
+    }
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("\"%1\" is damaged or not a database (%2). Nothing more is written into it; "
+                              "restore it from a backup.")
+            .arg(file, engineText);
+    case SQLITE_CANTOPEN: {
+        const QString sys = SystemErrorText(systemError);
+        return QStringLiteral("\"%1\" cannot be opened (%2%3).")
+            .arg(file, engineText, sys.isEmpty() ? QString() : QStringLiteral(": ") + sys);
+    }
+    default:
+        return engineText;
+    }
+}
 
 TSQLite3Connection::TSQLite3Connection(QObject *owner)
     : TSQLConnection(owner), FOpenFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
@@ -38,9 +124,20 @@ void TSQLite3Connection::RaiseLastError(const QString &context) const
 {
     const int code = FHandle ? sqlite3_extended_errcode(FHandle) : SQLITE_MISUSE;
     QString msg = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QStringLiteral("no database open");
+    if (FHandle)
+        msg = DescribeSqliteFailure(DatabaseName(), code, sqlite3_system_errno(FHandle), msg);
+    if (IsDamageCode(code))
+        MarkSqliteFileDamaged(DatabaseName());
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw EDatabaseError(code, msg);
+}
+
+void TSQLite3Connection::RefuseWriteToDamagedFile(sqlite3_stmt *stmt) const
+{
+    if (stmt && !sqlite3_stmt_readonly(stmt) && IsSqliteFileDamaged(DatabaseName()))
+        throw EDatabaseError(SQLITE_CORRUPT,
+                             QStringLiteral("\"%1\" is damaged: nothing more is written into it.").arg(DatabaseName()));
 }
 
 void TSQLite3Connection::DoInternalConnect()
@@ -51,8 +148,12 @@ void TSQLite3Connection::DoInternalConnect()
     if (rc != SQLITE_OK) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int sys = db ? sqlite3_system_errno(db) : 0;
         sqlite3_close_v2(db);
-        throw EDatabaseError(code, QStringLiteral("Cannot open database file \"%1\": %2").arg(DatabaseName(), msg));
+        const QString described = DescribeSqliteFailure(DatabaseName(), code, sys, msg);
+        throw EDatabaseError(code, described != msg
+                                       ? described
+                                       : QStringLiteral("Cannot open database file \"%1\": %2").arg(DatabaseName(), msg));
     }
     sqlite3_extended_result_codes(db, 1);
     FHandle = db;
@@ -99,13 +200,18 @@ void TSQLite3Connection::ExecuteRaw(const QString &sql)
     sqlite3_stmt *stmt = PrepareOne(sql);
     if (!stmt)
         return; // only blanks or comments
+    try {
+        if (Connected())
+            RefuseWriteToDamagedFile(stmt);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) {
-        const int code = sqlite3_extended_errcode(FHandle);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(FHandle));
         sqlite3_finalize(stmt);
-        throw EDatabaseError(code, msg);
+        RaiseLastError();
     }
     sqlite3_finalize(stmt);
 }
@@ -256,6 +362,7 @@ void TSQLite3Connection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *
     auto *c = static_cast<TSQLiteCursor *>(cursor);
     if (!c->Statement)
         throw EDatabaseError(SQLITE_MISUSE, QStringLiteral("Statement not prepared"));
+    RefuseWriteToDamagedFile(c->Statement);
     sqlite3_reset(c->Statement);
     sqlite3_clear_bindings(c->Statement);
     c->RowPending = false;
@@ -270,10 +377,7 @@ void TSQLite3Connection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *
     if (rc == SQLITE_ROW) {
         c->RowPending = true;
     } else if (rc != SQLITE_DONE) {
-        const int code = sqlite3_extended_errcode(FHandle);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(FHandle));
-        sqlite3_reset(c->Statement);
-        throw EDatabaseError(code, msg);
+        RaiseStepError(c->Statement);
     }
     const int columns = sqlite3_column_count(c->Statement);
     c->HasResultSet = columns > 0;
@@ -325,10 +429,18 @@ bool TSQLite3Connection::Fetch(TDbCursor *cursor, TRow &row)
         sqlite3_reset(c->Statement);
         return true;
     }
-    const int code = sqlite3_extended_errcode(FHandle);
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(FHandle));
-    sqlite3_reset(c->Statement);
-    throw EDatabaseError(code, msg);
+    RaiseStepError(c->Statement);
+}
+
+void TSQLite3Connection::RaiseStepError(sqlite3_stmt *stmt) const
+{
+    // The error is read before the reset, which may replace it.
+    try {
+        RaiseLastError();
+    } catch (...) {
+        sqlite3_reset(stmt);
+        throw;
+    }
 }
 
 void TSQLite3Connection::FreeFieldBuffers(TDbCursor *cursor)

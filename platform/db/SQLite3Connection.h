@@ -52,11 +52,22 @@ protected:
 
 private:
     sqlite3_stmt *PrepareOne(const QString &sql);
+    [[noreturn]] void RaiseStepError(sqlite3_stmt *stmt) const;
+    void RefuseWriteToDamagedFile(sqlite3_stmt *stmt) const;
     void DescribeColumns(TSQLiteCursor *c);
 
     sqlite3 *FHandle = nullptr;
     int FOpenFlags;
 };
+
+// The message for an engine failure on file: names the file and the cause
+// (full disk, read-only, I/O error, damaged) the user can act on.
+QString DescribeSqliteFailure(const QString &file, int code, int systemError, const QString &engineText);
+// Files that answered "damaged" (corrupt, not a database) in this run; every
+// connection refuses to write into them. A file made anew is forgotten.
+void MarkSqliteFileDamaged(const QString &file);
+bool IsSqliteFileDamaged(const QString &file);
+void ForgetSqliteFileDamage(const QString &file);
 
 // Field type and width for an SQLite declared column type ("VARCHAR(20)").
 TFieldType SqliteDeclaredType(const QString &declared, int *size);

@@ -69,3 +69,11 @@ qint64 TSmallFileSystem::FreeBytes() const
         return -1;
     return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
+
+bool TSmallFileSystem::SetReadOnly(bool readOnly)
+{
+    if (!mounted_)
+        return false;
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    return ::mount("havrik-test", QFile::encodeName(folder_).constData(), "tmpfs", flags, nullptr) == 0;
+}

@@ -26,6 +26,8 @@ public:
     // Gives the room back.
     void Free();
     qint64 FreeBytes() const;
+    // Remounts it read-only (or writable again): even root cannot write then.
+    bool SetReadOnly(bool readOnly);
 
 private:
     QString folder_;

@@ -1,6 +1,7 @@
 #include "platform/security/Protect.h"
 
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,18 +18,6 @@ namespace {
 
 const QString Marker = QString::fromLatin1(ProtectMarker);
 
-QByteArray ReadFile(const QString &Name)
-{
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &Name, const QByteArray &Data)
-{
-    QFile f(Name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Data);
-}
 
 // Permission bits as "ls" shows them in octal.
 int Mode(const QString &Name)
@@ -163,7 +152,7 @@ TEST_F(ProtectTest, KeyFileIsPrivateAndReusedAcrossRestarts)
     ASSERT_TRUE(QFileInfo::exists(keyFile));
     EXPECT_EQ(Mode(keyFile), Mode0600);
     EXPECT_EQ(Mode(Config.ConfigDir()), Mode0700);
-    const QByteArray key = ReadFile(keyFile);
+    const QByteArray key = ReadTestFile(keyFile);
     EXPECT_EQ(key.size(), 32);
     EXPECT_EQ(QDir(Config.ConfigDir()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left";
 
@@ -172,7 +161,7 @@ TEST_F(ProtectTest, KeyFileIsPrivateAndReusedAcrossRestarts)
     TProtect restarted(Config.ConfigDir());
     EXPECT_EQ(UnprotectText(first), QStringLiteral("pw1"));
     EXPECT_EQ(restarted.UnprotectText(second), QStringLiteral("pw2"));
-    EXPECT_EQ(ReadFile(keyFile), key) << "the key is never replaced";
+    EXPECT_EQ(ReadTestFile(keyFile), key) << "the key is never replaced";
 
     // Another folder chosen explicitly gets its own key.
     SetProtectKeyFolder(Folder("explicit"));
@@ -188,7 +177,7 @@ TEST_F(ProtectTest, DamagedKeyFileRaisesOnProtectOnly)
 {
     TProtect protect(Folder("keys"));
     const QString stored = protect.ProtectText(QStringLiteral("pw"));
-    WriteFile(protect.KeyFileName(), QByteArray(31, 'k'));
+    WriteTestFile(protect.KeyFileName(), QByteArray(31, 'k'));
     protect.ForgetKey();
     EXPECT_THROW(protect.ProtectText(QStringLiteral("pw")), EProtectError);
     bool ok = true;

@@ -1,6 +1,8 @@
 #include "data/SqlConsole.h"
 
+#include "data/SqlCursor.h"
 #include "platform/HavrikError.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 
@@ -11,6 +13,8 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <utility>
 
 QString TrimSqlText(const QString &text)
 {
@@ -50,6 +54,59 @@ bool IsRowStatement(const QString &sql)
     return false;
 }
 
+namespace {
+
+// The session settings of a MySQL/MariaDB connection that the program's own
+// statements rely on (no backslash escapes above all). The console shares
+// the main connection, so whatever a typed SET changes of them is put back.
+class TSessionGuard
+{
+public:
+    TSessionGuard(TSQLQuery *query, TSQLTransaction *transaction) : FConnection(query->Database())
+    {
+        if (!FConnection || FConnection->Engine() != TDbEngine::MySql)
+            return;
+        TSQLQuery q;
+        q.SetDatabase(FConnection);
+        q.SetTransaction(transaction);
+        q.SetParseSQL(false);
+        q.SetSQL(QStringLiteral("SELECT @@SESSION.sql_mode, @@SESSION.lock_wait_timeout"));
+        q.Open();
+        const QString mode = q.Fields(0)->AsString();
+        bool ok = false;
+        const qint64 lockWait = q.Fields(1)->AsString().toLongLong(&ok);
+        q.Close();
+        // A mode is a list of names; anything else is not put into a statement.
+        for (const QChar c : mode)
+            if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_') && c != QLatin1Char(','))
+                throw EHavrikError(QStringLiteral("Unexpected SQL mode of the connection: ") + mode);
+        if (!ok)
+            throw EHavrikError(QStringLiteral("Unexpected lock wait time-out of the connection"));
+        FRestoreSql = QStringLiteral("SET SESSION sql_mode=") + QuoteSqlString(mode)
+                      + QStringLiteral(", lock_wait_timeout=") + QString::number(lockWait);
+    }
+
+    // Tried once: a second failure would only repeat the first.
+    void Restore()
+    {
+        const QString sql = std::exchange(FRestoreSql, QString());
+        if (!sql.isEmpty())
+            FConnection->ExecuteDirect(sql);
+    }
+
+private:
+    TSQLConnection *FConnection;
+    QString FRestoreSql;
+};
+
+QString ErrorText(const std::exception &e)
+{
+    const auto *h = dynamic_cast<const EHavrikError *>(&e);
+    return h ? h->Message() : QString::fromUtf8(e.what());
+}
+
+} // namespace
+
 TSqlConsoleResult RunConsoleStatement(TSQLQuery *query, TSQLTransaction *transaction, const QString &sql)
 {
     TSqlConsoleResult result;
@@ -58,22 +115,31 @@ TSqlConsoleResult RunConsoleStatement(TSQLQuery *query, TSQLTransaction *transac
     query->SetSQL(sql);
     if (transaction->Active())
         transaction->Rollback();
+    std::unique_ptr<TSessionGuard> session;
     try {
         transaction->StartTransaction();
+        session = std::make_unique<TSessionGuard>(query, transaction);
         if (IsRowStatement(sql)) {
             query->Open();
             result.Rows = true;
+            session->Restore();
         } else {
             query->ExecSQL();
+            session->Restore();
             transaction->Commit();
         }
     } catch (const std::exception &e) {
         result.Rows = false;
         result.Failed = true;
-        const auto *h = dynamic_cast<const EHavrikError *>(&e);
-        result.Message = h ? h->Message() : QString::fromUtf8(e.what());
+        result.Message = ErrorText(e);
         try {
             query->Close();
+            if (session)
+                session->Restore();
+        } catch (const std::exception &restore) {
+            result.Message += QLatin1Char('\n') + ErrorText(restore);
+        }
+        try {
             if (transaction->Active())
                 transaction->Rollback();
         } catch (const std::exception &) {

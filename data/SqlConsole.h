@@ -27,6 +27,9 @@ struct TSqlConsoleResult
 // Runs sql as typed (no parameters) in a fresh start of transaction: a row
 // statement opens the query and stays open in it, any other is executed and
 // committed. A failure rolls the transaction back and is returned, not raised.
+// On MySQL/MariaDB the session's SQL mode and lock wait time-out are put back
+// as they were after the statement, so a typed SET cannot change how the
+// program's own statements on the same connection are read.
 TSqlConsoleResult RunConsoleStatement(TSQLQuery *query, TSQLTransaction *transaction, const QString &sql);
 
 // "It takes about M minutes S seconds Z milliseconds"; hours are not shown.

@@ -13,6 +13,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/OpenDataModule.h"
 #include "tests/data/TestQueries.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -309,5 +310,45 @@ TEST_F(SqlConsoleWindowTest, LoadingAMissingFileSaysSo)
     EXPECT_EQ(boxes.Last().Text, QStringLiteral("File not found!"));
     w->close();
 }
+
+// The console shares the main connection: a SET typed there must not change
+// how the program's own statements are read afterwards.
+class SqlConsoleSessionTest : public TOpenDataModuleTest
+{
+protected:
+    QString Session() { return Rows(QStringLiteral("SELECT @@SESSION.sql_mode, @@SESSION.lock_wait_timeout")).join(QString()); }
+};
+
+TEST_P(SqlConsoleSessionTest, TypedSessionSettingsDoNotOutliveTheStatement)
+{
+    TMessageDlgRecorder boxes;
+    const QString before = Session();
+    ASSERT_TRUE(before.contains(QLatin1String("NO_BACKSLASH_ESCAPES"))) << before.toStdString();
+    const char *statements[] = {
+        "SET SESSION sql_mode=''",
+        "set @@session.sql_mode = 'ANSI_QUOTES', lock_wait_timeout = 5",
+        "SET SESSION sql_mode='', no_such_variable = 1", // fails: put back all the same
+    };
+    const QString note = QStringLiteral("\\'), (0x4B32, current_user())#");
+    auto w = std::make_unique<TfrmSQLConsole>();
+    w->show();
+    int n = 0;
+    for (const char *sql : statements) {
+        w->findChild<QPlainTextEdit *>(QStringLiteral("mSQL"))->setPlainText(QString::fromLatin1(sql));
+        w->findChild<QAction *>(QStringLiteral("acExecute"))->trigger();
+        EXPECT_EQ(Session().toStdString(), before.toStdString()) << sql;
+        const QString call = QStringLiteral("K%1ABC").arg(++n);
+        UserData.SaveCallsignNote(call, note);
+        EXPECT_EQ(Rows(QStringLiteral("SELECT callsign, longremarks FROM notes WHERE callsign = '%1'").arg(call)),
+                  QStringList{call + QLatin1Char('|') + note})
+            << sql;
+    }
+    EXPECT_EQ(boxes.Calls().size(), 1u); // only the unknown variable
+    EXPECT_EQ(Rows(QStringLiteral("SELECT count(*) FROM notes")), QStringList{QStringLiteral("3")});
+    w->close();
+}
+
+// SQLite has no session settings of this kind.
+INSTANTIATE_TEST_SUITE_P(MariaDb, SqlConsoleSessionTest, ::testing::Values(cBackendMySql));
 
 } // namespace

@@ -95,36 +95,46 @@ QString BackupScriptText(const QString &host, const QString &port, const QString
     Require(CheckScriptUserName(user));
     const QString h = ShellQuote(host), p = ShellQuote(port), u = ShellQuote(user);
     // Every " -p" stands alone: each client asks for the password itself.
-    const QString listDatabases = QStringLiteral("mysql -u") + u + QStringLiteral(" -p -B -N -h") + h +
-                                  QStringLiteral(" -P") + p +
-                                  QStringLiteral(" -e \" show databases like 'havrik%'\" |\\");
+    const QString dump = QStringLiteral("mysqldump -q -h") + h + QStringLiteral(" -P") + p + QStringLiteral(" -u") + u +
+                         QStringLiteral(" -p");
     const QString client = QStringLiteral("mysql -h") + h + QStringLiteral(" -P") + p + QStringLiteral(" -u") + u +
                            QStringLiteral(" -p");
+    // The server's list of names is outside input: only the program's own
+    // database names are dumped, each passed as one argument, never run as
+    // shell text. The dumps go into a folder of their own that no other user
+    // can have made first.
     return Script({
         QStringLiteral("#!/bin/bash"),
         QString(),
         QStringLiteral("umask 077"),
         QStringLiteral("stamp=$(date +_%Y%m%d-%H%M)"),
         QStringLiteral("echo -e \"\\nStarted$stamp\""),
-        QStringLiteral("echo -e \"Creating common backup of all HAVRIK logs in database to /tmp/allhavriks$stamp.sql\""),
-        QStringLiteral("$(") + listDatabases,
-        QStringLiteral("xargs  echo -n mysqldump -q -h") + h + QStringLiteral(" -P") + p + QStringLiteral(" -u") + u +
-            QStringLiteral(" -p --databases) > /tmp/allhavriks$stamp.sql"),
+        QStringLiteral("dir=$(mktemp -d) || exit 1"),
+        QStringLiteral("listed=$(mysql -u") + u + QStringLiteral(" -p -B -N -h") + h + QStringLiteral(" -P") + p +
+            QStringLiteral(" -e \"show databases like 'havrik%'\") || exit 1"),
+        QStringLiteral("names=()"),
+        QStringLiteral("own='^havrik([0-9]{3,}|_common)$'"),
+        QStringLiteral("while IFS= read -r line; do"),
+        QStringLiteral("  if [[ $line =~ $own ]]; then names+=(\"$line\"); elif [[ -n $line ]]; then "
+                       "echo \"Skipping database $(printf '%q' \"$line\")\"; fi"),
+        QStringLiteral("done <<< \"$listed\""),
+        QStringLiteral("if [ ${#names[@]} -eq 0 ]; then echo \"No HAVRIK databases found\"; exit 1; fi"),
+        QStringLiteral("status=0"),
+        QStringLiteral("echo -e \"Creating common backup of all HAVRIK logs in database to $dir/allhavriks$stamp.sql\""),
+        dump + QStringLiteral(" --databases \"${names[@]}\" > \"$dir/allhavriks$stamp.sql\" || status=1"),
         QStringLiteral("echo -e \"Creating separate backups of each HAVRIK logXXX in database to "
-                       "/tmp/havrikXXX$stamp.sql(s)\\n\""),
-        QStringLiteral("sepsql=$(mktemp) || exit 1"),
-        listDatabases,
-        QStringLiteral("xargs -d\\ | while read line; do if [[ $line != \"\" ]];then\\"),
-        QStringLiteral(" echo \"mysqldump -q -h") + h + QStringLiteral(" -P") + p + QStringLiteral(" -u") + u +
-            QStringLiteral(" -p $line > /tmp/$line$stamp.sql\";fi;done > \"$sepsql\""),
-        QStringLiteral("bash \"$sepsql\""),
-        QStringLiteral("rm -f \"$sepsql\""),
-        QStringLiteral("echo -e \"\\nDone!\\nCopy backup files to your safe place.\\nThey will be erased from /tmp at "
-                       "next Linux start\\n\\n\""),
+                       "$dir/havrikXXX$stamp.sql(s)\\n\""),
+        QStringLiteral("for name in \"${names[@]}\"; do"),
+        QStringLiteral("  ") + dump + QStringLiteral(" \"$name\" > \"$dir/$name$stamp.sql\" || status=1"),
+        QStringLiteral("done"),
+        QStringLiteral("[ $status -ne 0 ] && echo -e \"\\nSome backups FAILED !\\n\\nCheck error !\""),
+        QStringLiteral("echo -e \"\\nDone!\\nCopy backup files from $dir to your safe place.\\nThey may be erased "
+                       "there at next Linux start\\n\\n\""),
         QStringLiteral("echo \"To restore all HAVRIK logs use command:\""),
-        QStringLiteral("echo -e \"") + client + QStringLiteral(" < /tmp/allhavriks$stamp.sql\\n\\n\""),
+        QStringLiteral("echo -e \"") + client + QStringLiteral(" < $dir/allhavriks$stamp.sql\\n\\n\""),
         QStringLiteral("echo \"To restore single a log use command:\""),
-        QStringLiteral("echo \"") + client + QStringLiteral(" havrik001 < /tmp/havrik001$stamp.sql\""),
+        QStringLiteral("echo \"") + client + QStringLiteral(" havrik001 < $dir/havrik001$stamp.sql\""),
         QStringLiteral("echo -e \"\\nBe sure that both log numbers used in line are equal\""),
+        QStringLiteral("exit $status"),
     });
 }

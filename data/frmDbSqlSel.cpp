@@ -123,6 +123,7 @@ void TfrmDbSqlSel::FormCreate()
     Confirmed = false;
     ScriptDir = dmData && !dmData->UserHomeDir.isEmpty() ? dmData->UserHomeDir : QDir::homePath() + QLatin1Char('/');
     HelpDir = dmData ? dmData->HelpDir : QString();
+    MarkerDir = dmData && !dmData->HomeDir.isEmpty() ? dmData->HomeDir : HavrikHomeDir();
     ui->gbLocalUser->hide();
     ui->pnlInfo->hide();
     HideError();
@@ -448,6 +449,8 @@ void TfrmDbSqlSel::WriteScript(const QString &file, const QString &text)
 
 void TfrmDbSqlSel::WriteCreateUserScript()
 {
+    if (!QDir().mkpath(MarkerDir))
+        throw EHavrikError(QStringLiteral("Could not create folder ") + MarkerDir);
     WriteScript(CreateUserScriptFile(), CreateUserScriptText(ServerUser, MarkerDir));
 }
 

@@ -23,8 +23,6 @@ public:
     // choice (the log manager takes its values), freed otherwise.
     static void InstallAskBackendDialog();
 
-    // Where the user-creation script leaves its marker files (ends with "/").
-    static inline QString MarkerDir = QStringLiteral("/tmp/");
     // Folders searched for a terminal to run the user-creation script in.
     static inline QString TerminalSearchPath =
         QStringLiteral("/bin:/usr/bin/:/usr/local/bin/:~/.local/bin:/sbin:/usr/sbin:/usr/local/sbin");
@@ -44,6 +42,9 @@ public:
     QString ScriptDir;
     // The program's help folder (ends with "/").
     QString HelpDir;
+    // Where the user-creation script leaves its marker files: the program's
+    // configuration folder, which only the user can write (ends with "/").
+    QString MarkerDir;
 
     void FormCreate();
     void FormShow();

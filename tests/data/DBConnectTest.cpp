@@ -398,9 +398,6 @@ TEST_F(DBConnectMySqlTest, RememberMeKeepsOnlyTheProtectedPassword)
 TEST_F(DBConnectMySqlTest, FirstStartTakesTheServerChosenAndConnectsFromThenOn)
 {
     Start("[Login]\nBackend=mysql\n");
-    const QString markerDir = TfrmDbSqlSel::MarkerDir;
-    TfrmDbSqlSel::MarkerDir = Config.Root() + QLatin1Char('/');
-    const std::shared_ptr<void> restore(nullptr, [&](void *) { TfrmDbSqlSel::MarkerDir = markerDir; });
     frmDbSqlSel = new TfrmDbSqlSel();
     frmDbSqlSel->Confirmed = true;
     frmDbSqlSel->Closed = true;

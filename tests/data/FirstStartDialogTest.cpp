@@ -72,16 +72,10 @@ void WhenShown(std::function<void(TfrmDbSqlSel *)> act)
 class FirstStartDialogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Markers.isValid());
-        TfrmDbSqlSel::MarkerDir = Markers.path() + QLatin1Char('/');
-    }
     void TearDown() override
     {
         TdmData::AskBackendDialog = nullptr;
         delete frmDbSqlSel;
-        TfrmDbSqlSel::MarkerDir = QStringLiteral("/tmp/");
     }
 
     std::unique_ptr<TdmData> StartDataModule()
@@ -98,7 +92,6 @@ protected:
     }
 
     TTempConfigDir Config;
-    QTemporaryDir Markers;
 };
 
 TEST_F(FirstStartDialogTest, ClosingWithoutOkRunsOnSqliteAndStoresNothing)
@@ -296,10 +289,10 @@ TEST_F(FirstStartDialogTest, ScriptsRefuseUnsafeValuesAndHoldNoPassword)
                       QFile::ExeUser);
     }
     const QByteArray backup = ReadAll(dlg.BackupScriptFile());
-    EXPECT_TRUE(backup.contains("mysql -u'havrik_2' -p -B -N -h'db-1.example.org' -P'3306' -e \" show databases like "
-                                "'havrik%'\" |\\\n"));
-    EXPECT_TRUE(backup.contains(" echo \"mysqldump -q -h'db-1.example.org' -P'3306' -u'havrik_2' -p $line > "
-                                "/tmp/$line$stamp.sql\";fi;done > \"$sepsql\"\n"));
+    EXPECT_TRUE(backup.contains("listed=$(mysql -u'havrik_2' -p -B -N -h'db-1.example.org' -P'3306' -e \"show "
+                                "databases like 'havrik%'\") || exit 1\n"));
+    EXPECT_TRUE(backup.contains("  mysqldump -q -h'db-1.example.org' -P'3306' -u'havrik_2' -p \"$name\" > "
+                                "\"$dir/$name$stamp.sql\" || status=1\n"));
     EXPECT_EQ(QProcess::execute(QStringLiteral("/bin/bash"), {QStringLiteral("-n"), dlg.BackupScriptFile()}), 0);
 
     // The dialog checks before it writes anything or closes.
@@ -388,8 +381,8 @@ TEST_F(CreateUserScriptRun, PasswordReachesTheClientIntactAndNeverItsArguments)
     EXPECT_FALSE(argv.contains("a'b")) << argv.constData();
     EXPECT_TRUE(ReadAll(Rec + QStringLiteral("sudo.argv")).startsWith("-p\nGive user %u password for sudo: \nmysql\n"));
     EXPECT_FALSE(ReadAll(file).contains("a'b"));
-    EXPECT_TRUE(QFile::exists(TfrmDbSqlSel::MarkerDir + QLatin1String(cUserCreatedMarker)));
-    EXPECT_TRUE(QFile::exists(TfrmDbSqlSel::MarkerDir + QLatin1String(cScriptDoneMarker)));
+    EXPECT_TRUE(QFile::exists(Config.ConfigDir() + QLatin1String(cUserCreatedMarker)));
+    EXPECT_TRUE(QFile::exists(Config.ConfigDir() + QLatin1String(cScriptDoneMarker)));
 }
 
 TEST_F(CreateUserScriptRun, CreatedUserLogsInWithTheTypedPassword)
@@ -437,7 +430,7 @@ TEST_F(CreateUserScriptRun, OkOnALocalServerRunsTheScriptInATerminal)
     EXPECT_EQ(Dlg->ServerUser, QStringLiteral("hvk_user3"));
 
     // Without any terminal the user is told how to run the script by hand.
-    QFile::remove(TfrmDbSqlSel::MarkerDir + QLatin1String(cUserCreatedMarker));
+    QFile::remove(Config.ConfigDir() + QLatin1String(cUserCreatedMarker));
     TfrmDbSqlSel::TerminalSearchPath = Home.path();
     TMessageDlgRecorder boxes;
     Dlg->RunCreateUserScript();
@@ -446,6 +439,65 @@ TEST_F(CreateUserScriptRun, OkOnALocalServerRunsTheScriptInATerminal)
     EXPECT_TRUE(boxes.Last().Text.contains(Dlg->CreateUserScriptFile() + QStringLiteral(" (and press enter)")));
     TfrmDbSqlSel::TerminalSearchPath =
         QStringLiteral("/bin:/usr/bin/:/usr/local/bin/:~/.local/bin:/sbin:/usr/sbin:/usr/local/sbin");
+}
+
+// The backup script run with stand-ins for the clients: the server's list of
+// names decides only which of the program's databases are dumped.
+TEST_F(CreateUserScriptRun, BackupDumpsOnlyTheProgramsDatabasesIntoAFolderOfItsOwn)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray rec = Rec.toUtf8();
+    const QByteArray marker = rec + "injected";
+    WriteExecutable(Rec + QStringLiteral("mysql"),
+                    "#!/bin/sh\nprintf '%s\\n' havrik001 'havrik$(touch " + marker + ")' havrik_common "
+                    "'havrik002`touch " + marker + "`' havrik12 havrik1234 'havrik003;touch " + marker + "' "
+                    "information_schema\n");
+    // One line of arguments per call; the dump names the last argument.
+    WriteExecutable(Rec + QStringLiteral("mysqldump"),
+                    "#!/bin/sh\necho \"$*\" >> \"" + rec + "mysqldump.calls\"\neval last=\\${$#}\n"
+                    "echo \"dump of $last\"\n");
+    Dlg->ServerHost = QStringLiteral("localhost");
+    Dlg->ServerPort = QStringLiteral("3306");
+    Dlg->ServerUser = QStringLiteral("havrik");
+    Dlg->WriteCreateUserScript();
+    Dlg->WriteBackupScript();
+    // Nothing of either script has a fixed name in the temporary folder (the
+    // test's configuration folder may well be in there).
+    for (const QString &file : {Dlg->CreateUserScriptFile(), Dlg->BackupScriptFile()})
+        EXPECT_FALSE(ReadAll(file).replace(Config.ConfigDir().toUtf8(), "<config>/").contains("/tmp"))
+            << file.toStdString();
+
+    QProcess sh;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    sh.setProcessEnvironment(env);
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(QStringLiteral("/bin/bash"), {Dlg->BackupScriptFile()});
+    sh.closeWriteChannel();
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    const QByteArray output = sh.readAll();
+    EXPECT_EQ(sh.exitCode(), 0) << output.constData();
+    EXPECT_FALSE(QFile::exists(QString::fromUtf8(marker))) << output.constData();
+    EXPECT_EQ(ReadAll(Rec + QStringLiteral("mysqldump.calls")),
+              QByteArray("-q -hlocalhost -P3306 -uhavrik -p --databases havrik001 havrik_common havrik1234\n"
+                         "-q -hlocalhost -P3306 -uhavrik -p havrik001\n"
+                         "-q -hlocalhost -P3306 -uhavrik -p havrik_common\n"
+                         "-q -hlocalhost -P3306 -uhavrik -p havrik1234\n"));
+
+    // One new folder in the temporary folder, only the user's, with the dumps.
+    const QFileInfoList made = QDir(tmp.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    ASSERT_EQ(made.size(), 1);
+    ASSERT_TRUE(made[0].isDir());
+    EXPECT_EQ(made[0].permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther |
+                                       QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions());
+    QStringList dumps = QDir(made[0].filePath()).entryList(QDir::Files);
+    for (QString &d : dumps)
+        d = d.section(QLatin1Char('_'), 0, -2); // without the time stamp
+    EXPECT_EQ(dumps, (QStringList{QStringLiteral("allhavriks"), QStringLiteral("havrik001"), QStringLiteral("havrik1234"),
+                                  QStringLiteral("havrik_common")}));
+    EXPECT_TRUE(output.contains(made[0].filePath().toUtf8())) << output.constData();
 }
 
 } // namespace

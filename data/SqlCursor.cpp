@@ -6,6 +6,8 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 
+#include <cmath>
+
 TSqlCursor::TSqlCursor(QObject *owner)
     : QObject(owner), FTransaction(new TSQLTransaction(this)), FQuery(new TSQLQuery(this))
 {
@@ -183,6 +185,8 @@ QString QuoteSqlString(const QString &text)
     r.reserve(text.size() + 2);
     r += QLatin1Char('\'');
     for (const QChar c : text) {
+        if (c.isNull())
+            continue; // SQLite would end the statement there
         r += c;
         if (c == QLatin1Char('\''))
             r += c;
@@ -190,6 +194,60 @@ QString QuoteSqlString(const QString &text)
     r += QLatin1Char('\'');
     return r;
 }
+
+namespace {
+
+// Digits with at most one ".", an optional sign first: the only number text
+// that goes into a statement as it stands (so "inf" or "nan" never can).
+bool IsPlainDecimal(const QString &s)
+{
+    qsizetype i = (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    bool digit = false, dot = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c == QLatin1Char('.') && !dot)
+            dot = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// "inf", "Infinity", "NaN" and the like, as other programs write them.
+bool IsNonFiniteWord(const QString &s)
+{
+    QString w = s.toLower();
+    if (w.startsWith(QLatin1Char('-')) || w.startsWith(QLatin1Char('+')))
+        w.remove(0, 1);
+    return w == QLatin1String("inf") || w == QLatin1String("infinity") || w == QLatin1String("nan");
+}
+
+// A number as a plain literal: a plain decimal text keeps its exact digits,
+// any other number form ("1e3") is written from its value, a value that is
+// no finite number is NULL, and text that is no number at all stays text.
+QString DecimalLiteral(const TField *field, const QVariant &raw, const QString &text)
+{
+    double value = 0;
+    if (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::LongLong) {
+        value = field->FloatOf(raw);
+    } else {
+        const QString trimmed = text.trimmed();
+        if (IsPlainDecimal(trimmed))
+            return trimmed;
+        if (IsNonFiniteWord(trimmed))
+            return QStringLiteral("NULL");
+        try {
+            value = field->FloatOf(raw);
+        } catch (const EDatabaseError &) {
+            return QuoteSqlString(text); // a loose SQLite value: keep it as it is
+        }
+    }
+    return std::isfinite(value) ? FormatFloatC(value) : QStringLiteral("NULL");
+}
+
+} // namespace
 
 QString SqlLiteralOfField(const TField *field)
 {
@@ -219,14 +277,7 @@ QString SqlLiteralOfField(const TField *field)
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd:
-        try {
-            if (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::LongLong)
-                return FormatFloatC(field->FloatOf(raw));
-            field->FloatOf(raw); // the exact decimal text, once it is known to be a number
-            return text;
-        } catch (const EDatabaseError &) {
-            return QuoteSqlString(text);
-        }
+        return DecimalLiteral(field, raw, text);
     case TFieldType::ftDate:
     case TFieldType::ftDateTime:
     case TFieldType::ftTimeStamp: {
@@ -256,12 +307,11 @@ QString SqlLiteralOfParam(const TParam *param)
     case TFieldType::ftLargeint:
         return QString::number(param->AsLargeInt());
     case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-        return FormatFloatC(param->AsFloat());
-    default: {
-        QString text = param->AsString();
-        text.remove(QChar(0));
-        return QuoteSqlString(text);
+    case TFieldType::ftCurrency: {
+        const double v = param->AsFloat();
+        return std::isfinite(v) ? FormatFloatC(v) : QStringLiteral("NULL");
     }
+    default:
+        return QuoteSqlString(param->AsString());
     }
 }

@@ -520,4 +520,43 @@ TEST_F(MySqlCopyTest, HostileNamesInABackupReachNoSqlOnTheServer)
     EXPECT_EQ(M->Content(2), M->Content(1));
 }
 
+// A decimal column of a backup may hold text that SQLite took for no number,
+// or a real that is no finite number: each row still restores.
+TEST_F(MySqlCopyTest, DecimalsThatAreNoPlainNumbersRestore)
+{
+    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 7));
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("b.havrik"));
+    QString report;
+    M->Dm->WriteCompleteLogBackup(report, 1, backup, false, nullptr);
+    const struct
+    {
+        const char *stored, *restored;
+    } cases[] = {
+        {"'inf'", "~"}, {"'nan'", "~"}, {"'-Infinity'", "~"}, {"9e999", "~"}, // 9e999 is a real infinity
+        {"' 1.5 '", "1.5000"}, {"'1e3'", "1000.0000"}, {"' 7.01e-1'", "0.7010"},
+    };
+    {
+        auto c = OpenSqliteFileConnection(backup);
+        QStringList updates;
+        int id = 0;
+        for (const auto &k : cases)
+            updates << QStringLiteral("UPDATE havrik_main SET rxfreq = %1 WHERE id_havrik_main = %2")
+                           .arg(QLatin1String(k.stored))
+                           .arg(++id);
+        ExecStatements(c.get(), updates);
+        FreeSqliteFileConnection(c);
+    }
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+    PrepareBackupWorkFile(backup, work);
+    int nr = 0;
+    const QString error = ErrorOf([&] { TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, QStringLiteral("Restored"), false, nullptr); }); });
+    ASSERT_EQ(error, QString());
+    const QStringList rows = Server().QueryColumn(
+        QStringLiteral("SELECT IFNULL(rxfreq, '~') FROM havrik%1.havrik_main ORDER BY id_havrik_main").arg(nr, 3, 10, QLatin1Char('0')));
+    ASSERT_EQ(rows.size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(rows[i], QLatin1String(cases[i].restored)) << cases[i].stored;
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/db/MemDataset.h"
 #include "tests/data/EngineConnection.h"
 
+#include <limits>
+
 namespace {
 
 struct TDialectCase
@@ -92,6 +94,38 @@ TEST(SqlLiterals, FieldLiteralFollowsTheFieldType)
         EXPECT_EQ(SqlLiteralOfField(m.FieldByName(QLatin1String(field))), QLatin1String(literal)) << field;
 }
 
+// Only a plain decimal goes into a statement as written; other numbers are
+// written from their value, and what is no finite number becomes NULL.
+TEST(SqlLiterals, DecimalFieldLiterals)
+{
+    TMemDataset m;
+    m.AddFieldDef(QStringLiteral("n"), TFieldType::ftFMTBcd, 4);
+    m.AddFieldDef(QStringLiteral("t"), TFieldType::ftMemo);
+    m.Open();
+    const struct
+    {
+        QVariant value;
+        const char *literal;
+    } cases[] = {
+        {QStringLiteral(" 1.5 "), "1.5"},     {QStringLiteral("-0.25"), "-0.25"}, {QStringLiteral("+.5"), "+.5"},
+        {QStringLiteral("1e3"), "1000"},      {QStringLiteral("2.5E-1"), "0.25"}, {QStringLiteral("inf"), "NULL"},
+        {QStringLiteral("nan"), "NULL"},      {QStringLiteral("-INF"), "NULL"},   {QStringLiteral("12abc"), "'12abc'"},
+        {QStringLiteral("1.2.3"), "'1.2.3'"}, {QStringLiteral("-Infinity"), "NULL"},
+        {std::numeric_limits<double>::infinity(), "NULL"}, {std::numeric_limits<double>::quiet_NaN(), "NULL"},
+        {14.025, "14.025"}, {qlonglong(7), "7"},
+    };
+    for (const auto &c : cases) {
+        m.Append();
+        m.FieldByName(QStringLiteral("n"))->SetValue(c.value);
+        m.FieldByName(QStringLiteral("t"))->SetAsString(QStringLiteral("a") + QChar(0) + QStringLiteral("'b") + QChar(0));
+        m.Post();
+        EXPECT_EQ(SqlLiteralOfField(m.FieldByName(QStringLiteral("n"))), QLatin1String(c.literal))
+            << c.value.toString().toStdString();
+        EXPECT_EQ(SqlLiteralOfField(m.FieldByName(QStringLiteral("t"))), QStringLiteral("'a''b'"));
+    }
+    EXPECT_EQ(QuoteSqlString(QChar(0) + QStringLiteral("x") + QChar(0)), QStringLiteral("'x'"));
+}
+
 TEST(SqlLiterals, ParamLiteralUsesTheTextFormExceptForNumbers)
 {
     TParams p;
@@ -101,7 +135,8 @@ TEST(SqlLiterals, ParamLiteralUsesTheTextFormExceptForNumbers)
     p.CreateParam(QStringLiteral("f"))->SetAsFloat(14.025);
     p.CreateParam(QStringLiteral("s"))->SetAsString(QStringLiteral("a") + QChar(0) + QStringLiteral("b'"));
     p.CreateParam(QStringLiteral("n"))->SetNull(TFieldType::ftString);
-    const char *expected[] = {"'True'", "'2026-12-21'", "1234567890123", "14.025", "'ab'''", "NULL"};
+    p.CreateParam(QStringLiteral("inf"))->SetAsFloat(std::numeric_limits<double>::infinity());
+    const char *expected[] = {"'True'", "'2026-12-21'", "1234567890123", "14.025", "'ab'''", "NULL", "NULL"};
     for (int i = 0; i < p.Count(); ++i)
         EXPECT_EQ(SqlLiteralOfParam(p.Items(i)), QLatin1String(expected[i])) << p.Items(i)->Name().toStdString();
 }

@@ -51,6 +51,14 @@ TEST_P(UserDataTest, CallsignNotesRoundTripQuotesAndABlankNoteDeletes)
     UserData.SaveCallsignNote(call, QStringLiteral("   "));
     EXPECT_EQ(Rows(QStringLiteral("SELECT callsign, longremarks FROM notes")), QStringList{QStringLiteral("K1XYZ|keep")});
     EXPECT_FALSE(UserData.NoteExists(call));
+
+    // A NUL (pasted, or from a web answer) would end the statement early on
+    // SQLite: it is left out and the rest is stored.
+    UserData.SaveCallsignNote(call, QStringLiteral("before") + QChar(0) + QStringLiteral("after's"));
+    EXPECT_EQ(UserData.GetCallsignNote(call), QStringLiteral("beforeafter's"));
+    UserData.SaveCallsignNote(call, QString(QChar(0)) + QStringLiteral("x"));
+    EXPECT_EQ(UserData.GetCallsignNote(call), QStringLiteral("x"));
+    UserData.SaveCallsignNote(call, QStringLiteral("   "));
     EXPECT_FALSE(UserData.qUserData->Active());
     EXPECT_FALSE(UserData.trUserData->Active());
 }

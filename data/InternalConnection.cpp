@@ -2,6 +2,7 @@
 
 #include "data/DatabaseBackend.h"
 #include "data/HvkSqliteConnection.h"
+#include "data/dmSqlSchema.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/MySQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -112,7 +113,7 @@ TinternalConnection::TinternalConnection() : Info(GetConnectionInfo())
         }
         Connection->ExecuteDirect(QLatin1String(InternalSessionSql));
         if (!Info.Database.isEmpty())
-            Connection->ExecuteDirect(QStringLiteral("use ") + Info.Database);
+            Connection->ExecuteDirect(TdmSqlSchema::UseDatabaseSql(Info.Database));
     }
     Transaction->SetDatabase(Connection.get());
     Query->SetDatabase(Connection.get());

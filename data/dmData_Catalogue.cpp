@@ -185,6 +185,10 @@ void TdmData::RenameLog(int logNr, const QString &name)
 
 void TdmData::RenameSqliteLog(int logNr, const QString &name)
 {
+    // The name becomes a file name: a "../x" or "a/b" must never reach the path.
+    const QString why = CheckLogName(name);
+    if (!why.isEmpty())
+        throw EHavrikError(why);
     const QString oldPath = GetSqliteLogFile(logNr);
     if (oldPath.isEmpty())
         throw EHavrikError(QStringLiteral("Log %1 does not exist").arg(logNr));

@@ -112,7 +112,7 @@ QString TdmSqlSchema::DropDatabaseSql(const QString &database) const
     return QStringLiteral("DROP DATABASE ") + Checked(database);
 }
 
-QString TdmSqlSchema::UseDatabaseSql(const QString &database) const
+QString TdmSqlSchema::UseDatabaseSql(const QString &database)
 {
     return QStringLiteral("use ") + Checked(database);
 }

@@ -46,7 +46,7 @@ public:
     QString CommonSchemaExistsSql() const;
     QString CreateDatabaseSql(const QString &database) const; // guarded
     QString DropDatabaseSql(const QString &database) const;   // guarded
-    QString UseDatabaseSql(const QString &database) const;    // guarded
+    static QString UseDatabaseSql(const QString &database);   // guarded; also for workers' own connections
     QString InsertDbVersionSql(int number) const;
     QString ReadLogVersionSql() const;
     QString ReadCommonVersionSql() const;

@@ -199,6 +199,13 @@ TEST_F(SqliteLogStorageTest, RenameDeleteAndClear)
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_THROW(Dm->RenameSqliteLog(otherNr, QStringLiteral("Log 001")), EHavrikError);
     EXPECT_TRUE(QFile::exists(other));
+    // Names that are no file name are refused here too, whoever the caller is.
+    for (const char *bad : {"../Field", "a/b", " Field", ".hidden", ""}) {
+        EXPECT_THROW(Dm->RenameSqliteLog(otherNr, QString::fromLatin1(bad)), EHavrikError) << bad;
+        EXPECT_TRUE(QFile::exists(other)) << bad;
+    }
+    EXPECT_EQ(QDir(LogDir).entryList({QStringLiteral("*.havrik")}, QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(LogDir + QStringLiteral("..")).entryList({QStringLiteral("*.havrik")}, QDir::Files), QStringList());
     EXPECT_TRUE(QFile::exists(first));
 
     Dm->RenameSqliteLog(otherNr, QStringLiteral("Field Day"));

@@ -116,6 +116,16 @@ TEST_F(MySqlConnectTest, WorkersReachTheLogDatabase)
     w->Query->Open();
     EXPECT_EQ(w->Query->Fields(0)->AsInteger(), 1);
 
+    // A database value that is no plain name never reaches the server.
+    const QString hostile = QStringLiteral("havrik007` ; SELECT 1");
+    SetConnectionInfo(Server().Host(), Port(), Server().User(), Server().Password(), hostile);
+    try {
+        CreateInternalConnection();
+        ADD_FAILURE() << "a connection with that database was made";
+    } catch (const EHavrikError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Not a valid SQL name: \"%1\"").arg(hostile));
+    }
+
     SetConnectionInfo(Server().Host(), Port(), Server().User(), QStringLiteral("wrong"), QString());
     EXPECT_THROW(CreateInternalConnection(), EDatabaseError);
 }

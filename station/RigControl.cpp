@@ -272,6 +272,17 @@ void TRigControl::Queue(const QString &command)
     State = stReady;
 }
 
+bool TRigControl::QueueOneLine(const QString &command, const QString &text)
+{
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        Debug(QStringLiteral("Refused, holds a line break: ") + command.simplified());
+        State = stReady;
+        return false;
+    }
+    Queue(command);
+    return true;
+}
+
 void TRigControl::SetCurrVFO(TVfo vfo)
 {
     if (vfo == VfoA)
@@ -281,13 +292,14 @@ void TRigControl::SetCurrVFO(TVfo vfo)
     State = stReady;
 }
 
-void TRigControl::SetModePass(const TRigMode &mode)
+bool TRigControl::SetModePass(const TRigMode &mode)
 {
     QString name = mode.Mode;
     if (RigSendCWR && name == QLatin1String("CW"))
         name = QStringLiteral("CWR");
-    Queue(QStringLiteral("+\\set_mode") + VfoArgument + QLatin1Char(' ') + name + QLatin1Char(' ')
-          + QString::number(mode.Pass));
+    return QueueOneLine(QStringLiteral("+\\set_mode") + VfoArgument + QLatin1Char(' ') + name + QLatin1Char(' ')
+                            + QString::number(mode.Pass),
+                        name);
 }
 
 QString TRigControl::FormatRigFreq(double hz)
@@ -348,9 +360,9 @@ void TRigControl::PttOff()
     Queue(QStringLiteral("+\\set_ptt") + VfoArgument + QStringLiteral(" 0"));
 }
 
-void TRigControl::SendVoiceMemory(const QString &memory)
+bool TRigControl::SendVoiceMemory(const QString &memory)
 {
-    Queue(QStringLiteral("+\\send_voice_mem ") + memory);
+    return QueueOneLine(QStringLiteral("+\\send_voice_mem ") + memory, memory);
 }
 
 void TRigControl::StopVoiceMemory()

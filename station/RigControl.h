@@ -68,7 +68,9 @@ public:
 
     // Setters: queue a command for the next tick; nothing is sent at once.
     void SetCurrVFO(TVfo vfo);
-    void SetModePass(const TRigMode &mode);
+    // Texts from outside go on one protocol line: a CR or LF in them would
+    // start a command of its own, so such a call queues nothing and gives false.
+    bool SetModePass(const TRigMode &mode);
     void SetFreqKHz(double freqKHz);
     void ClearRit();
     void DisableRit();
@@ -77,7 +79,7 @@ public:
     void DisableXit();
     void PttOn();
     void PttOff();
-    void SendVoiceMemory(const QString &memory);
+    bool SendVoiceMemory(const QString &memory);
     void StopVoiceMemory();
     void PowerOff();
     void PowerStandby();
@@ -129,6 +131,8 @@ private:
     void SendLine(const QString &text, const char *terminator);
     void SendStateCommand(const QString &command);
     void Queue(const QString &command);
+    // Queue, unless a line break in text would split the command.
+    bool QueueOneLine(const QString &command, const QString &text);
     void Debug(const QString &line) const;
     void SetFrequency(double hz);
     void SetVfo(int32_t vfo);

@@ -23,17 +23,40 @@ struct TReceive
     QByteArray *body;
     THttpClient::THeaders *headers;
     QString *reason;
+    qint64 bodyBytes = 0;
+    qint64 headerBytes = 0; // of every answer, "100 Continue" included
+    bool tooLarge = false;
 };
+
+// False once the body or the headers pass the cap: returning less than was
+// offered makes curl stop the transfer.
+bool Count(TReceive *r, qint64 &counter, size_t bytes)
+{
+    counter += qint64(bytes);
+    if (counter > THttpClient::MaxAnswerBytes)
+        r->tooLarge = true;
+    return !r->tooLarge;
+}
 
 size_t WriteBody(char *data, size_t size, size_t n, void *target)
 {
-    static_cast<TReceive *>(target)->body->append(data, qsizetype(size * n));
+    auto *r = static_cast<TReceive *>(target);
+    if (!Count(r, r->bodyBytes, size * n))
+        return 0;
+    r->body->append(data, qsizetype(size * n));
     return size * n;
+}
+
+bool HasLineBreak(const QByteArray &text)
+{
+    return text.contains('\r') || text.contains('\n');
 }
 
 size_t WriteHeader(char *data, size_t size, size_t n, void *target)
 {
     auto *r = static_cast<TReceive *>(target);
+    if (!Count(r, r->headerBytes, size * n))
+        return 0;
     QByteArray line(data, qsizetype(size * n));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -45,6 +68,7 @@ size_t WriteHeader(char *data, size_t size, size_t n, void *target)
         const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
         *r->reason = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
         r->body->clear();
+        r->bodyBytes = 0;
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
         r->headers->append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
@@ -89,6 +113,21 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         ResultString = QStringLiteral("cannot create HTTP client");
         return false;
     }
+    // A line break in a header would end it and start one of the sender's
+    // choosing: nothing is sent then.
+    for (const auto &h : Headers) {
+        if (HasLineBreak(h.first) || HasLineBreak(h.second)) {
+            const QString name = QString::fromLatin1(h.first.left(64)).simplified();
+            ResultString = QStringLiteral("request header %1 holds a line break").arg(name);
+            return false;
+        }
+    }
+    if (UserAgent.contains(QLatin1Char('\r')) || UserAgent.contains(QLatin1Char('\n')) ||
+        MimeType.contains(QLatin1Char('\r')) || MimeType.contains(QLatin1Char('\n'))) {
+        ResultString = QStringLiteral("request header holds a line break");
+        return false;
+    }
+
     CURL *c = curl.get();
     char error[CURL_ERROR_SIZE] = {};
     // Kept alive until the request is done: curl keeps the pointers.
@@ -173,7 +212,9 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         ResultCode = 0;
         ResponseHeaders.clear();
         ResponseBody.clear();
-        ResultString = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code)).trimmed();
+        ResultString = receive.tooLarge
+                           ? QStringLiteral("the answer is larger than %1 MiB").arg(MaxAnswerBytes / (1024 * 1024))
+                           : QString::fromUtf8(error[0] ? error : curl_easy_strerror(code)).trimmed();
         return false;
     }
     long status = 0;

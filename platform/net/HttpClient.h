@@ -7,7 +7,9 @@
 // Fixed: the server certificate and host name are always verified against
 // the system's trusted roots; redirects are returned, never followed; only
 // http and https URLs are accepted; the proxy is exactly what the fields
-// say (environment variables such as http_proxy are ignored).
+// say (environment variables such as http_proxy are ignored); a request
+// header holding CR or LF is never sent; an answer larger than
+// MaxAnswerBytes is dropped and the request fails.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -19,6 +21,8 @@ public:
     using THeaders = QList<QPair<QByteArray, QByteArray>>;
 
     static constexpr const char *DefaultUserAgent = "Mozilla/4.0 (X11; Linux x86_64)";
+    // Far above any service answer; a server that sends more is not one.
+    static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
 
     THttpClient();
     THttpClient(const THttpClient &) = delete;
@@ -33,7 +37,7 @@ public:
     QString ProxyPass; // plain text, never logged
 
     QString UserAgent = QString::fromLatin1(DefaultUserAgent);
-    // Extra request headers, sent as they are.
+    // Extra request headers, sent as they are (none may hold CR or LF).
     THeaders Headers;
     // Request body; sent only when not empty, with MimeType as Content-Type
     // when that is set.

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +164,73 @@ TEST_F(HttpTest, UnreachableHostIsAFailureWith500)
     QString text = "stale";
     EXPECT_FALSE(FUtils.HttpGetText(url, text));
     EXPECT_EQ(text, "");
+}
+
+// A header value with a line break would add headers of the sender's choice:
+// such a request is not sent at all.
+TEST_F(HttpTest, HeadersWithLineBreaksAreNeverSent)
+{
+    TLocalHttpServer http([](const TRequest &) { return TResponse{200, {}, "ok"}; });
+    const auto Header = [](const char *name, const char *value) {
+        return [=](THttpClient &c) { c.Headers.append(qMakePair(QByteArray(name), QByteArray(value))); };
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(THttpClient &)> setUp;
+    } cases[] = {
+        {"value CR LF", Header("X-Key", "a\r\nX-Evil: 1")},
+        {"value LF", Header("X-Key", "a\nX-Evil: 1")},
+        {"value CR", Header("X-Key", "a\rX-Evil: 1")},
+        {"name", Header("X-Evil: 1\r\nX-Key", "a")},
+        {"user agent", [](THttpClient &c) { c.UserAgent = "agent\r\nX-Evil: 1"; }},
+        {"mime type",
+         [](THttpClient &c) {
+             c.Document = "{}";
+             c.MimeType = "application/json\nX-Evil: 1";
+         }},
+    };
+    for (const auto &k : cases) {
+        THttpClient client;
+        k.setUp(client);
+        EXPECT_FALSE(client.HttpMethod("POST", http.BaseUrl() + "/x")) << k.name;
+        EXPECT_TRUE(client.ResultString.contains("line break")) << k.name << ": " << client.ResultString.toStdString();
+        EXPECT_EQ(client.ResultCode, 0) << k.name;
+    }
+    int status = 0;
+    QString answer;
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", http.BaseUrl() + "/x", "tok\r\nX-Evil: 1", "", status, answer));
+    EXPECT_EQ(status, 500);
+    EXPECT_TRUE(http.Requests().isEmpty());
+
+    // Harmless values still go.
+    THttpClient client;
+    client.Headers.append(qMakePair(QByteArray("X-Key"), QByteArray("a: b\tc")));
+    EXPECT_TRUE(client.HttpMethod("GET", http.BaseUrl() + "/x"));
+    EXPECT_EQ(http.Requests().size(), 1);
+}
+
+TEST_F(HttpTest, AnAnswerPastTheCapFails)
+{
+    const qint64 cap = THttpClient::MaxAnswerBytes;
+    TLocalHttpServer http;
+    http.Route("", "/full", [&](const TRequest &) { return TResponse{200, {}, QByteArray(cap, 'a')}; });
+    http.Route("", "/over", [&](const TRequest &) { return TResponse{200, {}, QByteArray(cap + 1, 'a')}; });
+    THttpClient full;
+    EXPECT_TRUE(full.HttpMethod("GET", http.BaseUrl() + "/full")) << full.ResultString.toStdString();
+    EXPECT_EQ(full.ResponseBody.size(), cap);
+
+    THttpClient over;
+    EXPECT_FALSE(over.HttpMethod("GET", http.BaseUrl() + "/over"));
+    EXPECT_EQ(over.ResultString, "the answer is larger than 16 MiB");
+    EXPECT_EQ(over.ResultCode, 0);
+    EXPECT_TRUE(over.ResponseBody.isEmpty());
+
+    int status = 0;
+    QString answer;
+    EXPECT_FALSE(FUtils.SendHttpRequest("GET", http.BaseUrl() + "/over", "", "", status, answer));
+    EXPECT_EQ(status, 500);
+    EXPECT_EQ(answer, "(500):the answer is larger than 16 MiB");
 }
 
 TEST_F(HttpTest, GetTextTrimsAndIgnoresTheStatus)

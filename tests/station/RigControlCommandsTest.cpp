@@ -74,6 +74,21 @@ TEST(RigControlCommands, SettersQueueTheirCommandTexts)
          {"+\\set_powerstat 0", "+\\set_powerstat 2"}},
         {"raw", [](TRigControl &r) { r.SendRawCommand(QStringLiteral("+\\get_level STRENGTH")); },
          {"+\\get_level STRENGTH"}},
+        // A line break would make a second command of the rest: nothing goes.
+        {"set_mode line break",
+         [](TRigControl &r) {
+             EXPECT_FALSE(r.SetModePass({QStringLiteral("USB\n+\\set_powerstat 0"), 2400, {}}));
+             EXPECT_FALSE(r.SetModePass({QStringLiteral("USB\r"), 2400, {}}));
+             EXPECT_TRUE(r.SetModePass({QStringLiteral("LSB"), 2400, {}}));
+         },
+         {"+\\set_mode LSB 2400"}},
+        {"voice line break",
+         [](TRigControl &r) {
+             EXPECT_FALSE(r.SendVoiceMemory(QStringLiteral("1\r\n+\\set_ptt 1")));
+             EXPECT_FALSE(r.SendVoiceMemory(QStringLiteral("\n")));
+             EXPECT_TRUE(r.SendVoiceMemory(QStringLiteral("2")));
+         },
+         {"+\\send_voice_mem 2"}},
     };
     for (const TQueueCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,6 +186,10 @@ void THvkSqliteConnection::DoInternalConnect()
         if (v.Number < 3044000)
             throw ESqliteTooOld(QStringLiteral("HAVRIK needs SQLite %1 or newer, this system has %2.")
                                     .arg(QStringLiteral("3.44"), v.Text));
+        // A log file may come from anywhere: views, triggers and indexes it
+        // brings may not call functions with side effects. First, before
+        // anything below reads the schema.
+        ExecuteRaw(QStringLiteral("PRAGMA trusted_schema=OFF"));
         ExecuteRaw(QStringLiteral("PRAGMA busy_timeout=") + QStringLiteral("5000"));
         ExecuteRaw(QStringLiteral("PRAGMA journal_mode=WAL"));
         ExecuteRaw(QStringLiteral("PRAGMA synchronous=FULL"));

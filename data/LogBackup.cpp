@@ -212,6 +212,7 @@ void BackupSqliteLog(const QString &logFile, const QString &target, bool compres
     c.SetDatabaseName(logFile);
     try {
         c.Open();
+        c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
         c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
         c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
     } catch (...) {

@@ -60,6 +60,29 @@ TEST_F(HvkSqliteTest, ConnectionSettings)
     EXPECT_EQ(Value(QStringLiteral("PRAGMA synchronous")), QStringLiteral("2"));
     EXPECT_EQ(Value(QStringLiteral("PRAGMA foreign_keys")), QStringLiteral("1"));
     EXPECT_EQ(Value(QStringLiteral("PRAGMA busy_timeout")), QStringLiteral("5000"));
+    EXPECT_EQ(Value(QStringLiteral("PRAGMA trusted_schema")), QStringLiteral("0"));
+}
+
+// A file from outside whose schema calls the program's own function: the
+// statements of the file may not, those of the program still may.
+TEST_F(HvkSqliteTest, SchemaOfAFileMayNotCallProgramFunctions)
+{
+    Con.ExecuteDirect(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    Con.ExecuteDirect(QStringLiteral("CREATE VIEW v AS SELECT regexp('x', a) AS m FROM t"));
+    Con.ExecuteDirect(QStringLiteral("CREATE TABLE hits (n INTEGER)"));
+    Con.ExecuteDirect(QStringLiteral("CREATE TRIGGER tr AFTER INSERT ON t BEGIN "
+                                     "INSERT INTO hits VALUES (regexp('x', NEW.a)); END"));
+    Tr.Rollback();
+    EXPECT_EQ(Value(QStringLiteral("SELECT regexp('x', 'xy')")), QStringLiteral("1"));
+    for (const char *sql : {"SELECT m FROM v", "INSERT INTO t VALUES ('x')"}) {
+        try {
+            Con.ExecuteDirect(QLatin1String(sql));
+            ADD_FAILURE() << sql << " ran the schema's call";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("unsafe use of regexp"))) << e.what();
+        }
+    }
+    EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM hits")), QStringLiteral("0"));
 }
 
 TEST_F(HvkSqliteTest, TooOldLibraryIsRefused)

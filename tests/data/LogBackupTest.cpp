@@ -397,6 +397,33 @@ protected:
     }
     void TearDown() override { M.reset(); }
     const TMariaDbServer &Server() const { return TMariaDbServer::Shared(); }
+
+    // Log 1 with qsos QSOs backed up, the backup changed by the statements
+    // and made ready for a restore: the work file.
+    QString ChangedBackup(int qsos, const QStringList &changes)
+    {
+        M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), qsos));
+        const QString backup = Dir.filePath(QStringLiteral("b.havrik"));
+        QString report;
+        M->Dm->WriteCompleteLogBackup(report, 1, backup, false, nullptr);
+        auto c = OpenSqliteFileConnection(backup);
+        ExecStatements(c.get(), changes);
+        FreeSqliteFileConnection(c);
+        const QString work = Dir.filePath(QStringLiteral("restore.havrik"));
+        PrepareBackupWorkFile(backup, work);
+        TBackupInfo info;
+        ReadSqliteBackupInfo(info, work);
+        return work;
+    }
+    // The work file restored as a new log: the failure text ("" when none).
+    QString RestoreWork(const QString &work, int &nr)
+    {
+        return ErrorOf([&] {
+            TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, QStringLiteral("Restored"), false, nullptr); });
+        });
+    }
+
+    QTemporaryDir Dir;
     std::unique_ptr<TBackupModule> M;
 };
 
@@ -490,26 +517,14 @@ TEST_F(MySqlCopyTest, AFailedCopyLeavesNoLogFile)
 
 TEST_F(MySqlCopyTest, HostileNamesInABackupReachNoSqlOnTheServer)
 {
-    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 5));
-    QTemporaryDir dir;
-    const QString backup = dir.filePath(QStringLiteral("b.havrik"));
-    QString report;
-    M->Dm->WriteCompleteLogBackup(report, 1, backup, false, nullptr);
-    {
-        auto c = OpenSqliteFileConnection(backup);
-        ExecStatements(c.get(), {QStringLiteral("CREATE TABLE \"zz; DROP DATABASE havrik_common; --\" (a TEXT)"),
-                       QStringLiteral("INSERT INTO \"zz; DROP DATABASE havrik_common; --\" VALUES ('x')"),
-                       QStringLiteral("ALTER TABLE havrik_main ADD COLUMN \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" TEXT"),
-                       QStringLiteral("UPDATE havrik_main SET \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" = 'y'")});
-        FreeSqliteFileConnection(c);
-    }
+    const QString work = ChangedBackup(
+        5, {QStringLiteral("CREATE TABLE \"zz; DROP DATABASE havrik_common; --\" (a TEXT)"),
+            QStringLiteral("INSERT INTO \"zz; DROP DATABASE havrik_common; --\" VALUES ('x')"),
+            QStringLiteral("ALTER TABLE havrik_main ADD COLUMN \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" TEXT"),
+            QStringLiteral("UPDATE havrik_main SET \"zz`) VALUES (1); DROP DATABASE havrik_common; --\" = 'y'")});
     ASSERT_TRUE(Server().Exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1")));
-    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
-    PrepareBackupWorkFile(backup, work);
-    TBackupInfo info;
-    ReadSqliteBackupInfo(info, work);
     int nr = 0;
-    const QString error = ErrorOf([&] { TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, QStringLiteral("Restored"), false, nullptr); }); });
+    const QString error = RestoreWork(work, nr);
     const QStringList seen = Server().QueryColumn(QStringLiteral("SELECT count(*) FROM mysql.general_log WHERE argument LIKE CONCAT('%z', 'z%')"));
     ASSERT_TRUE(Server().Exec(QStringLiteral("SET GLOBAL general_log = 0; TRUNCATE TABLE mysql.general_log")));
     EXPECT_EQ(error, QString());
@@ -524,11 +539,6 @@ TEST_F(MySqlCopyTest, HostileNamesInABackupReachNoSqlOnTheServer)
 // or a real that is no finite number: each row still restores.
 TEST_F(MySqlCopyTest, DecimalsThatAreNoPlainNumbersRestore)
 {
-    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 7));
-    QTemporaryDir dir;
-    const QString backup = dir.filePath(QStringLiteral("b.havrik"));
-    QString report;
-    M->Dm->WriteCompleteLogBackup(report, 1, backup, false, nullptr);
     const struct
     {
         const char *stored, *restored;
@@ -536,21 +546,15 @@ TEST_F(MySqlCopyTest, DecimalsThatAreNoPlainNumbersRestore)
         {"'inf'", "~"}, {"'nan'", "~"}, {"'-Infinity'", "~"}, {"9e999", "~"}, // 9e999 is a real infinity
         {"' 1.5 '", "1.5000"}, {"'1e3'", "1000.0000"}, {"' 7.01e-1'", "0.7010"},
     };
-    {
-        auto c = OpenSqliteFileConnection(backup);
-        QStringList updates;
-        int id = 0;
-        for (const auto &k : cases)
-            updates << QStringLiteral("UPDATE havrik_main SET rxfreq = %1 WHERE id_havrik_main = %2")
-                           .arg(QLatin1String(k.stored))
-                           .arg(++id);
-        ExecStatements(c.get(), updates);
-        FreeSqliteFileConnection(c);
-    }
-    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
-    PrepareBackupWorkFile(backup, work);
+    QStringList updates;
+    int id = 0;
+    for (const auto &k : cases)
+        updates << QStringLiteral("UPDATE havrik_main SET rxfreq = %1 WHERE id_havrik_main = %2")
+                       .arg(QLatin1String(k.stored))
+                       .arg(++id);
+    const QString work = ChangedBackup(7, updates);
     int nr = 0;
-    const QString error = ErrorOf([&] { TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, QStringLiteral("Restored"), false, nullptr); }); });
+    const QString error = RestoreWork(work, nr);
     ASSERT_EQ(error, QString());
     const QStringList rows = Server().QueryColumn(
         QStringLiteral("SELECT IFNULL(rxfreq, '~') FROM havrik%1.havrik_main ORDER BY id_havrik_main").arg(nr, 3, 10, QLatin1Char('0')));

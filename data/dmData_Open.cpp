@@ -1,4 +1,5 @@
 // Pointing the connections at an SQLite log file, and the log's settings text.
+#include "core/ComputerBoundKeys.h"
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "data/InternalConnection.h"
@@ -263,6 +264,8 @@ void TdmData::OpenLog(int logNr)
     StoredConfigText = text;
     ConfigIni = new TMyIni(iniFile, HomeDir + prefix + QStringLiteral("local.cfg"));
     ConfigIni->LoadLocalSections();
+    // Before anything reads them: the log's text may name programs and hosts.
+    AdoptComputerBoundValues(*ConfigIni);
 
     if (dmSqlRef)
         dmSqlRef->RebuildDxccId(LogDatabase);

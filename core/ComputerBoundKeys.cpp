@@ -2,8 +2,10 @@
 
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
 
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -111,4 +113,22 @@ void AdoptComputerBoundValues(TMyIni &ini)
             ini.WriteString(cDeclinedSection, declinedKey, v.Value, true);
         }
     }
+}
+
+void CopyComputerBoundValues(const QString &fromLocalFile, const QString &toLocalFile)
+{
+    if (!QFile::exists(fromLocalFile))
+        return;
+    const TIniFile from(fromLocalFile);
+    TIniFile to(toLocalFile);
+    to.SetCacheUpdates(true);
+    bool changed = false;
+    for (const QString &section : from.ReadSections())
+        for (const QString &key : from.ReadSection(section))
+            if (IsComputerBoundKey(section, key) && !to.ValueExists(section, key)) {
+                to.WriteString(section, key, from.ReadString(section, key, QString()));
+                changed = true;
+            }
+    if (changed)
+        to.UpdateFile();
 }

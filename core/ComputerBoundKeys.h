@@ -37,3 +37,8 @@ inline bool IsComputerBoundKey(const QString &section, const QString &key)
 // box that shows it (default No). A refused value is remembered in the local
 // file, so the same value is not asked for again; a changed one is.
 void AdoptComputerBoundValues(TMyIni &ini);
+
+// Copies these keys from one log's local file to another's where the target
+// has no value yet: a configuration copied on this computer keeps this
+// computer's programs and hosts. A missing source copies nothing.
+void CopyComputerBoundValues(const QString &fromLocalFile, const QString &toLocalFile);

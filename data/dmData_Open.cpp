@@ -215,26 +215,41 @@ void TdmData::CheckSqliteLogVersion()
                    mtWarning, mbOK);
 }
 
+QString TdmData::SettingsFilePrefix(int logNr) const
+{
+    if (DatabaseBackend == cBackendSqlite)
+        return QStringLiteral("sqlite-") + SqliteLogNameFromPath(GetSqliteLogFile(logNr)) + QLatin1Char('-');
+    return QString::number(logNr);
+}
+
+QString TdmData::LocalSettingsFile(int logNr) const
+{
+    return HomeDir + SettingsFilePrefix(logNr) + QStringLiteral("local.cfg");
+}
+
+void TdmData::CopyComputerBoundSettings(int fromLogNr, int toLogNr) const
+{
+    CopyComputerBoundValues(LocalSettingsFile(fromLogNr), LocalSettingsFile(toLogNr));
+}
+
 void TdmData::OpenLog(int logNr)
 {
     if (LogOpenHooks.StopUpload)
         LogOpenHooks.StopUpload();
-    QString prefix;
     if (DatabaseBackend == cBackendSqlite) {
         OpenSqliteLogFile(GetSqliteLogFile(logNr));
         {
             std::lock_guard<std::mutex> rbn(*RbnMonLock);
             LogDatabase = QStringLiteral("main");
         }
-        prefix = QStringLiteral("sqlite-") + SqliteLogNameFromPath(SqliteFile) + QLatin1Char('-');
     } else {
         {
             std::lock_guard<std::mutex> rbn(*RbnMonLock);
             LogDatabase = GetLogDatabaseName(logNr);
         }
-        prefix = QString::number(logNr);
         UseLogDatabaseEverywhere();
     }
+    const QString prefix = SettingsFilePrefix(logNr);
 
     Q->Close();
     trQ->Rollback();

@@ -201,8 +201,23 @@ protected:
         return Dm->HomeDir + QString::number(nr) + S("local.cfg");
     }
 
-    // A log whose text is LogText(), arrived the given way; its number.
-    int Arrive(TPath path, const QString &name)
+    void PlantLocalValues(int nr)
+    {
+        TIniFile local(LocalFileOf(nr));
+        for (const TRow &r : Rows)
+            local.WriteString(r.Section, r.Key, r.LocalValue);
+    }
+
+    // A log whose text is LogText(), arrived the given way, with this
+    // computer's values when asked for; its number.
+    int Arrive(TPath path, const QString &name, bool localValues)
+    {
+        const int nr = ArriveText(path, name, localValues);
+        if (localValues && path != pCopy)
+            PlantLocalValues(nr);
+        return nr;
+    }
+    int ArriveText(TPath path, const QString &name, bool localValues)
     {
         switch (path) {
         case pOpen: {
@@ -244,15 +259,21 @@ protected:
             return nr;
         }
         case pCopy: {
+            // This computer's values come along from the log copied.
             const int source = NewLog(name + S(" source"));
             StoreText(source, LogText());
+            if (localValues)
+                PlantLocalValues(source);
             if (IsSqlite()) {
                 Quiet([&] { Dm->CreateSqliteLog(name, source); });
                 return NumberOf(name);
             }
             // As the log manager copies a configuration into a new log.
             const int nr = NewLog(name);
-            Quiet([&] { Dm->StoreConfigText(Dm->GetLogDatabaseName(nr), StoredText(source)); });
+            Quiet([&] {
+                Dm->StoreConfigText(Dm->GetLogDatabaseName(nr), StoredText(source));
+                Dm->CopyComputerBoundSettings(source, nr);
+            });
             return nr;
         }
         }
@@ -320,13 +341,8 @@ TEST_P(ComputerBoundSettingsTest, ALogNamingProgramsAndHostsLeavesThisComputersV
     for (TPath path : {pOpen, pImport, pRestore, pCopy}) {
         for (bool localValues : {true, false}) {
             const QString name = S("%1 %2").arg(S(PathName(path)), localValues ? S("here") : S("none"));
-            const int nr = Arrive(path, name);
+            const int nr = Arrive(path, name, localValues);
             ASSERT_GT(nr, 0) << name.toStdString();
-            if (localValues) {
-                TIniFile local(LocalFileOf(nr));
-                for (const TRow &r : Rows)
-                    local.WriteString(r.Section, r.Key, r.LocalValue);
-            }
             OpenAndCheck(nr, localValues, name.toStdString());
             // The log keeps its text; a refused value is not asked for again.
             TMessageDlgRecorder boxes;
@@ -344,7 +360,7 @@ TEST_P(ComputerBoundSettingsTest, ALogNamingProgramsAndHostsLeavesThisComputersV
 
 TEST_P(ComputerBoundSettingsTest, AValueTheUserTakesMovesToThisComputerAndAChangedOneAsksAgain)
 {
-    const int nr = Arrive(pOpen, S("taken"));
+    const int nr = Arrive(pOpen, S("taken"), false);
     TMessageDlgRecorder boxes({mrYes, mrNo});
     const QString browser = Rows[0].LogValue;
     StoreText(nr, S("[Program]\nWebBrowser_win=") + browser + S("\n[TRX1]\nExtraRigCtldArgs_win=-T 0.0.0.0\n"));

@@ -1,5 +1,7 @@
 #include "core/MyIni.h"
 
+#include "core/ComputerBoundKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -166,6 +168,20 @@ TEST_F(MyIniTest, KeysNamingProgramsAndHostsLiveOnlyInTheLocalFile)
     // The log's own text is left as it was.
     EXPECT_EQ(OnDisk(Ini, "Program", "WebBrowser_win"), "/bin/sh -c x");
     EXPECT_EQ(OnDisk(Ini, "TRX1", "ExtraRigCtldArgs_win"), "-T 0.0.0.0");
+}
+
+TEST_F(MyIniTest, CopiedConfigurationTakesOnlyTheMissingProgramAndHostKeys)
+{
+    Put(Local, "[Program]\nWebBrowser_win=/usr/bin/firefox\nProxy=10.0.0.1\nUser=me\n[TRX1]\nmodel_win=2\n");
+    Put("2local.cfg", "[Program]\nProxy=192.0.2.1\n");
+    CopyComputerBoundValues(PathOf(Local), PathOf("2local.cfg"));
+    EXPECT_EQ(OnDisk("2local.cfg", "Program", "WebBrowser_win"), "/usr/bin/firefox");
+    EXPECT_EQ(OnDisk("2local.cfg", "Program", "Proxy"), "192.0.2.1"); // its own value stays
+    EXPECT_EQ(OnDisk("2local.cfg", "Program", "User"), "<absent>");
+    EXPECT_EQ(OnDisk("2local.cfg", "TRX1", "model_win"), "<absent>");
+
+    CopyComputerBoundValues(PathOf("none.cfg"), PathOf("3local.cfg"));
+    EXPECT_FALSE(Exists("3local.cfg"));
 }
 
 TEST_F(MyIniTest, IsLocalSectionMatchesWholeCaseSensitiveWordsBeforeTheDot)

@@ -1,5 +1,7 @@
 #include "core/MyIni.h"
 
+#include "core/ComputerBoundKeys.h"
+
 #include <QtDebug>
 
 #include <exception>
@@ -58,58 +60,63 @@ TIniFile &TMyIni::FileFor(const QString &Section, bool Local) const
     return Local || IsLocalSection(Section) ? *FLocalIni : *FIni;
 }
 
+TIniFile &TMyIni::FileFor(const QString &Section, const QString &Key, bool Local) const
+{
+    return IsComputerBoundKey(Section, Key) ? *FLocalIni : FileFor(Section, Local);
+}
+
 QString TMyIni::ReadString(const QString &Section, const QString &Key, const QString &Default, bool Local) const
 {
     TLocker Lock(IniLock);
-    return FileFor(Section, Local).ReadString(Section, Key, Default);
+    return FileFor(Section, Key, Local).ReadString(Section, Key, Default);
 }
 
 int TMyIni::ReadInteger(const QString &Section, const QString &Key, int Default, bool Local) const
 {
     TLocker Lock(IniLock);
-    return FileFor(Section, Local).ReadInteger(Section, Key, Default);
+    return FileFor(Section, Key, Local).ReadInteger(Section, Key, Default);
 }
 
 bool TMyIni::ReadBool(const QString &Section, const QString &Key, bool Default, bool Local) const
 {
     TLocker Lock(IniLock);
-    return FileFor(Section, Local).ReadBool(Section, Key, Default);
+    return FileFor(Section, Key, Local).ReadBool(Section, Key, Default);
 }
 
 double TMyIni::ReadFloat(const QString &Section, const QString &Key, double Default) const
 {
     TLocker Lock(IniLock);
-    return FileFor(Section, false).ReadFloat(Section, Key, Default);
+    return FileFor(Section, Key, false).ReadFloat(Section, Key, Default);
 }
 
 void TMyIni::WriteString(const QString &Section, const QString &Key, const QString &Value, bool Local)
 {
     TLocker Lock(IniLock);
-    FileFor(Section, Local).WriteString(Section, Key, Value);
+    FileFor(Section, Key, Local).WriteString(Section, Key, Value);
 }
 
 void TMyIni::WriteInteger(const QString &Section, const QString &Key, int Value, bool Local)
 {
     TLocker Lock(IniLock);
-    FileFor(Section, Local).WriteInteger(Section, Key, Value);
+    FileFor(Section, Key, Local).WriteInteger(Section, Key, Value);
 }
 
 void TMyIni::WriteBool(const QString &Section, const QString &Key, bool Value, bool Local)
 {
     TLocker Lock(IniLock);
-    FileFor(Section, Local).WriteBool(Section, Key, Value);
+    FileFor(Section, Key, Local).WriteBool(Section, Key, Value);
 }
 
 void TMyIni::WriteFloat(const QString &Section, const QString &Key, double Value)
 {
     TLocker Lock(IniLock);
-    FileFor(Section, false).WriteFloat(Section, Key, Value);
+    FileFor(Section, Key, false).WriteFloat(Section, Key, Value);
 }
 
 void TMyIni::DeleteKey(const QString &Section, const QString &Key, bool Local)
 {
     TLocker Lock(IniLock);
-    FileFor(Section, Local).DeleteKey(Section, Key);
+    FileFor(Section, Key, Local).DeleteKey(Section, Key);
 }
 
 void TMyIni::ReadSection(const QString &Section, QStringList &List, bool Local) const
@@ -198,4 +205,15 @@ void TMyIni::LoadLocalSections()
                                     : QString();
     TLocker Lock(IniLock);
     LocalSections = Items;
+}
+
+std::vector<TMyIni::TLogValue> TMyIni::LogOnlyComputerBoundValues() const
+{
+    TLocker Lock(IniLock);
+    std::vector<TLogValue> values;
+    for (const QString &section : FIni->ReadSections())
+        for (const QString &key : FIni->ReadSection(section))
+            if (IsComputerBoundKey(section, key) && !FLocalIni->ValueExists(section, key))
+                values.push_back({section, key, FIni->ReadString(section, key, QString())});
+    return values;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The settings store: a per-log INI file and a local (this computer) INI
 // file behind one interface and one lock. A call goes to the local file when
-// its local flag is set or when its section is listed in
-// [ConfigStorage] Items; otherwise to the per-log file.
+// its local flag is set, when its section is listed in [ConfigStorage]
+// Items, or when its key is one of the computer-bound keys
+// (core/ComputerBoundKeys.h); otherwise to the per-log file.
 //
 // Every operation may be called from any thread. Failed file writes raise
 // EIniFileError to the caller; the in-memory change is kept.
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TMyIni
 {
@@ -63,10 +65,19 @@ public:
     // Takes the list from [ConfigStorage] Items of the global ConfigIni.
     void LoadLocalSections();
 
+    // Computer-bound keys that the per-log file holds and the local file
+    // does not, with the per-log file's spelling of their names.
+    struct TLogValue
+    {
+        QString Section, Key, Value;
+    };
+    std::vector<TLogValue> LogOnlyComputerBoundValues() const;
+
     const QString IniFileName;
 
 private:
     TIniFile &FileFor(const QString &Section, bool Local) const;
+    TIniFile &FileFor(const QString &Section, const QString &Key, bool Local) const;
 
     // Recursive: EraseSection calls SectionExists while holding it.
     // Declared first so that it outlives the file objects.

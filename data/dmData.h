@@ -230,6 +230,12 @@ public:
     // A working copy kept at exit because the log could not take it.
     QString KeptConfigFile;
     void OpenLog(int logNr);
+    // The prefix of a log's two settings files in HomeDir: "sqlite-" + name +
+    // "-" on SQLite, the number on MySQL. The local file stays on this computer.
+    QString SettingsFilePrefix(int logNr) const;
+    QString LocalSettingsFile(int logNr) const;
+    // After one log's configuration was copied into another on this computer.
+    void CopyComputerBoundSettings(int fromLogNr, int toLogNr) const;
     void UseLogDatabaseEverywhere();
     void CheckSqliteLogVersion();
     void CloseLogDatasets();

@@ -1,5 +1,6 @@
 // Making new storage: the MySQL/MariaDB common database, new logs of either
 // engine, and the rows every new log starts with.
+#include "core/ComputerBoundKeys.h"
 #include "core/ConsoleLog.h"
 #include "core/DefaultBands.h"
 #include "core/Fixed4.h"
@@ -283,9 +284,10 @@ QString TdmData::CreateSqliteLog(const QString &name, int settingsFromLogNr)
 {
     const QString path = SqliteLogFilePath(GetSqliteLogDir(), name);
     QDir().mkpath(GetSqliteLogDir());
-    QString source;
+    QString source, sourceLocal;
     if (settingsFromLogNr > 0) {
         source = GetSqliteLogFile(settingsFromLogNr);
+        sourceLocal = LocalSettingsFile(settingsFromLogNr);
         if (SameSqliteFile(source, SqliteFile) && ConfigIni
             && MainCon->Connected())
             SaveConfigToDatabase();
@@ -302,5 +304,8 @@ QString TdmData::CreateSqliteLog(const QString &name, int settingsFromLogNr)
         ImportReferenceData();
     }
     RefreshSqliteLogList(path);
+    if (!sourceLocal.isEmpty())
+        CopyComputerBoundValues(sourceLocal, HomeDir + QStringLiteral("sqlite-") + SqliteLogNameFromPath(path)
+                                                 + QStringLiteral("-local.cfg"));
     return path;
 }

@@ -1,4 +1,5 @@
 // Pointing the connections at an SQLite log file, and the log's settings text.
+#include "core/ComputerBoundKeys.h"
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "data/InternalConnection.h"
@@ -214,26 +215,41 @@ void TdmData::CheckSqliteLogVersion()
                    mtWarning, mbOK);
 }
 
+QString TdmData::SettingsFilePrefix(int logNr) const
+{
+    if (DatabaseBackend == cBackendSqlite)
+        return QStringLiteral("sqlite-") + SqliteLogNameFromPath(GetSqliteLogFile(logNr)) + QLatin1Char('-');
+    return QString::number(logNr);
+}
+
+QString TdmData::LocalSettingsFile(int logNr) const
+{
+    return HomeDir + SettingsFilePrefix(logNr) + QStringLiteral("local.cfg");
+}
+
+void TdmData::CopyComputerBoundSettings(int fromLogNr, int toLogNr) const
+{
+    CopyComputerBoundValues(LocalSettingsFile(fromLogNr), LocalSettingsFile(toLogNr));
+}
+
 void TdmData::OpenLog(int logNr)
 {
     if (LogOpenHooks.StopUpload)
         LogOpenHooks.StopUpload();
-    QString prefix;
     if (DatabaseBackend == cBackendSqlite) {
         OpenSqliteLogFile(GetSqliteLogFile(logNr));
         {
             std::lock_guard<std::mutex> rbn(*RbnMonLock);
             LogDatabase = QStringLiteral("main");
         }
-        prefix = QStringLiteral("sqlite-") + SqliteLogNameFromPath(SqliteFile) + QLatin1Char('-');
     } else {
         {
             std::lock_guard<std::mutex> rbn(*RbnMonLock);
             LogDatabase = GetLogDatabaseName(logNr);
         }
-        prefix = QString::number(logNr);
         UseLogDatabaseEverywhere();
     }
+    const QString prefix = SettingsFilePrefix(logNr);
 
     Q->Close();
     trQ->Rollback();
@@ -263,6 +279,8 @@ void TdmData::OpenLog(int logNr)
     StoredConfigText = text;
     ConfigIni = new TMyIni(iniFile, HomeDir + prefix + QStringLiteral("local.cfg"));
     ConfigIni->LoadLocalSections();
+    // Before anything reads them: the log's text may name programs and hosts.
+    AdoptComputerBoundValues(*ConfigIni);
 
     if (dmSqlRef)
         dmSqlRef->RebuildDxccId(LogDatabase);

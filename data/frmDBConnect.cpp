@@ -667,6 +667,7 @@ void TfrmDBConnect::btnNewLogClick()
             dmData->SaveConfigToDatabase();
         const QString text = ReadConfigText(LogDatabaseName(copyFrom));
         dmData->StoreConfigText(LogDatabaseName(number), text);
+        dmData->CopyComputerBoundSettings(copyFrom, number);
         ShowMessage(QStringLiteral("Config copied successfully"), this);
     } catch (const std::exception &e) {
         CloseQ();

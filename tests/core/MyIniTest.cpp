@@ -1,5 +1,7 @@
 #include "core/MyIni.h"
 
+#include "core/ComputerBoundKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -103,6 +105,83 @@ TEST_F(MyIniTest, LocalSectionListRoutesCallsBetweenTheFilesOnDisk)
     EXPECT_EQ(S(List.join('|')), "Early|Port");
     EXPECT_TRUE(Store->SectionExists("BandMapGfx.2"));
     EXPECT_FALSE(Store->SectionExists("bandmapgfx.2"));
+}
+
+TEST_F(MyIniTest, KeysNamingProgramsAndHostsLiveOnlyInTheLocalFile)
+{
+    // The per-log file names other programs and hosts and lists no local
+    // sections; none of it is read, and writes go to the local file.
+    Put(Ini, "[Program]\nWebBrowser_win=/bin/sh -c x\nProxy=198.51.100.7\n"
+             "[TRX1]\nExtraRigCtldArgs_win=-T 0.0.0.0\nmodel_win=2\n");
+    auto Store = Open();
+    ConfigIni = Store.get();
+    Store->LoadLocalSections();
+    EXPECT_EQ(S(Store->ReadString("Program", "WebBrowser_win", "dflt")), "dflt");
+    EXPECT_EQ(S(Store->ReadString("TRX1", "ExtraRigCtldArgs_win", "dflt")), "dflt");
+    EXPECT_EQ(S(Store->ReadString("TRX1", "model_win", "dflt")), "2");
+
+    struct TCase
+    {
+        const char *Section, *Key;
+        bool Local;
+    } Cases[] = {
+        {"Program", "WebBrowser_win", true},
+        {"program", "WEBBROWSER_WIN", true}, // INI names match without regard to case
+        {"ExtView", "txt_win", true},
+        {"ExtView", "img_win", true},
+        {"xplanet", "path_win", true},
+        {"TRX", "RigCtldPath_win", true},
+        {"TRX1", "ExtraRigCtldArgs_win", true},
+        {"TRX12", "ExtraRigCtldArgs_win", true},
+        {"ROT2", "ExtraRotCtldArgs_win", true},
+        {"Callbook", "QRZHost", true},
+        {"CallBook", "QRZCQHost", true},
+        {"Callbook", "ZorvanHost", true},
+        {"Program", "Proxy", true},
+        {"Program", "Port", true},
+        // Their neighbours stay with the log.
+        {"Program", "User", false},
+        {"Program", "WebBrowser", false},
+        {"ExtView", "pdf_win", false},
+        {"xplanet", "refresh", false},
+        {"TRX1", "model_win", false},
+        {"TRX1", "RigCtldPort_win", false},
+        {"TRX1", "RigCtldPath_win", false},
+        {"TRX", "ExtraRigCtldArgs_win", false},
+        {"TRXA", "ExtraRigCtldArgs_win", false},
+        {"ROT1", "ExtraRigCtldArgs_win", false},
+        {"CallBook", "CbQRZUser", false},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(std::string(C.Section) + " " + C.Key);
+        const std::string LogBefore = OnDisk(Ini, C.Section, C.Key);
+        Store->WriteString(C.Section, C.Key, "new");
+        EXPECT_EQ(OnDisk(C.Local ? Local : Ini, C.Section, C.Key), "new");
+        if (C.Local)
+            EXPECT_EQ(OnDisk(Ini, C.Section, C.Key), LogBefore);
+        else
+            EXPECT_EQ(OnDisk(Local, C.Section, C.Key), "<absent>");
+        EXPECT_EQ(S(Store->ReadString(C.Section, C.Key, "dflt")), "new");
+        Store->DeleteKey(C.Section, C.Key);
+        EXPECT_EQ(S(Store->ReadString(C.Section, C.Key, "dflt")), "dflt");
+    }
+    // The log's own text is left as it was.
+    EXPECT_EQ(OnDisk(Ini, "Program", "WebBrowser_win"), "/bin/sh -c x");
+    EXPECT_EQ(OnDisk(Ini, "TRX1", "ExtraRigCtldArgs_win"), "-T 0.0.0.0");
+}
+
+TEST_F(MyIniTest, CopiedConfigurationTakesOnlyTheMissingProgramAndHostKeys)
+{
+    Put(Local, "[Program]\nWebBrowser_win=/usr/bin/firefox\nProxy=10.0.0.1\nUser=me\n[TRX1]\nmodel_win=2\n");
+    Put("2local.cfg", "[Program]\nProxy=192.0.2.1\n");
+    CopyComputerBoundValues(PathOf(Local), PathOf("2local.cfg"));
+    EXPECT_EQ(OnDisk("2local.cfg", "Program", "WebBrowser_win"), "/usr/bin/firefox");
+    EXPECT_EQ(OnDisk("2local.cfg", "Program", "Proxy"), "192.0.2.1"); // its own value stays
+    EXPECT_EQ(OnDisk("2local.cfg", "Program", "User"), "<absent>");
+    EXPECT_EQ(OnDisk("2local.cfg", "TRX1", "model_win"), "<absent>");
+
+    CopyComputerBoundValues(PathOf("none.cfg"), PathOf("3local.cfg"));
+    EXPECT_FALSE(Exists("3local.cfg"));
 }
 
 TEST_F(MyIniTest, IsLocalSectionMatchesWholeCaseSensitiveWordsBeforeTheDot)

@@ -477,6 +477,10 @@ TEST_F(DBConnectMySqlTest, NewLogCopiesTheConfigurationOfAnotherLog)
     Connect();
     const QString text = QStringLiteral("[Station]\nCall=OK1ABC\nLOC=JO70\n");
     Quiet([&] { Dm->StoreConfigText(QStringLiteral("havrik001"), text); });
+    // This computer's browser for log 1 is this computer's for the copy too.
+    const QString browser = QStringLiteral("/usr/bin/firefox");
+    TIniFile(Config.ConfigDir() + QStringLiteral("1local.cfg"))
+        .WriteString(QStringLiteral("Program"), QStringLiteral("WebBrowser_win"), browser);
 
     OnLogDialog(Win.get(), [&](TfrmNewLog *dlg) { FillAndOk(dlg, QStringLiteral("O'Neil's log"), QStringLiteral("1")); });
     ASSERT_TRUE(Click("btnNewLog"));
@@ -485,6 +489,9 @@ TEST_F(DBConnectMySqlTest, NewLogCopiesTheConfigurationOfAnotherLog)
     EXPECT_EQ(RootValue(QStringLiteral("SELECT log_name FROM havrik_common.log_list WHERE log_nr = 2")),
               QStringLiteral("O'Neil's log"));
     EXPECT_EQ(RootValue(QStringLiteral("SELECT config_file FROM havrik002.havrik_config")), text);
+    EXPECT_EQ(TIniFile(Config.ConfigDir() + QStringLiteral("2local.cfg"))
+                  .ReadString(QStringLiteral("Program"), QStringLiteral("WebBrowser_win"), QString()),
+              browser);
     EXPECT_EQ(LogNames(), (QStringList{QStringLiteral("Log 001"), QStringLiteral("O'Neil's log")}));
 
     // Log 1 is never deleted; log 2 only after two answers Yes.

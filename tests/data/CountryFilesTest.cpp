@@ -124,16 +124,17 @@ TEST_F(CountryFilesTest, ADeletedCountryTabIsRebuiltFromTheHomeCopyAsLines)
     Start().reset();
     // Carriage returns vanish and a last line without a line feed is not
     // glued to the next file's first line.
-    WriteFile(Local("Country.tab"), "A|a\r\nB|b");
-    WriteFile(Local("CallResolution.tbl"), "C|c\n\nD|d\r\n");
-    WriteFile(Local("AreaQX4LM.tbl"), "E|e");
-    WriteFile(Local("CountryDel.tab"), "F|f\n");
+    WriteFile(Local("Country.tab"), "A|a|EU|0|1N|1E|1|1|1||\r\nB|b|EU|0|1N|1E|1|1|2||");
+    WriteFile(Local("CallResolution.tbl"), "C|c|EU|0|1N|1E|1|1|1||\n\nD|d|EU|0|1N|1E|1|1|2||\r\n");
+    WriteFile(Local("AreaQX4LM.tbl"), "E|e|EU|0|1N|1E|1|1|2||");
+    WriteFile(Local("CountryDel.tab"), "F|f|EU|0|1N|1E|1|1|3||1945/01/01-1950/01/01\n");
     WriteFile(Dxcc("country_del.tab"), "old\n");
     QFile::remove(Dxcc("country.tab"));
 
     Start();
-    EXPECT_EQ(ReadAll(Dxcc("country.tab")), "A|a\nB|b\nC|c\n\nD|d\nE|e\n");
-    EXPECT_EQ(ReadAll(Dxcc("country_del.tab")), "F|f\n");
+    EXPECT_EQ(ReadAll(Dxcc("country.tab")), "A|a|EU|0|1N|1E|1|1|1||\nB|b|EU|0|1N|1E|1|1|2||\nC|c|EU|0|1N|1E|1|1|1||\n\n"
+                                            "D|d|EU|0|1N|1E|1|1|2||\nE|e|EU|0|1N|1E|1|1|2||\n");
+    EXPECT_EQ(ReadAll(Dxcc("country_del.tab")), "F|f|EU|0|1N|1E|1|1|3||1945/01/01-1950/01/01\n");
 }
 
 TEST_F(CountryFilesTest, AMissingSourceRaisesAndBuildsNothing)
@@ -164,23 +165,27 @@ TEST_F(CountryFilesTest, CopiesKeepTheShippedTimesWhereAsked)
         ASSERT_TRUE(f.open(QIODevice::Append));
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     };
-    shipped(QStringLiteral("ctyfiles/Country.tab"), "S|shipped\n");
+    const QByteArray record = "S|shipped|EU|0|1N|1E|1|1|1||\n";
+    shipped(QStringLiteral("ctyfiles/Country.tab"), record);
+    for (const char *table : {"CallResolution.tbl", "AreaQX4LM.tbl", "CountryDel.tab"})
+        shipped(QStringLiteral("ctyfiles/") + QLatin1String(table), QByteArray());
     shipped(QStringLiteral("MASTER.SCP"), "SCP\n");
     shipped(QStringLiteral("ctyfiles/sat_name.tab"), "SAT\n");
     dm->ShareDir = share.path() + QLatin1Char('/');
     QFile::remove(Local("AreaQX4LM.tbl"));
+    QFile::remove(Local("Country.tab")); // else one entity would be too few
     QFile::remove(Home() + QStringLiteral("MASTER.SCP"));
     QFile::remove(Home() + QStringLiteral("sat_name.tab")); // shipped too, so start-up copied it
 
     dm->CopyShippedCtyFiles();
-    EXPECT_EQ(ReadAll(Local("Country.tab")), "S|shipped\n");
+    EXPECT_EQ(ReadAll(Local("Country.tab")), record);
     EXPECT_EQ(ModifiedSecs(Local("Country.tab")), old.toSecsSinceEpoch());
     EXPECT_EQ(ReadAll(Home() + QStringLiteral("MASTER.SCP")), "SCP\n");
     EXPECT_EQ(ModifiedSecs(Home() + QStringLiteral("MASTER.SCP")), old.toSecsSinceEpoch());
     EXPECT_EQ(ReadAll(Home() + QStringLiteral("sat_name.tab")), "SAT\n");
     // Files the share folder lacks are left as they were.
-    EXPECT_TRUE(QFile::exists(Local("CountryDel.tab")));
-    EXPECT_FALSE(QFile::exists(Local("AreaQX4LM.tbl")));
+    EXPECT_NE(ReadAll(Local("Exceptions.tab")), "<missing>");
+    EXPECT_EQ(ReadAll(Local("AreaQX4LM.tbl")), "");
 }
 
 } // namespace

@@ -360,8 +360,9 @@ TEST_F(StartupTest, ABadShippedCountryTableIsNamedAndTheProgramRunsOn)
             EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Country files"));
             const QString named = QStringLiteral("File \"") + share.CtyFile("Country.tab") + u'"';
             EXPECT_TRUE(text.contains(named)) << text.toStdString();
-            if (damage == TTempShareDir::Cut)
+            if (damage == TTempShareDir::Cut) {
                 EXPECT_TRUE(text.contains(named + QStringLiteral(", line %1: ").arg(line))) << text.toStdString();
+            }
             EXPECT_TRUE(text.endsWith(QStringLiteral("Callsigns resolve as unknown countries until the files are back.")));
             EXPECT_EQ(ResolvedAdif("DL1ABC"), 0);
             EXPECT_FALSE(QFile::exists(home.ConfigDir() + QStringLiteral("ctyfiles/Country.tab")));

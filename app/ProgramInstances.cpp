@@ -24,6 +24,7 @@
 #include "data/frmProgress.h"
 #include "data/frmWorking.h"
 #include "logging/dmSatellite.h"
+#include "platform/ui/MessageDlg.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "logging/frmCallbook.h"
@@ -74,6 +75,18 @@ void Create(TProgramInstances &self, std::vector<std::function<void()>> &destroy
 } // namespace
 
 TProgramInstances::TProgramInstances(const QStringList &arguments)
+{
+    // A creation that fails frees those made before it: no global is left
+    // pointing at a half-built run.
+    try {
+        CreateAll(arguments);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+void TProgramInstances::CreateAll(const QStringList &arguments)
 {
     auto &d = Destroyers;
     Create(*this, d, frmNewQSO, "frmNewQSO");
@@ -145,10 +158,16 @@ TProgramInstances::TProgramInstances(const QStringList &arguments)
 
 TProgramInstances::~TProgramInstances()
 {
+    Release();
+}
+
+void TProgramInstances::Release()
+{
     // The QSO window goes first at the end of a run in the toolkit too; here
     // the reverse order keeps every module alive while a later one is freed.
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();
+    Destroyers.clear();
     // The hooks set here pointed at instances that are gone now.
     TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
     TdmData::RunImportJob = nullptr;
@@ -180,4 +199,11 @@ void InstallLogManager()
         }
         return answer;
     };
+}
+
+int RunStartupGuarded(const std::function<int()> &run)
+{
+    int rc = 1;
+    RunGuarded(nullptr, [&] { rc = run(); });
+    return rc;
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,16 @@ public:
     QStringList CreationOrder;
 
 private:
+    void CreateAll(const QStringList &arguments);
+    void Release();
+
     std::vector<std::function<void()>> Destroyers;
 };
 
 // The log manager as the QSO window runs it.
 void InstallLogManager();
+
+// Runs the start-up and the event loop. The last guard of the program: an
+// exception that escapes them is shown ("Error ..." with its text) instead
+// of ending the process unannounced; the result is then 1.
+int RunStartupGuarded(const std::function<int()> &run);

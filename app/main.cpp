@@ -54,19 +54,21 @@ int main(int argc, char **argv)
     int rc = 0;
     {
         QApplication app(argc, argv);
-        auto splash = std::make_unique<TfrmSplash>();
-        splash->show();
-        for (int i = 0; i < 2; ++i) {
+        rc = RunStartupGuarded([&app] {
+            auto splash = std::make_unique<TfrmSplash>();
+            splash->show();
+            for (int i = 0; i < 2; ++i) {
+                splash->repaint();
+                QApplication::processEvents();
+            }
+            TProgramInstances instances(app.arguments());
             splash->repaint();
             QApplication::processEvents();
-        }
-        TProgramInstances instances(app.arguments());
-        splash->repaint();
-        QApplication::processEvents();
-        splash->close();
-        splash.reset();
-        frmNewQSO->show();
-        rc = app.exec();
+            splash->close();
+            splash.reset();
+            frmNewQSO->show();
+            return app.exec();
+        });
     }
     DebugLogEnd();
     return rc;

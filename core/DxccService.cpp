@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/DxccResolver.h"
 #include "core/DxccSuffixRules.h"
+#include "core/DxccFileCheck.h"
 #include "core/DxccTable.h"
 #include "core/DxccTextFile.h"
 
@@ -110,6 +111,9 @@ struct TDxccService::TTables
     TDxccResolver Resolver{&Table, &DelTable, &SuffixRules};
     QStringList AmbiguousList;
     std::vector<TUSStates> USStates;
+    // Of the checks the two tables passed; 0 for an empty table.
+    int CountryEntities = 0;
+    int DeletedEntities = 0;
 };
 
 // What one SetRefArrays gives; never changed once built.
@@ -151,12 +155,53 @@ std::shared_ptr<const TDxccService::TRefs> TDxccService::CurrentRefs()
     return FRefs;
 }
 
-std::shared_ptr<const TDxccService::TTables> TDxccService::BuildTables(const QString &folder)
+namespace {
+
+// A small list that is missing or cannot be read is named; it stays empty.
+void NoteUnreadable(const QString &fileName, QStringList &problems)
+{
+    QFile file(fileName);
+    TDxccFileCheck check;
+    check.FileName = fileName;
+    if (!file.exists())
+        check.Problem = QStringLiteral("is missing");
+    else if (!file.open(QIODevice::ReadOnly))
+        check.Problem = QStringLiteral("cannot be read: ") + file.errorString();
+    if (!check.Passed())
+        problems.append(check.Text());
+}
+
+} // namespace
+
+std::shared_ptr<const TDxccService::TTables> TDxccService::BuildTables(const QString &folder, const TTables *inUse,
+                                                                      QStringList &problems, bool &refused)
 {
     const QString dir = WithSeparator(folder);
     auto tables = std::make_shared<TTables>();
-    tables->Table.LoadFromFile(dir + QStringLiteral("country.tab"));
-    tables->DelTable.LoadFromFile(dir + QStringLiteral("country_del.tab"));
+    refused = false;
+    // Each country table is checked on the very text it is then built from.
+    auto loadChecked = [&](TDxccTable &table, const QString &name, int inUseEntities, int &entities) {
+        const QString fileName = dir + name;
+        QByteArray bytes;
+        TDxccFileCheck check;
+        if (ReadCountryTableFile(fileName, bytes, check))
+            check = CheckCountryTableText(fileName, bytes, CountryTableNeedsEntities(fileName), inUseEntities);
+        if (check.Passed()) {
+            table.LoadFromData(fileName, bytes);
+            entities = check.Entities;
+            return;
+        }
+        problems.append(check.Text());
+        // A missing file empties the table; a damaged one is refused.
+        if (!check.Missing)
+            refused = true;
+    };
+    loadChecked(tables->Table, QStringLiteral("country.tab"), inUse ? inUse->CountryEntities : 0,
+                tables->CountryEntities);
+    loadChecked(tables->DelTable, QStringLiteral("country_del.tab"), inUse ? inUse->DeletedEntities : 0,
+                tables->DeletedEntities);
+    for (const char *name : {"exceptions.tab", "ambiguous.tab", "us_states.tab"})
+        NoteUnreadable(dir + QLatin1String(name), problems);
     tables->SuffixRules.LoadIgnoredSuffixes(dir + QStringLiteral("exceptions.tab"));
     tables->AmbiguousList = ReadDxccTextLines(dir + QStringLiteral("ambiguous.tab"));
     int states = 0;
@@ -166,20 +211,35 @@ std::shared_ptr<const TDxccService::TTables> TDxccService::BuildTables(const QSt
     return tables;
 }
 
-void TDxccService::LoadCountryFiles(const QString &folder)
+QStringList TDxccService::LoadCountryFiles(const QString &folder)
 {
-    ReloadCountryFiles(folder);
+    return ReloadCountryFiles(folder);
 }
 
-void TDxccService::ReloadCountryFiles(const QString &folder)
+QStringList TDxccService::ReloadCountryFiles(const QString &folder)
 {
-    std::shared_ptr<const TTables> tables = BuildTables(folder);
+    std::shared_ptr<const TTables> inUse = CurrentTables();
+    QStringList problems;
+    bool refused = false;
+    std::shared_ptr<const TTables> tables = BuildTables(folder, inUse.get(), problems, refused);
+    // A damaged file never replaces a set that resolves calls.
+    if (refused && inUse && (inUse->Table.Loaded() || inUse->DelTable.Loaded())) {
+        problems.append(QStringLiteral("The country data in use stays in force."));
+        return problems;
+    }
     {
         const std::lock_guard<std::mutex> guard(ServiceLock);
         FTables.swap(tables);
     }
     // The previous set is freed here, outside the lock, once the last
     // lookup still using it has let it go.
+    return problems;
+}
+
+bool TDxccService::HasCountryData()
+{
+    const std::shared_ptr<const TTables> tables = CurrentTables();
+    return tables && (tables->CountryEntities > 0 || tables->DeletedEntities > 0);
 }
 
 void TDxccService::SetRefArrays(const TDXCCRefArray &refArray, const TDXCCDelArray &delArray)

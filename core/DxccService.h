@@ -70,8 +70,14 @@ public:
     // Both read "country.tab", "country_del.tab", "exceptions.tab",
     // "ambiguous.tab" and "us_states.tab" from the folder; a missing file
     // leaves its table or list empty. The files are read without the lock.
-    void LoadCountryFiles(const QString &folder);
-    void ReloadCountryFiles(const QString &folder);
+    // A country table that is there but fails its check (a cut or damaged
+    // file, see DxccFileCheck.h) keeps the set in use in force, whole; with
+    // none in use that table stays empty. The result names every file that
+    // is missing, unreadable or failed, with the line; empty when all is well.
+    QStringList LoadCountryFiles(const QString &folder);
+    QStringList ReloadCountryFiles(const QString &folder);
+    // A country table of the set in use holds entities: calls can resolve.
+    bool HasCountryData();
     // Stores copies of the reference rows (index = ADIF number, row 0 empty)
     // and of the deleted entities' numbers.
     void SetRefArrays(const TDXCCRefArray &refArray, const TDXCCDelArray &delArray);
@@ -115,7 +121,8 @@ private:
     struct TRefs;
     std::shared_ptr<const TTables> CurrentTables();
     std::shared_ptr<const TRefs> CurrentRefs();
-    std::shared_ptr<const TTables> BuildTables(const QString &folder);
+    std::shared_ptr<const TTables> BuildTables(const QString &folder, const TTables *inUse, QStringList &problems,
+                                               bool &refused);
     QString EffectiveCall(const TTables &tables, const QString &call, QStringView date) const;
 
     std::shared_ptr<const TTables> FTables; // guarded by ServiceLock; null = empty

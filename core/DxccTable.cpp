@@ -249,6 +249,13 @@ void TDxccTable::LoadFromFile(const QString &fileName)
     Parse(file.readAll());
 }
 
+void TDxccTable::LoadFromData(const QString &fileName, const QByteArray &bytes)
+{
+    FFileName = fileName;
+    Clear();
+    Parse(bytes);
+}
+
 void TDxccTable::LoadFromStream(QIODevice &stream)
 {
     Clear();

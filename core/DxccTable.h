@@ -80,6 +80,8 @@ public:
     void LoadFromFile(const QString &fileName);
     // Parses the rest of the stream.
     void LoadFromStream(QIODevice &stream);
+    // Parses the text of a file read (and checked) elsewhere.
+    void LoadFromData(const QString &fileName, const QByteArray &bytes);
 
     // Index of the best mark for the key on the date, -1 when none. Only
     // marks whose text begins with the key's first character take part;

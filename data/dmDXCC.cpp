@@ -1,6 +1,7 @@
 #include "data/dmDXCC.h"
 
 #include "core/ConsoleLog.h"
+#include "core/DxccFileCheck.h"
 #include "core/DxccService.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -12,6 +13,7 @@
 #include "platform/db/DataSetModel.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "platform/ui/MessageDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +65,20 @@ void TdmDXCC::DataModuleCreate()
         QFile::copy(dmData->HomeDir + QStringLiteral("ctyfiles/us_states.tab"), dxccData + QStringLiteral("us_states.tab"));
     }
     DxccService->DebugLevel = dmData->DebugLevel;
-    DxccService->LoadCountryFiles(dxccData);
+    const QStringList loaded = DxccService->LoadCountryFiles(dxccData);
+    ReportCountryFileProblems(dmData->CountryFileProblems + loaded);
+}
+
+void TdmDXCC::ReportCountryFileProblems(const QStringList &problems)
+{
+    if (problems.isEmpty())
+        return;
+    QString text = QStringLiteral("Some country files could not be used:\n\n") + problems.join(QLatin1Char('\n'));
+    if (!DxccService->HasCountryData())
+        text += QStringLiteral("\n\nCallsigns resolve as unknown countries until the files are back.");
+    for (const QString &line : problems)
+        ConsoleWriteLine(line);
+    MessageDlg(QStringLiteral("Country files"), text, mtWarning, mbOK);
 }
 
 void TdmDXCC::DataModuleDestroy()
@@ -212,7 +227,7 @@ void TdmDXCC::LoadDXCCRefArray()
 
 void TdmDXCC::ReloadDXCCTables()
 {
-    DxccService->ReloadCountryFiles(dmData->HomeDir + QStringLiteral("dxcc_data/"));
+    ReportCountryFileProblems(DxccService->ReloadCountryFiles(dmData->HomeDir + QStringLiteral("dxcc_data/")));
     LoadDXCCRefArray();
 }
 
@@ -259,10 +274,20 @@ void ImportReferenceTables(const QString &sourceDir, const std::function<void(co
         if (progress)
             progress(caption);
     };
-    // Read everything first: a missing file leaves the tables as they were.
+    // Read and check everything first: a missing or damaged file leaves the
+    // tables and files as they were.
+    for (const char *name : cCountryTableFiles) {
+        const TDxccFileCheck check =
+            CheckCountryTableFile(src + QLatin1String(name), CountryTableNeedsEntities(QLatin1String(name)), 0);
+        if (!check.Passed())
+            throw EHavrikError(check.Text());
+    }
     const QStringList current = ReadLines(src + QStringLiteral("Country.tab"));
     const QStringList deletedLines = ReadLines(src + QStringLiteral("CountryDel.tab"));
+    const QStringList exceptions = ReadLines(src + QStringLiteral("Exceptions.tab"));
+    const QStringList ambiguous = ReadLines(src + QStringLiteral("Ambiguous.tbl"));
     QStringList country = current;
+    country << ReadLines(src + QStringLiteral("CallResolution.tbl")) << ReadLines(src + QStringLiteral("AreaQX4LM.tbl"));
 
     TSQLQuery *q = dmDXCC->qDXCCRef;
     TSQLTransaction *t = dmDXCC->trDXCCRef;
@@ -304,16 +329,15 @@ void ImportReferenceTables(const QString &sourceDir, const std::function<void(co
         throw;
     }
     SaveLines(dest + QStringLiteral("country_del.tab"), deletedLines);
-    CopyReplacing(src + QStringLiteral("Exceptions.tab"), dest + QStringLiteral("exceptions.tab"));
+    SaveLines(dest + QStringLiteral("exceptions.tab"), exceptions);
     step(QStringLiteral("Importing file Callresolution.tbl ..."));
-    country << ReadLines(src + QStringLiteral("CallResolution.tbl")) << ReadLines(src + QStringLiteral("AreaQX4LM.tbl"));
     const QStringList sofar = country;
     for (const QString &line : sofar)
         if (line.startsWith(QLatin1Char('%')))
             for (char c = 'A'; c <= 'Z'; ++c)
                 country << QLatin1Char(c) + line.mid(1);
     SaveLines(dest + QStringLiteral("country.tab"), country);
-    CopyReplacing(src + QStringLiteral("Ambiguous.tbl"), dest + QStringLiteral("ambiguous.tab"));
+    SaveLines(dest + QStringLiteral("ambiguous.tab"), ambiguous);
     if (QFile::exists(src + QStringLiteral("us_states.tab")))
         CopyReplacing(src + QStringLiteral("us_states.tab"), dest + QStringLiteral("us_states.tab"));
 }

@@ -41,7 +41,11 @@ public:
     void DXCCInfo(int adif, const QString &freq, const QString &mode, QString &text, int &flag);
 
     void LoadDXCCRefArray();
+    // Reloads the "dxcc_data" files; a damaged file keeps the set in use
+    // and, like every missing one, is named in a box.
     void ReloadDXCCTables();
+    // One box naming every file that could not be used, after a load.
+    void ReportCountryFileProblems(const QStringList &problems);
 
     TSQLQuery *qDXCCRef, *qValid, *qDeleted;
     TSQLTransaction *trDXCCRef, *trValid, *trDeleted;

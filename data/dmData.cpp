@@ -226,8 +226,15 @@ void TdmData::DataModuleCreate()
     DataDir = HomeDir + QStringLiteral("database/");
     UserHomeDir = QDir::homePath() + QLatin1Char('/');
     PrepareFolders();
-    CopyShippedCtyFiles();
-    BuildDxccDataFiles();
+    // Bad or missing country files never end the start-up: they are named
+    // to the user once the DXCC data module has loaded what there is.
+    CountryFileProblems.clear();
+    try {
+        CopyShippedCtyFiles();
+        BuildDxccDataFiles();
+    } catch (const std::exception &e) {
+        CountryFileProblems.append(QString::fromUtf8(e.what()));
+    }
     CopyXplanetConfig();
     CopyVoiceKeyerScript();
     LoadLoTWUsers();
@@ -351,6 +358,8 @@ void TdmData::SetShareFolders()
     ShareDir = QDir::cleanPath(bin + QStringLiteral("/../share/havrik")) + QLatin1Char('/');
     if (!QDir(ShareDir).exists() && QDir(bin + QStringLiteral("/../images")).exists())
         ShareDir = QDir::cleanPath(bin + QStringLiteral("/..")) + QLatin1Char('/');
+    if (!ShareDirOverride.isEmpty())
+        ShareDir = ShareDirOverride;
     HelpDir = ShareDir + QStringLiteral("help/");
 }
 

@@ -127,9 +127,18 @@ public:
     // ---- Country files (dmData_CountryFiles.cpp) ----
     // The shipped reference files into the home "ctyfiles" (once) and the
     // home folder; then "dxcc_data" built from them unless it has a
-    // "country.tab". The build raises when a source file is missing.
+    // "country.tab". Every country table is checked before it replaces
+    // anything: a shipped set that fails is not copied (the home copy
+    // stays, and the copy is tried again at the next start), and the build
+    // raises, writing nothing, when a source file is missing or fails.
     void CopyShippedCtyFiles();
     void BuildDxccDataFiles();
+    // What the two steps found wrong at start-up, one text per file; the
+    // DXCC data module shows them with its own findings.
+    QStringList CountryFileProblems;
+    // When set, the shipped read-only folder (with its trailing "/") in
+    // place of the one beside the program.
+    static inline QString ShareDirOverride;
 
     // ---- Log catalogue (dmData_Catalogue.cpp) ----
     QString GetSqliteLogDir() const;

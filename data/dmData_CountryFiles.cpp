@@ -2,6 +2,7 @@
 // copied into the user's folders once, and "dxcc_data" is built from that
 // copy when it has no "country.tab" yet.
 #include "core/ConsoleLog.h"
+#include "core/DxccFileCheck.h"
 #include "data/dmData.h"
 #include "platform/HavrikError.h"
 
@@ -67,6 +68,21 @@ QList<QByteArray> LoadLineList(const QString &path)
     return lines;
 }
 
+// The country table `name` of folder `from` checked against the copy in
+// folder `inUse` (when that one is there and sound).
+TDxccFileCheck CheckAgainst(const QString &from, const QString &inUse, const char *name)
+{
+    const QString file = QLatin1String(name);
+    const bool needsEntities = CountryTableNeedsEntities(file);
+    int entitiesInUse = 0;
+    if (!inUse.isEmpty() && QFile::exists(inUse + file)) {
+        const TDxccFileCheck current = CheckCountryTableFile(inUse + file, needsEntities, 0);
+        if (current.Passed())
+            entitiesInUse = current.Entities;
+    }
+    return CheckCountryTableFile(from + file, needsEntities, entitiesInUse);
+}
+
 } // namespace
 
 void TdmData::CopyShippedCtyFiles()
@@ -82,9 +98,34 @@ void TdmData::CopyShippedCtyFiles()
             ConsoleWriteLine(QStringLiteral("Ctyfiles dir: ") + shipped);
             ConsoleWriteLine(QStringLiteral("Local ctyfiles dir: ") + local);
         }
-        for (const char *name : {"AreaQX4LM.tbl", "CallResolution.tbl", "Country.tab", "CountryDel.tab",
-                                 "Ambiguous.tbl", "Exceptions.tab", "iota.tbl", "qslmgr.csv", "ver.dat"})
-            CopyReplacing(shipped + QLatin1String(name), local + QLatin1String(name), true);
+        // The set is copied whole or not at all: a shipped table that fails
+        // leaves the home copy as it is, without the marker, so the copy is
+        // tried again once the shipped set is sound.
+        QStringList failed;
+        for (const char *name : cCountryTableFiles) {
+            const TDxccFileCheck check = CheckAgainst(shipped, local, name);
+            if (!check.Passed())
+                failed.append(check.Text());
+        }
+        if (failed.isEmpty()) {
+            for (const char *name : {"AreaQX4LM.tbl", "CallResolution.tbl", "Country.tab", "CountryDel.tab",
+                                     "Ambiguous.tbl", "Exceptions.tab", "iota.tbl", "qslmgr.csv", "ver.dat"})
+                CopyReplacing(shipped + QLatin1String(name), local + QLatin1String(name), true);
+        } else {
+            CountryFileProblems.append(failed);
+        }
+    } else {
+        // A country table gone from the home copy comes back from the
+        // shipped set; without it no call would resolve.
+        for (const char *name : cCountryTableFiles) {
+            if (QFile::exists(local + QLatin1String(name)))
+                continue;
+            const TDxccFileCheck check = CheckAgainst(shipped, QString(), name);
+            if (check.Passed())
+                CopyReplacing(shipped + QLatin1String(name), local + QLatin1String(name), true);
+            else
+                CountryFileProblems.append(check.Text());
+        }
     }
     if (!QFile::exists(local + QStringLiteral("us_states.tab")))
         CopyReplacing(shipped + QStringLiteral("us_states.tab"), local + QStringLiteral("us_states.tab"), false);
@@ -112,12 +153,20 @@ void TdmData::BuildDxccDataFiles()
     if (QFile::exists(dxcc + QStringLiteral("country.tab")))
         return;
 
-    // Every source is read before anything is written: a missing one raises
-    // and leaves the folder as it was.
+    // Every source is read and checked before anything is written: a
+    // missing or damaged one raises and leaves the folder as it was.
     QByteArray country;
-    for (const char *name : {"Country.tab", "CallResolution.tbl", "AreaQX4LM.tbl"})
-        for (const QByteArray &line : LoadLineList(local + QLatin1String(name)))
+    for (const char *name : {"Country.tab", "CallResolution.tbl", "AreaQX4LM.tbl"}) {
+        const QList<QByteArray> lines = LoadLineList(local + QLatin1String(name));
+        const TDxccFileCheck check = CheckAgainst(local, QString(), name);
+        if (!check.Passed())
+            throw EHavrikError(check.Text());
+        for (const QByteArray &line : lines)
             country += line + '\n';
+    }
+    const TDxccFileCheck deleted = CheckAgainst(local, QString(), "CountryDel.tab");
+    if (!deleted.Passed() && !deleted.Missing)
+        throw EHavrikError(deleted.Text());
 
     CopyReplacing(local + QStringLiteral("CountryDel.tab"), dxcc + QStringLiteral("country_del.tab"), false);
     CopyReplacing(local + QStringLiteral("Exceptions.tab"), dxcc + QStringLiteral("exceptions.tab"), false);

@@ -1,16 +1,20 @@
 // The start-up with an open log and the log switch, on SQLite logs in a
 // temporary home, with the log manager's answer scripted.
 #include "app/ProgramInstances.h"
+#include "core/DxccService.h"
 #include "core/MyIni.h"
+#include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmMain.h"
 #include "logging/frmQSODetails.h"
+#include "platform/HavrikError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlgRecorder.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
+#include "tests/support/TempShareDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +43,7 @@ protected:
     {
         Stop();
         TfrmNewQSO::StartUpdateChecks = nullptr;
+        TdmData::ShareDirOverride.clear();
     }
 
     // Creates the instances and scripts the log manager: at start-up it
@@ -315,4 +320,99 @@ TEST_F(StartupTest, TheRealLogManagerOpensTheFirstLogByItself)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_FALSE(boxes.Calls().empty()); // no station call in a new log
     EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("It seems that you have not set Station CALLSIGN")));
+}
+
+namespace {
+
+int ResolvedAdif(const char *call)
+{
+    QString prefix, country;
+    return dmDXCC->IdCountryShort(QLatin1String(call), QDate(2026, 12, 21), prefix, country);
+}
+
+const TTempShareDir::TDamage Damages[] = {TTempShareDir::Missing, TTempShareDir::Empty, TTempShareDir::Cut,
+                                          TTempShareDir::Random};
+
+} // namespace
+
+// A first start on a shipped set with a bad country table: no abort, one
+// box that names the file (and the line of a cut one), calls resolve as
+// unknown; once the shipped file is sound the next start takes it.
+TEST_F(StartupTest, ABadShippedCountryTableIsNamedAndTheProgramRunsOn)
+{
+    TTempShareDir share;
+    TdmData::ShareDirOverride = share.Path();
+    for (TTempShareDir::TDamage damage : Damages) {
+        SCOPED_TRACE(TTempShareDir::DamageName(damage));
+        TTempConfigDir home; // a first start each time
+        QDir().mkpath(home.ConfigDir());
+        QFile login(home.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
+        login.write("[Login]\nBackend=sqlite\n");
+        login.close();
+        int line = 0;
+        share.Damage("Country.tab", damage, &line);
+        {
+            TMessageDlgRecorder boxes;
+            ASSERT_NO_THROW(Start());
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            const QString text = boxes.Last().Text;
+            EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Country files"));
+            const QString named = QStringLiteral("File \"") + share.CtyFile("Country.tab") + u'"';
+            EXPECT_TRUE(text.contains(named)) << text.toStdString();
+            if (damage == TTempShareDir::Cut) {
+                EXPECT_TRUE(text.contains(named + QStringLiteral(", line %1: ").arg(line))) << text.toStdString();
+            }
+            EXPECT_TRUE(text.endsWith(QStringLiteral("Callsigns resolve as unknown countries until the files are back.")));
+            EXPECT_EQ(ResolvedAdif("DL1ABC"), 0);
+            EXPECT_FALSE(QFile::exists(home.ConfigDir() + QStringLiteral("ctyfiles/Country.tab")));
+            Stop();
+        }
+        share.Restore("Country.tab");
+        TMessageDlgRecorder boxes;
+        Start();
+        EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+        EXPECT_EQ(ResolvedAdif("DL1ABC"), 230);
+        Stop();
+    }
+}
+
+// With a sound set in the home, a bad shipped table offered again (the
+// home copy's marker gone) is named and the home set stays in force.
+TEST_F(StartupTest, ABadShippedCountryTableLeavesTheLastGoodSetInForce)
+{
+    TTempShareDir share;
+    TdmData::ShareDirOverride = share.Path();
+    Start();
+    Stop();
+    for (TTempShareDir::TDamage damage : Damages) {
+        SCOPED_TRACE(TTempShareDir::DamageName(damage));
+        QFile::remove(Config.ConfigDir() + QStringLiteral("ctyfiles/AreaQX4LM.tbl"));
+        share.Damage("Country.tab", damage);
+        TMessageDlgRecorder boxes;
+        ASSERT_NO_THROW(Start());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("File \"") + share.CtyFile("Country.tab") + u'"'))
+            << boxes.Last().Text.toStdString();
+        EXPECT_FALSE(boxes.Last().Text.contains(QStringLiteral("unknown countries")));
+        EXPECT_EQ(ResolvedAdif("DL1ABC"), 230);
+        EXPECT_TRUE(DxccService->HasCountryData());
+        Stop();
+        share.Restore("Country.tab");
+    }
+}
+
+// The last guard of the entry: what escapes the start-up is shown, never
+// an abort.
+TEST(ProgramEntry, AnExceptionOutOfTheStartupIsShownNotFatal)
+{
+    TMessageDlgRecorder boxes;
+    EXPECT_EQ(RunStartupGuarded([] { return 0; }), 0);
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(RunStartupGuarded([]() -> int { throw EHavrikError(QStringLiteral("Unable to open file \"x\"")); }), 1);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Error ..."));
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("Unable to open file \"x\""));
+    EXPECT_EQ(RunStartupGuarded([]() -> int { throw 42; }), 1);
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("Unknown error"));
 }

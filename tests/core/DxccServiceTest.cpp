@@ -265,6 +265,63 @@ TEST_F(DxccServiceTest, MissingFilesLeaveEverythingEmpty)
     EXPECT_FALSE(never.IsAmbiguous("KG4AB"));
 }
 
+// A damaged table never replaces a set in use; a missing one empties its
+// table. Either way the result names the file.
+TEST_F(DxccServiceTest, ADamagedCountryFileKeepsTheSetInUse)
+{
+    const QString country = dir.path() + "/country.tab";
+    const QString deleted = dir.path() + "/country_del.tab";
+    const QStringList lines = {
+        "K W N AA|United States|na|5.0|37.53N|91.67W|8|5|291||",
+        "KL7|Alaska|NA|9.0|61.40N|148.87W|1|1|6||",
+        "DL DA DB Y2|Germany|EU|-1.0|51.00N|10.00E|28|14|230||",
+        "EA8|Canary Islands|AF|0.0|28.32N|15.85W|36|33|29||",
+    };
+    const struct
+    {
+        const char *Name;
+        QString File;
+        QStringList Lines;
+        QString Problem;
+    } cases[] = {
+        {"cut", country, QStringList(lines) << "OK OL|Czech Rep|EU|-1", "File \"" + country + "\", line 5: is not a whole record (4 of 11 fields)"},
+        {"random", deleted, {"\x01\x7f\x02 |x|", "more"}, "File \"" + deleted + "\", line 1: holds a control character; the file is damaged"},
+        {"empty", country, {}, "File \"" + country + "\" holds no entity"},
+        {"shrunk", country, {lines[2]}, "File \"" + country + "\" holds only 1 entities where the set in use holds 4"},
+    };
+    for (const auto &c : cases) {
+        WriteFolder(dir.path());
+        if (c.Lines.isEmpty()) {
+            QFile f(c.File);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        } else {
+            WriteDxccFile(c.File, c.Lines);
+        }
+        EXPECT_EQ(service.ReloadCountryFiles(dir.path()),
+                  QStringList({c.Problem, QStringLiteral("The country data in use stays in force.")}))
+            << c.Name;
+        EXPECT_EQ(Ask(service, "DL1ABC").adif, 230) << c.Name;
+        EXPECT_EQ(Ask(service, "Y21AB", {}, QDate(1980, 1, 1)).adif, 229) << c.Name;
+        EXPECT_TRUE(service.HasCountryData()) << c.Name;
+    }
+
+    // Without a set in use the damaged table stays empty, the rest loads.
+    TDxccService fresh;
+    WriteDxccFile(country, QStringList(lines) << "OK OL|Czech Rep|EU|-1");
+    EXPECT_EQ(fresh.LoadCountryFiles(dir.path()).size(), 1);
+    EXPECT_EQ(Ask(fresh, "DL1ABC").adif, 0);
+    EXPECT_EQ(Ask(fresh, "Y21AB", {}, QDate(1980, 1, 1)).adif, 229);
+
+    // A missing table is no damage: it is emptied, and named.
+    QFile::remove(country);
+    EXPECT_EQ(service.ReloadCountryFiles(dir.path()), QStringList("File \"" + country + "\" is missing"));
+    EXPECT_EQ(Ask(service, "DL1ABC").adif, 0);
+    EXPECT_EQ(Ask(service, "Y21AB", {}, QDate(1980, 1, 1)).adif, 229);
+    QFile::remove(deleted);
+    service.ReloadCountryFiles(dir.path());
+    EXPECT_FALSE(service.HasCountryData());
+}
+
 // Readers on four threads while the tables are replaced again and again:
 // every answer is the whole answer of the old set or of the new one.
 TEST(DxccServiceReload, ConcurrentLookupsSeeOldOrNewTables)

@@ -3,11 +3,13 @@
 #include "core/DxccService.h"
 #include "data/LogCatalogue.h"
 #include "data/dmDXCC.h"
+#include "platform/ui/MessageDlgRecorder.h"
 #include "tests/data/OpenDataModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,84 @@ TEST_P(DxccDataTest, ConfirmedConditionFollowsTheSettings)
     EXPECT_EQ(dmDXCC->DXCCCmfCondition(),
               QStringLiteral("((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))"));
     EXPECT_EQ(dmDXCC->DXCCCmfCount(), 0);
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// An import from a folder with a damaged or missing file changes neither the
+// entity table nor the "dxcc_data" files; a reload of a damaged file keeps
+// the tables in use and names it.
+TEST_P(DxccDataTest, DamagedReferenceFilesChangeNothing)
+{
+    const QString rows = QStringLiteral("SELECT count(*) FROM ") + CommonTableNameFor(GetParam(), QStringLiteral("dxcc_ref"));
+    const QString before = QueryValue(Dm->MainCon, rows);
+    const QString dxcc = Dm->HomeDir + QStringLiteral("dxcc_data/");
+    const QByteArray country = FileBytes(dxcc + QStringLiteral("country.tab"));
+    const QByteArray exceptions = FileBytes(dxcc + QStringLiteral("exceptions.tab"));
+    const QString home = Dm->HomeDir + QStringLiteral("ctyfiles/");
+    const QByteArray shipped = FileBytes(home + QStringLiteral("Country.tab"));
+
+    const struct
+    {
+        const char *File;
+        QByteArray Text; // empty: the file is missing
+        const char *Problem;
+    } cases[] = {
+        {"Country.tab", shipped.left(shipped.indexOf('|', shipped.size() / 2)), "is not a whole record"},
+        {"CallResolution.tbl", QByteArray(), "is missing"},
+        {"Ambiguous.tbl", QByteArray(), "Can not read"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir source;
+        for (const char *name : {"Country.tab", "CountryDel.tab", "CallResolution.tbl", "AreaQX4LM.tbl",
+                                 "Exceptions.tab", "Ambiguous.tbl"})
+            ASSERT_TRUE(QFile::copy(home + QLatin1String(name), source.filePath(QLatin1String(name))));
+        // A sound set that differs from the one in use, so that any part of
+        // an import that went ahead would show.
+        {
+            QFile table(source.filePath(QStringLiteral("Country.tab")));
+            ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            table.write(shipped.left(shipped.lastIndexOf('\n', shipped.size() - 2) + 1));
+            QFile suffixes(source.filePath(QStringLiteral("Exceptions.tab")));
+            ASSERT_TRUE(suffixes.open(QIODevice::Append));
+            suffixes.write("XYZ\n");
+        }
+        const QString file = source.filePath(QLatin1String(c.File));
+        QFile::remove(file);
+        if (!c.Text.isEmpty()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Text);
+        }
+        try {
+            ImportReferenceTables(source.path());
+            ADD_FAILURE() << c.File << " was accepted";
+        } catch (const std::exception &e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(file) && text.contains(QLatin1String(c.Problem))) << text.toStdString();
+        }
+        EXPECT_EQ(QueryValue(Dm->MainCon, rows), before) << c.File;
+        EXPECT_EQ(FileBytes(dxcc + QStringLiteral("country.tab")), country) << c.File;
+        EXPECT_EQ(FileBytes(dxcc + QStringLiteral("exceptions.tab")), exceptions) << c.File;
+    }
+
+    QFile cut(dxcc + QStringLiteral("country.tab"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cut.write(country.left(country.indexOf('|', country.size() / 2)));
+    cut.close();
+    TMessageDlgRecorder boxes;
+    dmDXCC->ReloadDXCCTables();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("File \"") + dxcc + QStringLiteral("country.tab\", line ")))
+        << boxes.Last().Text.toStdString();
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("The country data in use stays in force.")));
+    QString prefix, name;
+    EXPECT_EQ(dmDXCC->IdCountryShort(QStringLiteral("DL1ABC"), QDate(2026, 12, 21), prefix, name), 230);
+    EXPECT_EQ(prefix, QStringLiteral("DL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DxccDataTest, ::testing::Values(cBackendSqlite, cBackendMySql),

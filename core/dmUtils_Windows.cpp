@@ -96,6 +96,20 @@ QString SystemFamily(QFontDatabase::SystemFont which)
     return QFontInfo(QFontDatabase::systemFont(which)).family();
 }
 
+// A family the font database calls fixed pitch: the system fixed font when
+// it is one (some, such as "Noto Sans Mono", are not reported so), else the
+// first installed fixed-pitch family, else the system fixed font anyway.
+QString FixedPitchFamily()
+{
+    const QString system = SystemFamily(QFontDatabase::FixedFont);
+    if (QFontDatabase::isFixedPitch(system))
+        return system;
+    for (const QString &family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family) && QFontDatabase::isFixedPitch(family))
+            return family;
+    return system;
+}
+
 QString InstalledFamily(const QString &name)
 {
     const QString general = SystemFamily(QFontDatabase::GeneralFont);
@@ -113,7 +127,7 @@ QString InstalledFamily(const QString &name)
                                            QStringLiteral("Consolas"), QStringLiteral("Lucida Console"),
                                            QStringLiteral("Fixedsys"), QStringLiteral("Terminal")};
     if (monospaced.contains(base, Qt::CaseInsensitive))
-        return SystemFamily(QFontDatabase::FixedFont);
+        return FixedPitchFamily();
     return general;
 }
 

@@ -323,6 +323,19 @@ TEST_F(WindowPersistenceTest, FontCaptionsOfTheQsoWindow)
     EXPECT_EQ(save->font().pointSize(), 11);
 }
 
+bool InstalledOr(const QString &family, QFontDatabase::SystemFont system)
+{
+    return QFontDatabase::hasFamily(family) || family == QFontInfo(QFontDatabase::systemFont(system)).family();
+}
+
+bool AnyFixedPitchFamily()
+{
+    for (const QString &family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family) && QFontDatabase::isFixedPitch(family))
+            return true;
+    return false;
+}
+
 TEST_F(WindowPersistenceTest, FontWindowsNamesMapToInstalledFonts)
 {
     KeepLocal(false); // [Fonts] is kept on this computer
@@ -342,16 +355,24 @@ TEST_F(WindowPersistenceTest, FontWindowsNamesMapToInstalledFonts)
     freq->setFont(bold);
 
     Utils.ApplyFontSettings(&w);
-    // "Segoe UI 10" and "Courier New 8" are Windows fonts.
-    EXPECT_TRUE(QFontDatabase::hasFamily(edit->font().family())) << edit->font().family().toStdString();
+    // "Segoe UI 10" and "Courier New 8" are Windows fonts: each becomes an
+    // installed family, or the system's own font where none is installed.
+    EXPECT_TRUE(InstalledOr(edit->font().family(), QFontDatabase::GeneralFont)) << edit->font().family().toStdString();
     EXPECT_EQ(edit->font().pointSize(), 12);
-    EXPECT_TRUE(QFontDatabase::hasFamily(label->font().family()));
+    EXPECT_TRUE(InstalledOr(label->font().family(), QFontDatabase::GeneralFont));
     EXPECT_FALSE(label->font().bold());
     EXPECT_FALSE(label->font().italic());
     EXPECT_EQ(label->font().pointSize(), 15); // a label keeps its size
     EXPECT_TRUE(freq->font().bold());
     EXPECT_EQ(strings->font().pointSize(), 8);
-    EXPECT_TRUE(QFontInfo(strings->font()).fixedPitch()) << strings->font().family().toStdString();
+    // The monospaced one is a family the font database calls fixed pitch,
+    // whichever fonts this machine has; only without any such family the
+    // system fixed font stands in.
+    const QString fixed = strings->font().family();
+    if (AnyFixedPitchFamily())
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(fixed)) << fixed.toStdString();
+    else
+        EXPECT_EQ(fixed, QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
     EXPECT_EQ(OnDisk(true, "Fonts", "UseDefault_win"), "0");
 
     // An installed family is used as it is.

@@ -4,19 +4,17 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/LoopbackPort.h"
+#include "tests/support/HamlibDaemon.h"
 #include "tests/support/Requirement.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -157,27 +155,25 @@ TEST_F(HamlibSettingsTest, SectionsAndKeysOfRigAndRotator)
     EXPECT_EQ(Utils.RotctldArguments(1), S("-m 601 -t 4533 -T 0.0.0.0 ")) << "the user's address is kept alone";
 }
 
-// Starts program with the generated line and asks it one question.
-void ExpectDaemonAnswers(const QString &program, const QString &arguments, uint16_t port, const char *question)
+// Starts program with the line generate makes for a port (retried on a new
+// port when another program takes the first) and asks it one question.
+void ExpectDaemonAnswers(const QString &program, const std::function<QString(uint16_t)> &generate,
+                         const QByteArray &question)
 {
     QTemporaryDir dir;
     TChildProcess daemon;
-    QString error;
-    ASSERT_TRUE(daemon.Start(program, SplitHamlibArguments(arguments), dir.filePath(S("log")), &error)) << error.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    while (daemon.IsRunning() && !LoopbackPortAccepts(port) && clock.elapsed() < 10000)
-        QThread::msleep(5);
-    ASSERT_TRUE(LoopbackPortAccepts(port)) << arguments.toStdString();
-
-    QTcpSocket socket;
-    socket.connectToHost(S("127.0.0.1"), port);
-    ASSERT_TRUE(socket.waitForConnected(5000));
-    socket.write(question);
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(5000))
-        answer += socket.readAll();
-    EXPECT_FALSE(answer.trimmed().isEmpty()) << arguments.toStdString();
+    uint16_t port = 0;
+    QString arguments;
+    const TRequirement started = StartOnFreeLoopbackPort(
+        daemon, program,
+        [&](uint16_t p) {
+            arguments = generate(p);
+            return SplitHamlibArguments(arguments);
+        },
+        dir.filePath(S("log")), port);
+    ASSERT_TRUE(started.IsReady()) << started.message << " " << arguments.toStdString();
+    const QByteArray answer = AskLoopbackDaemon(port, question);
+    EXPECT_FALSE(answer.isEmpty()) << arguments.toStdString();
     EXPECT_FALSE(answer.startsWith("RPRT -")) << answer.constData();
     daemon.Kill();
 }
@@ -190,21 +186,29 @@ TEST_F(HamlibSettingsTest, RealDummyDaemonsAcceptTheGeneratedLine)
                        ? TRequirement::Missing("rigctld/rotctld not installed (package libhamlib-utils)")
                        : TRequirement::Ready());
 
-    const uint16_t rigPort = FreeLoopbackPort();
     Set("TRX1", "model_win", S("1"));
-    Set("TRX1", "RigCtldPort_win", QString::number(rigPort));
     Set("TRX1", "SerialSpeed_win", S("4"));
-    const QString rigArgs = Utils.RigctldArguments(1);
-    ASSERT_EQ(rigArgs, S("-m 1 -t %1 -T 127.0.0.1  -s 9600 ").arg(rigPort));
-    ExpectDaemonAnswers(rigctld, rigArgs, rigPort, "f\n");
+    ExpectDaemonAnswers(
+        rigctld,
+        [&](uint16_t port) {
+            Set("TRX1", "RigCtldPort_win", QString::number(port));
+            const QString line = Utils.RigctldArguments(1);
+            EXPECT_EQ(line, S("-m 1 -t %1 -T 127.0.0.1  -s 9600 ").arg(port));
+            return line;
+        },
+        "f\n");
 
-    const uint16_t rotPort = FreeLoopbackPort();
     Set("ROT1", "model_win", S("1"));
-    Set("ROT1", "RotCtldPort_win", QString::number(rotPort));
     Set("ROT1", "SerialSpeed_win", S("6"));
-    const QString rotArgs = Utils.RotctldArguments(1);
-    ASSERT_EQ(rotArgs, S("-m 1 -t %1 -T 127.0.0.1  -s 19200 ").arg(rotPort));
-    ExpectDaemonAnswers(rotctld, rotArgs, rotPort, "p\n");
+    ExpectDaemonAnswers(
+        rotctld,
+        [&](uint16_t port) {
+            Set("ROT1", "RotCtldPort_win", QString::number(port));
+            const QString line = Utils.RotctldArguments(1);
+            EXPECT_EQ(line, S("-m 1 -t %1 -T 127.0.0.1  -s 19200 ").arg(port));
+            return line;
+        },
+        "p\n");
 }
 
 QStringList Items(const QComboBox &combo)

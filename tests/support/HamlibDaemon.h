@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <functional>
 
 class THamlibDaemon
 {
@@ -47,3 +48,16 @@ private:
     TChildProcess process_;
     uint16_t port_ = 0;
 };
+
+// Starts program (a daemon that listens on the TCP port its arguments name)
+// on a free loopback port. The port can be taken by another program between
+// choosing and binding: then the daemon ends at once or something else
+// answers there, and the start is retried with a new port. Ready once the
+// daemon process itself listens on the port; port receives it.
+TRequirement StartOnFreeLoopbackPort(TChildProcess &process, const QString &program,
+                                     const std::function<QStringList(uint16_t port)> &arguments,
+                                     const QString &logFile, uint16_t &port);
+
+// Sends question to 127.0.0.1:port and returns the first answer line,
+// trying again until one comes or timeoutMs have passed; empty then.
+QByteArray AskLoopbackDaemon(uint16_t port, const QByteArray &question, int timeoutMs = 10000);

@@ -3,9 +3,15 @@
 #include "tests/support/LoopbackPort.h"
 
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,4 +64,59 @@ TEST(HamlibDaemon, DummyDaemonsAnswerAndStop)
         EXPECT_FALSE(daemon.IsRunning());
         EXPECT_FALSE(LoopbackPortAccepts(port));
     }
+}
+
+namespace {
+
+// Listens on 127.0.0.1:port in this process; -1 when that fails.
+int ListenOn(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+} // namespace
+
+// The port the first start is given is taken before the daemon binds it:
+// the start goes on with another port, and the listener found there is the
+// daemon's own.
+TEST(HamlibDaemon, PortTakenBeforeTheBindIsRetriedElsewhere)
+{
+    const QString rigctld = TChildProcess::FindProgram({QStringLiteral("rigctld")});
+    HAVRIK_REQUIRE(rigctld.isEmpty() ? TRequirement::Missing("rigctld not installed (package libhamlib-utils)")
+                                     : TRequirement::Ready());
+    QTemporaryDir dir;
+    TChildProcess daemon;
+    std::vector<uint16_t> given;
+    int thief = -1;
+    uint16_t port = 0;
+    const TRequirement started = StartOnFreeLoopbackPort(
+        daemon, rigctld,
+        [&](uint16_t p) {
+            given.push_back(p);
+            if (given.size() == 1)
+                thief = ListenOn(p);
+            return QStringList{QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"),
+                               QStringLiteral("127.0.0.1"), QStringLiteral("-t"), QString::number(p)};
+        },
+        dir.filePath(QStringLiteral("log")), port);
+    ASSERT_GE(thief, 0);
+    ASSERT_TRUE(started.IsReady()) << started.message;
+    ASSERT_GE(given.size(), 2u);
+    EXPECT_EQ(port, given.back());
+    EXPECT_NE(port, given.front());
+    EXPECT_TRUE(ProcessListensOn(daemon.Pid(), port));
+    EXPECT_FALSE(ProcessListensOn(daemon.Pid(), given.front()));
+    EXPECT_TRUE(ProcessListensOn(::getpid(), given.front()));
+    EXPECT_FALSE(AskLoopbackDaemon(port, "f\n").isEmpty());
+    daemon.Kill();
+    ::close(thief);
 }

@@ -8,6 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
 #include <stdexcept>
 #include <string>
 
@@ -75,4 +80,47 @@ int ListenOnLoopback(const char *owner, int extraFlags, int backlog, uint16_t &p
     }
     port = ntohs(addr.sin_port);
     return fd;
+}
+
+namespace {
+
+// Inodes of the listening sockets on port in one of /proc/<pid>/net/tcp{,6}:
+// "sl local_address rem_address st ... inode", the address as hex "IP:PORT".
+void ListeningInodes(const QString &table, uint16_t port, QSet<QString> &inodes)
+{
+    QFile f(table);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    f.readLine(); // the heading
+    while (!f.atEnd()) {
+        const QStringList cells = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+        if (cells.size() < 10 || cells.at(3) != QLatin1String("0A"))
+            continue;
+        bool ok = false;
+        if (cells.at(1).section(QLatin1Char(':'), -1).toUInt(&ok, 16) == port && ok)
+            inodes.insert(cells.at(9));
+    }
+}
+
+} // namespace
+
+bool ProcessListensOn(pid_t pid, uint16_t port)
+{
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    QSet<QString> inodes;
+    for (const char *table : {"net/tcp", "net/tcp6"})
+        ListeningInodes(proc + QLatin1String(table), port, inodes);
+    if (inodes.isEmpty())
+        return false;
+    const QDir fds(proc + QStringLiteral("fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const QString link = QString::fromLatin1(target, n); // "socket:[inode]"
+        if (link.startsWith(QLatin1String("socket:[")) && inodes.contains(link.mid(8).chopped(1)))
+            return true;
+    }
+    return false;
 }

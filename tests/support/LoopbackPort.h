@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
 
 // A TCP port on 127.0.0.1 that was free a moment ago: bound with port 0 and
 // released again. Another process may take it before the caller binds it, so
@@ -18,3 +19,8 @@ bool LoopbackPortAccepts(uint16_t port);
 // extra socket flags (SOCK_NONBLOCK, say) and backlog; port receives the
 // port. Raises std::runtime_error naming owner when that fails.
 int ListenOnLoopback(const char *owner, int extraFlags, int backlog, uint16_t &port);
+
+// Whether the process pid itself holds a socket listening on TCP port (any
+// local address): tells a daemon that bound the port from another program
+// that took the port first. Linux only (reads /proc).
+bool ProcessListensOn(pid_t pid, uint16_t port);

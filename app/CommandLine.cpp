@@ -75,7 +75,7 @@ void RedirectStandardOutput(const QString &fileName)
     int fd = -1;
     if (!fileName.isEmpty())
         fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
-                    0644);
+                    0600);
     if (fd < 0)
         fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd < 0)

@@ -9,7 +9,6 @@
 #include "logging/frmSplash.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLocale>
 
 #include <cstdio>
@@ -24,6 +23,9 @@ int main(int argc, char **argv)
     const QStringList arguments = ProgramArguments(argc, argv);
     const bool version = HasVersionOption(arguments);
     const bool help = HasHelpOption(arguments);
+    // Before the first file of the run is made in the configuration folder.
+    if ((!version && !help) || HasDebugOption(arguments))
+        MakeHomeDirPrivate();
     // Taken before the console log is redirected, so a refused copy does
     // not empty the console log of the running one.
     std::unique_ptr<TInstanceLock> lock;
@@ -38,7 +40,6 @@ int main(int argc, char **argv)
     // A program of this kind has no console of its own; here the output
     // stays where it was started unless --debug asks for the console log.
     if (HasDebugOption(arguments)) {
-        QDir().mkpath(HavrikHomeDir());
         RedirectStandardOutput(HavrikHomeDir() + QStringLiteral("havrik-console.log"));
     }
     if (version || help) {

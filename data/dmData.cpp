@@ -34,6 +34,7 @@
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 int DatabaseBackend = cBackendSqlite;
 bool SqliteTraceEnabled = false;
@@ -48,6 +49,26 @@ QString HavrikHomeDir()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QDir::cleanPath(base + QStringLiteral("/havrik")) + QLatin1Char('/');
+}
+
+void MakeHomeDirPrivate()
+{
+#ifndef Q_OS_WIN
+    // Before the first file: everything the program creates from here on,
+    // settings written aside and renamed, logs with their -wal and -shm
+    // files, console and debug logs and backups, is the user's alone.
+    ::umask(077);
+#endif
+    const QString home = HavrikHomeDir();
+    QDir().mkpath(home);
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile::setPermissions(home, owner | QFileDevice::ExeOwner);
+    // Files of an older start kept their mode, and a rewrite keeps it too.
+    for (const char *name : {"havrik_login.cfg", "havrik.cfg", "local.cfg", "havrik-console.log", "havrik-debug.log"}) {
+        const QString file = home + QLatin1String(name);
+        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink())
+            QFile::setPermissions(file, QFile::permissions(file) & owner);
+    }
 }
 
 QString GetWindowsVersionText()
@@ -222,6 +243,7 @@ void TdmData::DataModuleCreate()
 
     SharedRegExp = std::make_unique<QRegularExpression>();
     ProgramVersion = QLatin1String(cProgramVersion);
+    MakeHomeDirPrivate();
     HomeDir = HavrikHomeDir();
     DataDir = HomeDir + QStringLiteral("database/");
     UserHomeDir = QDir::homePath() + QLatin1Char('/');
@@ -382,8 +404,11 @@ void TdmData::PrepareFolders()
 namespace {
 void CopyIfMissing(const QString &from, const QString &to)
 {
-    if (!QFile::exists(to) && QFile::exists(from))
-        QFile::copy(from, to);
+    // A copy takes the shipped file's mode; in the private folder it is the
+    // user's alone, an executable script staying executable.
+    if (!QFile::exists(to) && QFile::exists(from) && QFile::copy(from, to))
+        QFile::setPermissions(to, QFile::permissions(to)
+                                      & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 } // namespace
 

@@ -537,3 +537,7 @@ QString GetWindowsVersionText();
 QString LoadMysqlClientLibrary();
 // The per-user configuration folder of the program, ending with "/".
 QString HavrikHomeDir();
+// Creates that folder when missing and makes it and the program's own files
+// in it private to the user (0700 and 0600); from then on every file the
+// process creates is made 0600 (umask 077). Called at each start.
+void MakeHomeDirPrivate();

@@ -11,6 +11,7 @@
 #include "tests/support/TempConfigDir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -87,6 +88,71 @@ TEST_F(dmDataTest, FirstStartOnAnEmptyFolderRunsOnSqliteAndPreparesTheFolders)
     EXPECT_TRUE(Console.contains(QLatin1String("Havrik Ver:3.4.0_Win Date:2026-11-21\n")));
     EXPECT_TRUE(Console.contains(QLatin1String("**** DEBUG LEVEL 0 ****\n**** CHANGE WITH --debug=NR PARAMETER ****\n")));
     EXPECT_TRUE(Console.contains(QLatin1String("Database backend: sqlite \n")));
+}
+
+// Mode bits of a file or folder as the usual octal number.
+int ModeOf(const QString &path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    const std::pair<QFileDevice::Permission, int> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    int mode = 0;
+    for (const auto &[bit, value] : bits)
+        if (p.testFlag(bit))
+            mode |= value;
+    return mode;
+}
+
+// The folder holds the logs, the login file and console logs with every SQL
+// statement: after a start only the user can read it, be it new or left
+// open by an older start.
+TEST_F(dmDataTest, TheConfigurationFolderAndItsFilesArePrivateAfterAStart)
+{
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing folder" : "first start");
+        TTempConfigDir config;
+        const QString home = config.ConfigDir();
+        const QString login = home + QStringLiteral("havrik_login.cfg");
+        const QString script = home + QStringLiteral("start.sh");
+        if (existing) {
+            config.MakeConfigDir();
+            QFile::setPermissions(home, QFile::permissions(home) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+            WriteFile(login, "[Login]\nBackend=sqlite\n");
+            WriteFile(home + QStringLiteral("havrik.cfg"), "[Station]\nCall=DL1ABC\n");
+            WriteFile(script, "echo started\n");
+            for (const QString &f : {login, home + QStringLiteral("havrik.cfg"), script})
+                QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        const int scriptMode = existing ? ModeOf(script) : 0;
+        {
+            TdmData::AskBackendDialog = [](const QString &, bool *confirmed) { *confirmed = true; return false; };
+            auto dm = Create(Args({}));
+            TdmData::AskBackendDialog = nullptr;
+            ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("Call"), QStringLiteral("DL2XYZ"));
+            ConfigIni->SaveToDisk();
+            QFile log(home + QStringLiteral("database/written.txt"));
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(ModeOf(home), 0700);
+        if (!existing) {
+            EXPECT_EQ(ModeOf(home + QStringLiteral("database")), 0700);
+        }
+        for (const QString &f : {login, home + QStringLiteral("database/written.txt")})
+            EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+        // Every file the start made or left there, but the user's own.
+        QDirIterator it(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (f != script) {
+                EXPECT_EQ(ModeOf(f), 0600) << f.toStdString();
+            }
+        }
+        if (existing) {
+            EXPECT_EQ(ModeOf(script), scriptMode) << "a file of the user's own keeps its mode";
+        }
+    }
 }
 
 TEST_F(dmDataTest, SqliteOptionWinsAndLeavesTheLoginFileAlone)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <sqlite3.h>
@@ -72,6 +73,44 @@ void RemoveWithCompanions(const QString &path)
             throw EHavrikError(QStringLiteral("Can not delete ") + f);
 }
 
+void RemoveQuietly(const QStringList &files)
+{
+    for (const QString &f : files)
+        QFile::remove(f);
+}
+
+// The temporaries a backup to target writes; nothing of them may outlive a
+// failed run either.
+void DiscardBackupTemporaries(const QString &snapshot, const QString &part)
+{
+    RemoveQuietly({snapshot, snapshot + QStringLiteral("-wal"), snapshot + QStringLiteral("-shm"), part});
+}
+
+// Runs work; on any failure the backup's temporaries go before the error
+// travels on, so the folder holds what it held before the run.
+template <class Work>
+void CleaningUpBackup(const QString &snapshot, const QString &part, Work work)
+{
+    try {
+        work();
+    } catch (...) {
+        DiscardBackupTemporaries(snapshot, part);
+        throw;
+    }
+}
+
+// The snapshot is the first file a backup creates: a folder that takes no
+// new file is named with the system's reason, before the log is read.
+void CheckBackupFolderWritable(const QString &snapshot)
+{
+    QFile probe(snapshot);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EHavrikError(QStringLiteral("Can not write the backup to ") + QFileInfo(snapshot).absolutePath()
+                           + QStringLiteral(": ") + probe.errorString());
+    probe.close();
+    probe.remove();
+}
+
 bool DefaultRenameOverFile(const QString &from, const QString &to)
 {
     std::error_code ec;
@@ -83,6 +122,37 @@ bool DefaultRenameOverFile(const QString &from, const QString &to)
 
 std::function<bool(const QString &from, const QString &to)> RenameOverFile = DefaultRenameOverFile;
 
+QRegularExpression BackupLeftoverPattern(const QString &target)
+{
+    static const QRegularExpression stamped(QStringLiteral(
+        "^(.*)\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(\\.havrik)(\\.gz)?$"));
+    static const QRegularExpression plain(QStringLiteral("^(.*\\.havrik)(\\.gz)?$"));
+    const QString name = QFileInfo(target).fileName();
+    QString stem;
+    if (const QRegularExpressionMatch m = stamped.match(name); m.hasMatch())
+        stem = QRegularExpression::escape(m.captured(1))
+               + QStringLiteral("\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}\\.havrik(\\.gz)?");
+    else if (const QRegularExpressionMatch m = plain.match(name); m.hasMatch())
+        stem = QRegularExpression::escape(m.captured(1)) + QStringLiteral("(\\.gz)?");
+    else
+        stem = QRegularExpression::escape(name);
+    return QRegularExpression(QLatin1Char('^') + stem + QStringLiteral("(\\.snapshot(-wal|-shm)?|\\.part)$"));
+}
+
+void RemoveLeftoverFiles(const QString &folder, const QRegularExpression &names)
+{
+    const QDir dir(folder);
+    // Best effort: a stale file that will not go is no reason to refuse the work.
+    for (const QString &f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (names.match(f).hasMatch())
+            QFile::remove(dir.filePath(f));
+}
+
+void RemoveBackupLeftovers(const QString &target)
+{
+    RemoveLeftoverFiles(QFileInfo(target).absolutePath(), BackupLeftoverPattern(target));
+}
+
 void PrepareBackupTemporaries(const QString &target, QString &snapshot, QString &part)
 {
     snapshot = target + QStringLiteral(".snapshot");
@@ -90,6 +160,7 @@ void PrepareBackupTemporaries(const QString &target, QString &snapshot, QString 
     RemoveWithCompanions(snapshot);
     if (QFile::exists(part) && !QFile::remove(part))
         throw EHavrikError(QStringLiteral("Can not delete ") + part);
+    RemoveBackupLeftovers(target);
 }
 
 void ReplaceWithPart(const QString &part, const QString &target)
@@ -205,25 +276,37 @@ void BackupSqliteLog(const QString &logFile, const QString &target, bool compres
         throw EHavrikError(QStringLiteral("The backup can not replace the log itself: ") + target);
     QString snapshot, part;
     PrepareBackupTemporaries(target, snapshot, part);
-    // A plain read-only connection: the program's own one may write index
-    // statistics when it opens, and would then wait for a writer of the log.
-    TSQLite3Connection c;
-    c.SetOpenFlags(SQLITE_OPEN_READONLY);
-    c.SetDatabaseName(logFile);
-    try {
-        c.Open();
-        c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
-        c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
-        c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
-    } catch (...) {
+    CheckBackupFolderWritable(snapshot);
+    CleaningUpBackup(snapshot, part, [&] {
+        // A plain read-only connection: the program's own one may write index
+        // statistics when it opens, and would then wait for a writer of the log.
+        TSQLite3Connection c;
+        c.SetOpenFlags(SQLITE_OPEN_READONLY);
+        c.SetDatabaseName(logFile);
         try {
-            c.Disconnect();
+            c.Open();
+            c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
+            c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
         } catch (...) {
+            try {
+                c.Disconnect();
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
-    }
-    c.Disconnect();
-    FinishBackupFile(snapshot, part, target, compress);
+        try {
+            c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
+        } catch (const std::exception &e) {
+            try {
+                c.Disconnect();
+            } catch (...) {
+            }
+            throw EHavrikError(QStringLiteral("Can not write the backup to ") + QFileInfo(snapshot).absolutePath()
+                               + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+        c.Disconnect();
+        FinishBackupFile(snapshot, part, target, compress);
+    });
 }
 
 void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commonDatabase,
@@ -233,25 +316,29 @@ void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commo
     report.clear();
     QString snapshot, part;
     PrepareBackupTemporaries(target, snapshot, part);
-    TTableCopyResults results;
-    CopyMysqlLogToSqlite(results, mysql, commonDatabase, logDatabase, logNr, snapshot, hasTriggers, progress);
-    auto c = OpenSqliteFileConnection(snapshot);
-    try {
+    CheckBackupFolderWritable(snapshot);
+    CleaningUpBackup(snapshot, part, [&] {
+        TTableCopyResults results;
+        CopyMysqlLogToSqlite(results, mysql, commonDatabase, logDatabase, logNr, snapshot, hasTriggers, progress);
+        auto c = OpenSqliteFileConnection(snapshot);
         QStringList left;
-        for (const TTableCopyResult &r : results) {
-            const QString counted = QuerySqliteValue(c.get(), QStringLiteral("SELECT count(*) FROM ") + r.Table);
-            if (counted != QString::number(r.Rows))
-                throw EHavrikError(QStringLiteral("Table %1: %2 rows read, %3 in the backup").arg(r.Table).arg(r.Rows).arg(counted));
-            if (!r.SkippedColumns.isEmpty())
-                left << r.Table + QStringLiteral(": ") + r.SkippedColumns;
+        try {
+            for (const TTableCopyResult &r : results) {
+                const QString counted = QuerySqliteValue(c.get(), QStringLiteral("SELECT count(*) FROM ") + r.Table);
+                if (counted != QString::number(r.Rows))
+                    throw EHavrikError(
+                        QStringLiteral("Table %1: %2 rows read, %3 in the backup").arg(r.Table).arg(r.Rows).arg(counted));
+                if (!r.SkippedColumns.isEmpty())
+                    left << r.Table + QStringLiteral(": ") + r.SkippedColumns;
+            }
+        } catch (...) {
+            FreeSqliteFileConnection(c);
+            throw;
         }
-        report = left.join(QStringLiteral("; "));
-    } catch (...) {
         FreeSqliteFileConnection(c);
-        throw;
-    }
-    FreeSqliteFileConnection(c);
-    FinishBackupFile(snapshot, part, target, compress);
+        FinishBackupFile(snapshot, part, target, compress);
+        report = left.join(QStringLiteral("; "));
+    });
 }
 
 void CopySqliteLogFile(const QString &source, const QString &target)
@@ -265,16 +352,22 @@ void CopySqliteLogFile(const QString &source, const QString &target)
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EHavrikError(QStringLiteral("Can not create ") + part + QStringLiteral(": ") + out.errorString());
-    for (;;) {
-        const QByteArray block = in.read(cBlockSize);
-        if (in.error() != QFileDevice::NoError)
-            throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
-        if (block.isEmpty())
-            break;
-        if (out.write(block) != block.size())
-            throw EHavrikError(QStringLiteral("Can not write ") + part + QStringLiteral(": ") + out.errorString());
+    try {
+        for (;;) {
+            const QByteArray block = in.read(cBlockSize);
+            if (in.error() != QFileDevice::NoError)
+                throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
+            if (block.isEmpty())
+                break;
+            if (out.write(block) != block.size())
+                throw EHavrikError(QStringLiteral("Can not write ") + part + QStringLiteral(": ") + out.errorString());
+        }
+        out.close();
+        in.close();
+        ReplaceWithPart(part, target);
+    } catch (...) {
+        out.close();
+        QFile::remove(part);
+        throw;
     }
-    out.close();
-    in.close();
-    ReplaceWithPart(part, target);
 }

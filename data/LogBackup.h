@@ -5,6 +5,7 @@
 // the target is replaced only by the final atomic rename.
 #include "data/TableCopy.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <functional>
 
@@ -30,8 +31,19 @@ void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commo
 // Byte copy through "<target>.part"; nothing when both name the same file.
 void CopySqliteLogFile(const QString &source, const QString &target);
 
-// Removes the leftovers of an earlier failed backup to target.
+// Removes the leftovers of an earlier failed or killed backup to target,
+// and those of the same backup under another time stamp (see below).
 void PrepareBackupTemporaries(const QString &target, QString &snapshot, QString &part);
+// The temporaries (".snapshot" with "-wal" and "-shm", ".part") of backups
+// named as target: the same name, compressed or not, and for a name with a
+// time stamp ("yyyy-MM-dd_hh-mm-ss") before ".havrik" the same name under
+// any stamp. Files of other names are no left-overs of this backup.
+QRegularExpression BackupLeftoverPattern(const QString &target);
+// Removes those left-overs from target's folder.
+void RemoveBackupLeftovers(const QString &target);
+// Removes the files of folder whose whole name matches names, as far as
+// they can be removed.
+void RemoveLeftoverFiles(const QString &folder, const QRegularExpression &names);
 void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress);
 // Flushes part to disk and renames it over target in one step, so the old
 // target stays whole until the new one is complete.

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 const QByteArray cSqliteHeader("SQLite format 3");
@@ -99,7 +100,7 @@ QStringList BackupLogTables(TSQLConnection *backup)
 
 void PrepareBackupWorkFile(const QString &backup, const QString &work)
 {
-    for (const QString &f : {work, work + QStringLiteral("-wal"), work + QStringLiteral("-shm")})
+    for (const QString &f : {work, work + QStringLiteral("-wal"), work + QStringLiteral("-shm"), work + QStringLiteral(".part")})
         if (QFile::exists(f) && !QFile::remove(f))
             throw EHavrikError(QStringLiteral("Can not delete ") + f);
     QByteArray head = ReadHead(backup, 15);
@@ -179,6 +180,10 @@ void InstallRestoredSqliteLog(const QString &work, const QString &newLogFile, co
                                      .arg(logNr)
                                      .arg(QuoteSqlString(logName))});
     });
+    // Log files half copied by a restore that was killed: "<log>.havrik.part".
+    RemoveLeftoverFiles(QFileInfo(newLogFile).absolutePath(),
+                        QRegularExpression(QStringLiteral("^.+") + QRegularExpression::escape(QLatin1String(cSqliteLogExtension))
+                                           + QStringLiteral("\\.part$")));
     CopySqliteLogFile(work, newLogFile);
 }
 

@@ -62,8 +62,10 @@ void TfrmBackupProgress::RunBackupJob()
         dmData->WriteCompleteLogBackup(report, LogNr, TargetFile, Compress,
                                        [this](const QString &table, qint64 rows) { ShowProgress(table, rows); });
         LeftOutColumns = report;
-        if (!SecondTargetFile.isEmpty())
+        if (!SecondTargetFile.isEmpty()) {
+            RemoveBackupLeftovers(SecondTargetFile);
             CopySqliteLogFile(TargetFile, SecondTargetFile);
+        }
     } catch (const std::exception &e) {
         ErrorText = QString::fromUtf8(e.what());
         if (ErrorText.isEmpty())

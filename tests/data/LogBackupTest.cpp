@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -243,6 +244,119 @@ TEST(LogBackup, TheLogItselfIsRefusedAndAFailedRenameKeepsTheOldBackup)
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
 }
 
+TEST(LogBackup, LeftoversAreTheTemporariesOfTheSameBackupName)
+{
+    const QString stamped = QStringLiteral("/b/DL1ABC_Log 001_2026-12-27_01-02-03.havrik.gz");
+    const QString last = QStringLiteral("/b/DL1ABC_Log 001_backup.havrik");
+    const QString chosen = QStringLiteral("/b/my copy.bak");
+    const struct
+    {
+        QString Target;
+        const char *File;
+        bool Leftover;
+    } cases[] = {
+        {stamped, "DL1ABC_Log 001_2026-12-27_01-02-03.havrik.gz.part", true},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59-59.havrik.gz.snapshot", true},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59-59.havrik.snapshot-wal", true},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59-59.havrik.snapshot-shm", true},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59-59.havrik.part", true},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59-59.havrik.gz", false}, // a finished backup
+        {stamped, "DL1ABC_Log 002_2025-01-31_23-59-59.havrik.gz.part", false}, // another log
+        {stamped, "DL1ABC_Log 001_backup.havrik.gz.part", false},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59.havrik.gz.part", false},
+        {stamped, "DL1ABC_Log 001_2025-01-31_23-59-59.havrik.gz.part.txt", false},
+        {stamped, "x DL1ABC_Log 001_2025-01-31_23-59-59.havrik.gz.part", false},
+        {last, "DL1ABC_Log 001_backup.havrik.snapshot", true},
+        {last, "DL1ABC_Log 001_backup.havrik.gz.part", true},
+        {last, "DL1ABC_Log 001_backup.havrik", false},
+        {last, "DL1ABC_Log 001_backup.havrik.journal", false},
+        {last, "DL1ABC.Log 001_backup.havrik.part", false}, // a dot is no wildcard
+        {chosen, "my copy.bak.snapshot-wal", true},
+        {chosen, "my copy.bak.gz.part", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BackupLeftoverPattern(c.Target).match(QString::fromUtf8(c.File)).hasMatch(), c.Leftover)
+            << c.Target.toStdString() << " / " << c.File;
+}
+
+// A backup killed half-way leaves its snapshot or part file under its own
+// time stamp; the next backup of that log to the folder removes it, and
+// nothing of another name.
+TEST(LogBackup, TheNextBackupRemovesWhatAKilledOneLeft)
+{
+    TBackupModule m(cBackendSqlite);
+    QTemporaryDir dir, second;
+    const QString name = QStringLiteral("DL1ABC_Log 001_%1.havrik.gz");
+    const QStringList killed = {name.arg("2026-12-26_20-00-00") + ".snapshot", name.arg("2026-12-26_20-00-00") + ".snapshot-wal",
+                                name.arg("2026-12-26_21-00-00") + ".part"};
+    const QStringList kept = {name.arg("2026-12-26_19-00-00"), QStringLiteral("DL1ABC_Log 002_2026-12-26_20-00-00.havrik.gz.part"),
+                              QStringLiteral("notes.part")};
+    for (const QString &f : killed + kept) {
+        WriteAll(QDir(dir.path()).filePath(f), "half a backup");
+        WriteAll(QDir(second.path()).filePath(f), "half a backup");
+    }
+    const QString target = name.arg("2026-12-27_01-00-00");
+    TMessageDlgRecorder boxes;
+    ASSERT_TRUE(RunCompleteLogBackup(1, QDir(dir.path()).filePath(target), QDir(second.path()).filePath(target), true));
+    for (const QString &folder : {dir.path(), second.path()}) {
+        QStringList expected = kept;
+        expected << target;
+        expected.sort();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected) << folder.toStdString();
+        EXPECT_EQ(ReadAll(QDir(folder).filePath(kept.first())), QByteArray("half a backup"));
+    }
+}
+
+// A backup that fails says where it wanted to write and why, and leaves
+// nothing of its own behind; an older backup of the name stays as it was.
+TEST(LogBackup, AFailedBackupNamesTheFolderAndTheCauseAndLeavesNothing)
+{
+    TBackupModule m(cBackendSqlite);
+    m.RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 3));
+    QTemporaryDir dir;
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone"));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("a file"));
+    WriteAll(file, "not a folder");
+    const QString readOnly = QDir(dir.path()).filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct
+    {
+        QString Folder;
+        QString Cause;
+        bool AsRootToo; // root writes into a read-only folder all the same
+    } cases[] = {
+        {missing, QStringLiteral("No such file or directory"), true},
+        {file, QStringLiteral("Not a directory"), true},
+        {readOnly, QStringLiteral("Permission denied"), false},
+    };
+    for (const auto &c : cases) {
+        if (!c.AsRootToo && ::geteuid() == 0)
+            continue;
+        for (bool compress : {false, true}) {
+            SCOPED_TRACE(c.Folder.toStdString());
+            const QString target = c.Folder + (compress ? QStringLiteral("/b.havrik.gz") : QStringLiteral("/b.havrik"));
+            QString report;
+            EXPECT_EQ(ErrorOf([&] { m.Dm->WriteCompleteLogBackup(report, 1, target, compress, nullptr); }),
+                      QStringLiteral("Can not write the backup to ") + c.Folder + QStringLiteral(": ") + c.Cause);
+            EXPECT_TRUE(QDir(c.Folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        }
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Failing at the last step, after the snapshot and the part file were made.
+    const QString target = dir.filePath(QStringLiteral("b.havrik.gz"));
+    WriteAll(target, "the previous backup");
+    const auto realRename = RenameOverFile;
+    RenameOverFile = [](const QString &, const QString &) { return false; };
+    QString report;
+    const QString error = ErrorOf([&] { m.Dm->WriteCompleteLogBackup(report, 1, target, true, nullptr); });
+    RenameOverFile = realRename;
+    EXPECT_EQ(error, QStringLiteral("Can not rename ") + target + QStringLiteral(".part to ") + target);
+    EXPECT_EQ(ReadAll(target), QByteArray("the previous backup"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("a file"), QStringLiteral("b.havrik.gz")}));
+}
+
 TEST(LogBackup, BackupWindowReportsTheOutcomeAndWritesTheSecondCopy)
 {
     TBackupModule m(cBackendSqlite);
@@ -383,6 +497,33 @@ TEST(LogRestoreCheck, FilesThatAreNoUsableBackupAreRefused)
     EXPECT_FALSE(restore->isEnabled());
 }
 
+// A restore killed while it copied leaves "restore.havrik.part" beside the
+// work file or "<log>.havrik.part" in the log folder; the next restore
+// removes those and nothing else.
+TEST(LogRestoreCheck, TheNextRestoreRemovesWhatAKilledOneLeft)
+{
+    TBackupModule m(cBackendSqlite);
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("good.havrik.gz"));
+    QString report;
+    m.Dm->WriteCompleteLogBackup(report, 1, backup, true, nullptr);
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+    const QString logs = m.Dm->GetSqliteLogDir();
+    for (const QString &f : {work + QStringLiteral(".part"), logs + QStringLiteral("Killed.havrik.part"),
+                             logs + QStringLiteral("notes.part"), logs + QStringLiteral("Killed.havrik.part.txt")})
+        WriteAll(f, "half a copy");
+
+    PrepareBackupWorkFile(backup, work);
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral(".part")));
+    TBackupInfo info;
+    ReadSqliteBackupInfo(info, work);
+    TBackupModule::Quiet([&] { m.Dm->RestoreLog(work, QStringLiteral("Restored"), info.HasTriggers, nullptr); });
+    QStringList left = QDir(logs).entryList({QStringLiteral("*.part*"), QStringLiteral("Restored*")}, QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Killed.havrik.part.txt"), QStringLiteral("Restored.havrik"),
+                                 QStringLiteral("notes.part")}));
+}
+
 // ---- MySQL logs into SQLite ----
 
 class MySqlCopyTest : public ::testing::Test
@@ -513,6 +654,19 @@ TEST_F(MySqlCopyTest, AFailedCopyLeavesNoLogFile)
     window.Busy = false;
     window.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MySqlCopyTest, ABackupThatFailsMidwayLeavesNoSnapshot)
+{
+    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 5));
+    ASSERT_TRUE(Server().Exec(QStringLiteral("DROP TABLE havrik001.notes")));
+    QTemporaryDir dir;
+    QString report;
+    const QString error =
+        ErrorOf([&] { M->Dm->WriteCompleteLogBackup(report, 1, dir.filePath(QStringLiteral("b.havrik.gz")), true, nullptr); });
+    EXPECT_TRUE(error.contains(QLatin1String("notes"))) << error.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 TEST_F(MySqlCopyTest, HostileNamesInABackupReachNoSqlOnTheServer)

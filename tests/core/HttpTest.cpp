@@ -150,8 +150,8 @@ TEST_F(HttpTest, ErrorStatusIsAnAnswerAndRedirectIsNotFollowed)
 
 TEST_F(HttpTest, UnreachableHostIsAFailureWith500)
 {
-    const uint16_t port = FreeLoopbackPort(); // nothing listens there
-    ASSERT_NE(port, 0);
+    const TClosedLoopbackPort closed; // nothing listens there
+    const uint16_t port = closed.Port();
     const QString url = QString("http://127.0.0.1:%1/x").arg(port);
     int status = 0;
     QString answer;
@@ -413,7 +413,8 @@ TEST_F(HttpTest, DiagnosticsNeverShowSecrets)
     QString answer;
     EXPECT_TRUE(FUtils.SendHttpRequest("POST", https.BaseUrl() + "/login?user=ham&password=url-pw", "bearer-tok",
                                        "{\"password\":\"body-pw\"}", status, answer));
-    const uint16_t closed = FreeLoopbackPort();
+    const TClosedLoopbackPort closedPort;
+    const uint16_t closed = closedPort.Port();
     EXPECT_FALSE(FUtils.SendHttpRequest("GET", QString("https://127.0.0.1:%1/?password=url-pw").arg(closed),
                                         "bearer-tok", "", status, answer));
     ConfigIni->WriteString("Program", "Proxy", "");

@@ -234,7 +234,8 @@ class PrivateServerNoAnswerTest : public PrivateServerTest, public ::testing::Wi
 
 TEST_P(PrivateServerNoAnswerTest, AServerThatNeverAnswersGivesTheErrorWindow)
 {
-    Start(FreeLoopbackPort());
+    const TClosedLoopbackPort closed; // nobody else answers there meanwhile
+    Start(closed.Port());
     // A data folder prepared before, so only the server start is tried.
     QDir().mkpath(Dm->DataDir + QStringLiteral("mysql"));
     {

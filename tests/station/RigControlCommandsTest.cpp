@@ -164,13 +164,14 @@ protected:
         rig.RigCtldArgs = args;
         rig.RigId = rigId;
         rig.RigCtldHost = QStringLiteral("127.0.0.1");
-        rig.RigCtldPort = FreeLoopbackPort(); // nothing answers there
+        rig.RigCtldPort = closed.Port(); // nothing answers there
         rig.StartWaitMs = 100;
         rig.ConnectStepMs = 1;
     }
 
     QTemporaryDir dir;
     QString script;
+    TClosedLoopbackPort closed;
 };
 
 struct TStartCase

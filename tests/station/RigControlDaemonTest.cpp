@@ -119,21 +119,31 @@ TEST(RigControlOwnDaemon, StartsRigctldAndEndsItWhenFreed)
     const QString program = TChildProcess::FindProgram({QStringLiteral("rigctld")});
     if (program.isEmpty())
         HAVRIK_REQUIRE(TRequirement::Missing("rigctld not installed (package libhamlib-utils)"));
-    const uint16_t port = FreeLoopbackPort();
-    ASSERT_NE(port, 0);
-    {
-        TRigControl rig;
-        rig.RigCtldPath = program;
-        rig.RigCtldArgs = QStringLiteral("-m 1 -T 127.0.0.1 -t %1").arg(port);
-        rig.RigId = 1;
-        rig.RigCtldHost = QStringLiteral("127.0.0.1");
-        rig.RigCtldPort = port;
-        rig.RigPoll = 20;
-        ASSERT_TRUE(rig.Connect()) << rig.LastError.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.GetFreqMHz() == 145; }, 10000));
-        ASSERT_TRUE(LoopbackPortAccepts(port));
+    // The port chosen may be taken by another program before rigctld binds
+    // it; then rigctld ends at once and the run goes on with another port.
+    bool ran = false;
+    QString lastError;
+    for (int attempt = 0; attempt < 5 && !ran; ++attempt) {
+        const uint16_t port = FreeLoopbackPort();
+        ASSERT_NE(port, 0);
+        {
+            TRigControl rig;
+            rig.RigCtldPath = program;
+            rig.RigCtldArgs = QStringLiteral("-m 1 -T 127.0.0.1 -t %1").arg(port);
+            rig.RigId = 1;
+            rig.RigCtldHost = QStringLiteral("127.0.0.1");
+            rig.RigCtldPort = port;
+            rig.RigPoll = 20;
+            const bool connected = rig.Connect();
+            lastError = rig.LastError;
+            if (!connected || !QTest::qWaitFor([&] { return ChildListensOn(port); }, 10000))
+                continue;
+            ran = true;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rig.GetFreqMHz() == 145; }, 10000));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ChildListensOn(port); }, 5000));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !LoopbackPortAccepts(port); }, 5000));
+    EXPECT_TRUE(ran) << lastError.toStdString();
 }
 
 } // namespace

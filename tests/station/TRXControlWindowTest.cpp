@@ -189,7 +189,8 @@ TEST_F(TRXControlWindowTest, ThirtySecondsOfSilenceClearTheFrequency)
 
 TEST_F(TRXControlWindowTest, FailedConnectionNamesHostAndPort)
 {
-    const uint16_t port = FreeLoopbackPort();
+    const TClosedLoopbackPort closed;
+    const uint16_t port = closed.Port();
     ConfigureRig(QStringLiteral("127.0.0.1"), port);
     frmTRXControl->ScheduleRigInit();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Boxes.Calls().empty(); }, 10000));

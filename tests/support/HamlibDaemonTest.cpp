@@ -120,3 +120,24 @@ TEST(HamlibDaemon, PortTakenBeforeTheBindIsRetriedElsewhere)
     daemon.Kill();
     ::close(thief);
 }
+
+// A closed port refuses connections and cannot be taken by anyone else,
+// not even by a server that binds with SO_REUSEADDR as the daemons do.
+TEST(LoopbackPort, AClosedPortStaysClosedAndUntaken)
+{
+    const TClosedLoopbackPort closed;
+    ASSERT_NE(closed.Port(), 0);
+    EXPECT_FALSE(LoopbackPortAccepts(closed.Port()));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(closed.Port());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0;
+    ::close(fd);
+    EXPECT_FALSE(bound);
+    EXPECT_FALSE(ProcessListensOn(::getpid(), closed.Port()));
+}

@@ -124,3 +124,43 @@ bool ProcessListensOn(pid_t pid, uint16_t port)
     }
     return false;
 }
+
+bool ChildListensOn(uint16_t port)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toInt() == ::getpid() && ProcessListensOn(pid, port))
+            return true;
+    }
+    return false;
+}
+
+TClosedLoopbackPort::TClosedLoopbackPort()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = LoopbackAddress(0);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        const std::string why = std::strerror(errno);
+        if (fd_ >= 0)
+            ::close(fd_);
+        throw std::runtime_error("cannot bind a port on 127.0.0.1: " + why);
+    }
+    port_ = ntohs(addr.sin_port);
+}
+
+TClosedLoopbackPort::~TClosedLoopbackPort()
+{
+    ::close(fd_);
+}

@@ -24,3 +24,24 @@ int ListenOnLoopback(const char *owner, int extraFlags, int backlog, uint16_t &p
 // local address): tells a daemon that bound the port from another program
 // that took the port first. Linux only (reads /proc).
 bool ProcessListensOn(pid_t pid, uint16_t port);
+// Whether a direct child of this process listens on port: for daemons that
+// the code under test starts itself.
+bool ChildListensOn(uint16_t port);
+
+// A port on 127.0.0.1 where connections are refused for the object's
+// lifetime: bound without listening (and without SO_REUSEADDR), so no other
+// program can take it meanwhile. For tests of "nothing answers there".
+class TClosedLoopbackPort
+{
+public:
+    TClosedLoopbackPort(); // raises std::runtime_error when nothing can be bound
+    ~TClosedLoopbackPort();
+    TClosedLoopbackPort(const TClosedLoopbackPort &) = delete;
+    TClosedLoopbackPort &operator=(const TClosedLoopbackPort &) = delete;
+
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};

@@ -367,9 +367,10 @@ TRequirement TMariaDbServer::WaitUntilReady()
                                             .arg(process_.ExitCode())
                                             .append(LogTail(errorLog_))
                                             .toStdString());
-        // Poll the port first: refused connects are cheap, and the client
-        // library is only asked once something listens.
-        if (LoopbackPortAccepts(port_) && ConnectTcp(port_, RootUser(), QString(), &error))
+        // Poll the port first: a look at the listening sockets is cheap, and
+        // the client library is only asked once our own server listens
+        // (another test program's may hold the port).
+        if (ProcessListensOn(process_.Pid(), port_) && ConnectTcp(port_, RootUser(), QString(), &error))
             return TRequirement::Ready();
         if (std::chrono::steady_clock::now() >= deadline)
             return TRequirement::Failed(QStringLiteral("mariadbd did not accept connections within %1 ms (%2):\n")

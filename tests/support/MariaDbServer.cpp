@@ -283,9 +283,16 @@ TRequirement TMariaDbServer::PrepareDataDir(const QString &installDb)
 
 TRequirement TMariaDbServer::Install(const QString &installDb, const QString &dataDir, const QString &log)
 {
+    // A temporary folder of its own: a starting server deletes every "#sql"
+    // file in its temporary folder, so installs of parallel test programs in
+    // a shared one remove each other's work tables.
+    const QString tmpDir = QFileInfo(dataDir).absolutePath() + QStringLiteral("/install-tmp");
+    if (!QDir().mkpath(tmpDir))
+        return TRequirement::Failed("cannot create " + tmpDir.toStdString());
     QStringList args = {
         QStringLiteral("--no-defaults"),
         QStringLiteral("--datadir=") + dataDir,
+        QStringLiteral("--tmpdir=") + tmpDir,
         // root logs in with no password over TCP, not only by socket identity.
         QStringLiteral("--auth-root-authentication-method=normal"),
         QStringLiteral("--skip-test-db"),

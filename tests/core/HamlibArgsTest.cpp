@@ -186,29 +186,30 @@ TEST_F(HamlibSettingsTest, RealDummyDaemonsAcceptTheGeneratedLine)
                        ? TRequirement::Missing("rigctld/rotctld not installed (package libhamlib-utils)")
                        : TRequirement::Ready());
 
-    Set("TRX1", "model_win", S("1"));
-    Set("TRX1", "SerialSpeed_win", S("4"));
-    ExpectDaemonAnswers(
-        rigctld,
-        [&](uint16_t port) {
-            Set("TRX1", "RigCtldPort_win", QString::number(port));
-            const QString line = Utils.RigctldArguments(1);
-            EXPECT_EQ(line, S("-m 1 -t %1 -T 127.0.0.1  -s 9600 ").arg(port));
-            return line;
-        },
-        "f\n");
-
-    Set("ROT1", "model_win", S("1"));
-    Set("ROT1", "SerialSpeed_win", S("6"));
-    ExpectDaemonAnswers(
-        rotctld,
-        [&](uint16_t port) {
-            Set("ROT1", "RotCtldPort_win", QString::number(port));
-            const QString line = Utils.RotctldArguments(1);
-            EXPECT_EQ(line, S("-m 1 -t %1 -T 127.0.0.1  -s 19200 ").arg(port));
-            return line;
-        },
-        "p\n");
+    const struct
+    {
+        QString Program;
+        const char *Section, *PortKey, *Speed, *Expected;
+        QString (TdmUtils::*Generate)(int) const;
+        QByteArray Question;
+    } daemons[] = {
+        {rigctld, "TRX1", "RigCtldPort_win", "4", "-m 1 -t %1 -T 127.0.0.1  -s 9600 ", &TdmUtils::RigctldArguments, "f\n"},
+        {rotctld, "ROT1", "RotCtldPort_win", "6", "-m 1 -t %1 -T 127.0.0.1  -s 19200 ", &TdmUtils::RotctldArguments, "p\n"},
+    };
+    for (const auto &d : daemons) {
+        SCOPED_TRACE(d.Section);
+        Set(d.Section, "model_win", S("1"));
+        Set(d.Section, "SerialSpeed_win", S(d.Speed));
+        ExpectDaemonAnswers(
+            d.Program,
+            [&](uint16_t port) {
+                Set(d.Section, d.PortKey, QString::number(port));
+                const QString line = (Utils.*d.Generate)(1);
+                EXPECT_EQ(line, S(d.Expected).arg(port));
+                return line;
+            },
+            d.Question);
+    }
 }
 
 QStringList Items(const QComboBox &combo)

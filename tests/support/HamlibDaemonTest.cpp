@@ -68,10 +68,14 @@ TEST(HamlibDaemon, DummyDaemonsAnswerAndStop)
 
 namespace {
 
-// Listens on 127.0.0.1:port in this process; -1 when that fails.
-int ListenOn(uint16_t port)
+// Listens on 127.0.0.1:port in this process, with SO_REUSEADDR as servers
+// bind; -1 when that fails.
+int ListenOn(uint16_t port, bool reuseAddress = false)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd >= 0 && reuseAddress)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -128,16 +132,9 @@ TEST(LoopbackPort, AClosedPortStaysClosedAndUntaken)
     const TClosedLoopbackPort closed;
     ASSERT_NE(closed.Port(), 0);
     EXPECT_FALSE(LoopbackPortAccepts(closed.Port()));
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(closed.Port());
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0;
-    ::close(fd);
-    EXPECT_FALSE(bound);
+    const int taker = ListenOn(closed.Port(), true);
+    if (taker >= 0)
+        ::close(taker);
+    EXPECT_LT(taker, 0);
     EXPECT_FALSE(ProcessListensOn(::getpid(), closed.Port()));
 }

@@ -5,6 +5,7 @@
 #include "data/LogCopy.h"
 #include "data/SqlCursor.h"
 #include "platform/HavrikError.h"
+#include "platform/WorkThenFinish.h"
 #include "platform/db/SQLite3Connection.h"
 
 #include <QDir>
@@ -283,28 +284,19 @@ void BackupSqliteLog(const QString &logFile, const QString &target, bool compres
         TSQLite3Connection c;
         c.SetOpenFlags(SQLITE_OPEN_READONLY);
         c.SetDatabaseName(logFile);
-        try {
-            c.Open();
-            c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
-            c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
-        } catch (...) {
-            try {
-                c.Disconnect();
-            } catch (...) {
-            }
-            throw;
-        }
-        try {
-            c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
-        } catch (const std::exception &e) {
-            try {
-                c.Disconnect();
-            } catch (...) {
-            }
-            throw EHavrikError(QStringLiteral("Can not write the backup to ") + QFileInfo(snapshot).absolutePath()
-                               + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        }
-        c.Disconnect();
+        RunThenFinish(
+            [&] {
+                c.Open();
+                c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
+                c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
+                try {
+                    c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
+                } catch (const std::exception &e) {
+                    throw EHavrikError(QStringLiteral("Can not write the backup to ") + QFileInfo(snapshot).absolutePath()
+                                       + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                }
+            },
+            [&] { c.Disconnect(); });
         FinishBackupFile(snapshot, part, target, compress);
     });
 }
@@ -322,20 +314,20 @@ void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commo
         CopyMysqlLogToSqlite(results, mysql, commonDatabase, logDatabase, logNr, snapshot, hasTriggers, progress);
         auto c = OpenSqliteFileConnection(snapshot);
         QStringList left;
-        try {
-            for (const TTableCopyResult &r : results) {
-                const QString counted = QuerySqliteValue(c.get(), QStringLiteral("SELECT count(*) FROM ") + r.Table);
-                if (counted != QString::number(r.Rows))
-                    throw EHavrikError(
-                        QStringLiteral("Table %1: %2 rows read, %3 in the backup").arg(r.Table).arg(r.Rows).arg(counted));
-                if (!r.SkippedColumns.isEmpty())
-                    left << r.Table + QStringLiteral(": ") + r.SkippedColumns;
-            }
-        } catch (...) {
-            FreeSqliteFileConnection(c);
-            throw;
-        }
-        FreeSqliteFileConnection(c);
+        RunThenFinish(
+            [&] {
+                for (const TTableCopyResult &r : results) {
+                    const QString counted = QuerySqliteValue(c.get(), QStringLiteral("SELECT count(*) FROM ") + r.Table);
+                    if (counted != QString::number(r.Rows))
+                        throw EHavrikError(QStringLiteral("Table %1: %2 rows read, %3 in the backup")
+                                               .arg(r.Table)
+                                               .arg(r.Rows)
+                                               .arg(counted));
+                    if (!r.SkippedColumns.isEmpty())
+                        left << r.Table + QStringLiteral(": ") + r.SkippedColumns;
+                }
+            },
+            [&] { FreeSqliteFileConnection(c); });
         FinishBackupFile(snapshot, part, target, compress);
         report = left.join(QStringLiteral("; "));
     });

@@ -12,6 +12,9 @@
 
 #include <mysql.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,6 +46,8 @@ constexpr int kInstallTimeoutMs = 60000;
 constexpr int kReadyTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 20000;
 constexpr int kBindAttempts = 3;
+// How long a test program waits for another one that builds the template.
+constexpr int kTemplateLockTimeoutMs = 2 * kInstallTimeoutMs;
 
 std::once_flag gLibraryInit;
 
@@ -96,6 +101,40 @@ void RemoveStaleFolders(const QString &base)
             QDir(dir).removeRecursively();
     }
 }
+
+// An exclusive lock between processes on a file, held while the object
+// lives. flock: the kernel drops it when its holder dies, so a killed test
+// program never leaves the others waiting.
+class TFileLock
+{
+public:
+    TFileLock(const QString &path, int timeoutMs)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~TFileLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    TFileLock(const TFileLock &) = delete;
+    TFileLock &operator=(const TFileLock &) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 bool RunningAsRoot()
 {
@@ -262,21 +301,31 @@ TRequirement TMariaDbServer::PrepareDataDir(const QString &installDb)
                                             .arg(QString::fromLatin1(key)));
     const QString installLog = QDir(dir_->path()).filePath(QStringLiteral("install.log"));
     if (!QFileInfo::exists(templ)) {
-        // Built aside and renamed into place, so a parallel test program
-        // never sees half a template; the loser of a race drops its own.
-        QTemporaryDir work(templ + QStringLiteral("-XXXXXX"));
-        if (work.isValid()) {
-            const TRequirement r = Install(installDb, QDir(work.path()).filePath(QStringLiteral("data")),
-                                           installLog);
-            if (!r.IsReady())
-                return r;
-            if (::rename(QFile::encodeName(work.path()).constData(), QFile::encodeName(templ).constData()) == 0)
-                work.setAutoRemove(false);
+        // One test program builds it while the others wait for it: a dozen
+        // installs at once only cost time. Built aside and renamed into
+        // place, so no reader ever sees half a template.
+        const TFileLock lock(templ + QStringLiteral(".lock"), kTemplateLockTimeoutMs);
+        if (lock.Held() && !QFileInfo::exists(templ)) {
+            // Leftovers of a builder that was killed halfway.
+            const QDir temp(QDir::tempPath());
+            for (const QString &name : temp.entryList({QFileInfo(templ).fileName() + QStringLiteral("-??????")},
+                                                      QDir::Dirs | QDir::NoDotAndDotDot))
+                QDir(temp.filePath(name)).removeRecursively();
+            QTemporaryDir work(templ + QStringLiteral("-XXXXXX"));
+            if (work.isValid()) {
+                const TRequirement r = Install(installDb, QDir(work.path()).filePath(QStringLiteral("data")),
+                                               installLog);
+                if (!r.IsReady())
+                    return r;
+                if (::rename(QFile::encodeName(work.path()).constData(), QFile::encodeName(templ).constData()) == 0)
+                    work.setAutoRemove(false);
+            }
         }
     }
     if (CopyTree(QDir(templ).filePath(QStringLiteral("data")), dataDir_))
         return TRequirement::Ready();
-    // No usable template (a cleaner took it, the disk is full): install afresh.
+    // No usable template (a cleaner took it, the disk is full, the lock
+    // timed out): install afresh.
     QDir(dataDir_).removeRecursively();
     return Install(installDb, dataDir_, installLog);
 }

@@ -74,15 +74,25 @@ public:
     static QString scMySQLConfig();
     // The private server's TCP port and the password of its account
     // "havrik", both kept in the login file ([Login] LocalServerPort,
-    // default 64000; LocalServerPass in the protected form). The password
-    // is made when the data folder is prepared; empty until then.
+    // default DefaultPrivateServerPort; LocalServerPass in the protected
+    // form). The password is made when the data folder is prepared; empty
+    // until then. The port moves when another program holds it.
     QString PrivateServerPort() const;
     QString PrivateServerPassword() const;
     static constexpr int cPrivateServerPort = 64000;
+    // The port used while the login file names none; tests set their own.
+    static inline int DefaultPrivateServerPort = cPrivateServerPort;
+    // The server's own temporary folder, inside the data folder: a server
+    // deletes the "#sql*" files of its temporary folder when it starts, so
+    // a folder shared with other servers loses their temporary tables.
+    QString PrivateServerTmpDir() const { return DataDir + QStringLiteral("tmp"); }
     static inline const QString cPrivateServerUser = QStringLiteral("havrik");
     // Initialises an empty data folder (mariadb-install-db) and gives the
     // account "havrik" a new random password; false with *error on failure.
     bool PrepareMysqlDataDir(const QString &serverPath, QString *error);
+    // Stores a free loopback port in place of the taken one, says so on the
+    // console and returns it (the taken one when none could be found).
+    QString MovePrivateServerPort(const QString &takenPort);
     // Tried in this order by FindMysqld.
     static inline QStringList MysqldCandidatePaths = {
         QStringLiteral("/usr/sbin/mariadbd"), QStringLiteral("/usr/sbin/mysqld"),
@@ -98,9 +108,13 @@ public:
     // of the program and keeps running after it.
     qint64 MysqldProcessId = 0;
     bool MysqldStarting = false;
-    // Whether the process is a running database server that may be stopped.
-    // Always false: a private server keeps running between program runs.
-    static bool IsMysqldProcess(const QString &pid);
+    // Whether the process is this program's running server: a number above
+    // 1, a live process of mariadbd or mysqld whose command line names this
+    // data folder. Such a server outlives the program and is left alone.
+    bool IsMysqldProcess(const QString &pid) const;
+    // The process id of this program's server when its pid file names one
+    // that runs, else 0.
+    qint64 RunningServerPid() const;
 
     // ---- Keep-alive and reconnection (dmData_KeepAlive.cpp) ----
     // True when the connection answers or could be reconnected; reconnected

@@ -21,7 +21,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +33,11 @@ const QString cPasswordKey = QStringLiteral("LocalServerPass");
 constexpr int cConnectAttempts = 8;
 constexpr int cToolTimeoutMs = 120000;
 
-// Client errors of a connect where nothing listens on the port.
-constexpr int cErrNoSocket = 2002;
-constexpr int cErrNoTcpServer = 2003;
+// Server errors of a refused login.
+constexpr int cErrAccessDenied = 1045;
+constexpr int cErrAccessDeniedNoPassword = 1698;
+// How often the server moves on when every new port is taken as well.
+constexpr int cPortMoves = 3;
 
 const char *const cMySQLConfigLines[] = {
     "# Configuration of HAVRIK's private database server.",
@@ -85,6 +88,95 @@ const char *const cMySQLConfigLines[] = {
     "[client]",
     "default-character-set=utf8mb4",
 };
+
+// A live process: it exists and has not ended (a zombie has).
+bool ProcessAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 1 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// The name of a process's program: of its executable, or the short name
+// the kernel keeps when the executable cannot be read.
+QString ProcessProgramName(qint64 pid)
+{
+    QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    // A server whose package was updated under it runs a deleted file.
+    exe.remove(QStringLiteral(" (deleted)"));
+    if (!exe.isEmpty())
+        return QFileInfo(exe).fileName();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+}
+
+QStringList ProcessArguments(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    QStringList args;
+    for (const QByteArray &arg : cmdline.readAll().split('\0'))
+        args << QFile::decodeName(arg);
+    return args;
+}
+
+// Whether a TCP port of 127.0.0.1 can be bound right now. Without
+// SO_REUSEADDR: a port still in use in any way counts as taken.
+bool LoopbackPortFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A free port above the taken one, so the server stays near its usual
+// port; the kernel's choice when none of them is free.
+int PickFreePort(int taken)
+{
+    for (int port = taken + 1; port <= qMin(65535, taken + 1000); ++port)
+        if (LoopbackPortFree(port))
+            return port;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// What a file gained after offset (all of it when it shrank meanwhile).
+QByteArray FileTextFrom(const QString &path, qint64 offset)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    if (offset <= f.size())
+        f.seek(offset);
+    return f.readAll();
+}
+
+bool IsBindFailure(const QByteArray &log)
+{
+    return log.contains("Bind on TCP/IP port") || log.contains("Address already in use");
+}
 
 bool RunningAsRoot()
 {
@@ -216,8 +308,8 @@ QString TdmData::scMySQLConfig()
 QString TdmData::PrivateServerPort() const
 {
     const TIniFile login(HomeDir + QStringLiteral("havrik_login.cfg"));
-    const int port = login.ReadInteger(cLoginSection, cPortKey, cPrivateServerPort);
-    return QString::number(port > 0 && port < 65536 ? port : cPrivateServerPort);
+    const int port = login.ReadInteger(cLoginSection, cPortKey, DefaultPrivateServerPort);
+    return QString::number(port > 0 && port < 65536 ? port : DefaultPrivateServerPort);
 }
 
 QString TdmData::PrivateServerPassword() const
@@ -264,20 +356,41 @@ bool TdmData::PrepareMysqlDataDir(const QString &serverPath, QString *error)
 {
     const QString defaults = QStringLiteral("--defaults-file=") + DataDir + QStringLiteral("mysql.cnf");
     const QString datadir = QStringLiteral("--datadir=") + DataDir;
-    if (!QDir(DataDir + QStringLiteral("mysql")).exists()) {
-        const QString installDb = FindInstallDb(serverPath);
-        if (installDb.isEmpty()) {
-            *error = QStringLiteral("mariadb-install-db (or mysql_install_db) was not found");
-            return false;
+    const QString tmpdir = QStringLiteral("--tmpdir=") + PrivateServerTmpDir();
+    const QDir dir(DataDir);
+    const bool firstInstall = !dir.exists(QStringLiteral("mysql"));
+    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // A first install that fails leaves nothing behind but the files that
+    // were there and the error log: the next start installs afresh. A
+    // folder that was prepared before (and may hold logs) is never touched.
+    auto fail = [&](const QString &text) {
+        *error = text;
+        if (firstInstall) {
+            for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                if (before.contains(name) || name == QLatin1String("mysql.err"))
+                    continue;
+                const QString full = dir.filePath(name);
+                if (QFileInfo(full).isDir() && !QFileInfo(full).isSymLink())
+                    QDir(full).removeRecursively();
+                else
+                    QFile::remove(full);
+            }
         }
+        return false;
+    };
+    QString toolError;
+    if (firstInstall) {
+        const QString installDb = FindInstallDb(serverPath);
+        if (installDb.isEmpty())
+            return fail(QStringLiteral("mariadb-install-db (or mysql_install_db) was not found"));
         if (DebugLevel >= 1)
             ConsoleWriteLine(QStringLiteral("Initialising the database folder with ") + installDb);
         // The script splits paths at blanks: it gets them relative to the folder.
         if (!RunServerTool(installDb,
                            {QStringLiteral("--defaults-file=mysql.cnf"), QStringLiteral("--datadir=."),
-                            QStringLiteral("--skip-test-db")},
-                           {}, error, DataDir))
-            return false;
+                            QStringLiteral("--tmpdir=tmp"), QStringLiteral("--skip-test-db")},
+                           {}, &toolError, DataDir))
+            return fail(toolError);
     }
     // The password goes to the server through a pipe: never on a command
     // line, in a file or in the log.
@@ -290,19 +403,29 @@ bool TdmData::PrepareMysqlDataDir(const QString &serverPath, QString *error)
                + QStringLiteral(";\n");
         sql += QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO ") + account + QStringLiteral(" WITH GRANT OPTION;\n");
     }
-    if (!RunServerTool(BootstrapServer(serverPath), {defaults, datadir, QStringLiteral("--bootstrap")}, sql.toUtf8(),
-                       error)) {
-        *error = QStringLiteral("The database account could not be created: ") + *error;
-        return false;
-    }
+    if (!RunServerTool(BootstrapServer(serverPath), {defaults, datadir, tmpdir, QStringLiteral("--bootstrap")},
+                       sql.toUtf8(), &toolError))
+        return fail(QStringLiteral("The database account could not be created: ") + toolError);
     try {
         TIniFile login(HomeDir + QStringLiteral("havrik_login.cfg"));
         login.WriteString(cLoginSection, cPasswordKey, ProtectText(password));
     } catch (const std::exception &e) {
-        *error = QStringLiteral("The database password could not be stored: ") + QString::fromUtf8(e.what());
-        return false;
+        return fail(QStringLiteral("The database password could not be stored: ") + QString::fromUtf8(e.what()));
     }
     return true;
+}
+
+QString TdmData::MovePrivateServerPort(const QString &takenPort)
+{
+    const int port = PickFreePort(takenPort.toInt());
+    if (port <= 0)
+        return takenPort;
+    TIniFile login(HomeDir + QStringLiteral("havrik_login.cfg"));
+    login.WriteInteger(cLoginSection, cPortKey, port);
+    ConsoleWriteLine(QStringLiteral("Port ") + takenPort
+                     + QStringLiteral(" is in use by another program; the private database server uses port ")
+                     + QString::number(port) + QStringLiteral(" from now on."));
+    return QString::number(port);
 }
 
 void TdmData::StartMysqldProcess()
@@ -323,9 +446,10 @@ void TdmData::StartMysqldProcess()
     QDir().mkpath(DataDir);
     // Only the user may read the server's data.
     QFile::setPermissions(DataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(PrivateServerTmpDir());
     PrepareMysqlConfig();
 
-    const QString port = PrivateServerPort();
+    QString port = PrivateServerPort();
     auto setParams = [&] {
         if (MainCon->Connected())
             MainCon->Disconnect();
@@ -338,34 +462,49 @@ void TdmData::StartMysqldProcess()
 
     // A server started by an earlier run still serves the data folder: a
     // second one must never be started on it.
+    const bool ownServerRuns = RunningServerPid() != 0;
     setParams();
-    bool nothingListens = false;
+    int probeError = 0;
     try {
         MainCon->Open();
         connected = true;
         MainCon->Disconnect();
     } catch (const EDatabaseError &e) {
-        nothingListens = e.ErrorCode() == cErrNoSocket || e.ErrorCode() == cErrNoTcpServer;
+        probeError = e.ErrorCode();
     } catch (const std::exception &) {
     }
     if (connected) {
         MainCon->SetDatabaseName(QString());
         return;
     }
-    if (nothingListens && (!QDir(DataDir + QStringLiteral("mysql")).exists() || PrivateServerPassword().isEmpty())) {
+    // Something answers on the port and refuses our login while our own
+    // server is not running: another program's server (another user's
+    // private one, say). Ours goes elsewhere.
+    int moves = 0;
+    if (!ownServerRuns && (probeError == cErrAccessDenied || probeError == cErrAccessDeniedNoPassword)) {
+        port = MovePrivateServerPort(port);
+        ++moves;
+    }
+    if (!ownServerRuns && (!QDir(DataDir + QStringLiteral("mysql")).exists() || PrivateServerPassword().isEmpty())) {
         if (!PrepareMysqlDataDir(path, &startError) && DebugLevel >= 1)
             ConsoleWriteLine(QStringLiteral("Could not prepare ") + DataDir + QStringLiteral(": ") + startError);
     }
 
+    const QString errorLog = DataDir + QStringLiteral("mysql.err");
     QDateTime startTime = QDateTime::currentDateTime();
-    if (startError.isEmpty()) {
+    qint64 errorLogStart = 0;
+    qint64 started = 0;
+    auto startServer = [&] {
         delete MysqldProcess;
         MysqldProcess = new QProcess(this);
         MysqldProcess->setProgram(path);
+        // --tmpdir comes after the four that name the server's files: the
+        // server's temporary files stay inside its own folder.
         MysqldProcess->setArguments({QStringLiteral("--defaults-file=") + HomeDir + QStringLiteral("database/mysql.cnf"),
                                      QStringLiteral("--datadir=") + HomeDir + QStringLiteral("database/"),
                                      QStringLiteral("--socket=") + HomeDir + QStringLiteral("database/sock"),
-                                     QStringLiteral("--port=") + port});
+                                     QStringLiteral("--port=") + port,
+                                     QStringLiteral("--tmpdir=") + PrivateServerTmpDir()});
         MysqldProcess->setStandardInputFile(QProcess::nullDevice());
         MysqldProcess->setStandardOutputFile(QProcess::nullDevice());
         MysqldProcess->setStandardErrorFile(QProcess::nullDevice());
@@ -373,16 +512,20 @@ void TdmData::StartMysqldProcess()
             ConsoleWriteLine(QStringLiteral("MySQLProcess.Executable: ") + path + QStringLiteral(" Parameters: ")
                              + MysqldProcess->arguments().join(QLatin1Char(' ')));
         startTime = QDateTime::currentDateTime();
+        errorLogStart = QFileInfo(errorLog).size();
         // Detached: the server outlives the program and serves its next run.
-        qint64 pid = 0;
-        if (MysqldProcess->startDetached(&pid)) {
-            MysqldProcessId = pid;
+        started = 0;
+        if (MysqldProcess->startDetached(&started)) {
+            MysqldProcessId = started;
         } else {
             startError = MysqldProcess->errorString();
             if (DebugLevel >= 1)
                 ConsoleWriteLine(QStringLiteral("Could not run ") + path + QStringLiteral(": ") + startError);
         }
-    }
+    };
+    // Our own server that is still coming up is waited for, not doubled.
+    if (startError.isEmpty() && !ownServerRuns)
+        startServer();
 
     setParams();
     while (startError.isEmpty()) {
@@ -399,6 +542,17 @@ void TdmData::StartMysqldProcess()
                 ConsoleWriteLine(QString::fromUtf8(e.what()));
                 ConsoleWriteLine(QStringLiteral("Trying:") + QString::number(attempts));
             }
+            // The server we started ended because another program holds
+            // its port: start it again on a free one.
+            if (started > 0 && moves < cPortMoves && !ProcessAlive(started)
+                && IsBindFailure(FileTextFrom(errorLog, errorLogStart))) {
+                port = MovePrivateServerPort(port);
+                ++moves;
+                startServer();
+                setParams();
+                attempts = 0;
+                continue;
+            }
             if (attempts >= cConnectAttempts)
                 break;
         }
@@ -411,7 +565,7 @@ void TdmData::StartMysqldProcess()
 
     if (connected)
         return;
-    const QFileInfo errLog(DataDir + QStringLiteral("mysql.err"));
+    const QFileInfo errLog(errorLog);
     const bool fresh = errLog.exists() && errLog.lastModified() >= startTime.addSecs(-2);
     if (ShowDbError) {
         ShowDbError(path, startError, fresh);
@@ -424,40 +578,67 @@ void TdmData::StartMysqldProcess()
     form.exec();
 }
 
-bool TdmData::IsMysqldProcess(const QString &pid)
+bool TdmData::IsMysqldProcess(const QString &pid) const
 {
-    (void)pid;
+    bool ok = false;
+    const qint64 number = pid.toLongLong(&ok);
+    // 0, 1 and negative numbers name process groups or init, never a server.
+    if (!ok || number <= 1 || number != static_cast<pid_t>(number) || !ProcessAlive(number))
+        return false;
+    const QString program = ProcessProgramName(number);
+    if (program != QLatin1String("mariadbd") && program != QLatin1String("mysqld"))
+        return false;
+    const QString dir = QDir::cleanPath(DataDir);
+    for (const QString &arg : ProcessArguments(number))
+        if (arg.startsWith(QLatin1String("--datadir="))
+            && QDir::cleanPath(arg.mid(static_cast<qsizetype>(qstrlen("--datadir=")))) == dir)
+            return true;
     return false;
 }
 
-void TdmData::RemoveStaleServerFiles(bool wait)
+namespace {
+
+// The first pid file of the data folder and the process number on its
+// first line (trimmed; empty when the line is blank).
+void ReadServerPidFile(const QString &dataDir, bool trace, QString *file, QString *text)
 {
-    const QDir dir(DataDir);
-    QString pidFile, pidText;
+    const QDir dir(dataDir);
     for (const QString &name : dir.entryList({QStringLiteral("*.pid")}, QDir::Files)) {
         const QString full = dir.filePath(name);
-        if (DebugLevel >= 1)
+        if (trace)
             ConsoleWriteLine(full);
         QFile f(full);
         if (!f.exists())
             continue;
-        pidFile = full;
+        *file = full;
         if (f.open(QIODevice::ReadOnly))
-            pidText = QString::fromUtf8(f.readLine()).trimmed();
-        break;
+            *text = QString::fromUtf8(f.readLine()).trimmed();
+        return;
     }
+}
+
+} // namespace
+
+qint64 TdmData::RunningServerPid() const
+{
+    QString file, text;
+    ReadServerPidFile(DataDir, false, &file, &text);
+    return IsMysqldProcess(text) ? text.toLongLong() : 0;
+}
+
+void TdmData::RemoveStaleServerFiles(bool wait)
+{
+    // Nothing is stopped, so there is nothing to wait for: a running
+    // server of this program keeps serving it and its next runs.
+    (void)wait;
+    QString pidFile, pidText;
+    ReadServerPidFile(DataDir, DebugLevel >= 1, &pidFile, &pidText);
     if (pidText.isEmpty())
         return;
-    if (IsMysqldProcess(pidText)) {
-        if (DebugLevel >= 1)
-            ConsoleWriteLine(QStringLiteral("p.Executable: kill Parameters: ") + pidText);
-        QProcess::execute(QStringLiteral("kill"), {pidText});
-        const pid_t pid = static_cast<pid_t>(pidText.toLongLong());
-        for (int i = 0; wait && pid > 0 && i < 30 && ::kill(pid, 0) == 0; ++i)
-            QThread::msleep(100);
-    } else if (DebugLevel >= 1) {
+    if (IsMysqldProcess(pidText))
+        return;
+    if (DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Stale pid file, process ") + pidText + QStringLiteral(" is not a MySQL server"));
-    }
     QFile::remove(pidFile);
     QFile::remove(DataDir + QStringLiteral("sock"));
 }

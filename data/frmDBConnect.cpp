@@ -276,9 +276,37 @@ void TfrmDBConnect::FormShow()
             SetupLogGrid();
             EnableButtons();
         } else if (FLocalServerWanted) {
-            dmData->StartMysqldProcess();
+            StartPrivateServer();
         }
     }
+}
+
+void TfrmDBConnect::FillPrivateServerFields()
+{
+    ui->edtServer->setText(QStringLiteral("127.0.0.1"));
+    ui->edtPort->setText(dmData->PrivateServerPort());
+    ui->edtUser->setText(TdmData::cPrivateServerUser);
+    ui->edtPass->setText(dmData->PrivateServerPassword());
+}
+
+void TfrmDBConnect::StartPrivateServer()
+{
+    // The start lets timers run while it waits: the automatic connect
+    // would otherwise try the server before it listens, with a password
+    // or port the start may still change.
+    const bool connectDue = tmrAutoConnect->isActive();
+    tmrAutoConnect->stop();
+    struct TBusy
+    {
+        bool &flag;
+        ~TBusy() { flag = false; }
+    } busy{FBusy};
+    FBusy = true;
+    dmData->StartMysqldProcess();
+    if (ui->chkSaveToLocal->isChecked())
+        FillPrivateServerFields();
+    if (connectDue)
+        tmrAutoConnect->start();
 }
 
 void TfrmDBConnect::FormClose()
@@ -326,10 +354,7 @@ void TfrmDBConnect::LoadLoginSettings()
 {
     const TIniFile login(LoginFileName());
     if (login.ReadBool(cLogin, QStringLiteral("SaveToLocal"), false)) {
-        ui->edtServer->setText(QStringLiteral("127.0.0.1"));
-        ui->edtPort->setText(dmData->PrivateServerPort());
-        ui->edtUser->setText(TdmData::cPrivateServerUser);
-        ui->edtPass->setText(dmData->PrivateServerPassword());
+        FillPrivateServerFields();
         tmrAutoConnect->start();
         ui->chkAutoConn->setChecked(true);
         ui->chkSaveToLocal->setChecked(true);
@@ -410,10 +435,7 @@ void TfrmDBConnect::tmrAutoConnectTimer()
                     dmData->StartMysqldProcess();
                     WaitProcessingEvents(3000);
                     // The connect below goes to the private server then.
-                    ui->edtServer->setText(QStringLiteral("127.0.0.1"));
-                    ui->edtPort->setText(dmData->PrivateServerPort());
-                    ui->edtUser->setText(TdmData::cPrivateServerUser);
-                    ui->edtPass->setText(dmData->PrivateServerPassword());
+                    FillPrivateServerFields();
                     ui->chkSaveToLocal->setChecked(true);
                 } else {
                     ui->edtUser->setText(frmDbSqlSel->ServerUser);

@@ -96,6 +96,11 @@ private:
     void NotAvailable(const QString &what);
     void RestoreGeometry();
     void StoreGeometry();
+    // The login fields get the private server's address, port and account.
+    void FillPrivateServerFields();
+    // Starts the private server and waits for it; an automatic connect
+    // that was due runs only afterwards, with the server's current values.
+    void StartPrivateServer();
     // The settings text of log database into file / from file.
     void ExportConfig(const QString &database, const QString &file);
 

@@ -17,7 +17,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/PrivateServerGuard.h"
 #include "tests/data/TestQueries.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -102,6 +104,8 @@ protected:
             Dm.reset();
         });
         TfrmDBConnect::AskFileName = nullptr;
+        TdmData::DefaultPrivateServerPort = TdmData::cPrivateServerPort;
+        TdmData::ShowDbError = nullptr;
     }
     static void Quiet(const std::function<void()> &work)
     {
@@ -149,6 +153,8 @@ protected:
     }
 
     TTempConfigDir Config;
+    // Ends the private servers a test started, after the window and module.
+    TPrivateServerGuard Servers;
     TdmSqlSchema Schema;
     TdmSqlRef Ref;
     std::unique_ptr<TdmData> Dm;
@@ -287,6 +293,28 @@ TEST_F(DBConnectTest, SqliteNewEditAndDeleteLog)
     EXPECT_FALSE(QFile::exists(renamed));
     EXPECT_EQ(LogNames(), QStringList{QStringLiteral("Log 001")});
     EXPECT_EQ(boxes.PendingAnswers(), 0u);
+}
+
+// A login file of an older version that only says "use the private
+// server", in a home that has none yet: the first start installs and starts
+// it, waits for it and only then connects.
+TEST_F(DBConnectTest, SaveToLocalInAFreshHomeConnectsToTheServerItStarts)
+{
+    HAVRIK_REQUIRE(PrivateServerInstalled());
+    TdmData::DefaultPrivateServerPort = FreeLoopbackPort();
+    Start("[Login]\nBackend=mysql\nSaveToLocal=1\n");
+    Servers.Watch(Dm->DataDir);
+    int windows = 0;
+    TdmData::ShowDbError = [&](const QString &, const QString &, bool) { ++windows; };
+    TMessageDlgRecorder boxes;
+    Quiet([&] { Show(); });
+    ASSERT_TRUE(WaitFor([&] { return Button("btnOpenLog")->isEnabled() || !boxes.Calls().empty(); }));
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(LogNames(), QStringList{QStringLiteral("Log 001")});
+    EXPECT_EQ(W<QLineEdit>("edtPort")->text(), Dm->PrivateServerPort());
+    EXPECT_FALSE(W<QWidget>("grbLogin")->isVisible());
+    EXPECT_TRUE(Win->isVisible());
 }
 
 class DBConnectMySqlTest : public DBConnectTest

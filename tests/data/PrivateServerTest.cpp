@@ -9,22 +9,30 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/security/Protect.h"
+#include "tests/data/PrivateServerGuard.h"
 #include "tests/data/TestQueries.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/MariaDbServer.h"
+#include "tests/support/Requirement.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
+#include <cstdio>
+#include <functional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -43,30 +51,11 @@ QByteArray ReadAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A process that is gone or a zombie no longer runs.
-bool ProcessRuns(qint64 pid)
+void MakeExecutable(const QString &path, const QByteArray &script)
 {
-    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.isEmpty())
-        return false;
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 || stat.mid(close + 2, 1) != "Z";
+    WriteFile(path, script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
-
-// The program leaves its server running: the test ends it.
-class TServerKiller
-{
-public:
-    ~TServerKiller()
-    {
-        if (Pid <= 0)
-            return;
-        ::kill(static_cast<pid_t>(Pid), SIGKILL);
-        for (int i = 0; i < 500 && ProcessRuns(Pid); ++i)
-            QThread::msleep(10);
-    }
-    qint64 Pid = 0;
-};
 
 class PrivateServerTest : public ::testing::Test
 {
@@ -75,26 +64,51 @@ protected:
     void TearDown() override
     {
         Dm.reset();
+        TdmData::DefaultPrivateServerPort = TdmData::cPrivateServerPort;
         TdmData::MysqldCandidatePaths = SavedPaths;
         TdmData::MysqldConnectPauseMs = 1000;
         TdmData::ShowDbError = nullptr;
     }
-    // The module on the MySQL engine with the private server on port.
-    void Start(uint16_t port)
+    // The module on the MySQL engine with the private server on port, named
+    // in the login file or, as in a home that never moved it, the default.
+    void Start(uint16_t port, bool portInLoginFile = true)
     {
         const QString home = QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("havrik/"));
+        TdmData::DefaultPrivateServerPort = portInLoginFile ? TdmData::cPrivateServerPort : port;
         WriteFile(home + QStringLiteral("havrik_login.cfg"),
-                  QStringLiteral("[Login]\nBackend=mysql\nLocalServerPort=%1\n").arg(port).toUtf8());
+                  portInLoginFile ? QStringLiteral("[Login]\nBackend=mysql\nLocalServerPort=%1\n").arg(port).toUtf8()
+                                  : QByteArray("[Login]\nBackend=mysql\n"));
         ::testing::internal::CaptureStdout();
         Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
         ::testing::internal::GetCapturedStdout();
         Dm->tmrDBPing->stop();
+        Servers.Watch(Dm->DataDir);
     }
+    // Starts the private server, counting error windows.
+    void StartServer()
+    {
+        TdmData::ShowDbError = [this](const QString &, const QString &error, bool) {
+            ++Windows;
+            Failure = error;
+        };
+        Dm->StartMysqldProcess();
+    }
+    QString Console(const std::function<void()> &work)
+    {
+        ::testing::internal::CaptureStdout();
+        work();
+        return QString::fromStdString(::testing::internal::GetCapturedStdout());
+    }
+    QStringList PidFiles() const { return QDir(Dm->DataDir).entryList({QStringLiteral("*.pid")}, QDir::Files); }
     QString Cnf() const { return Dm->DataDir + QStringLiteral("mysql.cnf"); }
 
     TTempConfigDir Config;
     QStringList SavedPaths;
+    // Declared before the module: the servers end after it.
+    TPrivateServerGuard Servers;
     std::unique_ptr<TdmData> Dm;
+    int Windows = 0;
+    QString Failure;
 };
 
 // The setting lines of mysql.cnf, comments and blank lines left out.
@@ -154,9 +168,7 @@ TEST_F(PrivateServerTest, ConfigIsWrittenOnceAndOnlyTheOldPoolSettingIsRepaired)
 
 TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer)
 {
-    const QString installed = TChildProcess::FindProgram({QStringLiteral("mariadbd")});
-    if (installed.isEmpty() || TChildProcess::FindProgram({QStringLiteral("mariadb-install-db")}).isEmpty())
-        GTEST_SKIP() << "mariadb-server is not installed";
+    HAVRIK_REQUIRE(PrivateServerInstalled());
     // The socket path must fit the 108 bytes of a socket address.
     QTemporaryDir base(QStringLiteral("/tmp/hvk srv XXXXXX"));
     ASSERT_TRUE(base.isValid());
@@ -166,30 +178,25 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
     ASSERT_NE(port, 0);
     Start(port);
     ASSERT_TRUE(Dm->DataDir.contains(QLatin1Char(' ')));
-    TServerKiller killer;
-    int windows = 0;
-    QString failure;
-    TdmData::ShowDbError = [&](const QString &, const QString &error, bool) {
-        ++windows;
-        failure = error;
-    };
 
-    Dm->StartMysqldProcess();
-    killer.Pid = Dm->MysqldProcessId;
-    ASSERT_GT(killer.Pid, 0) << failure.toStdString();
-    EXPECT_EQ(windows, 0);
+    StartServer();
+    const qint64 pid = Dm->MysqldProcessId;
+    ASSERT_GT(pid, 0) << Failure.toStdString();
+    EXPECT_EQ(Windows, 0);
     EXPECT_FALSE(Dm->MainCon->Connected());
     EXPECT_TRUE(QDir(Dm->DataDir + QStringLiteral("mysql")).exists());
     EXPECT_EQ(SettingLines(ReadAll(Cnf())), ExpectedSettings());
     EXPECT_EQ(QFileInfo(Dm->DataDir).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
-    // The four arguments arrived whole, blanks and all.
-    const QList<QByteArray> argv = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(killer.Pid)).split('\0');
+    // The four arguments arrived whole, blanks and all; the temporary
+    // folder of the server's own comes last.
+    const QList<QByteArray> argv = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
     const QString dataDir = Dm->HomeDir + QStringLiteral("database/");
     EXPECT_EQ(QFile::decodeName(argv.value(1)), QStringLiteral("--defaults-file=") + dataDir + QStringLiteral("mysql.cnf"));
     EXPECT_EQ(QFile::decodeName(argv.value(2)), QStringLiteral("--datadir=") + dataDir);
     EXPECT_EQ(QFile::decodeName(argv.value(3)), QStringLiteral("--socket=") + dataDir + QStringLiteral("sock"));
     EXPECT_EQ(QFile::decodeName(argv.value(4)), QStringLiteral("--port=%1").arg(port));
+    EXPECT_EQ(QFile::decodeName(argv.value(5)), QStringLiteral("--tmpdir=") + dataDir + QStringLiteral("tmp"));
 
     // The password is stored protected and nowhere in the clear.
     const QString password = Dm->PrivateServerPassword();
@@ -204,22 +211,51 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
     EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@port")), QString::number(port));
     EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@bind_address")), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@character_set_server")), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(QDir::cleanPath(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@tmpdir"))), Dm->PrivateServerTmpDir());
     Dm->DisconnectAll();
 
     // The next start finds it answering and starts no second server.
     Dm->MysqldProcessId = 0;
-    Dm->StartMysqldProcess();
+    StartServer();
     EXPECT_EQ(Dm->MysqldProcessId, 0);
-    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(Windows, 0);
+    EXPECT_EQ(Servers.Servers(), QList<qint64>{pid});
+}
 
-    // At exit the server keeps running; its pid and socket files go.
-    ASSERT_FALSE(QDir(Dm->DataDir).entryList({QStringLiteral("*.pid")}, QDir::Files).isEmpty());
+// The server outlives the program: neither the exit nor the next start
+// takes its pid file and socket while it runs; once it is gone they go.
+TEST_F(PrivateServerTest, ARunningServerKeepsItsFilesAtExitAndStartUntilItIsGone)
+{
+    HAVRIK_REQUIRE(PrivateServerInstalled());
+    const uint16_t port = FreeLoopbackPort();
+    Start(port);
+    StartServer();
+    const qint64 pid = Dm->MysqldProcessId;
+    ASSERT_GT(pid, 0) << Failure.toStdString();
     const QString dir = Dm->DataDir;
-    Dm.reset();
-    EXPECT_TRUE(QDir(dir).entryList({QStringLiteral("*.pid")}, QDir::Files).isEmpty());
+    const QStringList pidFiles = PidFiles();
+    ASSERT_EQ(pidFiles.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("sock")));
+    EXPECT_EQ(Dm->RunningServerPid(), pid);
+
+    const QString console = Console([&] {
+        Dm->DebugLevel = 1;
+        Dm.reset(); // the exit step
+        Start(port); // the start-up step
+    });
+    EXPECT_FALSE(console.contains(QStringLiteral("Stale pid file"))) << console.toStdString();
+    EXPECT_EQ(PidFiles(), pidFiles);
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("sock")));
+    EXPECT_TRUE(TPrivateServerGuard::ProcessRuns(pid));
+    EXPECT_TRUE(Dm->ConnectToMySQL(QStringLiteral("127.0.0.1"), QString::number(port), TdmData::cPrivateServerUser,
+                                   Dm->PrivateServerPassword()));
+    Dm->DisconnectAll();
+
+    Servers.StopAll(); // a server that was killed
+    Dm->RemoveStaleServerFiles(true);
+    EXPECT_TRUE(PidFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("sock")));
-    EXPECT_TRUE(ProcessRuns(killer.Pid));
-    EXPECT_TRUE(LoopbackPortAccepts(port));
+    EXPECT_EQ(Dm->RunningServerPid(), 0);
 }
 
 struct TNoAnswerCase
@@ -314,23 +350,251 @@ TEST_F(PrivateServerTest, ErrorWindowExplainsTheFailedStart)
     EXPECT_GE(form.height(), form.sizeHint().height());
 }
 
-TEST_F(PrivateServerTest, StaleServerFilesAreRemovedUnlessThePidFileStartsBlank)
+TEST_F(PrivateServerTest, OnlyFilesWhoseServerIsGoneAreRemoved)
 {
     Start(64000);
+    // Stand-ins for servers: a shell under the name of the server program
+    // (its executable is that file), waiting on its input.
+    const QString shell = QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath();
+    auto standIn = [&](const QString &name, const QString &dataDir) {
+        const QString program = Config.Root() + QStringLiteral("/bin/") + name;
+        QDir().mkpath(QFileInfo(program).absolutePath());
+        if (!QFile::exists(program)) {
+            EXPECT_TRUE(QFile::copy(shell, program));
+        }
+        auto p = std::make_unique<QProcess>();
+        p->start(program, {QStringLiteral("-c"), QStringLiteral("read x"), QStringLiteral("--datadir=") + dataDir});
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    };
+    const QString other = Config.Root() + QStringLiteral("/other/database/");
+    const auto server = standIn(QStringLiteral("mariadbd"), Dm->DataDir);
+    const auto serverWithoutSlash = standIn(QStringLiteral("mysqld"), Dm->DataDir.chopped(1));
+    const auto otherFolder = standIn(QStringLiteral("mariadbd"), other);
+    const auto otherProgram = standIn(QStringLiteral("notaserver"), Dm->DataDir);
+
     const QString pid = Dm->DataDir + QStringLiteral("host.pid"), sock = Dm->DataDir + QStringLiteral("sock");
     const struct
     {
         QByteArray pidText;
-        bool removed;
-    } cases[] = {{QByteArray::number(::getpid()) + "\n", true}, {"999999\n", true}, {"\n12345\n", false}};
+        bool server; // kept
+    } cases[] = {
+        {QByteArray::number(server->processId()) + "\n", true},
+        {QByteArray::number(serverWithoutSlash->processId()), true},
+        {QByteArray::number(otherFolder->processId()), false},
+        {QByteArray::number(otherProgram->processId()), false},
+        {QByteArray::number(::getpid()) + "\n", false},
+        {"999999999\n", false},
+        {"-1\n", false},
+        {"0\n", false},
+        {"1\n", false},
+        {"12abc\n", false},
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.pidText.constData());
         WriteFile(pid, c.pidText);
         WriteFile(sock, "");
+        EXPECT_EQ(Dm->IsMysqldProcess(QString::fromLatin1(c.pidText).trimmed()), c.server);
         Dm->RemoveStaleServerFiles(true);
-        EXPECT_EQ(QFile::exists(pid), !c.removed) << c.pidText.constData();
-        EXPECT_EQ(QFile::exists(sock), !c.removed);
+        EXPECT_EQ(QFile::exists(pid), c.server);
+        EXPECT_EQ(QFile::exists(sock), c.server);
     }
-    EXPECT_EQ(::kill(::getpid(), 0), 0); // nothing was stopped
+    // A blank first line names no process: nothing is touched.
+    WriteFile(pid, "\n12345\n");
+    WriteFile(sock, "");
+    Dm->RemoveStaleServerFiles(true);
+    EXPECT_TRUE(QFile::exists(pid) && QFile::exists(sock));
+    // Nothing was stopped, the stand-ins least of all.
+    for (QProcess *p : {server.get(), serverWithoutSlash.get(), otherFolder.get(), otherProgram.get()}) {
+        EXPECT_EQ(p->state(), QProcess::Running);
+        p->kill();
+        p->waitForFinished();
+    }
+}
+
+// A port held by something else: another user's server that refuses our
+// login, or a program whose socket only keeps the server from binding.
+// Either way ours comes up on a free port and keeps it.
+struct THeldPortCase
+{
+    const char *name;
+    bool otherServer; // else a bound socket that does not listen
+};
+
+class PrivateServerHeldPortTest : public PrivateServerTest, public ::testing::WithParamInterface<THeldPortCase>
+{
+};
+
+TEST_P(PrivateServerHeldPortTest, TheServerMovesToAFreePortAndKeepsIt)
+{
+    HAVRIK_REQUIRE(PrivateServerInstalled());
+    uint16_t held = 0;
+    int holder = -1;
+    if (GetParam().otherServer) {
+        HAVRIK_REQUIRE_MARIADB();
+        held = TMariaDbServer::Shared().Port();
+    } else {
+        holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr *>(&address), &size), 0);
+        held = ntohs(address.sin_port);
+    }
+    Start(held, false);
+    ASSERT_EQ(Dm->PrivateServerPort(), QString::number(held));
+    const QString console = Console([&] { StartServer(); });
+    if (holder >= 0)
+        ::close(holder);
+
+    EXPECT_EQ(Windows, 0) << Failure.toStdString();
+    ASSERT_GT(Dm->MysqldProcessId, 0);
+    const QString port = Dm->PrivateServerPort();
+    EXPECT_NE(port, QString::number(held));
+    const TIniFile login(Dm->HomeDir + QStringLiteral("havrik_login.cfg"));
+    EXPECT_EQ(login.ReadString(QStringLiteral("Login"), QStringLiteral("LocalServerPort"), QString()), port);
+    EXPECT_TRUE(console.contains(QStringLiteral("Port %1 is in use by another program").arg(held)))
+        << console.toStdString();
+    // Our own server answers there, with our password and our data.
+    ASSERT_TRUE(Dm->ConnectToMySQL(QStringLiteral("127.0.0.1"), port, TdmData::cPrivateServerUser,
+                                   Dm->PrivateServerPassword()));
+    EXPECT_EQ(QDir::cleanPath(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@datadir"))), QDir::cleanPath(Dm->DataDir));
+    Dm->DisconnectAll();
+    if (GetParam().otherServer) {
+        EXPECT_TRUE(TMariaDbServer::Shared()
+                        .QueryColumn(QStringLiteral("SELECT user FROM mysql.user WHERE user = 'havrik'"))
+                        .isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrivateServerHeldPortTest,
+                         ::testing::Values(THeldPortCase{"AnotherServer", true}, THeldPortCase{"ABoundSocket", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The server's tools fail on the way: a folder this start made is taken
+// back whole, so the next start installs afresh; one prepared before keeps
+// everything.
+TEST_F(PrivateServerTest, AFailedFirstInstallLeavesNoHalfMadeFolder)
+{
+    const struct
+    {
+        const char *name;
+        const char *install; // the install tool's script
+        const char *server;  // the server's (its bootstrap run)
+        bool prepared;       // a folder with a log from before
+        bool kept;           // what the tools made is still there
+    } cases[] = {
+        {"InstallFails", "mkdir -p mysql sub; echo x > ibdata1; echo x > sub/f; echo broken; exit 1", "exit 0", false,
+         false},
+        {"AccountFails", "mkdir -p mysql; echo x > ibdata1; exit 0", "exit 1", false, false},
+        {"PreparedFolder", "exit 1", "exit 1", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dm.reset();
+        Windows = 0;
+        const QString home = Config.Root() + QStringLiteral("/home-") + QLatin1String(c.name);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        Start(FreeLoopbackPort());
+        const QString tools = home + QStringLiteral("/tools/");
+        const QString runs = home + QStringLiteral("/install-runs");
+        MakeExecutable(tools + QStringLiteral("mariadb-install-db"),
+                       QByteArray("#!/bin/sh\necho run >> '") + QFile::encodeName(runs) + "'\n" + c.install + "\n");
+        MakeExecutable(tools + QStringLiteral("mariadbd"), QByteArray("#!/bin/sh\n") + c.server + "\n");
+        TdmData::MysqldCandidatePaths = {tools + QStringLiteral("mariadbd")};
+        TdmData::MysqldConnectPauseMs = 1;
+        if (c.prepared) {
+            QDir().mkpath(Dm->DataDir + QStringLiteral("mysql"));
+            QDir().mkpath(Dm->DataDir + QStringLiteral("havrik001"));
+            WriteFile(Dm->DataDir + QStringLiteral("ibdata1"), "x");
+        }
+        StartServer();
+        EXPECT_EQ(Windows, 1);
+        EXPECT_FALSE(Failure.isEmpty());
+        const QDir dir(Dm->DataDir);
+        EXPECT_EQ(dir.exists(QStringLiteral("ibdata1")), c.kept);
+        EXPECT_FALSE(dir.exists(QStringLiteral("sub")));
+        EXPECT_EQ(dir.exists(QStringLiteral("mysql")), c.prepared);
+        EXPECT_EQ(dir.exists(QStringLiteral("havrik001")), c.prepared);
+        EXPECT_TRUE(dir.exists(QStringLiteral("mysql.cnf")));
+        EXPECT_TRUE(Dm->PrivateServerPassword().isEmpty());
+        // The next start tries the whole install again.
+        const int before = ReadAll(runs).count("run");
+        Windows = 0;
+        StartServer();
+        EXPECT_EQ(ReadAll(runs).count("run"), c.prepared ? before : before + 1);
+    }
+}
+
+// Run only as a child of the next test, in the home it was given.
+TEST(PrivateServerHome, DISABLED_StartsTheServerOfItsHome)
+{
+    const int port = qEnvironmentVariableIntValue("HAVRIK_TEST_PRIVATE_PORT");
+    ASSERT_GT(port, 0);
+    TdmData::DefaultPrivateServerPort = port;
+    const QString home = QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("havrik/"));
+    WriteFile(home + QStringLiteral("havrik_login.cfg"), "[Login]\nBackend=mysql\n");
+    TdmData dm({QStringLiteral("havrik")});
+    dm.tmrDBPing->stop();
+    QString failure;
+    TdmData::ShowDbError = [&](const QString &, const QString &error, bool) { failure = QStringLiteral("window ") + error; };
+    dm.StartMysqldProcess();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_TRUE(dm.ConnectToMySQL(QStringLiteral("127.0.0.1"), dm.PrivateServerPort(), TdmData::cPrivateServerUser,
+                                  dm.PrivateServerPassword()));
+    EXPECT_EQ(QDir::cleanPath(QueryValue(dm.MainCon, QStringLiteral("SELECT @@tmpdir"))), dm.PrivateServerTmpDir());
+    dm.DisconnectAll();
+    std::printf("server port %s\n", qPrintable(dm.PrivateServerPort()));
+}
+
+// First starts at once, all with the same new, empty temporary folder: the
+// installs and servers must not get in each other's way. Two would do;
+// four make a clash of their installs likely enough to be seen.
+TEST(PrivateServerHome, FreshHomesStartTheirServersAtOnce)
+{
+    HAVRIK_REQUIRE(PrivateServerInstalled());
+    QTemporaryDir base(QStringLiteral("/tmp/hvk-homes-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    const QString tmp = base.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    // Every server that starts on a temporary folder deletes its "#sql"
+    // files: one of these in the shared folder would be gone.
+    const QString canary = tmp + QStringLiteral("/#sql-temptable-1-1-1.MAD");
+    WriteFile(canary, "x");
+    TPrivateServerGuard servers;
+    constexpr int homes = 4;
+    QProcess children[homes];
+    for (int i = 0; i < homes; ++i) {
+        const QString root = base.filePath(QStringLiteral("home%1").arg(i));
+        servers.Watch(root + QStringLiteral("/config/havrik/database/"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("HAVRIK_TEST_PRIVATE_PORT"), QString::number(FreeLoopbackPort()));
+        children[i].setProcessEnvironment(env);
+        children[i].setProcessChannelMode(QProcess::MergedChannels);
+    }
+    for (QProcess &child : children)
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PrivateServerHome.DISABLED_StartsTheServerOfItsHome"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+    QStringList ports;
+    for (QProcess &child : children) {
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        const qsizetype at = out.indexOf(QStringLiteral("server port "));
+        ASSERT_GE(at, 0) << out.toStdString();
+        ports << out.mid(at + 12).section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
+    EXPECT_EQ(servers.Servers().size(), homes);
+    EXPECT_TRUE(QFile::exists(canary));
+    for (const QString &port : ports)
+        EXPECT_TRUE(LoopbackPortAccepts(static_cast<uint16_t>(port.toUInt()))) << port.toStdString();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ini/IniFile.h"
 #include "platform/security/Protect.h"
+#include "platform/ui/MessageDlgRecorder.h"
 #include "tests/data/PrivateServerGuard.h"
 #include "tests/data/TestQueries.h"
 #include "tests/support/ChildProcess.h"
@@ -78,6 +79,11 @@ protected:
         WriteFile(home + QStringLiteral("havrik_login.cfg"),
                   portInLoginFile ? QStringLiteral("[Login]\nBackend=mysql\nLocalServerPort=%1\n").arg(port).toUtf8()
                                   : QByteArray("[Login]\nBackend=mysql\n"));
+        Restart();
+    }
+    // The module again, on the login file as it is: a program start.
+    void Restart()
+    {
         ::testing::internal::CaptureStdout();
         Dm = std::make_unique<TdmData>(QStringList{QStringLiteral("havrik")});
         ::testing::internal::GetCapturedStdout();
@@ -103,6 +109,8 @@ protected:
     QString Cnf() const { return Dm->DataDir + QStringLiteral("mysql.cnf"); }
 
     TTempConfigDir Config;
+    // No message box may wait for an answer.
+    TMessageDlgRecorder Boxes;
     QStringList SavedPaths;
     // Declared before the module: the servers end after it.
     TPrivateServerGuard Servers;
@@ -238,10 +246,14 @@ TEST_F(PrivateServerTest, ARunningServerKeepsItsFilesAtExitAndStartUntilItIsGone
     ASSERT_TRUE(QFileInfo::exists(dir + QStringLiteral("sock")));
     EXPECT_EQ(Dm->RunningServerPid(), pid);
 
-    const QString console = Console([&] {
+    QString console = Console([&] {
         Dm->DebugLevel = 1;
         Dm.reset(); // the exit step
-        Start(port); // the start-up step
+    });
+    Restart(); // the start-up step
+    console += Console([&] {
+        Dm->DebugLevel = 1;
+        Dm->RemoveStaleServerFiles(true); // and once more, telling what it does
     });
     EXPECT_FALSE(console.contains(QStringLiteral("Stale pid file"))) << console.toStdString();
     EXPECT_EQ(PidFiles(), pidFiles);
@@ -536,6 +548,7 @@ TEST(PrivateServerHome, DISABLED_StartsTheServerOfItsHome)
     TdmData::DefaultPrivateServerPort = port;
     const QString home = QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))).filePath(QStringLiteral("havrik/"));
     WriteFile(home + QStringLiteral("havrik_login.cfg"), "[Login]\nBackend=mysql\n");
+    TMessageDlgRecorder boxes;
     TdmData dm({QStringLiteral("havrik")});
     dm.tmrDBPing->stop();
     QString failure;

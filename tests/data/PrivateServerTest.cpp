@@ -182,9 +182,7 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
     ASSERT_TRUE(base.isValid());
     // Config puts the variable back at the end.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base.path() + QStringLiteral("/my config")));
-    const uint16_t port = FreeLoopbackPort();
-    ASSERT_NE(port, 0);
-    Start(port);
+    Start(FreeLoopbackPort());
     ASSERT_TRUE(Dm->DataDir.contains(QLatin1Char(' ')));
 
     StartServer();
@@ -203,7 +201,9 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
     EXPECT_EQ(QFile::decodeName(argv.value(1)), QStringLiteral("--defaults-file=") + dataDir + QStringLiteral("mysql.cnf"));
     EXPECT_EQ(QFile::decodeName(argv.value(2)), QStringLiteral("--datadir=") + dataDir);
     EXPECT_EQ(QFile::decodeName(argv.value(3)), QStringLiteral("--socket=") + dataDir + QStringLiteral("sock"));
-    EXPECT_EQ(QFile::decodeName(argv.value(4)), QStringLiteral("--port=%1").arg(port));
+    // The port chosen, unless another program took it first.
+    const QString port = Dm->PrivateServerPort();
+    EXPECT_EQ(QFile::decodeName(argv.value(4)), QStringLiteral("--port=") + port);
     EXPECT_EQ(QFile::decodeName(argv.value(5)), QStringLiteral("--tmpdir=") + dataDir + QStringLiteral("tmp"));
 
     // The password is stored protected and nowhere in the clear.
@@ -216,7 +216,7 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
 
     ASSERT_TRUE(Dm->ConnectToMySQL(QStringLiteral("127.0.0.1"), Dm->PrivateServerPort(), TdmData::cPrivateServerUser,
                                    password));
-    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@port")), QString::number(port));
+    EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@port")), port);
     EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@bind_address")), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@character_set_server")), QStringLiteral("utf8mb4"));
     EXPECT_EQ(QDir::cleanPath(QueryValue(Dm->MainCon, QStringLiteral("SELECT @@tmpdir"))), Dm->PrivateServerTmpDir());
@@ -235,8 +235,7 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
 TEST_F(PrivateServerTest, ARunningServerKeepsItsFilesAtExitAndStartUntilItIsGone)
 {
     HAVRIK_REQUIRE(PrivateServerInstalled());
-    const uint16_t port = FreeLoopbackPort();
-    Start(port);
+    Start(FreeLoopbackPort());
     StartServer();
     const qint64 pid = Dm->MysqldProcessId;
     ASSERT_GT(pid, 0) << Failure.toStdString();
@@ -259,7 +258,7 @@ TEST_F(PrivateServerTest, ARunningServerKeepsItsFilesAtExitAndStartUntilItIsGone
     EXPECT_EQ(PidFiles(), pidFiles);
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("sock")));
     EXPECT_TRUE(TPrivateServerGuard::ProcessRuns(pid));
-    EXPECT_TRUE(Dm->ConnectToMySQL(QStringLiteral("127.0.0.1"), QString::number(port), TdmData::cPrivateServerUser,
+    EXPECT_TRUE(Dm->ConnectToMySQL(QStringLiteral("127.0.0.1"), Dm->PrivateServerPort(), TdmData::cPrivateServerUser,
                                    Dm->PrivateServerPassword()));
     Dm->DisconnectAll();
 

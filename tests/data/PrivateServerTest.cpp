@@ -32,8 +32,8 @@
 #include <cstdio>
 #include <functional>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
@@ -424,7 +424,7 @@ TEST_F(PrivateServerTest, OnlyFilesWhoseServerIsGoneAreRemoved)
 }
 
 // A port held by something else: another user's server that refuses our
-// login, or a program whose socket only keeps the server from binding.
+// login, or a socket that only keeps the server from binding.
 // Either way ours comes up on a free port and keeps it.
 struct THeldPortCase
 {
@@ -440,25 +440,18 @@ TEST_P(PrivateServerHeldPortTest, TheServerMovesToAFreePortAndKeepsIt)
 {
     HAVRIK_REQUIRE(PrivateServerInstalled());
     uint16_t held = 0;
-    int holder = -1;
+    std::optional<TClosedLoopbackPort> holder;
     if (GetParam().otherServer) {
         HAVRIK_REQUIRE_MARIADB();
         held = TMariaDbServer::Shared().Port();
     } else {
-        holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr *>(&address), &size), 0);
-        held = ntohs(address.sin_port);
+        holder.emplace();
+        held = holder->Port();
     }
     Start(held, false);
     ASSERT_EQ(Dm->PrivateServerPort(), QString::number(held));
     const QString console = Console([&] { StartServer(); });
-    if (holder >= 0)
-        ::close(holder);
+    holder.reset();
 
     EXPECT_EQ(Windows, 0) << Failure.toStdString();
     ASSERT_GT(Dm->MysqldProcessId, 0);

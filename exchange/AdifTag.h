@@ -1,0 +1,48 @@
+#pragma once
+// The ADIF tag reader: tags of the form <NAME:LENGTH:TYPE>value in UTF-8
+// bytes. Every position and length is a byte count (0-based) unless it says
+// characters. A length in a file may count bytes or characters; the reader
+// picks the end after which a tag follows.
+#include <QByteArray>
+
+// Close positions of IsAdifTagAt besides a real one.
+constexpr qsizetype cAdifTagUnclosed = -1;    // the text ends before a '>'
+constexpr qsizetype cAdifTagInterrupted = -2; // another '<' comes first
+
+// Whether the '<' at i opens a valid tag. close: the '>' or one of the two
+// values above; colon: the first ':' inside the tag, -1 when none.
+bool IsAdifTagAt(const QByteArray &text, qsizetype i, qsizetype *close = nullptr, qsizetype *colon = nullptr);
+// After TAB, LF, CR and spaces from pos: the end of the text or a valid tag.
+bool AdifTagFollows(const QByteArray &text, qsizetype pos);
+// The first position in [from, to) where a valid tag starts, -1 when none.
+qsizetype FindAdifTag(const QByteArray &text, qsizetype from, qsizetype to);
+
+// Reads the next tag at or after pos. On true pos is just past the value
+// (past the '>' for a tag without a length); on false it is the end of the
+// text or the '<' of an unfinished tag. An "_INTL" ending is dropped from
+// the name, whose length then counts characters.
+bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value);
+
+// Walks one whole text tag by tag; Pos is where the next scan starts.
+class TAdifReader
+{
+public:
+    explicit TAdifReader(QByteArray text) : Text(std::move(text)) {}
+    bool NextTag(QByteArray &name, QByteArray &value) { return ReadAdifTag(Text, Pos, name, value); }
+
+    QByteArray Text;
+    qsizetype Pos = 0;
+};
+
+// Reads the buffer's first tag and cuts it, its value and anything up to
+// the next '<' off the buffer; on false the buffer stays as it was.
+bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value);
+
+bool IsValidUtf8(const QByteArray &text);
+QByteArray StripUtf8Bom(const QByteArray &text);
+qsizetype Utf8CharCount(const QByteArray &text);
+// The position reached by stepping count characters from pos (stops at the end).
+qsizetype Utf8BytePos(const QByteArray &text, qsizetype pos, qsizetype count);
+QByteArray Utf8LeftStr(const QByteArray &text, qsizetype count);
+// Bytes of value 32 or below removed at both ends.
+QByteArray TrimAdifBytes(const QByteArray &text);

@@ -10,6 +10,8 @@ inline constexpr char cBuildDate[] = "2026-11-21";
 inline constexpr int cVersionMajor = 3;
 inline constexpr int cVersionMinor = 4;
 inline constexpr int cVersionPatch = 0;
+// The program's one web address: About window, changelog, ADIF headers.
+inline constexpr char cHomePage[] = "https://www.havrik.org";
 
 // "Havrik Ver:3.4.0_Win Date:2026-11-21", without a line end.
 inline QString VersionLine()

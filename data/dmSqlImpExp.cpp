@@ -442,6 +442,12 @@ QString TdmSqlImpExp::DupeCheckSql() const
     return QStringLiteral("SELECT qsodate, time_on, callsign, band, mode FROM havrik_main");
 }
 
+QString TdmSqlImpExp::AnalyzeQsoTableSql() const
+{
+    return DatabaseBackend == cBackendSqlite ? QStringLiteral("ANALYZE havrik_main")
+                                             : QStringLiteral("ANALYZE TABLE havrik_main");
+}
+
 QString TdmSqlImpExp::ImportColumnList() const
 {
     return QStringLiteral("qsodate,time_on,time_off,callsign,freq,mode,rst_s,rst_r,name,qth,qsl_s,qsl_r,qsl_via,iota,pwr,"

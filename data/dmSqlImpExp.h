@@ -121,6 +121,8 @@ public:
     QString LoTWMatchSql(const QString &tuples) const;
     QString EqslMatchSql(const QString &tuples) const;
     QString DupeCheckSql() const;
+    // Fresh index statistics of the QSO table after a bulk load.
+    QString AnalyzeQsoTableSql() const;
     // The 48 columns the ADIF import writes, in its order, joined by ",".
     QString ImportColumnList() const;
 

@@ -1,6 +1,8 @@
 // The About window.
 #pragma once
 
+#include "core/Version.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -9,8 +11,6 @@ namespace Ui {
 class TfrmAbout;
 }
 
-// The program's home page, shown in the About window and the changelog.
-inline constexpr char cHomePage[] = "https://www.havrik.org";
 
 class TfrmAbout : public QDialog
 {

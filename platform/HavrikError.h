@@ -26,3 +26,10 @@ private:
     QString FMessage;
     std::vector<void *> FFrames;
 };
+
+// The text to show for any exception: the program's own message, or what().
+inline QString ExceptionMessage(const std::exception &e)
+{
+    const auto *own = dynamic_cast<const EHavrikError *>(&e);
+    return own ? own->Message() : QString::fromUtf8(e.what());
+}

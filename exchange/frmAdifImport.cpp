@@ -1,0 +1,646 @@
+#include "exchange/frmAdifImport.h"
+
+#include "ui_frmAdifImport.h"
+
+#include "core/ConsoleLog.h"
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/BatchInsert.h"
+#include "data/DatabaseBackend.h"
+#include "data/SqlCursor.h"
+#include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlUserData.h"
+#include "exchange/AdifHeaderText.h"
+#include "exchange/CodePage.h"
+#include "platform/HavrikError.h"
+#include "platform/db/Field.h"
+#include "platform/db/Param.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QShowEvent>
+#include <QTime>
+
+TfrmAdifImport *frmAdifImport = nullptr;
+int TfrmAdifImport::DupeAnswer = mrNone;
+bool TfrmAdifImport::DupeAnswerRemembered = false;
+
+namespace {
+const QString cSection = QStringLiteral("AdifImport");
+
+QString NewErrorFileName()
+{
+    return QStringLiteral("errors_") + QTime::currentTime().toString(QStringLiteral("HH_mm_ss")) + QStringLiteral(".adi");
+}
+} // namespace
+
+TfrmAdifImport::TfrmAdifImport(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmAdifImport>())
+{
+    ui->setupUi(this);
+    frmAdifImport = this;
+    popErrFile = new QMenu(this);
+    popErrFile->setObjectName(QStringLiteral("popErrFile"));
+    mnuedit = popErrFile->addAction(QStringLiteral("Open with text editor"));
+    mnuedit->setObjectName(QStringLiteral("mnuedit"));
+    mnuImport = popErrFile->addAction(QStringLiteral("Adif import file"));
+    mnuImport->setObjectName(QStringLiteral("mnuImport"));
+    mnuDelImport = popErrFile->addAction(QStringLiteral("Delete imported Err file"));
+    mnuDelImport->setObjectName(QStringLiteral("mnuDelImport"));
+    mnuDelImport->setVisible(false);
+    mnuDelete = popErrFile->addAction(QStringLiteral("Delete file"));
+    mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
+    ui->lblErrorLog->installEventFilter(this);
+    ui->lblComplete->hide();
+
+    connect(ui->btnImport, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnImportClick(); }); });
+    connect(ui->btnClose, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnCloseClick(); }); });
+    connect(ui->chkFilterDateRange, &QCheckBox::toggled, this,
+            [this] { RunGuarded(this, [this] { chkFilterDateRangeChange(); }); });
+    connect(mnuedit, &QAction::triggered, this, [this] { RunGuarded(this, [this] { mnueditClick(); }); });
+    connect(mnuImport, &QAction::triggered, this, [this] { RunGuarded(this, [this] { mnuImportClick(); }); });
+    connect(mnuDelete, &QAction::triggered, this, [this] { RunGuarded(this, [this] { mnuDeleteClick(); }); });
+    connect(mnuDelImport, &QAction::triggered, this, [this] { RunGuarded(this, [this] { mnuDelImportClick(); }); });
+    RunGuarded(this, [this] { FormCreate(); });
+}
+
+TfrmAdifImport::~TfrmAdifImport()
+{
+    if (frmAdifImport == this)
+        frmAdifImport = nullptr;
+}
+
+bool TfrmAdifImport::GetNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value)
+{
+    return ExtractNextAdifTag(buffer, name, value);
+}
+
+void TfrmAdifImport::FormCreate()
+{
+    ImportingErrorFile = false;
+    TodayIso = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    Q = new TSQLQuery(this);
+    trImport = new TSQLTransaction(this);
+    // A statement another window starts meanwhile must not commit half a file.
+    trImport->SetExclusive(true);
+    if (dmData && dmData->MainCon) {
+        trImport->SetDatabase(dmData->MainCon);
+        Q->SetDatabase(dmData->MainCon);
+    }
+    Q->SetTransaction(trImport);
+    if (dmData) {
+        dmData->InsertProfiles(ui->cmbProfiles, false);
+        const QString def = dmData->GetDefaultProfileText();
+        const int at = ui->cmbProfiles->findText(def);
+        if (at >= 0)
+            ui->cmbProfiles->setCurrentIndex(at);
+    }
+    int encoding = ConfigIni ? ConfigIni->ReadInteger(cSection, QStringLiteral("Encoding"), 0) : 0;
+    if (encoding < 0 || encoding >= ui->cmbEncoding->count())
+        encoding = 0;
+    ui->cmbEncoding->setCurrentIndex(encoding);
+    ErrorFileName = NewErrorFileName();
+    ui->lblErrorLog->hide();
+    const int level = dmData ? dmData->DebugLevel : 0;
+    DebugOutput = level >= 1 || (level < 0 && ((-level) & 2) != 0);
+}
+
+void TfrmAdifImport::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        RunGuarded(this, [this] { FormShow(); });
+}
+
+void TfrmAdifImport::FormShow()
+{
+    ui->lblComplete->hide();
+    const bool filter = ui->chkFilterDateRange->isChecked();
+    ui->lblFilteredOut->setVisible(filter);
+    ui->lblFilteredOutCount->setVisible(filter);
+    if (dmUtils)
+        dmUtils->ApplyFontSettings(this);
+    DupeAnswerRemembered = false;
+}
+
+void TfrmAdifImport::closeEvent(QCloseEvent *event)
+{
+    // Closing during a run stops it; the window closes when the run has ended.
+    CancelImport = true;
+    if (Busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool TfrmAdifImport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->lblErrorLog) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            RunGuarded(this, [this] { lblErrorLogClick(); });
+        else if (event->type() == QEvent::Enter)
+            RunGuarded(this, [this] { lblErrorLogMouseEnter(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmAdifImport::chkFilterDateRangeChange()
+{
+    const bool on = ui->chkFilterDateRange->isChecked();
+    ui->pnlFilterDateRange->setEnabled(on);
+    ui->lblFilteredOut->setVisible(on);
+    ui->lblFilteredOutCount->setVisible(on);
+}
+
+void TfrmAdifImport::btnImportClick()
+{
+    if (Busy)
+        return;
+    QWidget *controls[] = {ui->btnImport, ui->cmbProfiles, ui->cmbEncoding, ui->edtRemarks, ui->chkLotOfQSO,
+                           ui->chkNoCheckOnDuplicates, ui->chkOverrideLocator, ui->chkFilterDateRange,
+                           ui->pnlFilterDateRange, ui->lblErrorLog};
+    bool enabled[std::size(controls)];
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        enabled[i] = controls[i]->isEnabled();
+        controls[i]->setEnabled(false);
+    }
+    Busy = true;
+    struct TRestore
+    {
+        TfrmAdifImport *form;
+        QWidget **controls;
+        bool *enabled;
+        size_t count;
+        ~TRestore()
+        {
+            for (size_t i = 0; i < count; ++i)
+                controls[i]->setEnabled(enabled[i]);
+            form->Busy = false;
+        }
+    } restore{this, controls, enabled, std::size(controls)};
+    ImportFile();
+    if (CancelImport && !isHidden() && closeRequested)
+        reject();
+}
+
+void TfrmAdifImport::btnCloseClick()
+{
+    CancelImport = true;
+    if (Busy) {
+        // The run ends at its next tag; the window closes after it.
+        closeRequested = true;
+        return;
+    }
+    reject();
+}
+
+void TfrmAdifImport::lblErrorLogClick()
+{
+    popErrFile->popup(QCursor::pos());
+}
+
+void TfrmAdifImport::lblErrorLogMouseEnter()
+{
+    mnuDelImport->setVisible(ImportingErrorFile);
+    popErrFile->popup(QCursor::pos());
+}
+
+void TfrmAdifImport::mnueditClick()
+{
+    if (dmUtils && !ui->lblErrorLog->text().isEmpty())
+        dmUtils->OpenInTextEditor(ui->lblErrorLog->text());
+}
+
+void TfrmAdifImport::mnuImportClick()
+{
+    ErrorFileName = NewErrorFileName();
+    ui->lblFileName->setText(ui->lblErrorLog->text());
+    ui->lblErrorLog->setText(QString());
+    ui->lblCount->setText(QString());
+    ui->lblErrors->setText(QString());
+    ImportingErrorFile = true;
+    ui->lblComplete->hide();
+}
+
+void TfrmAdifImport::mnuDeleteClick()
+{
+    const QString path = ui->lblErrorLog->text();
+    if (MessageDlg(QStringLiteral("Delete file ?"), QStringLiteral("Do you want to delete file\n") + path, mtConfirmation,
+                   {mbYes, mbNo}, this)
+        != mrYes)
+        return;
+    QFile::remove(path);
+    ui->lblErrorLog->setText(QString());
+}
+
+void TfrmAdifImport::mnuDelImportClick()
+{
+    const QString path = ui->lblFileName->text();
+    if (MessageDlg(QStringLiteral("Delete file ?"), QStringLiteral("Do you want to delete file\n") + path, mtConfirmation,
+                   {mbYes, mbNo}, this)
+        != mrYes)
+        return;
+    QFile::remove(path);
+    ImportingErrorFile = false;
+    ui->lblFileName->setText(QString());
+}
+
+void TfrmAdifImport::SetStatus(const QString &text)
+{
+    ui->sb->showMessage(text);
+}
+
+void TfrmAdifImport::LetEventsRun()
+{
+    repaint();
+    QCoreApplication::processEvents();
+}
+
+QString TfrmAdifImport::ErrorFilePath() const
+{
+    const QString home = dmData ? dmData->UserHomeDir : QDir::homePath() + QLatin1Char('/');
+    return home + ErrorFileName;
+}
+
+bool TfrmAdifImport::CheckDateRange()
+{
+    DateFilterOn = ui->chkFilterDateRange->isChecked();
+    if (!DateFilterOn)
+        return true;
+    auto isoOf = [](const QString &text) {
+        const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    };
+    DateFrom = isoOf(ui->edtDateFrom->text());
+    DateTo = isoOf(ui->edtDateTo->text());
+    if (DateFrom.isEmpty() || DateTo.isEmpty() || DateFrom > DateTo) {
+        MessageDlg(windowTitle(), QStringLiteral("Invalid date range is entered"), mtError, mbOK, this);
+        return false;
+    }
+    return true;
+}
+
+QByteArray TfrmAdifImport::DetectEncoding(const QString &path, QString &message)
+{
+    message.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EHavrikError(f.errorString());
+    const QByteArray bytes = StripUtf8Bom(f.readAll());
+    if (f.error() != QFileDevice::NoError)
+        throw EHavrikError(f.errorString());
+    switch (ui->cmbEncoding->currentIndex()) {
+    case 1:
+        return bytes;
+    case 2:
+        return CodePageToUtf8(bytes, TCodePage::Windows1250);
+    case 3:
+        return CodePageToUtf8(bytes, TCodePage::Windows1252);
+    case 4:
+        return CodePageToUtf8(bytes, TCodePage::Iso8859_2);
+    case 5:
+        return CodePageToUtf8(bytes, TCodePage::Iso8859_1);
+    default:
+        if (IsValidUtf8(bytes))
+            return bytes;
+        message = QStringLiteral("not UTF-8, read as Windows-1250");
+        return CodePageToUtf8(bytes, TCodePage::Windows1250);
+    }
+}
+
+void TfrmAdifImport::LoadDupeKeys()
+{
+    Q->Close();
+    Q->SetParseSQL(false);
+    Q->SetSQL(dmSqlImpExp->DupeCheckSql());
+    Q->Open();
+    for (; !Q->Eof(); Q->Next()) {
+        const TField *date = Q->Fields(0);
+        const QString day = date->DataType() == TFieldType::ftDate || date->DataType() == TFieldType::ftDateTime
+                                ? date->AsDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                : date->AsString();
+        DupeKeys.insert(MakeDupeKey(day, Q->Fields(1)->AsString(), Q->Fields(2)->AsString(), Q->Fields(3)->AsString(),
+                                    Q->Fields(4)->AsString()));
+    }
+    Q->Close();
+}
+
+void TfrmAdifImport::LoadExistingNotes()
+{
+    Q->Close();
+    Q->SetParseSQL(false);
+    Q->SetSQL(dmSqlUserData->SqlGetAllNotes());
+    Q->Open();
+    for (; !Q->Eof(); Q->Next()) {
+        const QString call = Q->Fields(0)->AsString();
+        const auto it = NoteIndex.constFind(call.left(255));
+        if (it == NoteIndex.constEnd()) {
+            const int at = AddImportNote(call);
+            Notes[static_cast<size_t>(at)].Note = Q->Fields(1)->AsString();
+            Notes[static_cast<size_t>(at)].InLog = true;
+        } else {
+            Notes[static_cast<size_t>(*it)].Note.clear();
+            Notes[static_cast<size_t>(*it)].InLog = true;
+        }
+    }
+    Q->Close();
+}
+
+int TfrmAdifImport::AddImportNote(const QString &callsign)
+{
+    if (Notes.size() == Notes.capacity())
+        Notes.reserve(Notes.size() * 2 + 256);
+    Notes.push_back(TImportNote{callsign, QString(), false, false});
+    const int at = static_cast<int>(Notes.size()) - 1;
+    NoteIndex.insert(callsign.left(255), at);
+    return at;
+}
+
+void TfrmAdifImport::SetImportNote(const QString &callsign, const QString &note)
+{
+    const QString text = note.trimmed();
+    if (text.isEmpty())
+        return;
+    const auto it = NoteIndex.constFind(callsign.left(255));
+    const int at = it == NoteIndex.constEnd() ? AddImportNote(callsign) : *it;
+    TImportNote &entry = Notes[static_cast<size_t>(at)];
+    if (entry.Note != text) {
+        entry.Note = text;
+        entry.Changed = true;
+    }
+}
+
+void TfrmAdifImport::SaveImportNotes()
+{
+    TBatchInsert batch(dmData->MainCon, trImport, QStringLiteral("notes"), QStringLiteral("callsign,longremarks"));
+    for (const TImportNote &n : Notes) {
+        if (!n.Changed)
+            continue;
+        if (n.InLog)
+            ExecOnImport(dmSqlUserData->SqlUpdateNote(n.Callsign, n.Note));
+        else
+            batch.AddRow(QuoteSqlString(n.Callsign) + QLatin1Char(',') + QuoteSqlString(n.Note));
+    }
+    batch.Flush();
+}
+
+void TfrmAdifImport::ClearEntry(TnewQSOEntry &entry)
+{
+    entry.TagCount = 0;
+    for (QString &v : entry.Values)
+        v.clear();
+}
+
+void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &error)
+{
+    const QString path = ErrorFilePath();
+    if (DebugOutput)
+        ConsoleWriteLine(QString::fromUtf8(record));
+    QFile f(path);
+    const bool exists = f.exists();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw EHavrikError(QStringLiteral("Cannot write the error file ") + path + QStringLiteral(": ") + f.errorString());
+    QByteArray out;
+    auto line = [&out](const QString &text) { out += text.toUtf8() + "\r\n"; };
+    if (!exists) {
+        line(QString());
+        line(QStringLiteral("ADIF export from HAVRIK version ") + (dmData ? dmData->ProgramVersion : QString()));
+        line(AdifHeaderCreditLine());
+        line(AdifHeaderWebLine());
+        line(QString());
+        line(QStringLiteral("ERROR QSOs FROM ADIF IMPORT"));
+        line(QStringLiteral("<ADIF_VER:5>3.1.0"));
+        const QDateTime utc = dmUtils ? dmUtils->GetUtcDateTime() : QDateTime::currentDateTimeUtc();
+        line(QStringLiteral("<CREATED_TIMESTAMP:15>") + utc.toString(QStringLiteral("yyyyMMdd hhmmss")));
+        line(QStringLiteral("<PROGRAMID:6>HAVRIK"));
+        line(QStringLiteral("<PROGRAMVERSION:") + QString::number(9) + QStringLiteral(">") + QStringLiteral("3.4.0_Win"));
+        line(QString());
+        line(QStringLiteral("<EOH>"));
+    }
+    out += record + "\r\n";
+    line(QStringLiteral("ERROR: ") + error);
+    line(QString());
+    if (f.write(out) != out.size() || !f.flush())
+        throw EHavrikError(QStringLiteral("Cannot write the error file ") + path + QStringLiteral(": ") + f.errorString());
+}
+
+QString TfrmAdifImport::QueryValue(const QString &sql)
+{
+    if (DebugOutput)
+        ConsoleWriteLine(sql);
+    Q->Close();
+    Q->SetParseSQL(false);
+    Q->SetSQL(sql);
+    Q->Open();
+    const QString v = Q->Eof() ? QString() : Q->Fields(0)->AsString();
+    Q->Close();
+    return v;
+}
+
+void TfrmAdifImport::ExecOnImport(const QString &sql)
+{
+    if (DebugOutput)
+        ConsoleWriteLine(sql);
+    Q->Close();
+    Q->SetParseSQL(false);
+    Q->SetSQL(sql);
+    Q->ExecSQL();
+}
+
+void TfrmAdifImport::ImportFile()
+{
+    const QString path = ui->lblFileName->text();
+    if (path.isEmpty())
+        return;
+    ShrinkReport.clear();
+    CancelImport = false;
+    ui->lblComplete->hide();
+    const QString profileText = ui->cmbProfiles->currentText();
+    ProfileNr = dmData->GetNrFromProfile(profileText);
+    DefaultPower = ConfigIni->ReadString(QStringLiteral("NewQSO"), QStringLiteral("PWR"), QStringLiteral("5 W"));
+    OwnLocator = dmData->GetProfileLocator(profileText);
+    if (!dmUtils->IsLocatorValid(OwnLocator))
+        OwnLocator = ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("LOC"), QString());
+    if (DebugOutput)
+        ConsoleWriteLine(QStringLiteral("Using ") + OwnLocator + QStringLiteral(" as locator for imports"));
+    ConfigIni->WriteInteger(cSection, QStringLiteral("Encoding"), ui->cmbEncoding->currentIndex());
+    ImportedCount = 0;
+    ErrorCount = 0;
+    FilteredOutCount = 0;
+    if (!CheckDateRange())
+        return;
+    QString decoderMessage;
+    QByteArray text;
+    try {
+        text = DetectEncoding(path, decoderMessage);
+    } catch (const std::exception &e) {
+        MessageDlg(QStringLiteral("Error"), QStringLiteral("Cannot read the file:\r\n") + ExceptionMessage(e), mtError, mbOK, this);
+        return;
+    }
+
+    DupeKeys.clear();
+    ProfileCache.clear();
+    BandFreqCache.clear();
+    Notes.clear();
+    NoteIndex.clear();
+    RowValues = std::make_unique<TParams>();
+    for (const QString &column : dmSqlImpExp->ImportColumnList().split(QLatin1Char(',')))
+        RowValues->CreateParam(column);
+    Batch = std::make_unique<TBatchInsert>(dmData->MainCon, trImport, QStringLiteral("havrik_main"),
+                                           dmSqlImpExp->ImportColumnList());
+    auto reader = std::make_unique<TAdifReader>(std::move(text));
+    TnewQSOEntry entry;
+    ClearEntry(entry);
+
+    const bool lotOfQso = ui->chkLotOfQSO->isChecked();
+    bool failed = false;
+    QString failure;
+    QElapsedTimer clock;
+    try {
+        if (lotOfQso) {
+            SetStatus(QStringLiteral("Deleting indexes ..."));
+            LetEventsRun();
+            dmData->DropMainIndexes();
+        }
+        clock.start();
+        // A transaction object another window left active would take this
+        // run's work with it; it is ended first.
+        for (TSQLTransaction *other : dmData->MainCon->Transactions())
+            if (other != trImport && other->Active())
+                other->Commit();
+        trImport->StartTransaction();
+        if (!ui->chkNoCheckOnDuplicates->isChecked()) {
+            SetStatus(QStringLiteral("Reading the log ..."));
+            LetEventsRun();
+            LoadDupeKeys();
+        }
+        LoadExistingNotes();
+        SetStatus(decoderMessage.isEmpty() ? QStringLiteral("Importing data ...")
+                                           : QStringLiteral("Importing data (") + decoderMessage + QStringLiteral(") ..."));
+        LetEventsRun();
+
+        auto finishRecord = [&](qsizetype from, qsizetype to) {
+            const QByteArray raw = TrimAdifBytes(reader->Text.mid(from, to - from));
+            QString error;
+            if (!SaveQSO(entry, error))
+                WriteErrorRecord(raw, error);
+            if (!ShrinkReport.isEmpty())
+                WriteErrorRecord(raw, QStringLiteral("Imported with shrink(s):\n") + ShrinkReport);
+        };
+        qsizetype recordStart = 0;
+        QByteArray name, value;
+        while (!CancelImport && reader->NextTag(name, value)) {
+            const int tag = AdifTagNumber(name);
+            if (tag == afEOH || tag == afEOR) {
+                const qsizetype from = recordStart;
+                recordStart = reader->Pos;
+                if (tag == afEOR)
+                    finishRecord(from, reader->Pos);
+                else
+                    ClearEntry(entry);
+                ShrinkReport.clear();
+            } else {
+                StoreAdifField(tag, value, entry, name);
+            }
+        }
+        if (!CancelImport && !entry[afCALL].isEmpty()) {
+            finishRecord(recordStart, reader->Text.size());
+            ShrinkReport.clear();
+        }
+        Batch->Flush();
+        SaveImportNotes();
+    } catch (const std::exception &e) {
+        failed = true;
+        failure = ExceptionMessage(e);
+        try {
+            trImport->Rollback();
+        } catch (...) {
+        }
+        if (DebugOutput)
+            ConsoleWriteLine(QStringLiteral("Import failed! ") + failure);
+    }
+
+    const int failedRow = Batch ? Batch->FailedRow : 0;
+    reader.reset();
+    Batch.reset();
+    RowValues.reset();
+    Notes.clear();
+    NoteIndex.clear();
+    ProfileCache.clear();
+    BandFreqCache.clear();
+    DupeKeys.clear();
+    QString commitError;
+    if (!failed) {
+        try {
+            trImport->Commit();
+        } catch (const std::exception &e) {
+            failed = true;
+            failure = ExceptionMessage(e);
+            try {
+                trImport->Rollback();
+            } catch (...) {
+            }
+        }
+    }
+    if (DebugOutput) {
+        const qint64 ms = clock.isValid() ? clock.elapsed() : 0;
+        ConsoleWriteLine(QStringLiteral("It takes about %1 minutes and %2 seconds %3 milliseconds")
+                             .arg(ms / 60000)
+                             .arg((ms / 1000) % 60)
+                             .arg(ms % 1000));
+    }
+    ui->lblCount->setText(QString::number(ImportedCount));
+    if (DateFilterOn) {
+        ui->lblFilteredOut->show();
+        ui->lblFilteredOutCount->show();
+        ui->lblFilteredOutCount->setText(QString::number(FilteredOutCount));
+    }
+    QString indexError;
+    if (lotOfQso) {
+        SetStatus(QStringLiteral("Recreating indexes ..."));
+        LetEventsRun();
+        try {
+            dmData->CreateMainIndexes();
+        } catch (const std::exception &e) {
+            indexError = ExceptionMessage(e);
+        }
+    }
+    DupeAnswerRemembered = false;
+    if (!failed && ImportedCount > 0) {
+        // Fresh statistics, so the log window and the band maps use the
+        // indexes at once and not after the next open.
+        try {
+            dmData->MainCon->ExecuteDirect(dmSqlImpExp->AnalyzeQsoTableSql());
+        } catch (const std::exception &e) {
+            if (DebugOutput)
+                ConsoleWriteLine(QStringLiteral("Statistics not refreshed: ") + ExceptionMessage(e));
+        }
+    }
+
+    if (failed) {
+        SetStatus(QStringLiteral("Import failed, nothing imported"));
+        ui->lblCount->setText(QStringLiteral("0"));
+        const int n = failedRow > 0 ? failedRow + ErrorCount : ImportedCount + ErrorCount + 1;
+        MessageDlg(QStringLiteral("Error"),
+                   QStringLiteral("Import failed at QSO nr. ") + QString::number(n) + QStringLiteral(", nothing was imported.")
+                       + QStringLiteral("\r\n\r\n") + failure,
+                   mtError, mbOK, this);
+    } else {
+        SetStatus(decoderMessage.isEmpty() ? QStringLiteral("Done ...") : QStringLiteral("Done (") + decoderMessage + QStringLiteral(")"));
+        ui->lblComplete->show();
+    }
+    if (!indexError.isEmpty())
+        MessageDlg(QStringLiteral("Error"), QStringLiteral("The QSO indexes could not be created again: ") + indexError,
+                   mtError, mbOK, this);
+}

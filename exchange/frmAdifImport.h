@@ -1,0 +1,162 @@
+// The ADIF file import: reads a whole ADIF file into the open log in one
+// exclusive transaction with multi-row inserts; rejected and shortened
+// records go to an error file that can be edited and imported again.
+#pragma once
+
+#include "exchange/AdifTag.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QSet>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class TBatchInsert;
+class TParams;
+class TSQLQuery;
+class TSQLTransaction;
+
+namespace Ui {
+class TfrmAdifImport;
+}
+
+// The accepted tags, in the order of their sorted names; the value of each
+// is the number AdifTagNumber gives.
+enum TAdifField : int {
+    afNone = 0,
+    afAPP_HAVRIK_COUNTY, afAPP_HAVRIK_DXCC, afAPP_HAVRIK_PROFILE, afAPP_HAVRIK_QSLR, afAPP_HAVRIK_QSLS,
+    afAWARD, afBAND, afCALL, afCNTY, afCOMMENT, afCONT, afCONTEST_ID, afCQZ, afDARC_DOK, afDXCC, afEOH, afEOR,
+    afEQSL_QSLRDATE, afEQSL_QSLSDATE, afEQSL_QSL_RCVD, afEQSL_QSL_SENT, afFREQ, afFREQ_RX, afGRIDSQUARE, afIOTA,
+    afITUZ, afLOTW_QSLRDATE, afLOTW_QSLSDATE, afLOTW_QSL_RCVD, afLOTW_QSL_SENT, afMODE, afMY_GRIDSQUARE, afNAME,
+    afNOTES, afOPERATOR, afPFX, afPROP_MODE, afQSLMSG, afQSLRDATE, afQSLSDATE, afQSL_RCVD, afQSL_SENT, afQSL_VIA,
+    afQSO_DATE, afQTH, afRST_RCVD, afRST_SENT, afSAT_NAME, afSRX, afSRX_STRING, afSTATE, afSTX, afSTX_STRING,
+    afSUBMODE, afTIME_OFF, afTIME_ON, afTX_PWR,
+    afCount
+};
+
+// The record being read: one text per accepted tag.
+struct TnewQSOEntry
+{
+    int TagCount = 0;
+    std::array<QString, afCount> Values;
+    QString &operator[](TAdifField f) { return Values[static_cast<size_t>(f)]; }
+    const QString &operator[](TAdifField f) const { return Values[static_cast<size_t>(f)]; }
+};
+
+struct TImportNote
+{
+    QString Callsign;
+    QString Note;
+    bool InLog = false;
+    bool Changed = false;
+};
+
+class TfrmAdifImport : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmAdifImport(QWidget *owner = nullptr);
+    ~TfrmAdifImport() override;
+
+    // The tag reader on a text buffer; needs no window.
+    static bool GetNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value);
+    // The number of an accepted tag (upper-cased name), 0 for any other.
+    static int AdifTagNumber(const QByteArray &name);
+    static bool IsAcceptedTag(const QByteArray &name) { return AdifTagNumber(name) != 0; }
+
+    // Events and handlers.
+    void FormCreate();
+    void FormShow();
+    void chkFilterDateRangeChange();
+    void btnImportClick();
+    void btnCloseClick();
+    void lblErrorLogClick();
+    void lblErrorLogMouseEnter();
+    void mnueditClick();
+    void mnuImportClick();
+    void mnuDeleteClick();
+    void mnuDelImportClick();
+
+    // The run and its steps.
+    void ImportFile();
+    bool CheckDateRange();
+    QByteArray DetectEncoding(const QString &path, QString &message);
+    void LoadDupeKeys();
+    void LoadExistingNotes();
+    int AddImportNote(const QString &callsign);
+    void SetImportNote(const QString &callsign, const QString &note);
+    void SaveImportNotes();
+    void ClearEntry(TnewQSOEntry &entry);
+    void WriteErrorRecord(const QByteArray &record, const QString &error);
+
+    // One record (the mapping of tags to a QSO).
+    bool StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name);
+    bool SaveQSO(TnewQSOEntry &entry, QString &error);
+    QByteArray CutToMaxChars(const QByteArray &name, const QByteArray &value, int limit);
+    QString MakeDupeKey(const QString &date, const QString &time, const QString &call, const QString &band,
+                        const QString &mode) const;
+    bool IsDupe(const QString &date, const QString &time, const QString &call, const QString &band,
+                const QString &mode) const;
+    bool InDateRange(const QString &date) const;
+    QString ResolveImportProfile(const QString &text);
+    QString DefaultFreqForBand(const QString &band, const QString &mode);
+
+    // Run state.
+    int ImportedCount = 0;
+    int ErrorCount = 0;
+    int FilteredOutCount = 0;
+    bool CancelImport = false;
+    bool Busy = false;
+    QString ShrinkReport;
+    int ProfileNr = -1;
+    QString DefaultPower;
+    QString OwnLocator;
+    QString TodayIso;
+    bool DateFilterOn = false;
+    QString DateFrom, DateTo;
+    bool DebugOutput = false;
+    QString ErrorFileName;
+    bool ImportingErrorFile = false;
+    QSet<QString> DupeKeys;
+    QHash<QString, QString> ProfileCache;
+    QHash<QString, QString> BandFreqCache;
+    std::unique_ptr<TParams> RowValues;
+    std::unique_ptr<TBatchInsert> Batch;
+    std::vector<TImportNote> Notes;
+    QHash<QString, int> NoteIndex;
+
+    // The duplicate answer of the run; cleared when the window is shown and
+    // at the end of every run.
+    static int DupeAnswer;
+    static bool DupeAnswerRemembered;
+
+    std::unique_ptr<Ui::TfrmAdifImport> ui;
+    QMenu *popErrFile = nullptr;
+    QAction *mnuedit = nullptr;
+    QAction *mnuImport = nullptr;
+    QAction *mnuDelImport = nullptr;
+    QAction *mnuDelete = nullptr;
+    TSQLQuery *Q = nullptr;
+    // The window's transaction (QObject::tr takes the short name).
+    TSQLTransaction *trImport = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void SetStatus(const QString &text);
+    void LetEventsRun();
+    QString ErrorFilePath() const;
+    bool closeRequested = false;
+    // The first value of a query on the import transaction.
+    QString QueryValue(const QString &sql);
+    void ExecOnImport(const QString &sql);
+};
+
+extern TfrmAdifImport *frmAdifImport;

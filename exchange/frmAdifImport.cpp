@@ -39,9 +39,15 @@ bool TfrmAdifImport::DupeAnswerRemembered = false;
 namespace {
 const QString cSection = QStringLiteral("AdifImport");
 
-QString NewErrorFileName()
+// Named after the time of day; a second file in the same second (or one
+// that exists) gets a number, so a new name is always a new file.
+QString NewErrorFileName(const QString &folder, const QString &current = QString())
 {
-    return QStringLiteral("errors_") + QTime::currentTime().toString(QStringLiteral("HH_mm_ss")) + QStringLiteral(".adi");
+    const QString stem = QStringLiteral("errors_") + QTime::currentTime().toString(QStringLiteral("HH_mm_ss"));
+    QString name = stem + QStringLiteral(".adi");
+    for (int n = 2; name == current || QFile::exists(folder + name); ++n)
+        name = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".adi");
+    return name;
 }
 } // namespace
 
@@ -109,7 +115,7 @@ void TfrmAdifImport::FormCreate()
     if (encoding < 0 || encoding >= ui->cmbEncoding->count())
         encoding = 0;
     ui->cmbEncoding->setCurrentIndex(encoding);
-    ErrorFileName = NewErrorFileName();
+    ErrorFileName = NewErrorFileName(dmData ? dmData->UserHomeDir : QString());
     ui->lblErrorLog->hide();
     const int level = dmData ? dmData->DebugLevel : 0;
     DebugOutput = level >= 1 || (level < 0 && ((-level) & 2) != 0);
@@ -224,7 +230,7 @@ void TfrmAdifImport::mnueditClick()
 
 void TfrmAdifImport::mnuImportClick()
 {
-    ErrorFileName = NewErrorFileName();
+    ErrorFileName = NewErrorFileName(dmData ? dmData->UserHomeDir : QString(), ErrorFileName);
     ui->lblFileName->setText(ui->lblErrorLog->text());
     ui->lblErrorLog->setText(QString());
     ui->lblCount->setText(QString());

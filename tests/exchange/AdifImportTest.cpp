@@ -1,0 +1,415 @@
+#include "tests/exchange/AdifImportFixture.h"
+
+#include "core/dmUtils.h"
+#include "data/SqlCursor.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+
+#include <QDate>
+#include <QTimer>
+
+namespace {
+
+// The samples from other programs, beside the repository as CI has them.
+QString SampleFile(const char *name)
+{
+    return QDir(QStringLiteral(HAVRIK_SOURCE_DIR "/../shared/testdata/adif")).filePath(QLatin1String(name));
+}
+
+#define REQUIRE_SAMPLES()                                                                               \
+    do {                                                                                                \
+        if (!QFile::exists(SampleFile("min_ADIF_fields_example.adi"))) {                                \
+            if (InCI())                                                                                 \
+                FAIL() << "the sample folder ../shared/testdata/adif is missing";                       \
+            GTEST_SKIP() << "the sample folder ../shared/testdata/adif is not beside the repository"; \
+        }                                                                                               \
+    } while (false)
+
+// "<TAG:n>value" with the byte length, as a file of another program has it.
+QByteArray F(const char *tag, const QByteArray &value)
+{
+    return "<" + QByteArray(tag) + ":" + QByteArray::number(value.size()) + ">" + value + "\n";
+}
+
+class TAdifSampleTest : public TAdifImportTest
+{
+};
+
+TEST_P(TAdifSampleTest, MinimalRecordGetsTheBandsCwFrequencyAndReports)
+{
+    REQUIRE_SAMPLES();
+    TMessageDlgRecorder boxes;
+    Import(SampleFile("min_ADIF_fields_example.adi"));
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    const QString cw = Rows(QStringLiteral("SELECT cw FROM ") + BandsTable() + QStringLiteral(" WHERE band = '40M'")).value(0);
+    EXPECT_EQ(Table(QStringLiteral("SELECT callsign, qsodate, time_on, band, mode, freq, rst_s, rst_r FROM havrik_main")),
+              ("SO1TEST|2023-01-01|13:23|40M|CW|" + cw + "|599|599").toStdString());
+    EXPECT_TRUE(W<QLabel>("lblComplete")->isVisibleTo(Form.get()));
+    EXPECT_EQ(Text("lblCount"), QStringLiteral("1"));
+    EXPECT_EQ(Status(), QStringLiteral("Done ..."));
+}
+
+TEST_P(TAdifSampleTest, IntlCommentIsReadAsCommentAndTheLaterValueKept)
+{
+    REQUIRE_SAMPLES();
+    TMessageDlgRecorder boxes;
+    Import(SampleFile("test_intl.adi"));
+    EXPECT_EQ(Table(QStringLiteral("SELECT callsign, remarks FROM havrik_main ORDER BY callsign")),
+              "SO1TEST|com\nSO1TESTS|\nSO1TESTT|com_intl");
+}
+
+TEST_P(TAdifSampleTest, AllFieldsRecordGoesToTheErrorFileAndComesBackWhole)
+{
+    REQUIRE_SAMPLES();
+    TMessageDlgRecorder boxes({mrNo});
+    Import(SampleFile("all_ADIF_fields_example.adi"));
+    EXPECT_EQ(QsoCount(), 0);
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("1"));
+    EXPECT_TRUE(W<QLabel>("lblErrorLog")->isVisibleTo(Form.get()));
+    EXPECT_EQ(Text("lblErrorLog"), ErrorFile());
+    QByteArray errors = ErrorFileText();
+    EXPECT_TRUE(errors.contains("<eor>\r\nERROR: Wrong frequency:14200\r\n")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("ERROR: Imported with shrink(s):\nSTATE shrink to 4 chrs:Connecticut -> Conn\n"));
+
+    // The user mends the frequency in the error file and imports it.
+    errors.replace("<FREQ:5>14200", "<FREQ:6>14.200");
+    QFile f(ErrorFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(errors);
+    f.close();
+    const QString fixedFile = ErrorFile();
+    Form->mnuImport->trigger();
+    EXPECT_EQ(Text("lblFileName"), fixedFile);
+    EXPECT_NE(ErrorFile(), fixedFile);
+    EXPECT_TRUE(Form->ImportingErrorFile);
+    Import(fixedFile);
+    // The file holds the record twice (its error, its shrink): the second
+    // is the duplicate the user declines.
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("It looks like this QSO is in the log.")));
+    EXPECT_EQ(QsoCount(), 1);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    (void)today;
+    EXPECT_EQ(Table(QStringLiteral(
+                  "SELECT qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, name, qth, qsl_s, qsl_r, "
+                  "qsl_via, iota, pwr, itu, waz, loc, my_loc, remarks, county, adif, idcall, band, state, cont, "
+                  "lotw_qslsdate, lotw_qsls, lotw_qslrdate, lotw_qslr, qsls_date, qslr_date, eqsl_qslsdate, "
+                  "eqsl_qsl_sent, eqsl_qslrdate, eqsl_qsl_rcvd, prop_mode, satellite, rxfreq, stx, srx, stx_string, "
+                  "srx_string, contestname, dok, operator FROM havrik_main")),
+              "2022-01-01|11:00|12:00|N1MM|14.2|SSB|59|59|Jane Smith|New Haven|B|Q|BURO|EU-001|100|8|5|FN31pr|"
+              "FN31pr|Nice signal!|New Haven|291|N1MM|20M|CONN|SA|2022-01-01|Y|2022-01-01|L|2022-01-01|2022-01-01|"
+              "2022-01-01|Y|2022-01-01|E|SA|SO-50|7050|599|7050|5.99|7.050|NAQP-SSB|HX|K1ABC");
+    EXPECT_EQ(Table(QStringLiteral("SELECT callsign, longremarks FROM notes")), "N1MM|Had a great QSO!");
+}
+
+HAVRIK_DATA_MODULE_ENGINES(TAdifSampleTest);
+
+class TAdifRecordTest : public TAdifImportTest
+{
+};
+
+TEST_P(TAdifRecordTest, RecordsBecomeRowsAsTheColumnRulesSay)
+{
+    Exec(QStringLiteral("INSERT INTO notes (callsign, longremarks) VALUES ('OK1ABC', 'old note'), ('DL1ABC', 'kept')"));
+    const QByteArray name45 = "Alexander Maximilian von Humboldt-Dreschler X";
+    ASSERT_EQ(name45.size(), 45);
+    const QByteArray file = "Header text\n<ADIF_VER:5>3.1.0<PROGRAMID:5>OTHER<EOH>\n"
+                            + F("CALL", "ok1abc") + F("QSO_DATE", "20240105") + F("TIME_ON", "12:34:56")
+                            + F("TIME_OFF", "2500") + F("FREQ", "14,074123") + F("MODE", "ssb") + F("QSL_SENT", "Y")
+                            + F("QSL_RCVD", "y") + F("LOTW_QSL_RCVD", "Y") + F("DARC_DOK", "\xC3\x98 25")
+                            + F("QSL_VIA", "qsl via q2xyz") + F("CONT", "Europe") + F("NAME", name45)
+                            + F("GRIDSQUARE", "jo70AB") + F("NOTES", "new note") + F("DXCC", "999")
+                            + F("APP_HAVRIK_PROFILE", "3|LL11|Hometown|TRX-1|home") + "<EOR>\n"
+                            + F("CALL", "DL1ABC") + F("QSO_DATE", "20240106") + F("TIME_ON", "0800") + F("BAND", "20m")
+                            + F("MODE", "SSB") + F("CONT", "XX") + F("NOTES", "") + F("COMMENT", "hello")
+                            + F("APP_HAVRIK_PROFILE", "3|LL11|Hometown|TRX-1|home") + F("TX_PWR", "100 W")
+                            + F("QSLSDATE", "20240110") + F("QSLRDATE", "2024011") + "<EOR>\n";
+    OpenWindow();
+    W<QLineEdit>("edtRemarks")->setText(QStringLiteral("Imported"));
+    TMessageDlgRecorder boxes;
+    Import(WriteAdif(QStringLiteral("records.adi"), file));
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    const QString today = Form->TodayIso;
+    const QString ssb = Rows(QStringLiteral("SELECT ssb FROM ") + BandsTable() + QStringLiteral(" WHERE band = '20M'")).value(0);
+    EXPECT_EQ(Table(QStringLiteral(
+                  "SELECT qsodate, time_on, time_off, callsign, freq, mode, qsl_s, qsl_r, name, pwr, loc, remarks, "
+                  "adif, idcall, band, cont, profile, lotw_qslrdate, lotw_qslr, lotw_qslsdate, lotw_qsls, qsl_via, "
+                  "dok, qsls_date, qslr_date, itu, waz, operator FROM havrik_main ORDER BY qsodate")),
+              ("2024-01-05|12:34|12:34|OK1ABC|14.0741|SSB|B||Alexander Maximilian von Humboldt-Dresch|5 W|JO70ab|"
+               "Imported |503|OK1ABC|20M|EU|3|" + today + "|L|~||Q2XYZ|025|~|~|28|15|~\n"
+               "2024-01-06|08:00|08:00|DL1ABC|" + ssb + "|SSB||||100 W||Imported hello|230|DL1ABC|20M|EU|3|~||~||||"
+               "2024-01-10|~|28|14|~")
+                  .toStdString());
+    // The note of the file replaces the stored one; a blank one changes nothing.
+    EXPECT_EQ(Table(QStringLiteral("SELECT callsign, longremarks FROM notes ORDER BY callsign")),
+              "DL1ABC|kept\nOK1ABC|new note");
+    // The profile text made one profile, which the second record reused.
+    EXPECT_EQ(Table(QStringLiteral("SELECT nr, locator, qth, rig, remarks, visible FROM profiles WHERE nr = 3")),
+              "3|LL11|Hometown|TRX-1|home|1");
+    // Both shortened values are reported, the record is imported.
+    const QByteArray errors = ErrorFileText();
+    EXPECT_TRUE(errors.contains("ERROR: Imported with shrink(s):\nCONT shrink to 2 chrs:Europe -> Eu\nNAME shrink to 40 chrs:"
+                                + name45 + " -> Alexander Maximilian von Humboldt-Dresch\n"))
+        << errors.toStdString();
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+}
+
+TEST_P(TAdifRecordTest, ErrorFileCollectsRejectsAcrossRunsUntilANewOneIsTaken)
+{
+    const QByteArray bad = F("CALL", "OK1ABC") + F("QSO_DATE", "20241305") + F("TIME_ON", "1200") + F("FREQ", "7.01")
+                           + F("MODE", "CW") + "<EOR>\n";
+    const QString path = WriteAdif(QStringLiteral("bad.adi"), "<EOH>\n" + bad);
+    TMessageDlgRecorder boxes;
+    Import(path);
+    const QString first = ErrorFile();
+    QByteArray text = ErrorFileText();
+    QList<QByteArray> lines = text.split('\n');
+    ASSERT_GE(lines.size(), 14);
+    EXPECT_EQ(lines[0], "\r");
+    EXPECT_EQ(lines[1], "ADIF export from HAVRIK version " + Dm->ProgramVersion.toUtf8() + "\r");
+    EXPECT_EQ(lines[5], "ERROR QSOs FROM ADIF IMPORT\r");
+    EXPECT_EQ(lines[6], "<ADIF_VER:5>3.1.0\r");
+    EXPECT_TRUE(lines[7].startsWith("<CREATED_TIMESTAMP:15>"));
+    EXPECT_EQ(lines[8], "<PROGRAMID:6>HAVRIK\r");
+    EXPECT_EQ(lines[9], "<PROGRAMVERSION:9>3.4.0_Win\r");
+    EXPECT_EQ(lines[11], "<EOH>\r");
+    EXPECT_TRUE(text.contains(TrimAdifBytes(bad) + "\r\nERROR: Wrong QSO date: 2024-13-05\r\n\r\n")) << text.toStdString();
+    // The same window appends; after "Adif import file" a new file begins.
+    Import(path);
+    EXPECT_EQ(ErrorFileText().count("ERROR: Wrong QSO date"), 2);
+    EXPECT_EQ(ErrorFileText().count("ERROR QSOs FROM ADIF IMPORT"), 1);
+    Form->mnuImport->trigger();
+    EXPECT_NE(ErrorFile(), first);
+    Import(first);
+    // Each record is followed by its own error line.
+    EXPECT_EQ(ErrorFileText().count("<EOR>\r\nERROR: Wrong QSO date"), 2);
+    EXPECT_EQ(QsoCount(), 0);
+}
+
+TEST_P(TAdifRecordTest, DuplicatesAskWithYesNoCancelAndRememberTheAnswerForOneRun)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 0; i < 3; ++i)
+        file += F("CALL", "OK1AB" + QByteArray::number(i)) + F("QSO_DATE", "20240105") + F("TIME_ON", "1200")
+                + F("BAND", "40M") + F("FREQ", "7.01") + F("MODE", "CW") + "<EOR>";
+    const QString path = WriteAdif(QStringLiteral("dupes.adi"), file);
+    TMessageDlgRecorder boxes;
+    Import(path);
+    ASSERT_EQ(QsoCount(), 3);
+    ASSERT_TRUE(boxes.Calls().empty());
+
+    boxes.Answer({mrYes, mrNo, mrNo});
+    Import(path);
+    ASSERT_EQ(boxes.Calls().size(), 3u);
+    EXPECT_EQ(boxes.Calls()[0].Caption, QStringLiteral("Question"));
+    EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("2024-01-05 12:00 OK1AB0 40M CW\rIt looks like this QSO is in the "
+                                                    "log.\rDo you really want to import it again?"));
+    EXPECT_EQ(boxes.Calls()[0].Buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel}));
+    EXPECT_EQ(QsoCount(), 4);
+
+    // Remember: one question for the run, the next run asks again.
+    Tick("chkRemember");
+    boxes.Answer({mrNo, mrNo});
+    Import(path);
+    EXPECT_EQ(boxes.Calls().size(), 4u);
+    Import(path);
+    EXPECT_EQ(boxes.Calls().size(), 5u);
+    EXPECT_EQ(QsoCount(), 4);
+    // Cancel stops the run; what was stored before stays.
+    Tick("chkRemember", false);
+    boxes.Answer({mrCancel});
+    Import(path);
+    EXPECT_EQ(boxes.Calls().size(), 6u);
+    EXPECT_EQ(QsoCount(), 4);
+    // Without the check nothing is asked.
+    Tick("chkNoCheckOnDuplicates");
+    Import(path);
+    EXPECT_EQ(boxes.Calls().size(), 6u);
+    EXPECT_EQ(QsoCount(), 7);
+}
+
+TEST_P(TAdifRecordTest, CodePagesAndByteOrderMark)
+{
+    // "Dvořák" in Windows-1250, with a byte-order mark in front.
+    const QByteArray cp1250 = "\xEF\xBB\xBF<EOH>" + F("CALL", "OK1ABC") + F("QSO_DATE", "20240105")
+                              + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW") + F("NAME", "Dvo\xF8\xE1k")
+                              + "<EOR>";
+    const QString path = WriteAdif(QStringLiteral("cp1250.adi"), cp1250);
+    TMessageDlgRecorder boxes;
+    Import(path);
+    EXPECT_EQ(Status(), QStringLiteral("Done (not UTF-8, read as Windows-1250)"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM havrik_main")).value(0), QStringLiteral("Dvo\u0159\u00E1k"));
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    // UTF-8 chosen: the bytes stay as they are, no message.
+    W<QComboBox>("cmbEncoding")->setCurrentIndex(1);
+    Import(path);
+    EXPECT_EQ(Status(), QStringLiteral("Done ..."));
+    EXPECT_NE(Rows(QStringLiteral("SELECT name FROM havrik_main")).value(0), QStringLiteral("Dvo\u0159\u00E1k"));
+    EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("AdifImport"), QStringLiteral("Encoding"), 0), 1);
+    // The other code pages, each on a letter it has.
+    struct
+    {
+        int index;
+        QByteArray bytes;
+        QString expected;
+    } pages[] = {{2, "\x9A", QStringLiteral("\u0161")},
+                 {3, "\x80", QStringLiteral("\u20AC")},
+                 {4, "\xB1", QStringLiteral("\u0105")},
+                 {5, "\xE9", QStringLiteral("\u00E9")}};
+    for (const auto &p : pages) {
+        Exec(QStringLiteral("DELETE FROM havrik_main"));
+        W<QComboBox>("cmbEncoding")->setCurrentIndex(p.index);
+        Import(WriteAdif(QStringLiteral("cp.adi"), "<EOH>" + F("CALL", "OK1ABC") + F("QSO_DATE", "20240105")
+                                                        + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW")
+                                                        + F("QTH", "x" + p.bytes) + "<EOR>"));
+        EXPECT_EQ(Rows(QStringLiteral("SELECT qth FROM havrik_main")).value(0), QStringLiteral("x") + p.expected)
+            << p.index;
+    }
+}
+
+TEST_P(TAdifRecordTest, AFailedRowLeavesTheLogAsItWas)
+{
+    Exec(QStringLiteral("INSERT INTO notes (callsign, longremarks) VALUES ('OK1ABC', 'before')"));
+    if (IsSqlite())
+        Exec(QStringLiteral("CREATE TRIGGER fail_qso BEFORE INSERT ON havrik_main WHEN NEW.callsign = 'FAIL' "
+                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    else
+        Exec(QStringLiteral("CREATE TRIGGER fail_qso BEFORE INSERT ON havrik_main FOR EACH ROW BEGIN "
+                            "IF NEW.callsign = 'FAIL' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected failure'; "
+                            "END IF; END"));
+    const QStringList profilesBefore = Rows(QStringLiteral("SELECT nr FROM profiles ORDER BY nr"));
+    QByteArray file = "<EOH>";
+    auto record = [](const QByteArray &call, const QByteArray &date) {
+        return F("CALL", call) + F("QSO_DATE", date) + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW")
+               + "<EOR>\n";
+    };
+    for (int i = 0; i < 3; ++i)
+        file += record("OK1BAD", "20241399");
+    file += F("NOTES", "changed") + F("APP_HAVRIK_PROFILE", "7|JO70|Praha|TRX|x") + record("OK1ABC", "20240101");
+    for (int i = 2; i <= 600; ++i)
+        file += record(i == 507 ? "FAIL" : "OK" + QByteArray::number(i) + "A", "20240101");
+    const QString path = WriteAdif(QStringLiteral("fail.adi"), file);
+
+    struct TCase
+    {
+        const char *name;
+        bool lotOfQso;
+        bool timer;
+        bool leftActive;
+    } cases[] = {{"plain", false, false, false},
+                 {"indexes dropped", true, false, false},
+                 {"a timer writes meanwhile", false, true, false},
+                 {"a transaction left active", false, false, true}};
+    const QStringList indexesBefore =
+        IsSqlite() ? Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'havrik_main' "
+                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name"))
+                   : QStringList();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form.reset();
+        OpenWindow();
+        Tick("chkLotOfQSO", c.lotOfQso);
+        TSQLTransaction other;
+        TSQLQuery otherQ;
+        other.SetDatabase(Dm->MainCon);
+        otherQ.SetDatabase(Dm->MainCon);
+        otherQ.SetTransaction(&other);
+        if (c.leftActive) {
+            other.StartTransaction();
+            otherQ.SetSQL(QStringLiteral("SELECT count(*) FROM havrik_main"));
+            otherQ.Open();
+        }
+        QTimer timer;
+        int timerErrors = 0, timerRuns = 0;
+        if (c.timer) {
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                ++timerRuns;
+                try {
+                    TSQLTransaction t;
+                    TSQLQuery q;
+                    t.SetDatabase(Dm->MainCon);
+                    q.SetDatabase(Dm->MainCon);
+                    q.SetTransaction(&t);
+                    t.StartTransaction();
+                    q.SetSQL(QStringLiteral("INSERT INTO notes (callsign, longremarks) VALUES ('TIMER', 'x')"));
+                    q.ExecSQL();
+                    t.Commit();
+                } catch (const std::exception &) {
+                    ++timerErrors;
+                }
+            });
+            timer.start(0);
+        }
+        TMessageDlgRecorder boxes;
+        Import(path);
+        timer.stop();
+        if (c.leftActive)
+            otherQ.Close();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Error"));
+        EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("Import failed at QSO nr. 510, nothing was imported.\r\n\r\n")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("injected failure")));
+        EXPECT_EQ(Status(), QStringLiteral("Import failed, nothing imported"));
+        EXPECT_EQ(Text("lblCount"), QStringLiteral("0"));
+        EXPECT_FALSE(W<QLabel>("lblComplete")->isVisibleTo(Form.get()));
+        EXPECT_EQ(QsoCount(), 0);
+        EXPECT_EQ(Table(QStringLiteral("SELECT callsign, longremarks FROM notes")), "OK1ABC|before");
+        EXPECT_EQ(Rows(QStringLiteral("SELECT nr FROM profiles ORDER BY nr")), profilesBefore);
+        if (c.timer) {
+            EXPECT_GT(timerRuns, 0);
+            EXPECT_EQ(timerErrors, timerRuns);
+        }
+        if (IsSqlite()) {
+            EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                                          "'havrik_main' AND name NOT LIKE 'sqlite_%' ORDER BY name")),
+                      indexesBefore);
+        }
+    }
+}
+
+TEST_P(TAdifRecordTest, FileEndsWithoutEorAndHeaderFieldsStayOut)
+{
+    const QByteArray file = F("CALL", "HEADER") + F("QSO_DATE", "20200101") + "<EOH>" + F("CALL", "OK1ABC")
+                            + F("QSO_DATE", "20240105") + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW");
+    TMessageDlgRecorder boxes;
+    Import(WriteAdif(QStringLiteral("noeor.adi"), file));
+    EXPECT_EQ(Table(QStringLiteral("SELECT callsign, qsodate FROM havrik_main")), "OK1ABC|2024-01-05");
+    // The date filter: both limits belong to the range, a bad range stops.
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    Tick("chkFilterDateRange");
+    W<QLineEdit>("edtDateFrom")->setText(QStringLiteral("2024-01-06"));
+    W<QLineEdit>("edtDateTo")->setText(QStringLiteral("2024-01-05"));
+    Import(WriteAdif(QStringLiteral("noeor.adi"), file));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("Invalid date range is entered"));
+    W<QLineEdit>("edtDateFrom")->setText(QStringLiteral("2024-01-06"));
+    W<QLineEdit>("edtDateTo")->setText(QStringLiteral("2024-01-09"));
+    Import(WriteAdif(QStringLiteral("noeor.adi"), file));
+    EXPECT_EQ(QsoCount(), 0);
+    EXPECT_EQ(Text("lblFilteredOutCount"), QStringLiteral("1"));
+    W<QLineEdit>("edtDateFrom")->setText(QStringLiteral("2024-01-05"));
+    W<QLineEdit>("edtDateTo")->setText(QStringLiteral("2024-01-05"));
+    Import(WriteAdif(QStringLiteral("noeor.adi"), file));
+    EXPECT_EQ(QsoCount(), 1);
+}
+
+HAVRIK_DATA_MODULE_ENGINES(TAdifRecordTest);
+
+TEST(AdifImportTags, NumbersOfTheAcceptedTags)
+{
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber("eor"), afEOR);
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber("EOH"), afEOH);
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber("Call"), afCALL);
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber("TX_PWR"), afTX_PWR);
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber("APP_HAVRIK_COUNTY"), afAPP_HAVRIK_COUNTY);
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber("MY_RIG"), 0);
+    EXPECT_EQ(TfrmAdifImport::AdifTagNumber(""), 0);
+    // The window's reader works without a window.
+    QByteArray buffer = "<CALL:4>Q1AB junk <EOR>";
+    QByteArray name, value;
+    EXPECT_TRUE(TfrmAdifImport::GetNextAdifTag(buffer, name, value));
+    EXPECT_EQ(buffer, "<EOR>");
+}
+
+} // namespace

@@ -1,4 +1,6 @@
 #include "tests/exchange/AdifImportFixture.h"
+#include "tests/exchange/GeneratedLog.h"
+#include "data/LogCatalogue.h"
 
 #include "core/dmUtils.h"
 #include "data/SqlCursor.h"
@@ -411,5 +413,72 @@ TEST(AdifImportTags, NumbersOfTheAcceptedTags)
     EXPECT_TRUE(TfrmAdifImport::GetNextAdifTag(buffer, name, value));
     EXPECT_EQ(buffer, "<EOR>");
 }
+
+} // namespace
+
+namespace {
+
+class TAdifRoundTripTest : public TAdifImportTest
+{
+};
+
+TEST_P(TAdifRoundTripTest, AHundredThousandQsosComeBackWholeWithFreshStatistics)
+{
+    constexpr int count = 100000;
+    {
+        TSQLTransaction t;
+        t.SetDatabase(Dm->MainCon);
+        t.StartTransaction();
+        InsertGeneratedQsos(Dm->MainCon, &t, count);
+        t.Commit();
+    }
+    const QString columns =
+        QStringLiteral("qsodate, time_on, time_off, callsign, band, mode, freq, name, qth, remarks, qsl_s, qsl_r");
+    const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM havrik_main ORDER BY qsodate, time_on");
+    const QStringList source = Rows(select);
+    ASSERT_EQ(source.size(), count);
+    // The file, written from the log through the program's field writer.
+    QByteArray adif = "<ADIF_VER:5>3.1.0<EOH>\n";
+    static const char *tags[] = {"QSO_DATE", "TIME_ON", "TIME_OFF", "CALL", "BAND", "MODE", "FREQ", "NAME", "QTH",
+                                 "COMMENT", "APP_HAVRIK_QSLS", "APP_HAVRIK_QSLR"};
+    for (const QString &row : source) {
+        const QStringList v = row.split(QLatin1Char('|'));
+        QString r;
+        for (int i = 0; i < v.size(); ++i) {
+            QString value = v[i];
+            if (i == 0 || i == 1 || i == 2)
+                value.remove(QLatin1Char('-')).remove(QLatin1Char(':'));
+            if (!value.isEmpty())
+                r += Utils->FormatAdifField(QLatin1Char('<') + QLatin1String(tags[i]), value) + QLatin1Char(' ');
+        }
+        adif += r.toUtf8() + "<EOR>\n";
+    }
+    const QString path = WriteAdif(QStringLiteral("roundtrip.adi"), adif);
+    Quiet([&] {
+        const QString file = Dm->CreateSqliteLog(QStringLiteral("Log 002"), 0);
+        Dm->OpenLog(ReadSqliteLogNumber(file));
+    });
+    ASSERT_EQ(QsoCount(), 0);
+    TMessageDlgRecorder boxes;
+    Import(path);
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+    // Statistics for every index of the QSO table, before the log is opened again.
+    const QStringList stats = Rows(QStringLiteral("SELECT idx, stat FROM sqlite_stat1 WHERE tbl = 'havrik_main'"));
+    EXPECT_FALSE(stats.isEmpty());
+    for (const QString &s : stats)
+        EXPECT_TRUE(s.section(QLatin1Char('|'), 1).startsWith(QStringLiteral("100000 "))) << s.toStdString();
+    const QStringList imported = Rows(select);
+    ASSERT_EQ(imported.size(), count);
+    int differ = 0;
+    for (int i = 0; i < count && differ < 5; ++i) {
+        if (imported[i] != source[i]) {
+            ++differ;
+            ADD_FAILURE() << "row " << i << ": " << imported[i].toStdString() << " != " << source[i].toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, TAdifRoundTripTest, ::testing::Values(cBackendSqlite));
 
 } // namespace

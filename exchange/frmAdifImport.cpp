@@ -144,6 +144,7 @@ void TfrmAdifImport::closeEvent(QCloseEvent *event)
     // Closing during a run stops it; the window closes when the run has ended.
     CancelImport = true;
     if (Busy) {
+        closeRequested = true;
         event->ignore();
         return;
     }

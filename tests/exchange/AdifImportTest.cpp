@@ -396,6 +396,34 @@ TEST_P(TAdifRecordTest, FileEndsWithoutEorAndHeaderFieldsStayOut)
     EXPECT_EQ(QsoCount(), 1);
 }
 
+TEST_P(TAdifRecordTest, CloseDuringARunStopsItKeepsWhatWasStoredAndClosesAfterIt)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 0; i < 1000; ++i)
+        file += F("CALL", "OK" + QByteArray::number(i) + "A") + F("QSO_DATE", "20240105") + F("TIME_ON", "1200")
+                + F("FREQ", "7.01") + F("MODE", "CW") + "<EOR>";
+    const QString path = WriteAdif(QStringLiteral("long.adi"), file);
+    OpenWindow();
+    // Close is pressed once the run has stored its first hundred QSOs.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (Form->ImportedCount >= 100) {
+            poll.stop();
+            W<QPushButton>("btnClose")->click();
+        }
+    });
+    poll.start(0);
+    TMessageDlgRecorder boxes;
+    Import(path);
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_FALSE(Form->Busy);
+    const int stored = QsoCount();
+    EXPECT_GE(stored, 100);
+    EXPECT_LT(stored, 1000);
+    EXPECT_EQ(Text("lblCount"), QString::number(stored));
+}
+
 HAVRIK_DATA_MODULE_ENGINES(TAdifRecordTest);
 
 TEST(AdifImportTags, NumbersOfTheAcceptedTags)

@@ -1,0 +1,79 @@
+// The ADIF import of a generated 100,000-QSO file into an empty SQLite log,
+// with and without the duplicate check, the statistics refresh included.
+#include "bench/BenchDataSide.h"
+#include "data/dmDXCC.h"
+#include "platform/db/SQLConnection.h"
+#include "exchange/frmAdifImport.h"
+#include "platform/ui/MessageDlg.h"
+#include "tests/exchange/GeneratedLog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+
+namespace {
+
+constexpr int cQsos = 100000;
+
+void ImportFile(benchmark::State &state, bool duplicateCheck)
+{
+    TBenchDataSide side;
+    TdmDXCC dxcc;
+    side.Dm->UserHomeDir = side.Dir.path() + QLatin1Char('/');
+    side.Dm->PrepareCommonDatabase();
+    side.Dm->OpenLog(1);
+    const QString path = side.Dir.filePath(QStringLiteral("generated.adi"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(GeneratedAdif(*side.Utils, cQsos));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        side.Dm->MainCon->ExecuteDirect(QStringLiteral("DELETE FROM havrik_main"));
+        TfrmAdifImport form;
+        form.findChild<QCheckBox *>(QStringLiteral("chkNoCheckOnDuplicates"))->setChecked(!duplicateCheck);
+        form.findChild<QLabel *>(QStringLiteral("lblFileName"))->setText(path);
+        state.ResumeTiming();
+        form.findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
+        if (form.ImportedCount != cQsos) {
+            state.SkipWithError("not every QSO was imported");
+            break;
+        }
+    }
+    state.counters["QSO/s"] = benchmark::Counter(double(cQsos) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ImportWithDuplicateCheck(benchmark::State &state)
+{
+    ImportFile(state, true);
+}
+void BM_ImportWithoutDuplicateCheck(benchmark::State &state)
+{
+    ImportFile(state, false);
+}
+BENCHMARK(BM_ImportWithDuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportWithoutDuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // No box may wait for an answer in a benchmark.
+    SetMessageDlgAnswerer([](const TMessageDlgCall &call) {
+        std::cerr << call.Text.toStdString() << std::endl;
+        return mrNo;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

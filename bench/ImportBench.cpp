@@ -19,7 +19,7 @@ namespace {
 
 constexpr int cQsos = 100000;
 
-void ImportFile(benchmark::State &state, bool duplicateCheck)
+void ImportFile(benchmark::State &state, bool duplicateCheck, bool dropIndexes = false)
 {
     TBenchDataSide side;
     TdmDXCC dxcc;
@@ -38,6 +38,7 @@ void ImportFile(benchmark::State &state, bool duplicateCheck)
         side.Dm->MainCon->ExecuteDirect(QStringLiteral("DELETE FROM havrik_main"));
         TfrmAdifImport form;
         form.findChild<QCheckBox *>(QStringLiteral("chkNoCheckOnDuplicates"))->setChecked(!duplicateCheck);
+        form.findChild<QCheckBox *>(QStringLiteral("chkLotOfQSO"))->setChecked(dropIndexes);
         form.findChild<QLabel *>(QStringLiteral("lblFileName"))->setText(path);
         state.ResumeTiming();
         form.findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
@@ -57,8 +58,14 @@ void BM_ImportWithoutDuplicateCheck(benchmark::State &state)
 {
     ImportFile(state, false);
 }
+// "ADIF file contains more than 10 000 QSO": indexes dropped, built after.
+void BM_ImportWithDuplicateCheckIndexesRebuilt(benchmark::State &state)
+{
+    ImportFile(state, true, true);
+}
 BENCHMARK(BM_ImportWithDuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportWithoutDuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportWithDuplicateCheckIndexesRebuilt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

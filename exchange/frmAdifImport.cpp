@@ -442,6 +442,22 @@ void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &e
         throw EHavrikError(QStringLiteral("Cannot write the error file ") + path + QStringLiteral(": ") + f.errorString());
 }
 
+QString TfrmAdifImport::QueryValueDirect(const QString &sql)
+{
+    TSQLTransaction t;
+    TSQLQuery q;
+    t.SetDatabase(dmData->MainCon);
+    q.SetDatabase(dmData->MainCon);
+    q.SetTransaction(&t);
+    q.SetParseSQL(false);
+    q.SetSQL(sql);
+    q.Open();
+    const QString v = q.Eof() ? QString() : q.Fields(0)->AsString();
+    q.Close();
+    t.Rollback();
+    return v;
+}
+
 QString TfrmAdifImport::QueryValue(const QString &sql)
 {
     if (DebugOutput)
@@ -511,6 +527,7 @@ void TfrmAdifImport::ImportFile()
     ClearEntry(entry);
 
     const bool lotOfQso = ui->chkLotOfQSO->isChecked();
+    QString sqliteCacheSize;
     bool failed = false;
     QString failure;
     QElapsedTimer clock;
@@ -521,6 +538,12 @@ void TfrmAdifImport::ImportFile()
             dmData->DropMainIndexes();
         }
         clock.start();
+        // The QSO table's indexes take most of a big load: with room for
+        // them in the page cache the load stays in memory until the commit.
+        if (DatabaseBackend == cBackendSqlite) {
+            sqliteCacheSize = QueryValueDirect(QStringLiteral("PRAGMA cache_size"));
+            dmData->MainCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=-262144"));
+        }
         // A transaction object another window left active would take this
         // run's work with it; it is ended first.
         for (TSQLTransaction *other : dmData->MainCon->Transactions())
@@ -578,6 +601,15 @@ void TfrmAdifImport::ImportFile()
             ConsoleWriteLine(QStringLiteral("Import failed! ") + failure);
     }
 
+    if (!sqliteCacheSize.isEmpty()) {
+        bool ok = false;
+        const int pages = sqliteCacheSize.toInt(&ok);
+        try {
+            if (ok)
+                dmData->MainCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=") + QString::number(pages));
+        } catch (const std::exception &) {
+        }
+    }
     const int failedRow = Batch ? Batch->FailedRow : 0;
     reader.reset();
     Batch.reset();

@@ -156,6 +156,8 @@ private:
     bool closeRequested = false;
     // The first value of a query on the import transaction.
     QString QueryValue(const QString &sql);
+    // The same outside the import transaction (before it starts).
+    QString QueryValueDirect(const QString &sql);
     void ExecOnImport(const QString &sql);
 };
 

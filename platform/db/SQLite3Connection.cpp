@@ -368,7 +368,10 @@ void TSQLite3Connection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *
     c->RowPending = false;
     c->RowsAffected = -1;
     for (int i = 0; i < c->ParamNames.size(); ++i) {
-        const TParam *p = params ? params->FindParam(c->ParamNames[i]) : nullptr;
+        // Parameters usually stand in the order of the text: no search then.
+        const TParam *p = params && i < params->Count() && params->Items(i)->Name() == c->ParamNames[i]
+                              ? params->Items(i)
+                              : (params ? params->FindParam(c->ParamNames[i]) : nullptr);
         if (!p)
             throw EDatabaseError(QStringLiteral("Parameter \"%1\" not found").arg(c->ParamNames[i]));
         BindParam(FHandle, c->Statement, i + 1, p);

@@ -302,10 +302,13 @@ TEST_P(TAdifRecordTest, AFailedRowLeavesTheLogAsItWas)
                  {"indexes dropped", true, false, false},
                  {"a timer writes meanwhile", false, true, false},
                  {"a transaction left active", false, false, true}};
-    const QStringList indexesBefore =
-        IsSqlite() ? Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'havrik_main' "
-                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name"))
-                   : QStringList();
+    const QString indexQuery =
+        IsSqlite() ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'havrik_main' "
+                                    "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                   : QStringLiteral("SELECT DISTINCT index_name FROM information_schema.statistics WHERE table_schema = "
+                                    "DATABASE() AND table_name = 'havrik_main' AND index_name <> 'PRIMARY' ORDER BY 1");
+    const QStringList indexesBefore = Rows(indexQuery);
+    ASSERT_GE(indexesBefore.size(), 10);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         Form.reset();
@@ -362,11 +365,7 @@ TEST_P(TAdifRecordTest, AFailedRowLeavesTheLogAsItWas)
             EXPECT_GT(timerRuns, 0);
             EXPECT_EQ(timerErrors, timerRuns);
         }
-        if (IsSqlite()) {
-            EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
-                                          "'havrik_main' AND name NOT LIKE 'sqlite_%' ORDER BY name")),
-                      indexesBefore);
-        }
+        EXPECT_EQ(Rows(indexQuery), indexesBefore);
     }
 }
 

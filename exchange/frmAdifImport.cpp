@@ -240,25 +240,29 @@ void TfrmAdifImport::mnuImportClick()
     ui->lblComplete->hide();
 }
 
+namespace {
+// Asks before a file goes; true when it was deleted.
+bool DeleteFileAsked(const QString &path, QWidget *parent)
+{
+    if (MessageDlg(QStringLiteral("Delete file ?"), QStringLiteral("Do you want to delete file\n") + path, mtConfirmation,
+                   {mbYes, mbNo}, parent)
+        != mrYes)
+        return false;
+    QFile::remove(path);
+    return true;
+}
+} // namespace
+
 void TfrmAdifImport::mnuDeleteClick()
 {
-    const QString path = ui->lblErrorLog->text();
-    if (MessageDlg(QStringLiteral("Delete file ?"), QStringLiteral("Do you want to delete file\n") + path, mtConfirmation,
-                   {mbYes, mbNo}, this)
-        != mrYes)
-        return;
-    QFile::remove(path);
-    ui->lblErrorLog->setText(QString());
+    if (DeleteFileAsked(ui->lblErrorLog->text(), this))
+        ui->lblErrorLog->setText(QString());
 }
 
 void TfrmAdifImport::mnuDelImportClick()
 {
-    const QString path = ui->lblFileName->text();
-    if (MessageDlg(QStringLiteral("Delete file ?"), QStringLiteral("Do you want to delete file\n") + path, mtConfirmation,
-                   {mbYes, mbNo}, this)
-        != mrYes)
+    if (!DeleteFileAsked(ui->lblFileName->text(), this))
         return;
-    QFile::remove(path);
     ImportingErrorFile = false;
     ui->lblFileName->setText(QString());
 }
@@ -442,6 +446,19 @@ void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &e
         throw EHavrikError(QStringLiteral("Cannot write the error file ") + path + QStringLiteral(": ") + f.errorString());
 }
 
+namespace {
+QString FirstValue(TSQLQuery &q, const QString &sql)
+{
+    q.Close();
+    q.SetParseSQL(false);
+    q.SetSQL(sql);
+    q.Open();
+    const QString v = q.Eof() ? QString() : q.Fields(0)->AsString();
+    q.Close();
+    return v;
+}
+} // namespace
+
 QString TfrmAdifImport::QueryValueDirect(const QString &sql)
 {
     TSQLTransaction t;
@@ -449,11 +466,7 @@ QString TfrmAdifImport::QueryValueDirect(const QString &sql)
     t.SetDatabase(dmData->MainCon);
     q.SetDatabase(dmData->MainCon);
     q.SetTransaction(&t);
-    q.SetParseSQL(false);
-    q.SetSQL(sql);
-    q.Open();
-    const QString v = q.Eof() ? QString() : q.Fields(0)->AsString();
-    q.Close();
+    const QString v = FirstValue(q, sql);
     t.Rollback();
     return v;
 }
@@ -462,13 +475,7 @@ QString TfrmAdifImport::QueryValue(const QString &sql)
 {
     if (DebugOutput)
         ConsoleWriteLine(sql);
-    Q->Close();
-    Q->SetParseSQL(false);
-    Q->SetSQL(sql);
-    Q->Open();
-    const QString v = Q->Eof() ? QString() : Q->Fields(0)->AsString();
-    Q->Close();
-    return v;
+    return FirstValue(*Q, sql);
 }
 
 void TfrmAdifImport::ExecOnImport(const QString &sql)

@@ -89,7 +89,7 @@ protected:
         // The program the xplanet command line starts with.
         auto xplanet = [this] { return Utils->XplanetCommand().section(QLatin1Char(' '), 0, 0); };
         auto proxy = [this](bool port) {
-            return [=] {
+            return [this, port] {
                 THttpClient client;
                 Utils->ApplyProxySettings(client);
                 return port ? client.ProxyPort : client.ProxyHost;

@@ -107,6 +107,7 @@ void TfrmMain::ConnectHandlers()
         connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(this, handler); });
     };
     guarded(ui->acRefresh, [this] { acRefreshExecute(); });
+    guarded(ui->acImportADIF, [this] { acImportADIFExecute(); });
     guarded(ui->acCancelFilter, [this] { acCancelFilterExecute(); });
     guarded(ui->acClose, [this] { acCloseExecute(); });
     guarded(ui->acSort, [this] { acSortExecute(); });

@@ -65,6 +65,7 @@ public:
 
     // List commands the list itself needs.
     void acRefreshExecute();
+    void acImportADIFExecute();
     void acCancelFilterExecute();
     void acCloseExecute();
     void acSortExecute();
@@ -103,6 +104,8 @@ public:
     // does nothing.
     static inline std::function<void(const QString &code)> MarkQslSentSelected; // Ctrl+N: code "N"
     static inline std::function<void()> ShowHelpIndex;                        // Ctrl+H
+    // The file chooser of the imports; tests answer it.
+    static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseImportFile;
 
 protected:
     void showEvent(QShowEvent *event) override;

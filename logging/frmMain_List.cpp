@@ -8,6 +8,7 @@
 #include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
+#include "exchange/frmAdifImport.h"
 #include "logging/frmSearch.h"
 #include "logging/frmSort.h"
 #include "platform/db/DataSetModel.h"
@@ -15,6 +16,9 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -465,6 +469,28 @@ void TfrmMain::dbgrdMainKeyUp(int &Key, Qt::KeyboardModifiers Shift)
 }
 
 // ---------------------------------------------------------------- list commands
+
+void TfrmMain::acImportADIFExecute()
+{
+    const QString filter = QStringLiteral("ADIF (*.adi *.ADI *.adif *.ADIF)");
+    const QString path = ChooseImportFile ? ChooseImportFile(this, filter)
+                                          : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        MessageDlg(QStringLiteral("Error"), QStringLiteral("File not found!"), mtError, mbOK, this);
+        return;
+    }
+    {
+        TfrmAdifImport dlg(this);
+        dlg.setWindowTitle(QStringLiteral("Importing ADIF file ..."));
+        for (const char *name : {"lblCount", "lblErrors", "lblFilteredOutCount"})
+            dlg.findChild<QLabel *>(QLatin1String(name))->setText(QStringLiteral("0"));
+        dlg.findChild<QLabel *>(QStringLiteral("lblFileName"))->setText(path);
+        dlg.exec();
+    }
+    acRefreshExecute();
+}
 
 void TfrmMain::acRefreshExecute()
 {

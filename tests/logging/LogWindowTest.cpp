@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -386,6 +387,47 @@ TEST_P(TLogWindowSqliteTest, AColumnMissingFromTheStoredLayoutIsAppendedWithWidt
     EXPECT_EQ(layout[3].FieldName, QStringLiteral("time_on"));
     EXPECT_FALSE(layout[3].Visible);
     EXPECT_FALSE(layout[2].Visible); // id_havrik_main never shows
+}
+
+TEST_P(TLogWindowSqliteTest, CtrlIImportsAnAdifFileAndRefreshesTheList)
+{
+    Show();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("import.adi"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<EOH><CALL:6>OK1ABC<QSO_DATE:8>20240105<TIME_ON:4>1200<FREQ:4>7.01<MODE:2>CW<EOR>");
+    }
+    QString filter;
+    TfrmMain::ChooseImportFile = [&](QWidget *, const QString &f) {
+        filter = f;
+        return file;
+    };
+    // The import window opens modally: import, then close it.
+    QString title, shownFile;
+    QTimer::singleShot(0, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        title = w->windowTitle();
+        shownFile = w->findChild<QLabel *>(QStringLiteral("lblFileName"))->text();
+        w->findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
+        w->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+    });
+    TMessageDlgRecorder boxes;
+    Key(Qt::Key_I, Qt::ControlModifier);
+    TfrmMain::ChooseImportFile = nullptr;
+    EXPECT_EQ(title, QStringLiteral("Importing ADIF file ..."));
+    EXPECT_EQ(shownFile, file);
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.adi")));
+    EXPECT_EQ(Child<QLabel>(Window.get(), "lblQSOCount")->text(), QStringLiteral("1"));
+    // A file that is gone is said so.
+    TfrmMain::ChooseImportFile = [&](QWidget *, const QString &) { return dir.filePath(QStringLiteral("gone.adi")); };
+    Quiet([&] { Child<QAction>(Window.get(), "acImportADIF")->trigger(); });
+    TfrmMain::ChooseImportFile = nullptr;
+    ASSERT_FALSE(boxes.Calls().empty());
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("File not found!"));
 }
 
 TEST_P(TLogWindowSqliteTest, EmptyLogAndDetailPanel)

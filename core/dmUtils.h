@@ -289,6 +289,10 @@ public:
     void FillQSLRcvdCombo(class QComboBox *combo) const;
     void FillContestCombo(class QComboBox *combo) const;
     void FillLoggedContestCombo(class QComboBox *combo) const;
+    // The defaults of [NewQSO] FreqList and Modes: "|"-separated, the modes
+    // each preceded by "|".
+    static QString DefaultFreqList();
+    static QString DefaultModeList();
     // "ContestName.tab" in the per-user configuration folder.
     static QString ContestNameFile();
     // The distinct non-empty contest names of the open log, ascending; set

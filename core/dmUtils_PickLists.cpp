@@ -29,6 +29,19 @@ QStringList NonEmptyParts(const QString &text, QChar separator)
 
 } // namespace
 
+QString TdmUtils::DefaultFreqList()
+{
+    return QLatin1String(cDefaultFreqList);
+}
+
+QString TdmUtils::DefaultModeList()
+{
+    QString list;
+    for (const QLatin1String &mode : BuiltInModes)
+        list += QLatin1Char('|') + mode;
+    return list;
+}
+
 QString TdmUtils::ContestNameFile()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -32,6 +32,7 @@ public:
     Ui::TfrmNewQSO *Form() const { return ui.get(); }
     // Status bar panel 0..4.
     QString StatusPanelText(int panel);
+    void SetStatusPanelText(int panel, const QString &text);
     // The own locator shown in status panel 0 (that of the QSO in edit mode).
     QString StatusBarMyLocator();
 
@@ -201,6 +202,10 @@ public:
     QString LastSpotCall, LastSpotFreq, LastSpotMode;
     bool TabPressed = false;
     bool UseSpaceBar = false;
+    // The frequency-change watch and its threshold in MHz; the preferences
+    // disarm it and set the threshold from [NewQSO] FreqChange.
+    bool FreqChangeWatch = false;
+    double FreqChangeThreshold = 0.01;
     bool RemoteModeActive = false;
     bool BringToFrontPending = false;
     bool EscPressedOnce = false;

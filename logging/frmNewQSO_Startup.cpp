@@ -612,6 +612,13 @@ void TfrmNewQSO::InitCWKeyer()
     // The keyer family fills this in.
 }
 
+void TfrmNewQSO::SetStatusPanelText(int panel, const QString &text)
+{
+    EnsureStatusPanels();
+    if (panel >= 0 && panel < int(StatusPanels.size()))
+        StatusPanels[panel]->setText(text);
+}
+
 QString TfrmNewQSO::StatusPanelText(int panel)
 {
     EnsureStatusPanels();

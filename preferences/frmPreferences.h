@@ -1,0 +1,172 @@
+// The preferences dialog: every user setting on 27 pages. It reads the
+// settings store when it opens, writes and re-applies everything on OK and
+// puts the radio sections back on Cancel. The methods are split over files
+// per page group: frmPreferences.cpp (frame), frmPreferences_Ok.cpp (the OK
+// sequence), frmPreferences_General.cpp (program, station, QSO window,
+// columns, bands and fonts pages).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TfrmPreferences;
+}
+
+class QColorDialog;
+class QFileDialog;
+class QFontDialog;
+class QLineEdit;
+class QWidget;
+
+class TfrmPreferences : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmPreferences(QWidget *owner = nullptr);
+    ~TfrmPreferences() override;
+
+    Ui::TfrmPreferences *Form() const { return ui.get(); }
+
+    // ---- Frame (frmPreferences.cpp) ----
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void btnOKClick();
+    void lbPreferencesClick();
+    void pgPreferencesChange();
+    void btnHelpClick();
+    void btnHelp1Click();
+    // Works without a dialog instance (the cluster window calls it so).
+    static void btnAlertCallsignsClick(TfrmPreferences *dialog = nullptr);
+
+    // The help anchor of each page, in page order.
+    static const QStringList &HelpAnchors();
+
+    // ---- Program, station, QSO window, columns, bands, fonts
+    //      (frmPreferences_General.cpp) ----
+    void btnCfgStorageClick();
+    void edtWebBrowserClick();
+    void edtWebBrowserExit();
+    void chkSysUTCClick();
+    void edtGCStepExit();
+    void edtGCPolarDivisorExit();
+    void edtGCLineWidthExit();
+    void edtGCBeamWidthChange() {}
+    void edtLocChange();
+    void edtLocExit();
+    void btnChangeDefFreqClick();
+    void btnChangeDefModeClick();
+    void edtOperatorExit();
+    void btnFrequenciesClick();
+    void btnSelbFontClick();
+    void btnSeleFontClick();
+    void btnSelsFontClick();
+    void btnSelqFontClick();
+
+    // Where the windows of other parts are not written yet, the dialog asks
+    // these; empty does nothing. RunCallAlert: the call-alert list, modal
+    // (owner may be null). RunFreqEditor: the band-limit editor, modal.
+    // RunPickListEditor: the pick-list editor with its list name and values;
+    // the values joined by "|" (with the leading "|") after OK, nothing
+    // after Cancel. LoadExportPref/SaveExportPref: the export column frame.
+    // InitializeRotor: the rotator window. Band maps, grayline, cluster,
+    // RBN monitor and propagation: their settings re-apply.
+    static inline std::function<void(QWidget *owner)> RunCallAlert;
+    static inline std::function<void()> RunFreqEditor;
+    static inline std::function<std::optional<QString>(const QString &desc, const QString &values)>
+        RunPickListEditor;
+    static inline std::function<void(TfrmPreferences *dialog)> LoadExportPref;
+    static inline std::function<void(TfrmPreferences *dialog)> SaveExportPref;
+    static inline std::function<void()> InitializeRotor;
+    static inline std::function<void()> BandMapLoadSettings;
+    static inline std::function<void()> BandMapLoadFonts;
+    static inline std::function<void()> BandMapGfxReloadSettings;
+    static inline std::function<void()> GraylineRedraw;
+    static inline std::function<void()> GraylineLoadSettings;
+    static inline std::function<void()> ClusterLoadSettings;
+    static inline std::function<void()> RbnLoadFilter;
+    static inline std::function<void()> RefreshPropagation;
+    // Each re-apply step of OK reports its name here before it runs (the
+    // debug log and the tests follow the sequence through it).
+    static inline std::function<void(const QString &step)> OnReapplyStep;
+
+    // Unit-level state: set by the rig, rotator and CW controls' change
+    // handlers, cleared at the end of FormShow; they decide three of the
+    // re-apply steps of OK.
+    static inline bool TrxSettingsChanged = false;
+    static inline bool RotorSettingsChanged = false;
+    static inline bool CWSettingsChanged = false;
+    static inline int EditsFontSize = 10;
+    static inline int ButtonsFontSize = 10;
+    static inline int GridsFontSize = 8;
+    static inline int QsoListFontSize = 10;
+    static inline int BandMapFontSize = 8;
+    // Set when the default frequency or mode list was edited; never reset.
+    static inline bool FreqListChanged = false;
+    static inline bool ModeListChanged = false;
+
+    // The per-radio pages' numbers (radio whose sections they show).
+    int TrxRadioShown = 1;
+    int ModesRadioShown = 1;
+    int CWRadioShown = 1;
+
+protected:
+    void showEvent(class QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, class QEvent *event) override;
+
+private:
+    // ---- Frame ----
+    bool ValidateNumbers();
+    bool CheckNumberEdit(QLineEdit *edit, const QString &text, const QString &label, bool integerOnly);
+    void SnapshotRadioSections();
+    void RestoreRadioSections();
+    bool ConfirmMultipleOnlineLogs(bool checked);
+    void ConnectHandlers();
+    void ShowPage(int index);
+    void ReapplyStep(const QString &step, const std::function<void()> &work);
+    void OpenHelp(const QString &page);
+
+    // ---- OK sequence (frmPreferences_Ok.cpp) ----
+    void WriteSettings();
+    void ReapplySettings();
+    void SwitchOnlineLogTriggers();
+
+    // ---- Page groups (frmPreferences_General.cpp) ----
+    void ConnectGeneralHandlers();
+    void LoadStation();
+    void SaveStation();
+    void LoadNewQSO();
+    void SaveNewQSO();
+    void LoadProgram();
+    void SaveProgram();
+    void LoadColumns();
+    void SaveColumns();
+    void LoadBands();
+    void SaveBands();
+    void LoadFonts();
+    void SaveFonts();
+    // The few keys of later pages that the frame's checks and steps read:
+    // the band-map aging edits, the TRX debug box, the upload switches.
+    void LoadFrameKeys();
+    void SaveFrameKeys();
+    void SelectFont(int &size, class QLabel *caption, class QLabel *sample);
+    bool ChangePickList(const QString &desc, const QString &key, const QString &defaultValues);
+
+    std::unique_ptr<QStringList> RadioSnapshot;
+    int ActivePageIdx = 0;
+    bool OnlineLogWasEnabled = false;
+    bool Shown = false;
+    bool Closing = false;
+    QFontDialog *dlgFont = nullptr;
+    QColorDialog *dlgColor = nullptr;
+    QFileDialog *odFindBrowser = nullptr;
+    std::unique_ptr<Ui::TfrmPreferences> ui;
+};

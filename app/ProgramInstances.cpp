@@ -33,6 +33,7 @@
 #include "logging/frmQSODetails.h"
 #include "logging/frmReminder.h"
 #include "platform/ui/PlaceholderWindow.h"
+#include "preferences/frmPreferences.h"
 #include "qsl/dmLogUpload.h"
 #include "qsl/dmMembership.h"
 #include "qsl/frmLogUploadStatus.h"
@@ -154,6 +155,10 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, dmSatellite, "dmSatellite");
     Create(*this, d, frmProgress, "frmProgress");
     InstallLogManager();
+    TfrmNewQSO::RunPreferences = [](QWidget *owner) {
+        TfrmPreferences dialog(owner);
+        return dialog.exec();
+    };
 }
 
 TProgramInstances::~TProgramInstances()
@@ -174,6 +179,7 @@ void TProgramInstances::Release()
     TdmData::AskBackendDialog = nullptr;
     TdmData::WorkingWindow = nullptr;
     TfrmNewQSO::RunLogManager = nullptr;
+    TfrmNewQSO::RunPreferences = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

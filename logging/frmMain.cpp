@@ -13,6 +13,9 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/MessageDlg.h"
+#include "spots/frmPropDK0WCY.h"
+#include "spots/frmRbnMonitor.h"
+#include "station/frmTRXControl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,6 +111,7 @@ void TfrmMain::ConnectHandlers()
     };
     guarded(ui->acRefresh, [this] { acRefreshExecute(); });
     guarded(ui->acImportADIF, [this] { acImportADIFExecute(); });
+    guarded(ui->acPreferences, [this] { acPreferencesExecute(); });
     guarded(ui->acCancelFilter, [this] { acCancelFilterExecute(); });
     guarded(ui->acClose, [this] { acCloseExecute(); });
     guarded(ui->acSort, [this] { acSortExecute(); });
@@ -120,7 +124,7 @@ void TfrmMain::ConnectHandlers()
     // The commands that change QSOs or open other windows come with their
     // own code; until then they say so.
     for (QAction *action :
-         {ui->acNewQSO, ui->acView, ui->acEditQSO, ui->acDeleteQSO, ui->acPreferences, ui->acDXCCCfm,
+         {ui->acNewQSO, ui->acView, ui->acEditQSO, ui->acDeleteQSO, ui->acDXCCCfm,
           ui->acCreateFilter, ui->acGrayline, ui->acTRXControl, ui->acSelRecord, ui->acUnselRecord, ui->acSelAll,
           ui->acUnselAll, ui->acUploadQSOToLoTWWeb, ui->acDownloadDataFromLoTW, ui->aceQSLUp, ui->aceQSLDwn,
           ui->acQRZ, ui->acZorvan, ui->acAttach, ui->acQSLImage, ui->acCallBook, ui->mnuQSLMgrWeb,
@@ -142,6 +146,28 @@ void TfrmMain::ConnectHandlers()
     });
     connect(ui->dbgrdMain, &QTableView::clicked, this, [this] { RunGuarded(this, [this] { dbgrdMainCellClick(); }); });
     BindGrid();
+}
+
+void TfrmMain::acPreferencesExecute()
+{
+    if (!TfrmNewQSO::RunPreferences) {
+        ShowNotAvailable(ui->acPreferences);
+        return;
+    }
+    if (TfrmNewQSO::RunPreferences(this) == QDialog::Accepted) {
+        SetupGridColumns();
+        if (isVisible())
+            dmUtils->ApplyFontSettings(this);
+        if (frmNewQSO)
+            dmUtils->ApplyFontSettings(frmNewQSO);
+        for (QWidget *window : {static_cast<QWidget *>(frmTRXControl), static_cast<QWidget *>(frmRbnMonitor),
+                                static_cast<QWidget *>(frmPropDK0WCY)})
+            if (window && window->isVisible())
+                dmUtils->ApplyFontSettings(window);
+        dmData->LoadQSOColorSettings();
+    }
+    if (frmNewQSO)
+        frmNewQSO->UpdateCallbookLabel();
 }
 
 void TfrmMain::ShowNotAvailable(QAction *action)

@@ -42,6 +42,9 @@ public:
     // rows to show and reloads nothing.
     void RefreshAll();
     void SetupGridColumns();
+    // The preferences dialog; after OK columns, fonts and QSO colours are
+    // applied again.
+    void acPreferencesExecute();
     QString GetDistanceText(const QString &LocatorA, const QString &LocatorB, bool WithUnit);
     // The paging keys; the QSO save calls it with Home and Ctrl.
     void dbgrdMainKeyUp(int &Key, Qt::KeyboardModifiers Shift);

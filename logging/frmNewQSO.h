@@ -64,6 +64,12 @@ public:
     // Fills the QTH profile box and selects the default profile.
     void InsertProfiles(class QComboBox *combo);
     void FillSatelliteLists();
+    // The preferences dialog on the page of [Pref] ActPageIdx; after OK the
+    // columns, fonts and QSO colours follow the new settings.
+    void acPreferencesExecute();
+    // Runs the preferences dialog modally and gives its result
+    // (QDialog::Accepted after OK); set by the program.
+    static inline std::function<int(QWidget *owner)> RunPreferences;
 
     // What the start-up and the log switch ask of windows that are not
     // written yet; each is set by its window once it exists, empty does

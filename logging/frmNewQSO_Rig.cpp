@@ -121,6 +121,7 @@ void TfrmNewQSO::ConnectRigHandlers()
     link.Freq = [this] { return ui->cmbFreq->currentText(); };
     link.Mode = [this] { return ui->cmbMode->currentText(); };
     link.InitCWKeyer = [this] { InitCWKeyer(); };
+    link.Preferences = [this] { acPreferencesExecute(); };
     link.SetSplit = [this](const QString &key) { SetSplit(key); };
     link.FocusCallField = [this] {
         activateWindow();

@@ -612,6 +612,23 @@ void TfrmNewQSO::InitCWKeyer()
     // The keyer family fills this in.
 }
 
+void TfrmNewQSO::acPreferencesExecute()
+{
+    if (!RunPreferences) {
+        ShowNotAvailable(QStringLiteral("Preferences"), this);
+        return;
+    }
+    if (RunPreferences(this) != QDialog::Accepted)
+        return;
+    if (frmMain)
+        frmMain->SetupGridColumns();
+    for (QWidget *window : {static_cast<QWidget *>(this), static_cast<QWidget *>(frmMain),
+                            static_cast<QWidget *>(frmTRXControl), static_cast<QWidget *>(frmRotControl)})
+        if (window)
+            dmUtils->ApplyFontSettings(window);
+    dmData->LoadQSOColorSettings();
+}
+
 void TfrmNewQSO::SetStatusPanelText(int panel, const QString &text)
 {
     EnsureStatusPanels();

@@ -132,6 +132,7 @@ public:
         std::function<QString()> Freq;                     // cmbFreq text (MHz)
         std::function<QString()> Mode;                     // cmbMode text
         std::function<void()> InitCWKeyer;
+        std::function<void()> Preferences; // the QSO window's preferences action
         std::function<void(const QString &key)> SetSplit;
         std::function<void()> FocusCallField;
     };

@@ -84,8 +84,15 @@ void TfrmTRXControl::ConnectControls()
     onMenu(ui->mnuShowVfo, [this] { TogglePanel(ui->gbVfo, ui->mnuShowVfo, QStringLiteral("ShowVfo")); });
     onMenu(ui->mnuShowUsr, [this] { TogglePanel(ui->pnlUsr, ui->mnuShowUsr, QStringLiteral("ShowUsr")); });
     onMenu(ui->mnuShowPwr, [this] { TogglePanel(ui->pnlPower, ui->mnuShowPwr, QStringLiteral("PowerButtons")); });
-    // The preferences dialog is not part of the program yet.
-    onMenu(ui->mnuProgPref, [this] { ShowNotAvailable(ui->mnuProgPref->text(), this); });
+    // The preferences open on their rig page.
+    onMenu(ui->mnuProgPref, [this] {
+        if (!NewQSO.Preferences) {
+            ShowNotAvailable(ui->mnuProgPref->text(), this);
+            return;
+        }
+        ConfigIni->WriteInteger(QStringLiteral("Pref"), QStringLiteral("ActPageIdx"), 5);
+        NewQSO.Preferences();
+    });
 
     // The window sees the keys before its controls; the frequency box and
     // its input field report their mouse and key events here.

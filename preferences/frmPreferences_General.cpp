@@ -166,28 +166,38 @@ bool TfrmPreferences::eventFilter(QObject *watched, QEvent *event)
 
 // ---- reading and writing ----
 
+namespace {
+
+struct TTextKey
+{
+    QLineEdit *Edit;
+    const char *Key;
+};
+
+std::vector<TTextKey> StationKeys(Ui::TfrmPreferences *ui)
+{
+    return {{ui->edtCall, "Call"},
+            {ui->edtName, "Name"},
+            {ui->edtQTH, "QTH"},
+            {ui->edtLoc, "LOC"},
+            {ui->edtMailingAddress, "MailingAddress"},
+            {ui->edtZipCity, "ZipCity"},
+            {ui->edtEmail, "Email"},
+            {ui->edtClub, "Club"}};
+}
+
+} // namespace
+
 void TfrmPreferences::LoadStation()
 {
-    ui->edtCall->setText(ConfigIni->ReadString(cStation, QStringLiteral("Call"), QString()));
-    ui->edtName->setText(ConfigIni->ReadString(cStation, QStringLiteral("Name"), QString()));
-    ui->edtQTH->setText(ConfigIni->ReadString(cStation, QStringLiteral("QTH"), QString()));
-    ui->edtLoc->setText(ConfigIni->ReadString(cStation, QStringLiteral("LOC"), QString()));
-    ui->edtMailingAddress->setText(ConfigIni->ReadString(cStation, QStringLiteral("MailingAddress"), QString()));
-    ui->edtZipCity->setText(ConfigIni->ReadString(cStation, QStringLiteral("ZipCity"), QString()));
-    ui->edtEmail->setText(ConfigIni->ReadString(cStation, QStringLiteral("Email"), QString()));
-    ui->edtClub->setText(ConfigIni->ReadString(cStation, QStringLiteral("Club"), QString()));
+    for (const TTextKey &k : StationKeys(ui.get()))
+        k.Edit->setText(ConfigIni->ReadString(cStation, QLatin1String(k.Key), QString()));
 }
 
 void TfrmPreferences::SaveStation()
 {
-    ConfigIni->WriteString(cStation, QStringLiteral("Call"), ui->edtCall->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("Name"), ui->edtName->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("QTH"), ui->edtQTH->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("LOC"), ui->edtLoc->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("MailingAddress"), ui->edtMailingAddress->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("ZipCity"), ui->edtZipCity->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("Email"), ui->edtEmail->text());
-    ConfigIni->WriteString(cStation, QStringLiteral("Club"), ui->edtClub->text());
+    for (const TTextKey &k : StationKeys(ui.get()))
+        ConfigIni->WriteString(cStation, QLatin1String(k.Key), k.Edit->text());
 }
 
 namespace {

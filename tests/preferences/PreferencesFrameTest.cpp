@@ -315,6 +315,9 @@ TEST_P(TPreferencesTriggerTest, TriggersFollowTheUploadSwitches)
     EXPECT_FALSE(Marked());
     EXPECT_EQ(Rows(S("select cmd from log_changes")), QStringList{S("ALLDONE")});
     EXPECT_TRUE(ConfigIni->ReadBool(S("OnlineLog"), S("HrUP"), false));
+    const QStringList stored = Rows(S("select config_file from havrik_config"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0].contains(S("HrUP=1"))) << stored[0].toStdString();
     ::testing::internal::GetCapturedStdout();
 }
 

@@ -22,7 +22,10 @@
 #include <QProcess>
 #include <QWheelEvent>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -410,6 +413,7 @@ TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
 
     const TRigControls controls;
     const TRigControls *ui = &controls;
+    int prefsPage = -1;
     auto click = [](QAbstractButton *button) { return [button] { button->click(); }; };
     auto menu = [](QAction *action) { return [action] { action->trigger(); }; };
     auto bold = [](QWidget *widget) { return widget->font().bold(); };
@@ -466,7 +470,23 @@ TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
         {"Alt+F", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_F, Qt::AltModifier); }, {}, "Enter freq is not available yet."},
         {"mnuOpenMem", menu(ui->mnuOpenMem), {}, "Open memory list is not available yet."},
         {"acAddModMem", menu(ui->acAddModMem), {}, "Add/Modify memories is not available yet."},
-        {"mnuProgPref", menu(ui->mnuProgPref), {}, "Preferences is not available yet."},
+        // The preferences open on their rig page (closed here at once).
+        {"mnuProgPref",
+         [ui, &prefsPage] {
+             QTimer::singleShot(0, [&prefsPage] {
+                 QElapsedTimer waited;
+                 waited.start();
+                 while (!QApplication::activeModalWidget() && waited.elapsed() < 3000)
+                     QApplication::processEvents(QEventLoop::AllEvents, 20);
+                 if (QWidget *dialog = QApplication::activeModalWidget()) {
+                     if (auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("pgPreferences")))
+                         prefsPage = pages->currentIndex();
+                     dialog->close();
+                 }
+             });
+             ui->mnuProgPref->trigger();
+         },
+         {}, nullptr, [&prefsPage] { return prefsPage == 5; }},
         {"mnuShowInfo", menu(ui->mnuShowInfo), {}, nullptr,
          [&] {
              return ui->gbInfo->isVisible() && ui->mnuShowInfo->isChecked()

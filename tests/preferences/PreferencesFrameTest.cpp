@@ -4,6 +4,7 @@
 
 #include "data/dmData.h"
 #include "qsl/dmLogUpload.h"
+#include "logging/LogListColumns.h"
 #include "logging/frmMain.h"
 #include "station/frmTRXControl.h"
 
@@ -383,4 +384,27 @@ TEST_F(TPreferencesTest, CallAlertListOpensWithOrWithoutADialog)
     TfrmPreferences::btnAlertCallsignsClick();
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Last().Text, S("List of callsigns is not available yet."));
+}
+
+TEST_F(TPreferencesTest, LogWindowAppliesTheNewColumnsAfterOk)
+{
+    frmMain->show();
+    QApplication::processEvents();
+    auto timeOn = [] {
+        for (const TLogListColumn &column : frmMain->GridLayout())
+            if (column.FieldName == S("time_on"))
+                return column.Visible ? 1 : 0;
+        return -1;
+    };
+    ASSERT_EQ(timeOn(), 1);
+    QTimer::singleShot(0, [this] {
+        WaitFor([] { return qobject_cast<TfrmPreferences *>(QApplication::activeModalWidget()) != nullptr; });
+        if (auto *dlg = qobject_cast<TfrmPreferences *>(QApplication::activeModalWidget())) {
+            dlg->findChild<QCheckBox *>(S("chkTimeOn"))->setChecked(false);
+            dlg->findChild<QPushButton *>(S("btnOK"))->click();
+        }
+    });
+    frmMain->findChild<QAction *>(S("acPreferences"))->trigger();
+    EXPECT_FALSE(ConfigIni->ReadBool(S("Columns"), S("time_on"), true));
+    EXPECT_EQ(timeOn(), 0);
 }

@@ -495,6 +495,8 @@ public:
     void OpenGridMapPage(const QString &locator) const;
     // [NewQSO] UsrBtn with $CALL, $BAND, $MODE, $FREQ, $LOC and $MYLOC.
     void OpenUserButtonUrl() const;
+    // The default of [NewQSO] UsrBtn: the QRZCQ page of the call.
+    static QString DefaultUserButton();
 
     static QString PlatformKey(const QString &key); // key + "_win"
     QString GetHomeDirectory() const;               // ends with "/"

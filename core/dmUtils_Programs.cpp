@@ -434,9 +434,14 @@ void TdmUtils::OpenGridMapPage(const QString &locator) const
     OpenInBrowser(cGridMapPage + QStringLiteral("?qth=") + UrlEncode(locator) + QStringLiteral("&from=") + UrlEncode(own));
 }
 
+QString TdmUtils::DefaultUserButton()
+{
+    return cDefaultUserButton;
+}
+
 void TdmUtils::OpenUserButtonUrl() const
 {
-    QString url = ReadSetting(QStringLiteral("NewQSO"), QStringLiteral("UsrBtn"), cDefaultUserButton);
+    QString url = ReadSetting(QStringLiteral("NewQSO"), QStringLiteral("UsrBtn"), DefaultUserButton());
     if (url.isEmpty())
         return;
     const TUserButtonFields f = UserButtonFields ? UserButtonFields() : TUserButtonFields();

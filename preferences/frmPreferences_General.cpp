@@ -31,7 +31,6 @@ const QString cProgram = QStringLiteral("Program");
 const QString cStation = QStringLiteral("Station");
 const QString cNewQSO = QStringLiteral("NewQSO");
 const QString cFonts = QStringLiteral("Fonts");
-const QString cDefaultUserButton = QStringLiteral("https://www.qrzcq.com/call/$CALL");
 const char *const cColorProperty = "toolkitColor";
 
 // Shortest fixed-point form with at most four decimals: "0", "1.5", "0.1".
@@ -245,7 +244,7 @@ void TfrmPreferences::LoadNewQSO()
     SelectComboText(ui->cmbQSL_S, ConfigIni->ReadString(cNewQSO, QStringLiteral("QSL_S"), QString()));
     ui->edtComments->setText(ConfigIni->ReadString(cNewQSO, QStringLiteral("RemQSO"), QString()));
     ui->edtOperator->setText(ConfigIni->ReadString(cNewQSO, QStringLiteral("Op"), QString()));
-    ui->edtUsrBtn->setText(ConfigIni->ReadString(cNewQSO, QStringLiteral("UsrBtn"), cDefaultUserButton));
+    ui->edtUsrBtn->setText(ConfigIni->ReadString(cNewQSO, QStringLiteral("UsrBtn"), TdmUtils::DefaultUserButton()));
     LoadBools(cNewQSO, NewQSOBools(ui.get()));
     ui->edtRecetQSOs->setText(ConfigIni->ReadString(cNewQSO, QStringLiteral("RecQSOsNum"), QStringLiteral("5")));
     LoadBools(cNewQSO, NewQSOBoolsAfterDays(ui.get()));

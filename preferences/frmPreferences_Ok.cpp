@@ -104,8 +104,9 @@ void TfrmPreferences::ReapplySettings()
             SaveExportPref(this);
     });
     ReapplyStep(QStringLiteral("TimeOffsets"), [this] {
-        dmUtils->TimeOffset = TFixed4::Parse(ui->edtOffset->text().trimmed()).value_or(TFixed4());
-        dmUtils->GraylineOffset = TFixed4::Parse(ui->edtGrayLineOffset->text().trimmed()).value_or(TFixed4());
+        // Checked by ValidateNumbers; "1e1" is a number there too.
+        dmUtils->TimeOffset = TFixed4::FromDouble(ui->edtOffset->text().trimmed().toDouble());
+        dmUtils->GraylineOffset = TFixed4::FromDouble(ui->edtGrayLineOffset->text().trimmed().toDouble());
         dmUtils->SysUTC = ui->chkSysUTC->isChecked();
     });
     if (frmNewQSO) {

@@ -2,6 +2,7 @@
 // exit rules of their edits and the stored proxy password.
 #include "tests/preferences/PreferencesFixture.h"
 
+#include "core/Fixed4.h"
 #include "data/dmData.h"
 #include "platform/security/Protect.h"
 
@@ -56,6 +57,8 @@ TEST_F(TPreferencesTest, WithoutKeysThePagesShowTheirDefaults)
 
     // OK writes the keys in their stored forms.
     Edit("edtSunOffset")->setText(S("1.25"));
+    Edit("edtOffset")->setText(S(" 1e0 "));
+    Edit("edtGrayLineOffset")->setText(S("-2.00005"));
     Check("cb136kHz")->setChecked(true);
     Check("chkLoTWQSLR")->setChecked(true);
     ClickOK();
@@ -69,6 +72,9 @@ TEST_F(TPreferencesTest, WithoutKeysThePagesShowTheirDefaults)
     EXPECT_EQ(ConfigIni->ReadString(S("Fonts"), S("Grids_win"), QString()), S("Courier New 8"));
     EXPECT_EQ(ConfigIni->ReadInteger(S("Fonts"), S("gSize_win"), 0), 8);
     EXPECT_FALSE(dmUtils->SysUTC);
+    EXPECT_EQ(ConfigIni->ReadString(S("Program"), S("offset"), QString()), S("1"));
+    EXPECT_EQ(TFixed4(dmUtils->TimeOffset).ToString(), S("1.0000"));
+    EXPECT_EQ(TFixed4(dmUtils->GraylineOffset).ToString(), S("-2.0001"));
 }
 
 TEST_F(TPreferencesTest, LeavingTheGraylineEditsPutsBackTheirDefaults)

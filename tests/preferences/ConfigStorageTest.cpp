@@ -2,8 +2,10 @@
 // computer's local file.
 #include "tests/preferences/PreferencesFixture.h"
 
+#include "data/dmData.h"
 #include "preferences/frmConfigStorage.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -120,4 +122,31 @@ TEST_F(TConfigStorageDialogTest, OpenedFromTheProgramPage)
     EXPECT_EQ(cw, S("Local computer only"));
     EXPECT_EQ(trx, S("Common for all computers"));
     EXPECT_EQ(Items(), S("CW1,TRX,"));
+}
+
+TEST_F(TConfigStorageDialogTest, AGroupMadeLocalReadsDefaultsUntilThePreferencesOk)
+{
+    ConfigIni->WriteBool(S("Program"), S("ShowMiles"), true);
+    Open();
+    ASSERT_TRUE(Check("chkShowMiles")->isChecked());
+    QTimer::singleShot(0, [this] {
+        WaitFor([] { return qobject_cast<TfrmConfigStorage *>(QApplication::activeModalWidget()) != nullptr; });
+        if (auto *dlg = qobject_cast<TfrmConfigStorage *>(QApplication::activeModalWidget())) {
+            Combo(*dlg, "cmbStoreProgram")->setCurrentIndex(1);
+            dlg->findChild<QPushButton *>(S("btnSave"))->click();
+        }
+    });
+    Child<QPushButton>("btnCfgStorage")->click();
+    EXPECT_EQ(Items(), S("Program,"));
+    // Nothing is moved: the local file has no [Program] yet.
+    EXPECT_FALSE(ConfigIni->ReadBool(S("Program"), S("ShowMiles"), false));
+    // OK writes every page, so the group fills the local file.
+    ClickOK();
+    EXPECT_TRUE(ConfigIni->ReadBool(S("Program"), S("ShowMiles"), false));
+    EXPECT_TRUE(ConfigIni->IsLocalSection(S("Program")));
+    EXPECT_TRUE(ConfigIni->UnsavedFiles().isEmpty());
+    QString local;
+    for (const QString &file : QDir(dmData->HomeDir).entryList({S("*local.cfg")}, QDir::Files))
+        local += FileText(dmData->HomeDir + file);
+    EXPECT_TRUE(local.contains(S("ShowMiles=1"))) << local.toStdString();
 }

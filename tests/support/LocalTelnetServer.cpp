@@ -5,9 +5,13 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -157,11 +161,10 @@ bool TLocalTelnetServer::WaitForDisconnect(int timeoutMs) const
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return clientFd_ < 0; });
 }
 
-void TLocalTelnetServer::Received(const char *data, qsizetype size)
+void TLocalTelnetServer::Received(const char *data, qsizetype size, qint64 now)
 {
     // Called with mutex_ held.
     raw_.append(data, size);
-    const qint64 now = SteadyMs();
     for (qsizetype i = 0; i < size; ++i) {
         const quint8 b = quint8(data[i]);
         if (iacSkip_ > 0) {
@@ -214,6 +217,8 @@ void TLocalTelnetServer::Run()
             if (fd >= 0) {
                 std::lock_guard lock(mutex_);
                 CloseClient();
+                const int on = 1;
+                ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
                 clientFd_ = fd;
                 ++connections_;
                 if (!greeting_.isEmpty())
@@ -225,9 +230,29 @@ void TLocalTelnetServer::Run()
             std::lock_guard lock(mutex_);
             if (clientFd_ != client)
                 continue;
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            // The kernel's arrival time, so a late wake-up here does not
+            // shift the recorded spacing of the client's lines.
+            iovec io{buffer, sizeof buffer};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr msg{};
+            msg.msg_iov = &io;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(client, &msg, 0);
+            qint64 at = SteadyMs();
+            for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS) {
+                    timespec ts;
+                    std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                    timespec real;
+                    ::clock_gettime(CLOCK_REALTIME, &real);
+                    // Arrival on the steady clock: now minus the age of the data.
+                    const qint64 ageMs = (qint64(real.tv_sec) - ts.tv_sec) * 1000 + (real.tv_nsec - ts.tv_nsec) / 1000000;
+                    at -= std::max<qint64>(0, ageMs);
+                }
             if (n > 0)
-                Received(buffer, n);
+                Received(buffer, n, at);
             else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                 CloseClient();
             changed_.notify_all();

@@ -60,7 +60,7 @@ public:
 
 private:
     void Run();
-    void Received(const char *data, qsizetype size);
+    void Received(const char *data, qsizetype size, qint64 atMs);
     void CloseClient(); // with mutex_ held
 
     int listenFd_ = -1;

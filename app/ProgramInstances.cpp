@@ -134,7 +134,11 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmGrayline, "frmGrayline");
     Create(*this, d, frmCallbook, "frmCallbook");
     Create(*this, d, frmTRXControl, "frmTRXControl");
-    Create(*this, d, frmDXCluster, "frmDXCluster");
+    Create<TfrmDXCluster>(*this, d, frmDXCluster, "frmDXCluster", [] {
+        auto *cluster = new TfrmDXCluster();
+        TfrmNewQSO::StopAllClusterConnections = [cluster] { cluster->StopAllConnections(); };
+        return cluster;
+    });
     Create(*this, d, frmQSODetails, "frmQSODetails");
     Create(*this, d, frmBandMap, "frmBandMap");
     Create(*this, d, frmPropagation, "frmPropagation");
@@ -174,6 +178,7 @@ void TProgramInstances::Release()
     TdmData::AskBackendDialog = nullptr;
     TdmData::WorkingWindow = nullptr;
     TfrmNewQSO::RunLogManager = nullptr;
+    TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

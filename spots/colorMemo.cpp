@@ -122,6 +122,7 @@ TcolorMemo::TcolorMemo(QWidget *owner) : QFrame(owner)
         connect(bar, &QScrollBar::valueChanged, this, [this] { Repaint(); });
     }
     sbv->hide();
+    UpdateMetrics();
     PopupMenu = new QMenu(this);
     BuildPopup();
     Layout();
@@ -134,23 +135,38 @@ QWidget *TcolorMemo::PaintBox() const
     return Box;
 }
 
+void TcolorMemo::UpdateMetrics()
+{
+    Metrics = std::make_unique<QFontMetrics>(Box->font());
+    BarWidth = sbs->sizeHint().width();
+    BarHeight = sbv->sizeHint().height();
+}
+
+void TcolorMemo::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        UpdateMetrics();
+        Layout();
+    }
+}
+
 int TcolorMemo::Measure(const QString &text) const
 {
-    return QFontMetrics(Box->font()).horizontalAdvance(text) + 10;
+    return Metrics->horizontalAdvance(text) + 10;
 }
 
 void TcolorMemo::RemeasureAll()
 {
     Widest = 0;
-    const QFontMetrics fm(Box->font());
     for (const Tveta &l : Lines)
-        Widest = std::max(Widest, int(fm.horizontalAdvance(l.Text)) + 10);
+        Widest = std::max(Widest, Measure(l.Text));
 }
 
 void TcolorMemo::Layout()
 {
     const int w = width(), h = height();
-    const int vw = sbs->sizeHint().width(), hh = sbv->sizeHint().height();
+    const int vw = BarWidth, hh = BarHeight;
     const int available = w - vw - 8;
     int strip = 0;
     const bool horizontal = available < Widest;
@@ -295,6 +311,7 @@ void TcolorMemo::SetFont(QFont &font)
     if (!QFontDatabase::families().contains(font.family()))
         font.setFamily(QStringLiteral("Monospace"));
     Box->setFont(font);
+    UpdateMetrics();
     LineHeight = QFontMetrics(font).boundingRect(QStringLiteral("WTIjpyg")).height() + 4;
     if (LineHeight <= 4)
         LineHeight = QFontMetrics(font).height() + 4;

@@ -11,7 +11,10 @@
 #include <QFrame>
 #include <QString>
 
+#include <QFontMetrics>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -96,6 +99,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class TColorMemoPaintBox;
@@ -104,6 +108,7 @@ private:
     void Repaint();
     int Measure(const QString &text) const;
     void RemeasureAll();
+    void UpdateMetrics();
     void BuildPopup();
     bool IsSelected(int index) const;
 
@@ -115,6 +120,10 @@ private:
     int LastIndex = -1;
     int LineHeight = 20;
     int Widest = 0;
+    // Kept between layouts: measuring and asking the style cost more than
+    // the rest of an AddLine.
+    std::unique_ptr<QFontMetrics> Metrics;
+    int BarWidth = 0, BarHeight = 0;
     bool SelActive = false;
     int SelStart = 0;
     int SelEnd = 0;

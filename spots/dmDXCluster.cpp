@@ -4,6 +4,7 @@
 #include "core/ConsoleLog.h"
 #include "core/DxccService.h"
 #include "core/MyIni.h"
+#include "core/TextHelpers.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "data/dmSqlRef.h"
@@ -58,16 +59,6 @@ TdmDXCluster::~TdmDXCluster()
 
 namespace {
 
-// Characters of code 32 or less off both ends.
-QString TrimControls(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from].unicode() <= 32)
-        ++from;
-    while (to > from && text[to - 1].unicode() <= 32)
-        --to;
-    return text.mid(from, to - from);
-}
 
 // The text after the first n single-blank-separated fields, trimmed.
 QString AfterFields(const QString &line, int n)
@@ -86,7 +77,7 @@ QString AfterFields(const QString &line, int n)
 
 void TdmDXCluster::ParseSpotLine(const QString &line, QString &call, QString &freq, QString &message)
 {
-    QString s = TrimControls(line);
+    QString s = TrimControlChars(line);
     while (s.contains(QLatin1String("  ")))
         s.replace(QLatin1String("  "), QLatin1String(" "));
     const QStringList fields = s.split(QLatin1Char(' '));

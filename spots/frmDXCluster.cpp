@@ -5,6 +5,7 @@
 #include "core/ConsoleLog.h"
 #include "core/DebugLog.h"
 #include "core/MyIni.h"
+#include "core/TextHelpers.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
@@ -22,15 +23,6 @@ namespace {
 
 const QString Tag = QString::fromLatin1(TfrmDXCluster::cTag);
 
-QString TrimControls(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text[from].unicode() <= 32)
-        ++from;
-    while (to > from && text[to - 1].unicode() <= 32)
-        --to;
-    return text.mid(from, to - from);
-}
 
 TcolorMemo *FillWithMemo(QWidget *parent, QBoxLayout *layout = nullptr)
 {
@@ -69,25 +61,9 @@ TfrmDXCluster::TfrmDXCluster(QWidget *owner) : QWidget(owner, Qt::Window), ui(st
     tmrAutoConnect.setSingleShot(true);
 
     WebMemo = FillWithMemo(ui->pnlWeb);
-    WebMemo->OnLineDblClick = [this](int line, Qt::MouseButton, Qt::KeyboardModifiers) {
-        RunGuarded(this, [this, line] {
-            QString text;
-            TColor tc, bc;
-            qint32 tag;
-            if (WebMemo->ReadLine(text, tc, bc, tag, line))
-                NewQsoFromSpotLine(text);
-        });
-    };
+    OpenQsoOnDoubleClick(WebMemo);
     TelnetMemo = FillWithMemo(ui->pnlTelnet, qobject_cast<QBoxLayout *>(ui->pnlTelnet->layout()));
-    TelnetMemo->OnLineDblClick = [this](int line, Qt::MouseButton, Qt::KeyboardModifiers) {
-        RunGuarded(this, [this, line] {
-            QString text;
-            TColor tc, bc;
-            qint32 tag;
-            if (TelnetMemo->ReadLine(text, tc, bc, tag, line))
-                NewQsoFromSpotLine(text);
-        });
-    };
+    OpenQsoOnDoubleClick(TelnetMemo);
     ChatBackColor = clWindow;
     ui->pnlChat->setAutoFillBackground(true);
     QPalette chatPalette = ui->pnlChat->palette();
@@ -170,6 +146,19 @@ void TfrmDXCluster::StopTelThread()
     delete TelThread.data();
 }
 
+void TfrmDXCluster::OpenQsoOnDoubleClick(TcolorMemo *memo)
+{
+    memo->OnLineDblClick = [this, memo](int line, Qt::MouseButton, Qt::KeyboardModifiers) {
+        RunGuarded(this, [this, memo, line] {
+            QString text;
+            TColor tc, bc;
+            qint32 tag;
+            if (memo->ReadLine(text, tc, bc, tag, line))
+                NewQsoFromSpotLine(text);
+        });
+    };
+}
+
 void TfrmDXCluster::WireNotBuilt()
 {
     for (QPushButton *b : {ui->btnSelect, ui->btnWebConnect, ui->btnClear, ui->btnFont, ui->btnHelp, ui->btnPreferences,
@@ -206,10 +195,7 @@ void TfrmDXCluster::ConnectToTelnet()
         return;
     ReconnectWanted = true;
     try {
-        TelnetClient->SetHost(NodeAddress);
-        TelnetClient->SetPort(quint16(NodePort.trimmed().toUInt()));
-        TelnetClient->Connect();
-        TelnetClient->CallAction();
+        OpenSocket();
     } catch (const std::exception &e) {
         MessageDlg(QStringLiteral("Error!"),
                    QStringLiteral("Cannot connect to telnet!:") + QLatin1Char('\r') + QStringLiteral("Error: ")
@@ -221,6 +207,14 @@ void TfrmDXCluster::ConnectToTelnet()
         ui->btnTelConnect->setText(QStringLiteral("Disconnect"));
         TelnetConnected = true;
     }
+}
+
+void TfrmDXCluster::OpenSocket()
+{
+    TelnetClient->SetHost(NodeAddress);
+    TelnetClient->SetPort(quint16(NodePort.trimmed().toUInt()));
+    TelnetClient->Connect();
+    TelnetClient->CallAction();
 }
 
 void TfrmDXCluster::StopConnections()
@@ -310,10 +304,7 @@ void TfrmDXCluster::WatchdogTimer()
     }
     WriteDebugLog(Tag, QStringLiteral("telnet: reconnecting to ") + NodeAddress + QLatin1Char(':') + NodePort);
     try {
-        TelnetClient->SetHost(NodeAddress);
-        TelnetClient->SetPort(quint16(NodePort.trimmed().toUInt()));
-        TelnetClient->Connect();
-        TelnetClient->CallAction();
+        OpenSocket();
     } catch (const std::exception &e) {
         WriteDebugLog(Tag, QStringLiteral("telnet: reconnect failed: ") + QString::fromUtf8(e.what()));
     }
@@ -333,7 +324,7 @@ void TfrmDXCluster::TelnetReceive()
     LineFramer->Feed(data);
     QString line;
     while (LineFramer->NextLine(line))
-        ProcessLine(TrimControls(line));
+        ProcessLine(TrimControlChars(line));
     const QString pending = LineFramer->Pending().trimmed();
     if (!pending.isEmpty()) {
         if (!NodeUser.isEmpty() && pending.endsWith(QLatin1Char('>'))
@@ -481,22 +472,24 @@ bool TfrmDXCluster::ShowSpot(const QString &, TColor &textColor, QString &countr
     return true;
 }
 
-void TfrmDXCluster::SynTelnet(const QString &text, TColor textColor, TColor backColor)
+void TfrmDXCluster::ShowWhileConnected(TcolorMemo *memo, const QString &text, TColor textColor, TColor backColor)
 {
+    // Lines that arrive after the user disconnected are dropped.
     if (text.isEmpty() || !TelnetConnected)
         return;
-    TelnetMemo->DisableAutoRepaint(true);
-    TelnetMemo->AddLine(text, textColor, backColor, 0);
-    TelnetMemo->DisableAutoRepaint(false);
+    memo->DisableAutoRepaint(true);
+    memo->AddLine(text, textColor, backColor, 0);
+    memo->DisableAutoRepaint(false);
+}
+
+void TfrmDXCluster::SynTelnet(const QString &text, TColor textColor, TColor backColor)
+{
+    ShowWhileConnected(TelnetMemo, text, textColor, backColor);
 }
 
 void TfrmDXCluster::SynChat(const QString &text)
 {
-    if (text.isEmpty() || !TelnetConnected)
-        return;
-    ChatMemo->DisableAutoRepaint(true);
-    ChatMemo->AddLine(text, clWindowText, ChatBackColor, 0);
-    ChatMemo->DisableAutoRepaint(false);
+    ShowWhileConnected(ChatMemo, text, clWindowText, ChatBackColor);
 }
 
 void TfrmDXCluster::NewQsoFromSpotLine(const QString &line)

@@ -102,6 +102,7 @@ public:
     static constexpr const char *cTag = "DXC";
 
 private:
+    void OpenSocket();
     void TelnetConnect();
     void TelnetDisconnect();
     void TelnetReceive();
@@ -113,6 +114,8 @@ private:
     void edtCommandReturn();
     void NotAvailable(const QString &caption);
     void WireNotBuilt();
+    void OpenQsoOnDoubleClick(TcolorMemo *memo);
+    void ShowWhileConnected(TcolorMemo *memo, const QString &text, TColor textColor, TColor backColor);
     QString Now_hhnn() const;
 
     std::unique_ptr<Ui::TfrmDXCluster> ui;

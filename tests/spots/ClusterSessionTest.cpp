@@ -227,10 +227,11 @@ TEST_F(ClusterSessionTest, AnEmptyPasswordOrUserNameAnswersNothing)
     Node.Drop();
     ASSERT_TRUE(Pump([&] { return !Window->TelnetConnected; }));
     Node.ClearReceived();
+    ConfigIni->WriteString(QStringLiteral("DXCluster"), QStringLiteral("StartCmd_win"), QStringLiteral("sh/dx"));
     Window->SetNode(QStringLiteral("Test node"), QStringLiteral("127.0.0.1"), QString::number(Node.Port()), QString(),
                     QStringLiteral("pw"));
     Reconnect();
-    Node.Send("OK1XX de NODE >");
+    Node.Send("\r\nOK1XX de OK2YY: hi\r\n DE NODE >");
     Settle();
     EXPECT_TRUE(NodeLines().isEmpty()) << "no user: no login, no prompt, no start commands";
     EXPECT_TRUE(Panel(Window->ChatMemo).isEmpty());
@@ -298,6 +299,14 @@ TEST_F(ClusterSessionTest, TelnetNegotiationIsRefusedAndNeverReachesThePanels)
     EXPECT_EQ(panel[0], QStringLiteral("Hello node") + QString::fromUtf8("\xEF\xBF\xBD") + QStringLiteral("!"))
         << "IAC IAC is one 0xFF byte; the sub-negotiation is gone";
     EXPECT_EQ(panel[1], QStringLiteral("DX de XX9XX: 14025.0 YY1YY cq 1234Z"));
+
+    // A command cut between two reads is still taken out whole.
+    Node.Send("split \xFF");
+    ASSERT_TRUE(Pump([&] { return Window->LineFramer->Pending() == QStringLiteral("split "); }));
+    Node.Send(QByteArray("\xFD\x05", 2) + "line\r\n");
+    ASSERT_TRUE(Pump([&] { return Node.Raw().contains(QByteArray("\xFF\xFC\x05", 3)); }));
+    ASSERT_TRUE(Pump([&] { return Panel(Window->TelnetMemo).size() == 3; }));
+    EXPECT_EQ(Panel(Window->TelnetMemo)[2], QStringLiteral("split line"));
 }
 
 TEST_F(ClusterSessionTest, SpotsAndTalkLinesReachTheirPanelsThroughTheWorker)

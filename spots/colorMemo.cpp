@@ -258,10 +258,16 @@ bool TcolorMemo::SetLine(const QString &text, TColor textColor, TColor backColor
         return false;
     Tveta &l = Lines[size_t(index)];
     switch (which) {
-    case 0:
+    case 0: {
+        const int before = Measure(l.Text);
         l.Text = text;
-        Widest = std::max(Widest, Measure(text));
+        // Only a change of the widest line needs every line measured again.
+        if (before >= Widest)
+            RemeasureAll();
+        else
+            Widest = std::max(Widest, Measure(text));
         break;
+    }
     case 1: l.TextColor = textColor; break;
     case 2: l.BackColor = backColor; break;
     case 3: l.Tag = tag; break;

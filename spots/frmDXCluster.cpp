@@ -293,7 +293,7 @@ void TfrmDXCluster::WatchdogTimer()
 {
     if (!ReconnectWanted)
         return;
-    if (TelnetClient->Connected()) {
+    if (TelnetConnected && TelnetClient->Connected()) {
         if (Clock() - LastDataTime < 300 * 1000)
             return;
         WriteDebugLog(Tag, QStringLiteral("telnet: no data for ") + QString::number(300)

@@ -246,6 +246,13 @@ TEST_F(ColorMemoTest, AFontThatIsNotInstalledBecomesMonospaceAndTheWidthIsMeasur
     EXPECT_EQ(Memo.WidestLine(), widest);
     EXPECT_TRUE(Memo.HorizontalBar()->isVisibleTo(&Memo));
 
+    // Shortening the widest line narrows the range at the next layout.
+    ASSERT_TRUE(Memo.SetLine(QStringLiteral("now short"), 0, 0, 0, 1, 0));
+    const int midWidth = QFontMetrics(Memo.PaintBox()->font()).horizontalAdvance(QStringLiteral("mid length")) + 10;
+    EXPECT_EQ(Memo.WidestLine(), midWidth);
+    ASSERT_TRUE(Memo.SetLine(longest, 0, 0, 0, 0, 0));
+    EXPECT_EQ(Memo.WidestLine(), widest);
+
     QFont bigger(QStringLiteral("Monospace"), 20);
     Memo.SetFont(bigger);
     EXPECT_EQ(Memo.WidestLine(), QFontMetrics(bigger).horizontalAdvance(longest) + 10);

@@ -135,7 +135,11 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmGrayline, "frmGrayline");
     Create(*this, d, frmCallbook, "frmCallbook");
     Create(*this, d, frmTRXControl, "frmTRXControl");
-    Create(*this, d, frmDXCluster, "frmDXCluster");
+    Create<TfrmDXCluster>(*this, d, frmDXCluster, "frmDXCluster", [] {
+        auto *cluster = new TfrmDXCluster();
+        TfrmNewQSO::StopAllClusterConnections = [cluster] { cluster->StopAllConnections(); };
+        return cluster;
+    });
     Create(*this, d, frmQSODetails, "frmQSODetails");
     Create(*this, d, frmBandMap, "frmBandMap");
     Create(*this, d, frmPropagation, "frmPropagation");
@@ -180,6 +184,7 @@ void TProgramInstances::Release()
     TdmData::WorkingWindow = nullptr;
     TfrmNewQSO::RunLogManager = nullptr;
     TfrmNewQSO::RunPreferences = nullptr;
+    TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

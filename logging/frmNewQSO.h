@@ -84,7 +84,8 @@ public:
     static inline std::function<void(const QString &myLocator)> UpdateGraylineMap;
     static inline std::function<void(const QString &lat, const QString &lon, const QString &dxcc)>
         DrawGraylinePathsToDx;
-    static inline std::function<void(const QString &call, const QString &freq, const QString &mode)>
+    static inline std::function<void(const QString &call, const QString &freq, const QString &mode,
+                                     bool keepSpotMode)>
         NewQSOFromSpot;
     static inline std::function<void()> ClearQSODetails;
     static inline std::function<double()> RigFrequencyMHz; // 0 without a rig

@@ -1,13 +1,126 @@
-// The DX cluster window. Until its own code exists it is an empty window
-// kept in its place in the start-up order.
+// The DX cluster window: its form, the telnet session to a cluster node
+// (connect, login answers, the node's prompt and the start commands, the
+// silence watchdog, line sorting) and the worker that hands spot and chat
+// lines to the coloured panels. Everything but the worker runs on the GUI
+// thread.
 #pragma once
 
-#include "platform/ui/PlaceholderWindow.h"
+#include "spots/RbnLineFramer.h"
+#include "spots/colorMemo.h"
 
-class TfrmDXCluster : public TPlaceholderWindow
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Ui {
+class TfrmDXCluster;
+}
+
+class QAction;
+class QMenu;
+class TTelThread;
+class TTelnetClient;
+
+class TfrmDXCluster : public QWidget
 {
+    Q_OBJECT
 public:
-    explicit TfrmDXCluster(QWidget *owner = nullptr) : TPlaceholderWindow(QStringLiteral("frmDXCluster"), QStringLiteral("DX cluster"), owner) {}
+    explicit TfrmDXCluster(QWidget *owner = nullptr);
+    ~TfrmDXCluster() override;
+
+    Ui::TfrmDXCluster *Form() const { return ui.get(); }
+
+    // ---- Session (GUI thread) ----
+    void ConnectToTelnet();
+    void StopConnections();
+    void StopAllConnections();
+    // Sent and echoed only while the socket is connected.
+    void SendCommand(const QString &command);
+    // The node chosen in the server list or read from the settings.
+    void SetNode(const QString &description, const QString &address, const QString &port, const QString &user,
+                 const QString &password);
+    void btnTelConnectClick(bool realClick);
+    void WatchdogTimer();
+
+    // ---- Judging and display ----
+    // Whether a spot line is shown, with its text colour, background colour
+    // and country; runs on the worker. Until the spot filter exists every
+    // line is shown in the default colours.
+    virtual bool ShowSpot(const QString &spot, TColor &textColor, QString &country, TColor &backColor);
+    void SynTelnet(const QString &text, TColor textColor, TColor backColor);
+    void SynChat(const QString &text);
+    void NewQsoFromSpotLine(const QString &line);
+    // Stops the worker and waits for its end; the destructor does it too.
+    void StopTelThread();
+
+    bool TelnetConnected = false;
+    bool ReconnectWanted = false;
+    bool UserSent = false;
+    bool PasswordSent = false;
+    bool StartCommandsSent = false;
+    // Until the node's prompt, the first spot or the first chat line: the
+    // only time the login and password prompts are answered.
+    bool LoginPhase = false;
+    qint64 LastDataTime = 0; // clock milliseconds
+
+    // The session's and the worker's clock in milliseconds since the epoch,
+    // taken when the window is made; tests put their own in place first.
+    std::function<qint64()> Clock;
+    static inline std::function<qint64()> ClockSource;
+
+    std::mutex QueueLock;
+    std::mutex SettingsLock;
+    QStringList SpotQueue; // under QueueLock
+    QStringList ChatQueue; // under QueueLock
+
+    TcolorMemo *WebMemo = nullptr;
+    TcolorMemo *TelnetMemo = nullptr;
+    TcolorMemo *ChatMemo = nullptr;
+    TTelnetClient *TelnetClient = nullptr;
+    TRbnLineFramer *LineFramer = nullptr;
+    QTimer Watchdog;
+    QTimer tmrSpots;
+    QTimer tmrAutoConnect;
+    QMenu *popPreferences = nullptr;
+    QAction *mnuCallalert = nullptr;
+    QAction *mnuSkimAllowFreq = nullptr;
+    QAction *mnuSkimQSLCheck = nullptr;
+    bool WebConnected = false;
+    bool WebRunning = false;
+    bool FirstWebFetch = true;
+    std::array<QString, 5> History;
+    int HistoryIndex = 0;
+    TColor ChatBackColor = clWindow;
+
+    // Messages the worker writes to the debug log carry this tag.
+    static constexpr const char *cTag = "DXC";
+
+private:
+    void OpenSocket();
+    void TelnetConnect();
+    void TelnetDisconnect();
+    void TelnetReceive();
+    void TelnetError(const QString &message);
+    void ProcessLogin(const QString &line);
+    void ProcessLine(const QString &line);
+    void SendStartCommands();
+    void SkimmerClick(const QString &line, bool &drop);
+    void edtCommandReturn();
+    void NotAvailable(const QString &caption);
+    void WireNotBuilt();
+    void OpenQsoOnDoubleClick(TcolorMemo *memo);
+    void ShowWhileConnected(TcolorMemo *memo, const QString &text, TColor textColor, TColor backColor);
+    QString Now_hhnn() const;
+
+    std::unique_ptr<Ui::TfrmDXCluster> ui;
+    QString NodeDescription, NodeAddress, NodePort, NodeUser, NodePassword;
+    QPointer<TTelThread> TelThread;
 };
 
 inline TfrmDXCluster *frmDXCluster = nullptr;

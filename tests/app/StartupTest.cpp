@@ -12,6 +12,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlgRecorder.h"
 #include "platform/ui/PlaceholderWindow.h"
+#include "spots/dmDXCluster.h"
+#include "spots/frmDXCluster.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TempShareDir.h"
@@ -157,6 +159,26 @@ TEST_F(StartupTest, FirstStartOpensTheLogShowsTheChangelogOnceAndWarnsOfTheMissi
     ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("Call"), QStringLiteral("OK1XYZ"));
     frmNewQSO->StartStartupChecks();
     EXPECT_EQ(UpdateChecks, 1);
+}
+
+TEST_F(StartupTest, TheClusterWindowAndModuleAreTheRealOnes)
+{
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_NE(frmDXCluster, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmDXCluster));
+    for (const char *name : {"pgDXCluster", "tabWeb", "tabTelnet", "tabFkeys", "pnlTelnet", "pnlChat", "pnlWeb",
+                             "btnTelConnect", "btnSelect", "edtTelAddress", "edtCommand", "edtF10", "trChatSize"})
+        EXPECT_NE(frmDXCluster->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    for (const QLabel *label : frmDXCluster->findChildren<QLabel *>())
+        EXPECT_NE(label->text(), QStringLiteral("This window is not available yet."));
+
+    QString call, freq, message, mode, band;
+    dmDXCluster->ParseSpotLine(QStringLiteral("DX de XX9XX: 14025.0 yy1yy cq 1234Z"), call, freq, message);
+    EXPECT_EQ(call + "|" + freq + "|" + message, QStringLiteral("YY1YY|14025.0|cq"));
+    ASSERT_TRUE(dmDXCluster->BandModFromFreq(freq, mode, band));
+    EXPECT_EQ(band + "|" + mode, QStringLiteral("20M|CW"));
 }
 
 TEST_F(StartupTest, AnOlderVersionInTheLoginFileCountsAsNew)

@@ -97,6 +97,9 @@ public:
     void SetStatusPanelText(int panel, const QString &text);
 
     bool RefreshBusy = false;
+    // The export being prepared is an HTML export (false: ADIF); set by the
+    // Export menu before it shows the column dialog.
+    bool ExportToHtml = false;
     // Start folder of the window's file dialogs (the data folder, set at show).
     QString FileDialogDir;
     QTimer *tmrTime;

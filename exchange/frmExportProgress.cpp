@@ -1,0 +1,266 @@
+#include "exchange/frmExportProgress.h"
+
+#include "ui_frmExportProgress.h"
+
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/SqlCursor.h"
+#include "data/dmData.h"
+#include "data/dmSqlImpExp.h"
+#include "data/dmSqlUserData.h"
+#include "exchange/AdifWriter.h"
+#include "platform/HavrikError.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+constexpr qsizetype cWriteBuffer = 65536;
+// Rows a forward-only export cursor fetches at a time.
+constexpr int cExportPacket = 1000;
+} // namespace
+
+TfrmExportProgress::TfrmExportProgress(QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::TfrmExportProgress>())
+{
+    ui->setupUi(this);
+    tmrExport = new QTimer(this);
+    tmrExport->setObjectName(QStringLiteral("tmrExport"));
+    tmrExport->setInterval(1000);
+    connect(tmrExport, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrExportTimer(); }); });
+    FormCreate();
+}
+
+TfrmExportProgress::~TfrmExportProgress() = default;
+
+void TfrmExportProgress::FormCreate()
+{
+    ExportStarted = false;
+    IsBackup = false;
+    tmrExport->start();
+}
+
+void TfrmExportProgress::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        RunGuarded(this, [this] { FormShow(); });
+}
+
+void TfrmExportProgress::FormShow()
+{
+    if (dmUtils)
+        dmUtils->ApplyFontSettings(this);
+}
+
+void TfrmExportProgress::closeEvent(QCloseEvent *event)
+{
+    if (FBusy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmExportProgress::reject()
+{
+    if (!FBusy)
+        QDialog::reject();
+}
+
+void TfrmExportProgress::tmrExportTimer()
+{
+    tmrExport->stop();
+    if (ExportStarted)
+        return;
+    ExportStarted = true;
+    switch (ExportType) {
+    case 0:
+    case 2:
+        ui->lblComment->setText(QStringLiteral("Exporting to ADIF file ..."));
+        ExportADIF();
+        break;
+    case 1:
+        ui->lblComment->setText(QStringLiteral("Exporting to HTML file ..."));
+        ExportHTML();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmExportProgress::ExportHTML()
+{
+    MessageDlg(QStringLiteral("Info ..."), QStringLiteral("HTML export is not available yet."), mtInformation, mbOK,
+               this);
+    done(QDialog::Rejected);
+}
+
+void TfrmExportProgress::MoveBackupToTemporaryFolder()
+{
+    // Not built yet: the backup is written at FileName itself.
+}
+
+void TfrmExportProgress::FinishBackup(bool succeeded)
+{
+    // Not built yet: no packing and no second copy.
+    (void)succeeded;
+}
+
+void TfrmExportProgress::LoadColumns()
+{
+    if (!ConfigIni)
+        throw EHavrikError(QStringLiteral("No log is open."));
+    Flags = LoadExportColumnFlags(*ConfigIni);
+}
+
+void TfrmExportProgress::FlushBuffer()
+{
+    if (Buffer.isEmpty())
+        return;
+    if (File->write(Buffer) != Buffer.size())
+        throw EHavrikError(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString());
+    Buffer.clear();
+}
+
+void TfrmExportProgress::ExportADIF()
+{
+    // Columns and target.
+    if (ExportType == 2) {
+        Flags = BackupExportColumnFlags();
+        MoveBackupToTemporaryFolder();
+    } else {
+        LoadColumns();
+    }
+
+    // Open and header: a failure here leaves the window open, and the
+    // unfinished copy goes with the save file.
+    File = std::make_unique<QSaveFile>(FileName);
+    if (!File->open(QIODevice::WriteOnly)) {
+        const QString reason = File->errorString();
+        File.reset();
+        throw EHavrikError(QStringLiteral("Cannot create ") + FileName + QStringLiteral(": ") + reason);
+    }
+    Buffer.clear();
+    Buffer.reserve(cWriteBuffer + 4096);
+    try {
+        Buffer += (AdifHeaderLines(true).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+        FlushBuffer();
+    } catch (...) {
+        File.reset();
+        throw;
+    }
+
+    // From here on the closing step runs whatever happens.
+    FBusy = true;
+    bool succeeded = false;
+    try {
+        RecordCounter = 0;
+        Notes.clear();
+        ui->pBarProg->setValue(0);
+        ui->pBarProg->setMaximum(qMax(dmData->GetQSOCount(), 0));
+        dmSqlUserData->LoadProfileCache();
+        if (Flags[ecNote])
+            dmSqlUserData->GetAllNotes(Notes);
+        StationCall = ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString());
+
+        if (!IsBackup && dmData->IsFilter) {
+            WalkSource(dmData->qHAVRIK);
+        } else {
+            TSQLQuery *cursor = dmSqlImpExp->ListCursor()->Query();
+            const int packets = cursor->PacketRecords();
+            const bool forward = cursor->UniDirectional();
+            auto restore = [&] {
+                dmSqlImpExp->CloseList();
+                cursor->SetPacketRecords(packets);
+                cursor->SetUniDirectional(forward);
+            };
+            dmSqlImpExp->CloseList();
+            // The whole log is read a packet at a time, not held in memory.
+            cursor->SetUniDirectional(true);
+            cursor->SetPacketRecords(cExportPacket);
+            try {
+                WalkSource(dmSqlImpExp->OpenExportQsos(Flags.AscTime));
+            } catch (...) {
+                restore();
+                throw;
+            }
+            restore();
+        }
+        FlushBuffer();
+        succeeded = true;
+    } catch (...) {
+        FinishExport(false);
+        throw;
+    }
+    FinishExport(succeeded);
+}
+
+void TfrmExportProgress::FinishExport(bool succeeded)
+{
+    QString failure;
+    if (File) {
+        if (succeeded && !File->commit()) {
+            succeeded = false;
+            failure = QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString();
+        }
+        // Without a commit the save file removes its unfinished copy.
+        File.reset();
+    }
+    Buffer.clear();
+    if (ExportType == 2)
+        FinishBackup(succeeded);
+    else if (succeeded)
+        ShowMessage(QStringLiteral("Export complete.\nFile: ") + FileName, this);
+    if (dmSqlUserData)
+        dmSqlUserData->ClearProfileCache();
+    Notes.clear();
+    FBusy = false;
+    done(succeeded ? QDialog::Accepted : QDialog::Rejected);
+    if (!failure.isEmpty())
+        throw EHavrikError(failure);
+}
+
+void TfrmExportProgress::WalkSource(TDataSet *source)
+{
+    const bool list = source == dmData->qHAVRIK;
+    qint64 listRow = 0;
+    if (list) {
+        // The grid learns of every row before the walk stops its updates.
+        source->FetchMore(-1);
+        listRow = source->RecNo();
+    }
+    // The log window's list is back on the row the user left it on.
+    auto restoreList = [&] {
+        if (list && listRow > 0 && source->Active()) {
+            source->SetRecNo(listRow);
+            emit source->AfterScroll();
+        }
+    };
+    try {
+        const QSignalBlocker hold(list ? source : nullptr);
+        const TSourceFields fields(source);
+        source->First();
+        while (!source->Eof()) {
+            WriteAdifRecord(fields);
+            ui->pBarProg->setValue(ui->pBarProg->value() + 1);
+            if (RecordCounter % 1000 == 0) {
+                repaint();
+                QCoreApplication::processEvents();
+            }
+            ++RecordCounter;
+            source->Next();
+        }
+    } catch (...) {
+        restoreList();
+        throw;
+    }
+    restoreList();
+}

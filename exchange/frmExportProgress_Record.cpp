@@ -1,0 +1,258 @@
+// One QSO of the ADIF job: its values made from the source row, and the
+// fields the column choice switches on.
+#include "exchange/frmExportProgress.h"
+
+#include "core/TextHelpers.h"
+#include "core/dmUtils.h"
+#include "data/dmDXCC.h"
+#include "data/dmData.h"
+#include "data/dmSqlUserData.h"
+#include "exchange/AdifWriter.h"
+#include "logging/dmSatellite.h"
+#include "platform/db/DataSet.h"
+
+#include <QLocale>
+
+namespace {
+QString FreqText(const TField *field)
+{
+    return QString::number(field->AsFloat(), 'f', QLocale::FloatingPointShortest);
+}
+
+// "YYYY-MM-DD" of a column that holds a valid date, else empty.
+QString ValidDateText(const TField *field)
+{
+    const QString text = AdifDateColumnText(field);
+    if (!dmUtils->IsDateValid(text))
+        return QString();
+    const std::optional<QDate> date = dmUtils->ParseIsoDate(text);
+    return date ? date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The first blank-delimited word.
+QString FirstWord(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    return blank < 0 ? trimmed : trimmed.left(blank);
+}
+
+QString QslSentCode(const QString &qsl_s)
+{
+    if (qsl_s.isEmpty())
+        return QStringLiteral("N");
+    if (qsl_s.contains(QLatin1Char('S')))
+        return QStringLiteral("R");
+    if (qsl_s.startsWith(QLatin1Char('N')))
+        return QStringLiteral("I");
+    return QStringLiteral("Y");
+}
+} // namespace
+
+TfrmExportProgress::TSourceFields::TSourceFields(const TDataSet *source)
+{
+    auto f = [source](const char *name) { return source->FieldByName(QLatin1String(name)); };
+    qsodate = f("qsodate");
+    time_on = f("time_on");
+    time_off = f("time_off");
+    callsign = f("callsign");
+    freq = f("freq");
+    mode = f("mode");
+    rst_s = f("rst_s");
+    rst_r = f("rst_r");
+    name = f("name");
+    qth = f("qth");
+    qsl_s = f("qsl_s");
+    qsl_r = f("qsl_r");
+    qsl_via = f("qsl_via");
+    iota = f("iota");
+    pwr = f("pwr");
+    itu = f("itu");
+    waz = f("waz");
+    loc = f("loc");
+    my_loc = f("my_loc");
+    county = f("county");
+    award = f("award");
+    remarks = f("remarks");
+    dxcc_ref = f("dxcc_ref");
+    profile = f("profile");
+    state = f("state");
+    lotw_qslsdate = f("lotw_qslsdate");
+    lotw_qslrdate = f("lotw_qslrdate");
+    lotw_qsls = f("lotw_qsls");
+    lotw_qslr = f("lotw_qslr");
+    cont = f("cont");
+    qsls_date = f("qsls_date");
+    qslr_date = f("qslr_date");
+    eqsl_qsl_sent = f("eqsl_qsl_sent");
+    eqsl_qslsdate = f("eqsl_qslsdate");
+    eqsl_qsl_rcvd = f("eqsl_qsl_rcvd");
+    eqsl_qslrdate = f("eqsl_qslrdate");
+    rxfreq = f("rxfreq");
+    satellite = f("satellite");
+    prop_mode = f("prop_mode");
+    srx = f("srx");
+    stx = f("stx");
+    srx_string = f("srx_string");
+    stx_string = f("stx_string");
+    contestname = f("contestname");
+    dok = f("dok");
+    operator_ = f("operator");
+}
+
+void TfrmExportProgress::WriteLineEnd()
+{
+    Buffer += "\r\n";
+    LineLength = 0;
+}
+
+void TfrmExportProgress::WriteWrappedField(const QString &field)
+{
+    const QByteArray bytes = field.toUtf8();
+    Buffer += bytes;
+    LineLength = static_cast<quint16>(LineLength + bytes.size());
+    if (LineLength > 200)
+        WriteLineEnd();
+}
+
+void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
+{
+    const TdmUtils &u = *dmUtils;
+    auto field = [&](const char *name, const QString &value) {
+        WriteWrappedField(u.FormatAdifField(QLatin1Char('<') + QLatin1String(name), value));
+    };
+    auto whenSet = [&](bool on, const char *name, const QString &value) {
+        if (on && !value.isEmpty())
+            field(name, value);
+    };
+    auto text = [](const TField *column) { return column->AsString(); };
+
+    LineLength = 0;
+    const QString date = AdifDateColumnText(f.qsodate);
+    if (Flags[ecDate])
+        field("QSO_DATE", AdifDateFromIso(date));
+    if (Flags[ecTimeOn])
+        field("TIME_ON", AdifTimeFromHhMm(text(f.time_on)));
+    if (Flags[ecTimeOff]) {
+        const QString off = text(f.time_off);
+        if (u.IsTimeValid(off))
+            field("TIME_OFF", AdifTimeFromHhMm(off));
+    }
+    field("STATION_CALLSIGN", StationCall);
+    const QString call = text(f.callsign);
+    if (Flags[ecCallSign])
+        field("CALL", u.RemoveLineFeeds(call));
+    if (Flags[ecMode]) {
+        QString mode, submode;
+        u.ModeFromHvk(text(f.mode), mode, submode, dmData && dmData->DebugLevel >= 1);
+        field("MODE", mode);
+        if (!submode.isEmpty())
+            field("SUBMODE", submode);
+    }
+    QString freq = FreqText(f.freq);
+    const qsizetype comma = freq.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        freq[comma] = QLatin1Char('.');
+    if (Flags[ecFreq]) {
+        field("FREQ", freq);
+        field("BAND", u.BandFromFreq(freq).toLower());
+    }
+    if (Flags[ecRstS])
+        field("RST_SENT", FirstWord(text(f.rst_s)));
+    if (Flags[ecRstR])
+        field("RST_RCVD", FirstWord(text(f.rst_r)));
+    whenSet(Flags[ecContestName], "CONTEST_ID", text(f.contestname));
+    whenSet(Flags[ecContestNr], "STX", text(f.stx));
+    whenSet(Flags[ecContestNr], "SRX", text(f.srx));
+    whenSet(Flags[ecContestMsg], "STX_STRING", text(f.stx_string));
+    whenSet(Flags[ecContestMsg], "SRX_STRING", text(f.srx_string));
+    whenSet(Flags[ecName], "NAME", text(f.name));
+    whenSet(Flags[ecQth], "QTH", text(f.qth));
+    const QString qsl_s = text(f.qsl_s);
+    const QString qsl_r = text(f.qsl_r);
+    if (Flags[ecQslS])
+        field("QSL_SENT", QslSentCode(qsl_s));
+    if (Flags[ecQslR])
+        field("QSL_RCVD", qsl_r.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
+    whenSet(Flags[ecQslVia], "QSL_VIA", text(f.qsl_via));
+    whenSet(Flags[ecIota], "IOTA", text(f.iota));
+    const QString loc = text(f.loc);
+    const QString my_loc = text(f.my_loc);
+    if (Flags[ecLocator] && u.IsLocatorValid(loc))
+        field("GRIDSQUARE", u.NormalizeLocator(loc));
+    if (Flags[ecMyLoc] && u.IsLocatorValid(my_loc))
+        field("MY_GRIDSQUARE", u.NormalizeLocator(my_loc));
+    const QString op = text(f.operator_);
+    if (Flags[ecOperator] && !op.isEmpty() && op != StationCall)
+        field("OPERATOR", op);
+    if (Flags[ecDistance]) {
+        QString distance, azimuth;
+        u.LocatorDistanceAzimuth(u.CompleteLocator(my_loc), loc, distance, azimuth);
+        whenSet(true, "DISTANCE", distance);
+    }
+    whenSet(Flags[ecAward], "AWARD", text(f.award));
+    if (Flags[ecPower])
+        whenSet(true, "TX_PWR", u.ExtractNumber(text(f.pwr)));
+    const QString dxcc_ref = text(f.dxcc_ref);
+    if (Flags[ecDxcc] && !dxcc_ref.isEmpty()) {
+        field("APP_HAVRIK_DXCC", dxcc_ref);
+        field("DXCC", QString::number(dmDXCC ? dmDXCC->AdifFromPfx(dxcc_ref) : 0));
+    }
+    const QString remarks = text(f.remarks);
+    if (Flags[ecRemarks] && !remarks.isEmpty())
+        field("COMMENT", TrimControlChars(remarks));
+    if (Flags[ecNote]) {
+        const QString note = Notes.value(call);
+        if (!note.isEmpty())
+            field("NOTES", TrimControlChars(note));
+    }
+    whenSet(Flags[ecItu], "ITUZ", text(f.itu));
+    whenSet(Flags[ecWaz], "CQZ", text(f.waz));
+    whenSet(Flags[ecState], "STATE", text(f.state));
+    whenSet(Flags[ecCounty], "CNTY", text(f.county));
+    whenSet(Flags[ecQslS], "APP_HAVRIK_QSLS", qsl_s);
+    whenSet(Flags[ecQslR], "APP_HAVRIK_QSLR", qsl_r);
+    if (Flags[ecProfile]) {
+        const int number = f.profile->AsInteger();
+        if (number != 0 && number != -1) {
+            // The profile always begins a line.
+            WriteLineEnd();
+            field("APP_HAVRIK_PROFILE", TrimControlChars(dmSqlUserData->GetCachedProfile(number)));
+        }
+    }
+    whenSet(Flags[ecLQslS], "LOTW_QSL_SENT", text(f.lotw_qsls));
+    if (Flags[ecLQslSDate])
+        whenSet(true, "LOTW_QSLSDATE", AdifDateFromIso(ValidDateText(f.lotw_qslsdate)));
+    if (Flags[ecLQslR] && text(f.lotw_qslr) == QLatin1String("L"))
+        field("LOTW_QSL_RCVD", QStringLiteral("Y"));
+    if (Flags[ecLQslRDate])
+        whenSet(true, "LOTW_QSLRDATE", AdifDateFromIso(ValidDateText(f.lotw_qslrdate)));
+    // Through the formatter like every field, so its length is the value's.
+    whenSet(Flags[ecContinent], "CONT", text(f.cont));
+    if (Flags[ecQslSDate])
+        whenSet(true, "QSLSDATE", AdifDateFromIso(ValidDateText(f.qsls_date)));
+    if (Flags[ecQslRDate])
+        whenSet(true, "QSLRDATE", AdifDateFromIso(ValidDateText(f.qslr_date)));
+    whenSet(Flags[eceQslS], "EQSL_QSL_SENT", text(f.eqsl_qsl_sent));
+    if (Flags[eceQslSDate])
+        whenSet(true, "EQSL_QSLSDATE", AdifDateFromIso(AdifDateColumnText(f.eqsl_qslsdate)));
+    if (Flags[eceQslR] && text(f.eqsl_qsl_rcvd) == QLatin1String("E"))
+        field("EQSL_QSL_RCVD", QStringLiteral("Y"));
+    if (Flags[eceQslRDate])
+        whenSet(true, "EQSL_QSLRDATE", AdifDateFromIso(AdifDateColumnText(f.eqsl_qslrdate)));
+    const QString prop = text(f.prop_mode);
+    whenSet(Flags[ecProp], "PROP_MODE", prop);
+    whenSet(Flags[ecSatName], "SAT_NAME", text(f.satellite));
+    const QString rxfreq = FreqText(f.rxfreq);
+    if (Flags[ecSatMode] && prop == QLatin1String("SAT"))
+        whenSet(true, "SAT_MODE", TdmSatellite::GetSatMode(freq, rxfreq));
+    if (Flags[ecRxFreq] && !rxfreq.isEmpty() && rxfreq != QLatin1String("0")) {
+        field("FREQ_RX", rxfreq);
+        field("BAND_RX", u.BandFromFreq(rxfreq));
+    }
+    whenSet(Flags[ecDarcDok], "DARC_DOK", text(f.dok));
+    WriteLineEnd();
+    Buffer += "<EOR>\r\n";
+    if (Buffer.size() >= 65536)
+        FlushBuffer();
+}

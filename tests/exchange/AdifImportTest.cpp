@@ -4,6 +4,7 @@
 
 #include "core/dmUtils.h"
 #include "data/SqlCursor.h"
+#include "exchange/frmExportProgress.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 
@@ -464,23 +465,19 @@ TEST_P(TAdifRoundTripTest, AHundredThousandQsosComeBackWholeWithFreshStatistics)
     const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM havrik_main ORDER BY qsodate, time_on");
     const QStringList source = Rows(select);
     ASSERT_EQ(source.size(), count);
-    // The file, written from the log through the program's field writer.
-    QByteArray adif = "<ADIF_VER:5>3.1.0<EOH>\n";
-    static const char *tags[] = {"QSO_DATE", "TIME_ON", "TIME_OFF", "CALL", "BAND", "MODE", "FREQ", "NAME", "QTH",
-                                 "COMMENT", "APP_HAVRIK_QSLS", "APP_HAVRIK_QSLR"};
-    for (const QString &row : source) {
-        const QStringList v = row.split(QLatin1Char('|'));
-        QString r;
-        for (int i = 0; i < v.size(); ++i) {
-            QString value = v[i];
-            if (i == 0 || i == 1 || i == 2)
-                value.remove(QLatin1Char('-')).remove(QLatin1Char(':'));
-            if (!value.isEmpty())
-                r += Utils->FormatAdifField(QLatin1Char('<') + QLatin1String(tags[i]), value) + QLatin1Char(' ');
-        }
-        adif += r.toUtf8() + "<EOR>\n";
+    // The file, written by the program's ADIF export with the compared columns.
+    const QString path = Home.filePath(QStringLiteral("roundtrip.adi"));
+    ConfigIni->WriteBool(QStringLiteral("Export"), QStringLiteral("time_off"), true);
+    ConfigIni->WriteBool(QStringLiteral("Export"), QStringLiteral("Remarks"), true);
+    {
+        TMessageDlgRecorder exportBoxes;
+        TfrmExportProgress exporter;
+        exporter.FileName = path;
+        exporter.show();
+        Quiet([&] { exporter.tmrExportTimer(); });
+        ASSERT_EQ(exportBoxes.Calls().size(), 1u);
+        ASSERT_EQ(exportBoxes.Last().Text, QStringLiteral("Export complete.\nFile: ") + path);
     }
-    const QString path = WriteAdif(QStringLiteral("roundtrip.adi"), adif);
     Quiet([&] {
         const QString file = Dm->CreateSqliteLog(QStringLiteral("Log 002"), 0);
         Dm->OpenLog(ReadSqliteLogNumber(file));

@@ -1,0 +1,109 @@
+// A log exported with every column and read back by the ADIF import into an
+// emptied log keeps every exported column, on both engines; the import's
+// large round trip runs through the same export.
+#include "tests/exchange/AdifExportFixture.h"
+
+#include "exchange/frmAdifImport.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class TAdifExportRoundTripTest : public TAdifExportTest
+{
+protected:
+    void SetUp() override
+    {
+        TAdifExportTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Dm->UserHomeDir = Files.path() + QLatin1Char('/');
+    }
+    void TearDown() override
+    {
+        Quiet([&] { Import.reset(); });
+        TAdifExportTest::TearDown();
+    }
+    void ImportFile(const QString &path)
+    {
+        Import = std::make_unique<TfrmAdifImport>();
+        Import->show();
+        Import->findChild<QLabel *>(QStringLiteral("lblFileName"))->setText(path);
+        Quiet([&] { Import->findChild<QPushButton *>(QStringLiteral("btnImport"))->click(); });
+    }
+    std::unique_ptr<TfrmAdifImport> Import;
+};
+
+TEST_P(TAdifExportRoundTripTest, EveryExportedColumnComesBack)
+{
+    Exec(QStringLiteral("INSERT INTO profiles (nr, locator, qth, rig, remarks, visible) "
+                        "VALUES (3, 'JO70FD', 'Praha', 'IC-7300', '', 1)"));
+    // Values as the QSO window stores them; where the export changes a
+    // value on purpose, the expected row below says so.
+    AddQso({{"qsodate", "2025-01-05"}, {"time_on", "13:45"}, {"time_off", "13:52"}, {"callsign", "DL1ABC"},
+            {"freq", "14.025"}, {"band", "20M"}, {"mode", "CW"}, {"rst_s", "599 TNX"}, {"rst_r", "579"},
+            {"name", "Hans"}, {"qth", "Berlin"}, {"qsl_s", "B"}, {"qsl_r", "Q"}, {"qsl_via", "DL9ZZ"},
+            {"iota", "EU-005"}, {"pwr", "100 W"}, {"itu", "28"}, {"waz", "14"}, {"loc", "JO62qm"},
+            {"my_loc", "JO70fd"}, {"county", "Berlin"}, {"award", "WAB"}, {"remarks", "first QSO"},
+            {"state", "BE"}, {"cont", "EU"}, {"profile", "3"}, {"lotw_qsls", "Y"}, {"lotw_qslsdate", "2025-01-10"},
+            {"lotw_qslr", "L"}, {"lotw_qslrdate", "2025-01-12"}, {"qsls_date", "2025-01-20"},
+            {"qslr_date", "2025-02-01"}, {"eqsl_qsl_sent", "Y"}, {"eqsl_qslsdate", "2025-01-11"},
+            {"eqsl_qsl_rcvd", "E"}, {"eqsl_qslrdate", "2025-01-13"}, {"contestname", "CQ-WW-CW"}, {"stx", "12"},
+            {"srx", "345"}, {"stx_string", "EU"}, {"srx_string", "DL"}, {"dok", "B01"}, {"operator", "OK1XYZ"}});
+    AddQso({{"qsodate", "2025-02-07"}, {"time_on", "09:05"}, {"time_off", "09:06"}, {"callsign", "DK0SAT"},
+            {"freq", "145.9"}, {"band", "2M"}, {"mode", "FT4"}, {"rst_s", "-10"}, {"rst_r", "-12"},
+            {"name", "Jiří"}, {"qth", "Köln"}, {"qsl_s", "SB"}, {"qsl_via", ""}, {"pwr", "5"}, {"loc", "JO30rv"},
+            {"remarks", "via AO-7"}, {"cont", "EU"}, {"prop_mode", "SAT"}, {"satellite", "AO-7"},
+            {"rxfreq", "435.1"}, {"operator", "XX9XX"}});
+    AllColumns();
+    const QString columns = QStringLiteral(
+        "qsodate,time_on,time_off,callsign,freq,band,mode,rst_s,rst_r,name,qth,qsl_s,qsl_r,qsl_via,iota,pwr,itu,"
+        "waz,loc,my_loc,county,award,remarks,state,cont,profile,adif,lotw_qsls,lotw_qslsdate,lotw_qslr,"
+        "lotw_qslrdate,qsls_date,qslr_date,eqsl_qsl_sent,eqsl_qslsdate,eqsl_qsl_rcvd,eqsl_qslrdate,prop_mode,"
+        "satellite,rxfreq,contestname,stx,srx,stx_string,srx_string,dok,operator");
+    const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM havrik_main ORDER BY qsodate");
+    QStringList expected = Rows(select);
+    ASSERT_EQ(expected.size(), 2);
+    auto change = [&](int row, const char *column, const QString &value) {
+        QStringList v = expected[row].split(QLatin1Char('|'));
+        v[columns.split(QLatin1Char(',')).indexOf(QLatin1String(column))] = value;
+        expected[row] = v.join(QLatin1Char('|'));
+    };
+    change(0, "rst_s", QStringLiteral("599"));
+    change(0, "pwr", QStringLiteral("100"));
+
+    RunExport(Target());
+    ASSERT_EQ(Boxes->Calls().size(), 1u) << Boxes->Last().Text.toStdString();
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    TMessageDlgRecorder boxes;
+    ImportFile(Target());
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(Import->findChild<QLabel *>(QStringLiteral("lblErrors"))->text(), QStringLiteral("0"));
+    QStringList imported = Rows(select);
+    ASSERT_EQ(imported.size(), 2);
+    // The operator equal to the station call was left out of the file.
+    const QStringList cols = columns.split(QLatin1Char(','));
+    const int op = cols.indexOf(QStringLiteral("operator"));
+    QStringList second = imported[1].split(QLatin1Char('|'));
+    EXPECT_TRUE(second[op] == QStringLiteral("~") || second[op].isEmpty()) << second[op].toStdString();
+    second[op] = expected[1].split(QLatin1Char('|'))[op];
+    imported[1] = second.join(QLatin1Char('|'));
+    // A column without a value is written as no field at all; it comes
+    // back as the import's empty value.
+    auto value = [&](const QString &v, int i) {
+        if (v == QLatin1String("~") || (cols[i] == QLatin1String("rxfreq") && v == QLatin1String("0")))
+            return std::string();
+        return v.toStdString();
+    };
+    for (int row = 0; row < 2; ++row) {
+        const QStringList want = expected[row].split(QLatin1Char('|'));
+        const QStringList got = imported[row].split(QLatin1Char('|'));
+        for (int i = 0; i < cols.size(); ++i)
+            EXPECT_EQ(value(got[i], i), value(want[i], i)) << "row " << row << " column " << cols[i].toStdString();
+    }
+}
+
+HAVRIK_DATA_MODULE_ENGINES(TAdifExportRoundTripTest);
+
+} // namespace

@@ -164,6 +164,8 @@ void TfrmExportProgress::ExportADIF()
     try {
         RecordCounter = 0;
         Notes.clear();
+        ModeCache.clear();
+        BandCache.clear();
         ui->pBarProg->setValue(0);
         ui->pBarProg->setMaximum(qMax(dmData->GetQSOCount(), 0));
         dmSqlUserData->LoadProfileCache();
@@ -222,6 +224,8 @@ void TfrmExportProgress::FinishExport(bool succeeded)
     if (dmSqlUserData)
         dmSqlUserData->ClearProfileCache();
     Notes.clear();
+    ModeCache.clear();
+    BandCache.clear();
     FBusy = false;
     done(succeeded ? QDialog::Accepted : QDialog::Rejected);
     if (!failure.isEmpty())

@@ -7,10 +7,12 @@
 #include "exchange/ExportColumns.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMap>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QSaveFile;
 class QTimer;
@@ -71,7 +73,13 @@ private:
     };
 
     void WriteAdifRecord(const TSourceFields &f);
-    void WriteWrappedField(const QString &field);
+    void WriteWrappedField(const QByteArray &field);
+    // name and value as one field, through WriteWrappedField.
+    void WriteField(const char *name, const QString &value);
+    // The conversions of a job, by their argument: few different values
+    // stand in a log.
+    const std::pair<QString, QString> &ExportMode(const QString &mode);
+    const QString &BandOf(const QString &freq);
     void WriteLineEnd();
     void FlushBuffer();
     void WalkSource(TDataSet *source);
@@ -85,6 +93,8 @@ private:
     QByteArray Buffer;
     TExportColumnFlags Flags;
     QMap<QString, QString> Notes;
+    QHash<QString, std::pair<QString, QString>> ModeCache;
+    QHash<QString, QString> BandCache;
     QString StationCall;
     quint16 LineLength = 0;
     qint64 RecordCounter = 0;

@@ -106,21 +106,56 @@ void TfrmExportProgress::WriteLineEnd()
     LineLength = 0;
 }
 
-void TfrmExportProgress::WriteWrappedField(const QString &field)
+void TfrmExportProgress::WriteWrappedField(const QByteArray &field)
 {
-    const QByteArray bytes = field.toUtf8();
-    Buffer += bytes;
-    LineLength = static_cast<quint16>(LineLength + bytes.size());
+    Buffer += field;
+    LineLength = static_cast<quint16>(LineLength + field.size());
     if (LineLength > 200)
         WriteLineEnd();
+}
+
+void TfrmExportProgress::WriteField(const char *name, const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    if (bytes.size() != value.size()) {
+        // Not ASCII: the formatter decides on the _INTL form.
+        WriteWrappedField(dmUtils->FormatAdifField(QLatin1Char('<') + QLatin1String(name), value).toUtf8());
+        return;
+    }
+    QByteArray field;
+    field.reserve(bytes.size() + 32);
+    field += '<';
+    field += name;
+    field += ':';
+    field += QByteArray::number(bytes.size());
+    field += '>';
+    field += bytes;
+    WriteWrappedField(field);
+}
+
+const std::pair<QString, QString> &TfrmExportProgress::ExportMode(const QString &mode)
+{
+    auto it = ModeCache.find(mode);
+    if (it == ModeCache.end()) {
+        std::pair<QString, QString> converted;
+        dmUtils->ModeFromHvk(mode, converted.first, converted.second, dmData && dmData->DebugLevel >= 1);
+        it = ModeCache.insert(mode, converted);
+    }
+    return *it;
+}
+
+const QString &TfrmExportProgress::BandOf(const QString &freq)
+{
+    auto it = BandCache.find(freq);
+    if (it == BandCache.end())
+        it = BandCache.insert(freq, dmUtils->BandFromFreq(freq));
+    return *it;
 }
 
 void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
 {
     const TdmUtils &u = *dmUtils;
-    auto field = [&](const char *name, const QString &value) {
-        WriteWrappedField(u.FormatAdifField(QLatin1Char('<') + QLatin1String(name), value));
-    };
+    auto field = [this](const char *name, const QString &value) { WriteField(name, value); };
     auto whenSet = [&](bool on, const char *name, const QString &value) {
         if (on && !value.isEmpty())
             field(name, value);
@@ -143,8 +178,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     if (Flags[ecCallSign])
         field("CALL", u.RemoveLineFeeds(call));
     if (Flags[ecMode]) {
-        QString mode, submode;
-        u.ModeFromHvk(text(f.mode), mode, submode, dmData && dmData->DebugLevel >= 1);
+        const auto &[mode, submode] = ExportMode(text(f.mode));
         field("MODE", mode);
         if (!submode.isEmpty())
             field("SUBMODE", submode);
@@ -155,7 +189,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
         freq[comma] = QLatin1Char('.');
     if (Flags[ecFreq]) {
         field("FREQ", freq);
-        field("BAND", u.BandFromFreq(freq).toLower());
+        field("BAND", BandOf(freq).toLower());
     }
     if (Flags[ecRstS])
         field("RST_SENT", FirstWord(text(f.rst_s)));
@@ -248,7 +282,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
         whenSet(true, "SAT_MODE", TdmSatellite::GetSatMode(freq, rxfreq));
     if (Flags[ecRxFreq] && !rxfreq.isEmpty() && rxfreq != QLatin1String("0")) {
         field("FREQ_RX", rxfreq);
-        field("BAND_RX", u.BandFromFreq(rxfreq));
+        field("BAND_RX", BandOf(rxfreq));
     }
     whenSet(Flags[ecDarcDok], "DARC_DOK", text(f.dok));
     WriteLineEnd();

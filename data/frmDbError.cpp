@@ -1,5 +1,6 @@
 #include "data/frmDbError.h"
 
+#include "core/Version.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "platform/ui/MessageDlg.h"
@@ -16,7 +17,7 @@ TfrmDbError::TfrmDbError(QWidget *owner) : QDialog(owner), ui(std::make_unique<U
                                        "installed properly.\n"
                                        "\n"
                                        "Please look at ")
-                        + QLatin1String(cDatabaseFaqUrl)
+                        + QLatin1String(cHomePage) + QLatin1String(cDatabaseFaqPath)
                         + QStringLiteral("\n"
                                          "\n"
                                          "If you don't find the answer, report it at GitHub Issues and attach\n"
@@ -70,5 +71,5 @@ void TfrmDbError::btnOpenErrFileClick()
 void TfrmDbError::btnVisitFAQClick()
 {
     if (dmUtils)
-        dmUtils->OpenInBrowser(QLatin1String(cDatabaseFaqUrl));
+        dmUtils->OpenInBrowser(QLatin1String(cHomePage) + QLatin1String(cDatabaseFaqPath));
 }

@@ -8,8 +8,9 @@ namespace Ui {
 class TfrmDbError;
 }
 
-// The page that answers the usual questions about the database server.
-inline constexpr char cDatabaseFaqUrl[] = "https://www.havrik.org/faq/#database-server";
+// The page that answers the usual questions about the database server,
+// below the program's web address.
+inline constexpr char cDatabaseFaqPath[] = "/faq/#database-server";
 
 class TfrmDbError : public QDialog
 {

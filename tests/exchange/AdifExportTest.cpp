@@ -3,8 +3,10 @@
 // source and order of the QSOs, and what a failed export leaves behind.
 #include "tests/exchange/AdifExportFixture.h"
 
-#include "exchange/AdifHeaderText.h"
+#include "core/Version.h"
+
 #include "exchange/AdifWriter.h"
+#include "logging/frmAbout.h"
 #include "tests/support/SmallFileSystem.h"
 
 #include <QBuffer>
@@ -20,9 +22,9 @@ QStringList ExpectedHeader()
 {
     return {QString(),
             QStringLiteral("ADIF export from HAVRIK version 3.4.0_Win"),
-            AdifHeaderCreditLine(),
+            QStringLiteral("(C) 2025 by the HAVRIK developers"),
             QString(),
-            QStringLiteral("#Internet: https://www.havrik.org"),
+            QStringLiteral("#Internet: ") + QLatin1String(cHomePage),
             QStringLiteral("<ADIF_VER:5>3.1.0"),
             QStringLiteral("<CREATED_TIMESTAMP:15>20251130 080706"),
             QStringLiteral("<PROGRAMID:6>HAVRIK"),
@@ -43,6 +45,12 @@ TEST_P(TAdifWriterTest, HeaderIsTheTenLinesAndTheExportFormEndsWithEoh)
     exported.insert(5, QString());
     exported.last() = QStringLiteral("<EOH>");
     EXPECT_EQ(AdifHeaderLines(true), exported);
+
+    // The About window shows the address of the header.
+    TfrmAbout about;
+    auto *link = about.findChild<QLabel *>(QStringLiteral("lblLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(QStringLiteral("#Internet: ") + link->text(), AdifHeaderLines(false)[4]);
 }
 
 TEST_P(TAdifWriterTest, RecordHasEightFieldsOrNineWithSubmodeAndSatelliteFieldsOnlyWhenSet)

@@ -52,6 +52,10 @@ void WriteAdifHeader(QIODevice &file)
 
 QString AdifDateColumnText(const TField *field)
 {
+    // Most values are stored in that form already; no date is parsed then.
+    QString text = field->AsString();
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-'))
+        return text;
     if (IsDateFieldType(field->DataType()) && !field->IsNull()) {
         try {
             const QDate d = field->AsDate();
@@ -61,7 +65,7 @@ QString AdifDateColumnText(const TField *field)
             // A value that is no date is written as it is stored.
         }
     }
-    return field->AsString();
+    return text;
 }
 
 QString AdifDateFromIso(const QString &iso)

@@ -122,15 +122,17 @@ void TfrmExportProgress::WriteField(const char *name, const QString &value)
         WriteWrappedField(dmUtils->FormatAdifField(QLatin1Char('<') + QLatin1String(name), value).toUtf8());
         return;
     }
-    QByteArray field;
-    field.reserve(bytes.size() + 32);
-    field += '<';
-    field += name;
-    field += ':';
-    field += QByteArray::number(bytes.size());
-    field += '>';
-    field += bytes;
-    WriteWrappedField(field);
+    // Straight into the buffer, counted as WriteWrappedField counts.
+    const qsizetype start = Buffer.size();
+    Buffer += '<';
+    Buffer += name;
+    Buffer += ':';
+    Buffer += QByteArray::number(bytes.size());
+    Buffer += '>';
+    Buffer += bytes;
+    LineLength = static_cast<quint16>(LineLength + (Buffer.size() - start));
+    if (LineLength > 200)
+        WriteLineEnd();
 }
 
 const std::pair<QString, QString> &TfrmExportProgress::ExportMode(const QString &mode)
@@ -161,11 +163,15 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
             field(name, value);
     };
     auto text = [](const TField *column) { return column->AsString(); };
+    // A column is read only when its field is on.
+    auto columnWhenSet = [&](bool on, const char *name, const TField *column) {
+        if (on)
+            whenSet(true, name, column->AsString());
+    };
 
     LineLength = 0;
-    const QString date = AdifDateColumnText(f.qsodate);
     if (Flags[ecDate])
-        field("QSO_DATE", AdifDateFromIso(date));
+        field("QSO_DATE", AdifDateFromIso(AdifDateColumnText(f.qsodate)));
     if (Flags[ecTimeOn])
         field("TIME_ON", AdifTimeFromHhMm(text(f.time_on)));
     if (Flags[ecTimeOff]) {
@@ -174,7 +180,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
             field("TIME_OFF", AdifTimeFromHhMm(off));
     }
     field("STATION_CALLSIGN", StationCall);
-    const QString call = text(f.callsign);
+    const QString call = Flags[ecCallSign] || Flags[ecNote] ? text(f.callsign) : QString();
     if (Flags[ecCallSign])
         field("CALL", u.RemoveLineFeeds(call));
     if (Flags[ecMode]) {
@@ -183,7 +189,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
         if (!submode.isEmpty())
             field("SUBMODE", submode);
     }
-    QString freq = FreqText(f.freq);
+    QString freq = Flags[ecFreq] || Flags[ecSatMode] ? FreqText(f.freq) : QString();
     const qsizetype comma = freq.indexOf(QLatin1Char(','));
     if (comma >= 0)
         freq[comma] = QLatin1Char('.');
@@ -195,55 +201,58 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
         field("RST_SENT", FirstWord(text(f.rst_s)));
     if (Flags[ecRstR])
         field("RST_RCVD", FirstWord(text(f.rst_r)));
-    whenSet(Flags[ecContestName], "CONTEST_ID", text(f.contestname));
-    whenSet(Flags[ecContestNr], "STX", text(f.stx));
-    whenSet(Flags[ecContestNr], "SRX", text(f.srx));
-    whenSet(Flags[ecContestMsg], "STX_STRING", text(f.stx_string));
-    whenSet(Flags[ecContestMsg], "SRX_STRING", text(f.srx_string));
-    whenSet(Flags[ecName], "NAME", text(f.name));
-    whenSet(Flags[ecQth], "QTH", text(f.qth));
-    const QString qsl_s = text(f.qsl_s);
-    const QString qsl_r = text(f.qsl_r);
+    columnWhenSet(Flags[ecContestName], "CONTEST_ID", f.contestname);
+    columnWhenSet(Flags[ecContestNr], "STX", f.stx);
+    columnWhenSet(Flags[ecContestNr], "SRX", f.srx);
+    columnWhenSet(Flags[ecContestMsg], "STX_STRING", f.stx_string);
+    columnWhenSet(Flags[ecContestMsg], "SRX_STRING", f.srx_string);
+    columnWhenSet(Flags[ecName], "NAME", f.name);
+    columnWhenSet(Flags[ecQth], "QTH", f.qth);
+    const QString qsl_s = Flags[ecQslS] ? text(f.qsl_s) : QString();
+    const QString qsl_r = Flags[ecQslR] ? text(f.qsl_r) : QString();
     if (Flags[ecQslS])
         field("QSL_SENT", QslSentCode(qsl_s));
     if (Flags[ecQslR])
         field("QSL_RCVD", qsl_r.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
-    whenSet(Flags[ecQslVia], "QSL_VIA", text(f.qsl_via));
-    whenSet(Flags[ecIota], "IOTA", text(f.iota));
-    const QString loc = text(f.loc);
-    const QString my_loc = text(f.my_loc);
+    columnWhenSet(Flags[ecQslVia], "QSL_VIA", f.qsl_via);
+    columnWhenSet(Flags[ecIota], "IOTA", f.iota);
+    const bool locators = Flags[ecLocator] || Flags[ecMyLoc] || Flags[ecDistance];
+    const QString loc = locators ? text(f.loc) : QString();
+    const QString my_loc = locators ? text(f.my_loc) : QString();
     if (Flags[ecLocator] && u.IsLocatorValid(loc))
         field("GRIDSQUARE", u.NormalizeLocator(loc));
     if (Flags[ecMyLoc] && u.IsLocatorValid(my_loc))
         field("MY_GRIDSQUARE", u.NormalizeLocator(my_loc));
-    const QString op = text(f.operator_);
-    if (Flags[ecOperator] && !op.isEmpty() && op != StationCall)
-        field("OPERATOR", op);
+    if (Flags[ecOperator]) {
+        const QString op = text(f.operator_);
+        if (!op.isEmpty() && op != StationCall)
+            field("OPERATOR", op);
+    }
     if (Flags[ecDistance]) {
         QString distance, azimuth;
         u.LocatorDistanceAzimuth(u.CompleteLocator(my_loc), loc, distance, azimuth);
         whenSet(true, "DISTANCE", distance);
     }
-    whenSet(Flags[ecAward], "AWARD", text(f.award));
+    columnWhenSet(Flags[ecAward], "AWARD", f.award);
     if (Flags[ecPower])
         whenSet(true, "TX_PWR", u.ExtractNumber(text(f.pwr)));
-    const QString dxcc_ref = text(f.dxcc_ref);
-    if (Flags[ecDxcc] && !dxcc_ref.isEmpty()) {
+    const QString dxcc_ref = Flags[ecDxcc] ? text(f.dxcc_ref) : QString();
+    if (!dxcc_ref.isEmpty()) {
         field("APP_HAVRIK_DXCC", dxcc_ref);
         field("DXCC", QString::number(dmDXCC ? dmDXCC->AdifFromPfx(dxcc_ref) : 0));
     }
-    const QString remarks = text(f.remarks);
-    if (Flags[ecRemarks] && !remarks.isEmpty())
+    const QString remarks = Flags[ecRemarks] ? text(f.remarks) : QString();
+    if (!remarks.isEmpty())
         field("COMMENT", TrimControlChars(remarks));
     if (Flags[ecNote]) {
         const QString note = Notes.value(call);
         if (!note.isEmpty())
             field("NOTES", TrimControlChars(note));
     }
-    whenSet(Flags[ecItu], "ITUZ", text(f.itu));
-    whenSet(Flags[ecWaz], "CQZ", text(f.waz));
-    whenSet(Flags[ecState], "STATE", text(f.state));
-    whenSet(Flags[ecCounty], "CNTY", text(f.county));
+    columnWhenSet(Flags[ecItu], "ITUZ", f.itu);
+    columnWhenSet(Flags[ecWaz], "CQZ", f.waz);
+    columnWhenSet(Flags[ecState], "STATE", f.state);
+    columnWhenSet(Flags[ecCounty], "CNTY", f.county);
     whenSet(Flags[ecQslS], "APP_HAVRIK_QSLS", qsl_s);
     whenSet(Flags[ecQslR], "APP_HAVRIK_QSLR", qsl_r);
     if (Flags[ecProfile]) {
@@ -254,7 +263,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
             field("APP_HAVRIK_PROFILE", TrimControlChars(dmSqlUserData->GetCachedProfile(number)));
         }
     }
-    whenSet(Flags[ecLQslS], "LOTW_QSL_SENT", text(f.lotw_qsls));
+    columnWhenSet(Flags[ecLQslS], "LOTW_QSL_SENT", f.lotw_qsls);
     if (Flags[ecLQslSDate])
         whenSet(true, "LOTW_QSLSDATE", AdifDateFromIso(ValidDateText(f.lotw_qslsdate)));
     if (Flags[ecLQslR] && text(f.lotw_qslr) == QLatin1String("L"))
@@ -262,29 +271,29 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     if (Flags[ecLQslRDate])
         whenSet(true, "LOTW_QSLRDATE", AdifDateFromIso(ValidDateText(f.lotw_qslrdate)));
     // Through the formatter like every field, so its length is the value's.
-    whenSet(Flags[ecContinent], "CONT", text(f.cont));
+    columnWhenSet(Flags[ecContinent], "CONT", f.cont);
     if (Flags[ecQslSDate])
         whenSet(true, "QSLSDATE", AdifDateFromIso(ValidDateText(f.qsls_date)));
     if (Flags[ecQslRDate])
         whenSet(true, "QSLRDATE", AdifDateFromIso(ValidDateText(f.qslr_date)));
-    whenSet(Flags[eceQslS], "EQSL_QSL_SENT", text(f.eqsl_qsl_sent));
+    columnWhenSet(Flags[eceQslS], "EQSL_QSL_SENT", f.eqsl_qsl_sent);
     if (Flags[eceQslSDate])
         whenSet(true, "EQSL_QSLSDATE", AdifDateFromIso(AdifDateColumnText(f.eqsl_qslsdate)));
     if (Flags[eceQslR] && text(f.eqsl_qsl_rcvd) == QLatin1String("E"))
         field("EQSL_QSL_RCVD", QStringLiteral("Y"));
     if (Flags[eceQslRDate])
         whenSet(true, "EQSL_QSLRDATE", AdifDateFromIso(AdifDateColumnText(f.eqsl_qslrdate)));
-    const QString prop = text(f.prop_mode);
+    const QString prop = Flags[ecProp] || Flags[ecSatMode] ? text(f.prop_mode) : QString();
     whenSet(Flags[ecProp], "PROP_MODE", prop);
-    whenSet(Flags[ecSatName], "SAT_NAME", text(f.satellite));
-    const QString rxfreq = FreqText(f.rxfreq);
+    columnWhenSet(Flags[ecSatName], "SAT_NAME", f.satellite);
+    const QString rxfreq = Flags[ecRxFreq] || Flags[ecSatMode] ? FreqText(f.rxfreq) : QString();
     if (Flags[ecSatMode] && prop == QLatin1String("SAT"))
         whenSet(true, "SAT_MODE", TdmSatellite::GetSatMode(freq, rxfreq));
     if (Flags[ecRxFreq] && !rxfreq.isEmpty() && rxfreq != QLatin1String("0")) {
         field("FREQ_RX", rxfreq);
         field("BAND_RX", BandOf(rxfreq));
     }
-    whenSet(Flags[ecDarcDok], "DARC_DOK", text(f.dok));
+    columnWhenSet(Flags[ecDarcDok], "DARC_DOK", f.dok);
     WriteLineEnd();
     Buffer += "<EOR>\r\n";
     if (Buffer.size() >= 65536)

@@ -1,19 +1,17 @@
 // The ADIF export of a generated 200,000-QSO SQLite log through the export
 // window's job, with the default columns and with every column.
 #include "bench/BenchDataSide.h"
+#include "bench/BenchWindowsMain.h"
 #include "data/dmDXCC.h"
 #include "exchange/ExportColumns.h"
 #include "exchange/frmExportProgress.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLTransaction.h"
-#include "platform/ui/MessageDlg.h"
 #include "tests/exchange/GeneratedLog.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 
-#include <iostream>
 
 namespace {
 
@@ -85,18 +83,8 @@ BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The completion message is answered at once.
-    SetMessageDlgAnswerer([](const TMessageDlgCall &call) {
-        if (!call.Text.startsWith(QLatin1String("Export complete.")))
-            std::cerr << call.Text.toStdString() << std::endl;
-        return mrOK;
-    });
-    Log();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The completion message is answered at once; the log is made first.
+    return RunWindowBenchmarks(
+        argc, argv, mrOK, [](const QString &text) { return text.startsWith(QLatin1String("Export complete.")); },
+        [] { Log(); });
 }

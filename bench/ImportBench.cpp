@@ -1,6 +1,7 @@
 // The ADIF import of a generated 100,000-QSO file into an empty SQLite log,
 // with and without the duplicate check, the statistics refresh included.
 #include "bench/BenchDataSide.h"
+#include "bench/BenchWindowsMain.h"
 #include "data/dmDXCC.h"
 #include "platform/db/SQLConnection.h"
 #include "exchange/frmAdifImport.h"
@@ -71,16 +72,5 @@ BENCHMARK(BM_ImportWithDuplicateCheckIndexesRebuilt)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // No box may wait for an answer in a benchmark.
-    SetMessageDlgAnswerer([](const TMessageDlgCall &call) {
-        std::cerr << call.Text.toStdString() << std::endl;
-        return mrNo;
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv, mrNo);
 }

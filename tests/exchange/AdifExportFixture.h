@@ -1,32 +1,23 @@
 #pragma once
-// The ADIF export on an open log of either engine: QSOs put in with SQL,
-// the export window run as the log window runs it, boxes answered by
-// script, the clock fixed at 2025-11-30 08:07:06 UTC.
-#include "data/dmDXCC.h"
+// The ADIF export on an open log of either engine, beside the import: QSOs
+// put in with SQL, the export window run as the log window runs it, boxes
+// answered by script, the clock fixed at 2025-11-30 08:07:06 UTC.
 #include "exchange/ExportColumns.h"
 #include "exchange/frmExportProgress.h"
-#include "platform/ui/MessageDlgRecorder.h"
-#include "tests/data/OpenDataModule.h"
+#include "tests/exchange/AdifImportFixture.h"
 
-#include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
-class TAdifExportTest : public TOpenDataModuleTest
+class TAdifExportTest : public TAdifImportTest
 {
 protected:
     void SetUp() override
     {
-        TdmData::RunImportJob = nullptr;
-        TdmData::LogOpenHooks = {};
-        TOpenDataModuleTest::SetUp();
+        TAdifImportTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         TdmUtils::NowUtc = [] { return QDateTime(QDate(2025, 11, 30), QTime(8, 7, 6), Qt::UTC); };
-        Quiet([&] {
-            Dxcc = std::make_unique<TdmDXCC>();
-            Utils->LoadModeConversionFiles(true);
-        });
+        Quiet([&] { Utils->LoadModeConversionFiles(true); });
         for (const auto &e : {std::pair{230, "DL"}, {291, "K"}, {503, "OK"}})
             if (Rows(QStringLiteral("SELECT adif FROM dxcc_id WHERE adif = %1").arg(e.first)).isEmpty())
                 Exec(QStringLiteral("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (%1, '%2', '%2')")
@@ -46,8 +37,9 @@ protected:
     void TearDown() override
     {
         TdmUtils::NowUtc = nullptr;
-        Quiet([&] { Dxcc.reset(); });
-        TOpenDataModuleTest::TearDown();
+        Window.reset();
+        Boxes.reset();
+        TAdifImportTest::TearDown();
     }
 
     // One QSO: DL1ABC on 2025-01-05 at 13:45, CW on 14.025 MHz, with the
@@ -81,7 +73,7 @@ protected:
             ConfigIni->WriteBool(QLatin1String(cExportSection), QLatin1String(def.Key), true);
     }
 
-    QString Target(const QString &name = QStringLiteral("export.adi")) const { return Files.filePath(name); }
+    QString Target(const QString &name = QStringLiteral("export.adi")) const { return Home.filePath(name); }
 
     // Runs the export job into path as the log window's menu does, without
     // the second's wait; the boxes are recorded into Boxes.
@@ -115,8 +107,6 @@ protected:
         return Records(Target());
     }
 
-    QTemporaryDir Files;
-    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TMessageDlgRecorder> Boxes;
     std::unique_ptr<TfrmExportProgress> Window;
 };

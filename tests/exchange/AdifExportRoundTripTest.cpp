@@ -3,37 +3,10 @@
 // large round trip runs through the same export.
 #include "tests/exchange/AdifExportFixture.h"
 
-#include "exchange/frmAdifImport.h"
-
-#include <QLabel>
-#include <QPushButton>
 
 namespace {
 
-class TAdifExportRoundTripTest : public TAdifExportTest
-{
-protected:
-    void SetUp() override
-    {
-        TAdifExportTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Dm->UserHomeDir = Files.path() + QLatin1Char('/');
-    }
-    void TearDown() override
-    {
-        Quiet([&] { Import.reset(); });
-        TAdifExportTest::TearDown();
-    }
-    void ImportFile(const QString &path)
-    {
-        Import = std::make_unique<TfrmAdifImport>();
-        Import->show();
-        Import->findChild<QLabel *>(QStringLiteral("lblFileName"))->setText(path);
-        Quiet([&] { Import->findChild<QPushButton *>(QStringLiteral("btnImport"))->click(); });
-    }
-    std::unique_ptr<TfrmAdifImport> Import;
-};
+using TAdifExportRoundTripTest = TAdifExportTest;
 
 TEST_P(TAdifExportRoundTripTest, EveryExportedColumnComesBack)
 {
@@ -77,9 +50,9 @@ TEST_P(TAdifExportRoundTripTest, EveryExportedColumnComesBack)
     ASSERT_EQ(Boxes->Calls().size(), 1u) << Boxes->Last().Text.toStdString();
     Exec(QStringLiteral("DELETE FROM havrik_main"));
     TMessageDlgRecorder boxes;
-    ImportFile(Target());
+    Import(Target());
     EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
-    EXPECT_EQ(Import->findChild<QLabel *>(QStringLiteral("lblErrors"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
     QStringList imported = Rows(select);
     ASSERT_EQ(imported.size(), 2);
     // The operator equal to the station call was left out of the file.

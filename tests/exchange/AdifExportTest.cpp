@@ -249,7 +249,7 @@ TEST_P(TAdifExportTest, EmptySourceWritesTheHeaderAloneAndReportsCompletion)
 
 TEST_P(TAdifExportTest, AFileThatCannotBeCreatedLeavesTheWindowOpenWithTheError)
 {
-    const QString path = Files.filePath(QStringLiteral("missing/export.adi"));
+    const QString path = Home.filePath(QStringLiteral("missing/export.adi"));
     RunExport(path);
     ASSERT_EQ(Boxes->Calls().size(), 1u);
     EXPECT_EQ(Boxes->Last().Caption, QStringLiteral("Error ..."));
@@ -263,7 +263,7 @@ TEST_P(TAdifExportTest, AWriteThatFailsHalfWayLeavesThePreviousFileIntact)
 {
     if (!IsSqlite())
         GTEST_SKIP() << "the file side is the same on both engines";
-    const QString folder = Files.filePath(QStringLiteral("small"));
+    const QString folder = Home.filePath(QStringLiteral("small"));
     TSmallFileSystem fs(folder, 256 * 1024);
     HAVRIK_REQUIRE_MOUNTED(fs);
     const QString path = folder + QStringLiteral("/log.adi");

@@ -1,12 +1,11 @@
 // The export column dialog offscreen: the defaults of a fresh settings
 // store, what an ADIF and an HTML export show, Re/Set All across openings,
 // OK and Cancel against [Export] on disk.
-#include "data/dmDXCC.h"
 #include "exchange/ExportColumns.h"
 #include "exchange/fraExportPref.h"
 #include "exchange/frmExportPref.h"
 #include "logging/frmMain.h"
-#include "tests/data/OpenDataModule.h"
+#include "tests/exchange/AdifExportFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,20 +13,15 @@
 
 namespace {
 
-class TExportPrefTest : public TOpenDataModuleTest
+class TExportPrefTest : public TAdifExportTest
 {
 protected:
     void SetUp() override
     {
-        TdmData::RunImportJob = nullptr;
-        TdmData::LogOpenHooks = {};
-        TOpenDataModuleTest::SetUp();
+        TAdifExportTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Quiet([&] {
-            Dxcc = std::make_unique<TdmDXCC>();
-            Main = std::make_unique<TfrmMain>();
-        });
+        Quiet([&] { Main = std::make_unique<TfrmMain>(); });
         frmMain = Main.get();
         TfrmExportPref::ReSetState = false;
     }
@@ -35,11 +29,8 @@ protected:
     {
         Dialog.reset();
         frmMain = nullptr;
-        Quiet([&] {
-            Main.reset();
-            Dxcc.reset();
-        });
-        TOpenDataModuleTest::TearDown();
+        Quiet([&] { Main.reset(); });
+        TAdifExportTest::TearDown();
     }
 
     TfrmExportPref &Open(bool html)
@@ -74,7 +65,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TfrmMain> Main;
     std::unique_ptr<TfrmExportPref> Dialog;
 };

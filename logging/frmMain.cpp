@@ -111,6 +111,7 @@ void TfrmMain::ConnectHandlers()
     };
     guarded(ui->acRefresh, [this] { acRefreshExecute(); });
     guarded(ui->acImportADIF, [this] { acImportADIFExecute(); });
+    guarded(ui->acExADIF, [this] { acExADIFExecute(); });
     guarded(ui->acPreferences, [this] { acPreferencesExecute(); });
     guarded(ui->acCancelFilter, [this] { acCancelFilterExecute(); });
     guarded(ui->acClose, [this] { acCloseExecute(); });

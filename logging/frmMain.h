@@ -69,6 +69,7 @@ public:
     // List commands the list itself needs.
     void acRefreshExecute();
     void acImportADIFExecute();
+    void acExADIFExecute();
     void acCancelFilterExecute();
     void acCloseExecute();
     void acSortExecute();
@@ -112,6 +113,7 @@ public:
     static inline std::function<void()> ShowHelpIndex;                        // Ctrl+H
     // The file chooser of the imports; tests answer it.
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseImportFile;
+    static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseExportFile;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -9,6 +9,8 @@
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
 #include "exchange/frmAdifImport.h"
+#include "exchange/frmExportPref.h"
+#include "exchange/frmExportProgress.h"
 #include "logging/frmSearch.h"
 #include "logging/frmSort.h"
 #include "platform/db/DataSetModel.h"
@@ -490,6 +492,30 @@ void TfrmMain::acImportADIFExecute()
         dlg.exec();
     }
     acRefreshExecute();
+}
+
+void TfrmMain::acExADIFExecute()
+{
+    const QString filter = QStringLiteral("ADIF (*.adi *.ADI)");
+    QString path = ChooseExportFile ? ChooseExportFile(this, filter)
+                                    : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    if (path.isEmpty()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".adi");
+    ExportToHtml = false;
+    {
+        TfrmExportPref columns(this);
+        if (columns.exec() != QDialog::Accepted)
+            return;
+    }
+    TfrmExportProgress job(this);
+    job.FileName = path;
+    job.ExportType = 0;
+    job.exec();
 }
 
 void TfrmMain::acRefreshExecute()

@@ -430,6 +430,39 @@ TEST_P(TLogWindowSqliteTest, CtrlIImportsAnAdifFileAndRefreshesTheList)
     EXPECT_EQ(boxes.Last().Text, QStringLiteral("File not found!"));
 }
 
+TEST_P(TLogWindowSqliteTest, CtrlEExportsTheListAsAdifAfterTheColumnChoice)
+{
+    Exec(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, callsign, freq, mode, adif, band, loc, my_loc) "
+                        "VALUES ('2024-01-05', '12:00', 'OK1ABC', 7.01, 'CW', 503, '40M', '', '')"));
+    Show();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("export"));
+    TfrmMain::ChooseExportFile = [&](QWidget *, const QString &) { return file; };
+    // The column choice comes first: OK it; the export window runs by itself.
+    QStringList windows;
+    std::function<void()> answer = [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && !windows.contains(w->objectName())) {
+            windows << w->objectName();
+            if (QPushButton *ok = w->findChild<QPushButton *>(QStringLiteral("btnOK")))
+                ok->click();
+        }
+        if (windows.size() < 2)
+            QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(0, answer);
+    TMessageDlgRecorder boxes;
+    Quiet([&] { Child<QAction>(Window.get(), "acExADIF")->trigger(); });
+    TfrmMain::ChooseExportFile = nullptr;
+    EXPECT_EQ(windows, (QStringList{QStringLiteral("frmExportPref"), QStringLiteral("frmExportProgress")}));
+    ASSERT_FALSE(boxes.Calls().empty());
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("Export complete.\nFile: ") + file + QStringLiteral(".adi"));
+    QFile f(file + QStringLiteral(".adi"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<CALL:6>OK1ABC"));
+    EXPECT_EQ(Child<QAction>(Window.get(), "acExADIF")->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+}
+
 TEST_P(TLogWindowSqliteTest, EmptyLogAndDetailPanel)
 {
     Show();

@@ -99,8 +99,9 @@ TEST_F(TPreferencesTest, LeavingTheGraylineEditsPutsBackTheirDefaults)
             Edit(c.Checked)->setText(S("0"));
         Leave(Edit(c.Edit), S(c.Typed));
         EXPECT_EQ(Edit(c.Edit)->text(), S(c.Left));
-        if (c.Checked)
+        if (c.Checked) {
             EXPECT_EQ(Edit(c.Checked)->text(), S("10"));
+        }
     }
 }
 

@@ -1,0 +1,237 @@
+// Complete backup of an SQLite log (".havrik.gz"), the check of that
+// backup before a restore, and the first open of a log whose index
+// statistics are missing (after a bulk fill), at 10,000, 100,000 and
+// 1,000,000 QSOs. The logs are generated once into "bench-cache" of the
+// build folder ("backup-<n>.havrik", without index statistics).
+#include "bench/BenchDataSide.h"
+#include "data/HvkSqliteConnection.h"
+#include "data/LogBackup.h"
+#include "data/LogCatalogue.h"
+#include "data/LogRestore.h"
+#include "data/LogSchema.h"
+#include "data/dmData.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+
+#ifndef HAVRIK_BENCH_CACHE
+#define HAVRIK_BENCH_CACHE "."
+#endif
+
+namespace {
+
+const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
+const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
+const char *const cNames[] = {"Hans", "Petra", "Jan", "Eva", "", "Karel", "Anna", ""};
+
+TBenchDataSide *Side = nullptr;
+
+void Check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::cerr << "sqlite: " << sqlite3_errmsg(db) << "\n";
+        std::abort();
+    }
+}
+
+void Exec(sqlite3 *db, const char *sql)
+{
+    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+}
+
+// A new empty log of the program, filled straight through SQLite with
+// QSOs of a typical mix; no statistics are left in it.
+void Generate(const QString &file, int qsos)
+{
+    Side->Dm->DisconnectAll();
+    const QString made = Side->Dm->CreateSqliteLog(QStringLiteral("Bench %1").arg(qsos), 0);
+    Side->Dm->DisconnectAll();
+    sqlite3 *db = nullptr;
+    Check(sqlite3_open(QFile::encodeName(made).constData(), &db), db);
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "BEGIN");
+    sqlite3_stmt *st = nullptr;
+    Check(sqlite3_prepare_v2(db,
+                             "INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, rst_s, "
+                             "rst_r, name, qth, adif, loc, my_loc, qsl_s, qsl_r, remarks) VALUES "
+                             "(?,?,?,?,?,?,?,'599','599',?,?,?,?,'JO70FD',?,?,?)",
+                             -1, &st, nullptr),
+          db);
+    std::mt19937 rng(4711);
+    for (int i = 0; i < qsos; ++i) {
+        const QByteArray date =
+            QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 18250)).toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        const QByteArray time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray call = BenchCallOf(static_cast<int>(rng() % 50000)).toUtf8();
+        const QByteArray loc = QStringLiteral("JO%1%2").arg(rng() % 90 + 10).arg(QLatin1String("LLKKMM").mid(rng() % 5, 2)).toUtf8();
+        const QByteArray remarks = rng() % 4 == 0 ? QByteArrayLiteral("tnx fer QSO, vy 73") : QByteArray();
+        sqlite3_bind_text(st, 1, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, time.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, time.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, call.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 5, 14.0 + (rng() % 350) / 1000.0);
+        sqlite3_bind_text(st, 6, cBands[rng() % 10], -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 7, cModes[rng() % 4], -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 8, cNames[rng() % 8], -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 9, cNames[rng() % 8], -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 10, static_cast<int>(rng() % 400));
+        sqlite3_bind_text(st, 11, loc.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 12, rng() % 3 == 0 ? "B" : "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 13, rng() % 5 == 0 ? "Q" : "", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 14, remarks.constData(), -1, SQLITE_TRANSIENT);
+        Check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Exec(db, "COMMIT");
+    // A bulk fill leaves no statistics; the program's own open may have made some.
+    sqlite3_stmt *probe = nullptr;
+    if (sqlite3_prepare_v2(db, "DELETE FROM sqlite_stat1", -1, &probe, nullptr) == SQLITE_OK) {
+        sqlite3_step(probe);
+        sqlite3_finalize(probe);
+    }
+    Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    Exec(db, "PRAGMA journal_mode=DELETE");
+    sqlite3_close(db);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file + QStringLiteral(".part"));
+    if (!QFile::copy(made, file + QStringLiteral(".part")) || !QFile::rename(file + QStringLiteral(".part"), file))
+        std::abort();
+}
+
+// The cached log of that size, copied to a fresh file of the run.
+QString FreshLog(int qsos)
+{
+    const QString cache = QStringLiteral(HAVRIK_BENCH_CACHE "/backup-%1.havrik").arg(qsos);
+    if (!QFile::exists(cache)) {
+        QElapsedTimer clock;
+        clock.start();
+        Generate(cache, qsos);
+        std::cerr << "generated " << qsos << " QSOs in " << clock.elapsed() << " ms\n";
+    }
+    const QString file = Side->Dir.filePath(QStringLiteral("log-%1.havrik").arg(qsos));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    if (!QFile::copy(cache, file))
+        std::abort();
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file;
+}
+
+// One compressed backup per size, made once, for the restore check.
+QString BackupOf(int qsos)
+{
+    static std::map<int, QString> made;
+    auto it = made.find(qsos);
+    if (it != made.end())
+        return it->second;
+    const QString target = Side->Dir.filePath(QStringLiteral("backup-%1.havrik.gz").arg(qsos));
+    BackupSqliteLog(FreshLog(qsos), target, true);
+    return made[qsos] = target;
+}
+
+void SetFileCounters(benchmark::State &state, const QString &file)
+{
+    state.counters["MB"] = static_cast<double>(QFileInfo(file).size()) / 1e6;
+}
+
+void BM_BackupSqliteLogGz(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    const QString log = FreshLog(qsos);
+    const QString target = Side->Dir.filePath(QStringLiteral("bench-backup.havrik.gz"));
+    for (auto _ : state)
+        BackupSqliteLog(log, target, true);
+    SetFileCounters(state, log);
+    state.counters["gzMB"] = static_cast<double>(QFileInfo(target).size()) / 1e6;
+    QFile::remove(target);
+}
+BENCHMARK(BM_BackupSqliteLogGz)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The uncompressed backup: VACUUM INTO and the rename, the floor of the gzip form.
+void BM_BackupSqliteLogPlain(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    const QString log = FreshLog(qsos);
+    const QString target = Side->Dir.filePath(QStringLiteral("bench-backup.havrik"));
+    for (auto _ : state)
+        BackupSqliteLog(log, target, false);
+    SetFileCounters(state, log);
+    QFile::remove(target);
+}
+BENCHMARK(BM_BackupSqliteLogPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the restore window does with a chosen file before it offers the restore.
+void BM_RestoreCheck(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    const QString backup = BackupOf(qsos);
+    const QString work = Side->Dir.filePath(QStringLiteral("restore.havrik"));
+    for (auto _ : state) {
+        TBackupInfo info;
+        PrepareBackupWorkFile(backup, work);
+        ReadSqliteBackupInfo(info, work);
+        CheckSqliteBackupVersion(work, cDB_MAIN_VER, CommonSchemaVersion);
+        benchmark::DoNotOptimize(info.QsoCount);
+    }
+    SetFileCounters(state, work);
+}
+BENCHMARK(BM_RestoreCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The restore into a new SQLite log after the check.
+void BM_RestoreInstall(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    const QString backup = BackupOf(qsos);
+    const QString work = Side->Dir.filePath(QStringLiteral("restore.havrik"));
+    TBackupInfo info;
+    PrepareBackupWorkFile(backup, work);
+    const QString target = Side->Dir.filePath(QStringLiteral("restored.havrik"));
+    for (auto _ : state) {
+        QFile::remove(target);
+        InstallRestoredSqliteLog(work, target, QStringLiteral("Restored"), 2);
+    }
+    QFile::remove(target);
+}
+BENCHMARK(BM_RestoreInstall)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first connection to a log without index statistics.
+void BM_FirstOpenWithoutStatistics(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString log = FreshLog(qsos);
+        state.ResumeTiming();
+        auto c = OpenSqliteFileConnection(log);
+        FreeSqliteFileConnection(c);
+    }
+}
+BENCHMARK(BM_FirstOpenWithoutStatistics)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TBenchDataSide side;
+    Side = &side;
+    side.Dm->PrepareCommonDatabase();
+    benchmark::RunSpecifiedBenchmarks();
+    Side = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

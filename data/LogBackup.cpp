@@ -9,11 +9,16 @@
 #include "platform/db/SQLite3Connection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <QThread>
+
 #include <filesystem>
+#include <future>
+#include <vector>
 #include <sqlite3.h>
 #include <zlib.h>
 
@@ -112,6 +117,78 @@ void CheckBackupFolderWritable(const QString &snapshot)
     probe.remove();
 }
 
+// The gzip stream is made of chunks deflated on several threads at once,
+// each ending on a byte boundary (a full flush), so that together they are
+// one ordinary deflate stream: the file is one plain gzip member.
+constexpr qint64 cGzipChunk = 1 << 20;
+constexpr int cGzipThreads = 4;
+
+QByteArray DeflateChunk(const QByteArray &block, bool final, int level)
+{
+    z_stream z{};
+    // Negative window bits: raw deflate data, the gzip frame is written around it.
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EHavrikError(QStringLiteral("Can not start the gzip compression"));
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(block.size()))) + 64, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.constData()));
+    z.avail_in = static_cast<uInt>(block.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, final ? Z_FINISH : Z_FULL_FLUSH);
+    const bool complete = final ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    out.resize(out.size() - static_cast<qsizetype>(z.avail_out));
+    deflateEnd(&z);
+    if (!complete)
+        throw EHavrikError(QStringLiteral("gzip compression failed"));
+    return out;
+}
+
+// One step of a backup reported at most every 100 ms, and once when done.
+class TStepReporter
+{
+public:
+    TStepReporter(const TBackupStepProgress &progress, const QString &step) : FProgress(progress), FStep(step) {}
+    bool Due() const { return FProgress && (!FClock.isValid() || FClock.elapsed() >= 100); }
+    void At(qint64 done, qint64 total)
+    {
+        if (!Due())
+            return;
+        FClock.start();
+        FProgress(FStep, total > 0 ? static_cast<int>(qBound(qint64(0), done * 100 / total, qint64(99))) : 0);
+    }
+    void Done() const
+    {
+        if (FProgress)
+            FProgress(FStep, 100);
+    }
+
+private:
+    const TBackupStepProgress &FProgress;
+    QString FStep;
+    QElapsedTimer FClock;
+};
+
+// "VACUUM INTO" is one statement; how far it got shows in the size of the
+// snapshot against that of the log.
+struct TVacuumProgress
+{
+    TStepReporter Reporter;
+    QString Snapshot;
+    qint64 Total = 0;
+};
+
+int VacuumProgressHandler(void *context)
+{
+    auto *p = static_cast<TVacuumProgress *>(context);
+    try {
+        if (p->Reporter.Due())
+            p->Reporter.At(QFileInfo(p->Snapshot).size(), p->Total);
+    } catch (...) {
+        // A progress display that fails is no reason to stop the backup.
+    }
+    return 0;
+}
+
 bool DefaultRenameOverFile(const QString &from, const QString &to)
 {
     std::error_code ec;
@@ -172,7 +249,7 @@ void ReplaceWithPart(const QString &part, const QString &target)
     SyncFolderOf(target);
 }
 
-void GzipFile(const QString &source, const QString &target)
+void GzipFile(const QString &source, const QString &target, const TBackupStepProgress &progress, int level)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -180,36 +257,53 @@ void GzipFile(const QString &source, const QString &target)
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EHavrikError(QStringLiteral("Can not create ") + target + QStringLiteral(": ") + out.errorString());
-    z_stream z{};
-    // windowBits 15 + 16: a gzip header and trailer around the deflate data.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw EHavrikError(QStringLiteral("Can not start the gzip compression"));
-    QByteArray outBuf(cBlockSize, Qt::Uninitialized);
-    try {
-        int flush = Z_NO_FLUSH;
-        do {
-            QByteArray block = in.read(cBlockSize);
+    auto write = [&](const char *data, qint64 size) {
+        if (size > 0 && out.write(data, size) != size)
+            throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
+    };
+    // The gzip header as zlib writes it: no name, no time, Unix.
+    static const char header[10] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3};
+    write(header, sizeof header);
+    const int threads = qBound(1, QThread::idealThreadCount(), cGzipThreads);
+    TStepReporter reporter(progress, QStringLiteral("compress"));
+    const qint64 total = in.size();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    quint64 length = 0;
+    bool last = false;
+    while (!last) {
+        reporter.At(in.pos(), total);
+        std::vector<QByteArray> blocks;
+        while (!last && static_cast<int>(blocks.size()) < threads) {
+            blocks.push_back(in.read(cGzipChunk));
             if (in.error() != QFileDevice::NoError)
                 throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
-            flush = in.atEnd() ? Z_FINISH : Z_NO_FLUSH;
-            z.next_in = reinterpret_cast<Bytef *>(block.data());
-            z.avail_in = static_cast<uInt>(block.size());
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(outBuf.data());
-                z.avail_out = static_cast<uInt>(outBuf.size());
-                if (deflate(&z, flush) == Z_STREAM_ERROR)
-                    throw EHavrikError(QStringLiteral("gzip compression failed"));
-                const qint64 have = outBuf.size() - z.avail_out;
-                if (have > 0 && out.write(outBuf.constData(), have) != have)
-                    throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
-            } while (z.avail_out == 0);
-        } while (flush != Z_FINISH);
-        deflateEnd(&z);
-    } catch (...) {
-        deflateEnd(&z);
-        throw;
+            last = in.atEnd();
+        }
+        std::vector<std::future<QByteArray>> packed;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const bool final = last && i + 1 == blocks.size();
+            packed.push_back(std::async(std::launch::async, [&block = blocks[i], final, level] {
+                return DeflateChunk(block, final, level);
+            }));
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const QByteArray data = packed[i].get();
+            write(data.constData(), data.size());
+            crc = crc32_combine(crc, crc32(0L, reinterpret_cast<const Bytef *>(blocks[i].constData()),
+                                           static_cast<uInt>(blocks[i].size())),
+                                blocks[i].size());
+            length += static_cast<quint64>(blocks[i].size());
+        }
     }
+    // Trailer: CRC-32 and the length modulo 2^32, little-endian.
+    char trailer[8];
+    for (int i = 0; i < 4; ++i) {
+        trailer[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        trailer[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    }
+    write(trailer, sizeof trailer);
     SyncOpenFile(out);
+    reporter.Done();
 }
 
 void GunzipFile(const QString &source, const QString &target)
@@ -253,7 +347,8 @@ void GunzipFile(const QString &source, const QString &target)
     }
 }
 
-void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress)
+void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress,
+                      const TBackupStepProgress &progress)
 {
     const QString wal = snapshot + QStringLiteral("-wal");
     if (QFile::exists(wal) && QFileInfo(wal).size() > 0)
@@ -261,7 +356,7 @@ void FinishBackupFile(const QString &snapshot, const QString &part, const QStrin
     QFile::remove(wal);
     QFile::remove(snapshot + QStringLiteral("-shm"));
     if (compress) {
-        GzipFile(snapshot, part);
+        GzipFile(snapshot, part, progress);
         QFile::remove(snapshot);
     } else if (!QFile::rename(snapshot, part)) {
         throw EHavrikError(QStringLiteral("Can not rename ") + snapshot + QStringLiteral(" to ") + part);
@@ -269,7 +364,7 @@ void FinishBackupFile(const QString &snapshot, const QString &part, const QStrin
     ReplaceWithPart(part, target);
 }
 
-void BackupSqliteLog(const QString &logFile, const QString &target, bool compress)
+void BackupSqliteLog(const QString &logFile, const QString &target, bool compress, const TBackupStepProgress &progress)
 {
     if (!QFile::exists(logFile))
         throw EHavrikError(QStringLiteral("There is no log file ") + logFile);
@@ -289,15 +384,22 @@ void BackupSqliteLog(const QString &logFile, const QString &target, bool compres
                 c.Open();
                 c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
                 c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
+                TVacuumProgress vacuum{TStepReporter(progress, QStringLiteral("copy")), snapshot,
+                                       QFileInfo(logFile).size() + QFileInfo(logFile + QStringLiteral("-wal")).size()};
+                if (progress)
+                    sqlite3_progress_handler(c.Handle(), 10000, &VacuumProgressHandler, &vacuum);
                 try {
                     c.ExecuteDirect(QStringLiteral("VACUUM INTO ") + QuoteSqlString(snapshot));
                 } catch (const std::exception &e) {
+                    sqlite3_progress_handler(c.Handle(), 0, nullptr, nullptr);
                     throw EHavrikError(QStringLiteral("Can not write the backup to ") + QFileInfo(snapshot).absolutePath()
                                        + QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 }
+                sqlite3_progress_handler(c.Handle(), 0, nullptr, nullptr);
+                vacuum.Reporter.Done();
             },
             [&] { c.Disconnect(); });
-        FinishBackupFile(snapshot, part, target, compress);
+        FinishBackupFile(snapshot, part, target, compress, progress);
     });
 }
 

@@ -20,9 +20,20 @@ struct TFullBackupSettings
     bool FullCompress = true;
 };
 
+// The step of a backup of a SQLite log ("copy", "compress") and how much
+// of it is done, 0 to 100; called at most every 100 ms per step, and with
+// 100 when the step is done. It may be called on any thread.
+using TBackupStepProgress = std::function<void(const QString &step, int percent)>;
+
+// zlib's fastest level: a backup of a big log in a fraction of the time of
+// the default level, and still a plain gzip file.
+inline constexpr int cBackupGzipLevel = 1;
+
 // A SQLite log through "VACUUM INTO" on a connection of its own: a
-// consistent copy while the log's own connections stay open.
-void BackupSqliteLog(const QString &logFile, const QString &target, bool compress);
+// consistent copy while the log's own connections stay open. Touches no
+// program state, so it may run on a worker thread.
+void BackupSqliteLog(const QString &logFile, const QString &target, bool compress,
+                     const TBackupStepProgress &progress = {});
 // A MySQL log copied into a new SQLite file; report: the source columns the
 // backup does not hold ("table: columns", entries joined by "; ").
 void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commonDatabase,
@@ -44,12 +55,15 @@ void RemoveBackupLeftovers(const QString &target);
 // Removes the files of folder whose whole name matches names, as far as
 // they can be removed.
 void RemoveLeftoverFiles(const QString &folder, const QRegularExpression &names);
-void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress);
+void FinishBackupFile(const QString &snapshot, const QString &part, const QString &target, bool compress,
+                      const TBackupStepProgress &progress = {});
 // Flushes part to disk and renames it over target in one step, so the old
 // target stays whole until the new one is complete.
 void ReplaceWithPart(const QString &part, const QString &target);
-// The whole file as one gzip stream; the target is flushed to disk.
-void GzipFile(const QString &source, const QString &target);
+// The whole file as one gzip stream; the target is flushed to disk. The
+// progress step is "compress".
+void GzipFile(const QString &source, const QString &target, const TBackupStepProgress &progress = {},
+              int level = cBackupGzipLevel);
 // Decompresses a gzip file into a new target in blocks of 65536 bytes.
 void GunzipFile(const QString &source, const QString &target);
 

@@ -200,6 +200,8 @@ public:
     // failure. report: the source columns the backup does not hold.
     void WriteCompleteLogBackup(QString &report, int logNr, const QString &target, bool compress,
                                 const TTableCopyProgress &progress);
+    // The file a backup of SQLite log logNr reads; raises when there is none.
+    QString SqliteLogFileToBackUp(int logNr);
     // Restores a checked work file (LogRestore.h) into a new log; the new number.
     int RestoreLog(const QString &workFile, const QString &name, bool hasTriggers, const TTableCopyProgress &progress);
     // The log's database exists on the server (connection: MainCon when none).

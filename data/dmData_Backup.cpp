@@ -54,10 +54,7 @@ void TdmData::WriteCompleteLogBackup(QString &report, int logNr, const QString &
 {
     report.clear();
     if (DatabaseBackend == cBackendSqlite) {
-        const QString file = GetSqliteLogFile(logNr);
-        if (file.isEmpty())
-            throw EHavrikError(QStringLiteral("Log %1 does not exist").arg(logNr));
-        BackupSqliteLog(file, target, compress);
+        BackupSqliteLog(SqliteLogFileToBackUp(logNr), target, compress);
         return;
     }
     const QString database = GetLogDatabaseName(logNr);
@@ -72,6 +69,14 @@ void TdmData::WriteCompleteLogBackup(QString &report, int logNr, const QString &
     const bool triggers = VersionOf(ReadFirstValue(con, QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE "
                                                                        "trigger_schema = ") + QuoteSqlString(database))) > 0;
     BackupMysqlLog(report, con, QStringLiteral("havrik_common"), database, logNr, target, triggers, compress, progress);
+}
+
+QString TdmData::SqliteLogFileToBackUp(int logNr)
+{
+    const QString file = GetSqliteLogFile(logNr);
+    if (file.isEmpty())
+        throw EHavrikError(QStringLiteral("Log %1 does not exist").arg(logNr));
+    return file;
 }
 
 bool TdmData::MysqlLogDatabaseExists(int logNr, TSQLConnection *connection)

@@ -11,10 +11,14 @@
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "platform/WorkThenFinish.h"
+#include "platform/db/SQLite3Connection.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 namespace {
 const QByteArray cSqliteHeader("SQLite format 3");
@@ -39,6 +43,33 @@ qint64 CountOf(const QString &text)
     bool ok = false;
     const qint64 v = text.toLongLong(&ok);
     return ok ? v : 0;
+}
+
+// Every page, b-tree, record and the free list, in one pass over the file.
+// The full check also looks every row up in every index: 20 s at a million
+// QSOs, for indexes that VACUUM INTO built anew when the backup was written
+// and that the gzip checksum guards since. First, on a plain read-only
+// connection: the log settings of the program's own one would already read
+// the file and report a damaged log instead of a damaged backup.
+void CheckBackupPages(const QString &work)
+{
+    TSQLite3Connection c;
+    c.SetOpenFlags(SQLITE_OPEN_READONLY);
+    c.SetDatabaseName(work);
+    QString result;
+    try {
+        RunThenFinish(
+            [&] {
+                c.Open();
+                c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
+                result = QuerySqliteValue(&c, QStringLiteral("PRAGMA quick_check"));
+            },
+            [&] { c.Disconnect(); });
+    } catch (const std::exception &e) {
+        result = QString::fromUtf8(e.what());
+    }
+    if (result != QLatin1String("ok"))
+        throw EHavrikError(QStringLiteral("The backup is damaged: ") + result);
 }
 
 template <class Work>
@@ -117,10 +148,8 @@ void PrepareBackupWorkFile(const QString &backup, const QString &work)
 void ReadSqliteBackupInfo(TBackupInfo &info, const QString &work)
 {
     info = TBackupInfo();
+    CheckBackupPages(work);
     WithSqliteFile(work, [&](TSQLConnection *c) {
-        const QString integrity = QuerySqliteValue(c, QStringLiteral("PRAGMA integrity_check"));
-        if (integrity != QLatin1String("ok"))
-            throw EHavrikError(QStringLiteral("The backup is damaged: ") + integrity);
         if (QuerySqliteValue(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                                                "('havrik_main', 'havrik_config', 'log_list', 'db_version', "
                                                "'common_db_version')"))

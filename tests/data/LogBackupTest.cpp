@@ -9,6 +9,7 @@
 #include "data/LogRestore.h"
 #include "data/LogSchema.h"
 #include "data/dmData.h"
+#include "data/dmSqlQso.h"
 #include "data/dmSqlRef.h"
 #include "data/dmSqlSchema.h"
 #include "data/frmBackupProgress.h"
@@ -24,14 +25,21 @@
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -522,6 +530,205 @@ TEST(LogRestoreCheck, TheNextRestoreRemovesWhatAKilledOneLeft)
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("Killed.havrik.part.txt"), QStringLiteral("Restored.havrik"),
                                  QStringLiteral("notes.part")}));
+}
+
+// ---- Big logs ----
+
+// n QSOs of many calls, bands and modes, made inside SQLite in one statement.
+QString BulkQsoInsert(int n)
+{
+    return QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                          "INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, rst_s, rst_r, "
+                          "name, remarks, adif) SELECT printf('20%02d-%02d-%02d', i % 26, 1 + i % 12, 1 + i % 28), "
+                          "printf('%02d:%02d', i % 24, i % 60), printf('%02d:%02d', i % 24, i % 60), "
+                          "printf('DL%dX%04d', i % 10, (i * 7919) % 4000), 14.025, "
+                          "CASE i % 5 WHEN 0 THEN '20M' WHEN 1 THEN '40M' WHEN 2 THEN '80M' WHEN 3 THEN '15M' ELSE '10M' END, "
+                          "CASE i % 3 WHEN 0 THEN 'CW' WHEN 1 THEN 'SSB' ELSE 'FT8' END, '599', '599', "
+                          "printf('Op %d', i % 977), printf('QSO number %d of a bulk fill', i), 230 + i % 50 FROM k")
+        .arg(n);
+}
+
+// The gzip form is one plain gzip member at every size, also where the
+// data ends on or just past a boundary of the blocks compressed together.
+TEST(LogBackup, GzipFilesAreOnePlainGzipStreamAtEverySize)
+{
+    QTemporaryDir dir;
+    constexpr int chunk = 1 << 20;
+    for (const int size : {0, 1, chunk - 1, chunk, chunk + 1, 5 * chunk + 17}) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) // compressible, but not trivially
+            data[i] = static_cast<char>((i * 2654435761u >> 13) % 23 + (i / 4096) % 7);
+        const QString source = dir.filePath(QStringLiteral("data"));
+        const QString gz = dir.filePath(QStringLiteral("data.gz"));
+        const QString back = dir.filePath(QStringLiteral("back"));
+        WriteAll(source, data);
+        GzipFile(source, gz);
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gunzip"), {QStringLiteral("-t"), gz});
+        ASSERT_TRUE(gunzip.waitForFinished(60000));
+        EXPECT_EQ(gunzip.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(gunzip.exitCode(), 0) << size << ": " << gunzip.readAllStandardError().toStdString();
+        EXPECT_TRUE(Gunzip(gz) == data) << size;
+        QFile::remove(back);
+        GunzipFile(gz, back); // the restore's own reader stops at the first member's end
+        EXPECT_TRUE(ReadAll(back) == data) << size;
+    }
+}
+
+// The backup window of a SQLite log paints and moves its bar while the
+// copy and the compression run, refuses to close meanwhile, and the file it
+// writes is a gzip file that gunzip accepts and that restores to the log.
+TEST(LogBackup, TheWindowPaintsWhileABigLogIsBackedUpAndTheFileRestoresToTheLog)
+{
+    TBackupModule m(cBackendSqlite);
+    m.RunOnLog(1, {BulkQsoInsert(20000)});
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("big.havrik.gz"));
+
+    // Seen on the GUI thread while the job runs; the rename at the end of
+    // the job waits until the window has shown the compression finished.
+    std::atomic<int> shownPercent{-1};
+    std::atomic<bool> closeRefused{false};
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *window = qobject_cast<TfrmBackupProgress *>(w);
+            if (!window || !window->isVisible() || !window->Busy)
+                continue;
+            auto *bar = window->findChild<QProgressBar *>(QStringLiteral("pbProgress"));
+            auto *label = window->findChild<QLabel *>(QStringLiteral("lblInfo"));
+            if (label->text() == QLatin1String("Saving a complete copy of the log ... compressing"))
+                shownPercent = bar->value();
+            window->close();
+            closeRefused = window->isVisible();
+        }
+    });
+    watch.start();
+    const auto rename = RenameOverFile;
+    bool waited = false;
+    RenameOverFile = [&](const QString &from, const QString &to) {
+        QDeadlineTimer deadline(30000);
+        while (shownPercent.load() < 100 && !deadline.hasExpired())
+            std::this_thread::yield();
+        waited = shownPercent.load() == 100;
+        return rename(from, to);
+    };
+    TMessageDlgRecorder boxes;
+    const bool written = RunCompleteLogBackup(1, target, QString(), true);
+    RenameOverFile = rename;
+    watch.stop();
+    ASSERT_TRUE(written) << boxes.Last().Text.toStdString();
+    EXPECT_TRUE(waited) << "the window did not show the compression while the job ran";
+    EXPECT_TRUE(closeRefused);
+
+    QProcess gunzip;
+    gunzip.start(QStringLiteral("gunzip"), {QStringLiteral("-t"), target});
+    ASSERT_TRUE(gunzip.waitForFinished(60000));
+    EXPECT_EQ(gunzip.exitCode(), 0) << gunzip.readAllStandardError().toStdString();
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+    PrepareBackupWorkFile(target, work);
+    TBackupInfo info;
+    ReadSqliteBackupInfo(info, work);
+    EXPECT_EQ(info.QsoCount, 20000);
+    int nr = 0;
+    TBackupModule::Quiet([&] { nr = m.Dm->RestoreLog(work, QStringLiteral("Restored"), info.HasTriggers, nullptr); });
+    EXPECT_EQ(m.Content(nr), m.Content(1));
+}
+
+// A backup with a damaged page is refused by the check before a restore,
+// with its message, in the window too; in the gzip form the damage already
+// fails the decompression.
+TEST(LogRestoreCheck, ABackupWithADamagedPageIsRefused)
+{
+    TBackupModule m(cBackendSqlite);
+    m.RunOnLog(1, {BulkQsoInsert(3000)});
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.havrik"));
+    QString report;
+    m.Dm->WriteCompleteLogBackup(report, 1, good, false, nullptr);
+    // The page facts from a copy: an open of the backup itself could change it.
+    const QByteArray original = ReadAll(good);
+    const QString probe = dir.filePath(QStringLiteral("probe.havrik"));
+    WriteAll(probe, original);
+    const int pageSize = SqliteValue(probe, QStringLiteral("PRAGMA page_size")).toInt();
+    const int pages = static_cast<int>(original.size() / pageSize);
+    const int qsoRoot = SqliteValue(probe, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'havrik_main'")).toInt();
+    const int callIndexRoot =
+        SqliteValue(probe, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = 'havrik_main' "
+                                          "AND sql LIKE '%(callsign)%'")).toInt();
+    ASSERT_GT(callIndexRoot, 1);
+    ASSERT_EQ(SqliteValue(probe, QStringLiteral("PRAGMA freelist_count")), QStringLiteral("0"));
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+    const struct
+    {
+        const char *What;
+        int Page; // 1-based
+    } damages[] = {{"the QSO table's root", qsoRoot}, {"a page in the middle", pages / 2}, {"the call index's root", callIndexRoot},
+                   {"the last page", pages}};
+    for (const auto &d : damages) {
+        QByteArray damaged = original;
+        for (int i = 0; i < pageSize; ++i)
+            damaged[(d.Page - 1) * pageSize + i] = static_cast<char>(0xA5 ^ (i * 31));
+        const QString file = dir.filePath(QStringLiteral("damaged.havrik"));
+        WriteAll(file, damaged);
+        PrepareBackupWorkFile(file, work);
+        TBackupInfo info;
+        const QString error = ErrorOf([&] { ReadSqliteBackupInfo(info, work); });
+        EXPECT_TRUE(error.startsWith(QLatin1String("The backup is damaged: "))) << d.What << ": " << error.toStdString();
+
+        TfrmRestoreLog window;
+        window.show();
+        window.CheckBackupFile(file);
+        EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblInfo"))->text(), QStringLiteral("This file can not be restored."));
+        EXPECT_TRUE(window.findChild<QPlainTextEdit *>(QStringLiteral("mmoReport"))->toPlainText().startsWith(
+            QLatin1String("The backup is damaged: ")))
+            << d.What;
+        EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("btnRestore"))->isEnabled()) << d.What;
+    }
+    // The same backup compressed, one byte in the middle changed.
+    const QString gz = dir.filePath(QStringLiteral("good.havrik.gz"));
+    GzipFile(good, gz);
+    QByteArray packed = ReadAll(gz);
+    packed[packed.size() / 2] = static_cast<char>(packed[packed.size() / 2] ^ 0x10);
+    WriteAll(gz, packed);
+    EXPECT_EQ(ErrorOf([&] { PrepareBackupWorkFile(gz, work); }), QStringLiteral("The gzip file is damaged: ") + gz);
+}
+
+// The first open of a log filled without index statistics samples the
+// indexes instead of reading them whole; the first page of the log window
+// and the worked-before question get the plans of a full analysis.
+TEST(LogFirstOpen, SampledStatisticsGiveThePlansOfAFullAnalysis)
+{
+    TBackupModule m(cBackendSqlite);
+    m.Quiet([&] { m.Dm->DisconnectAll(); });
+    const QString log = m.Dm->GetSqliteLogFile(1);
+    m.RunOnLog(1, {BulkQsoInsert(30000), QStringLiteral("ANALYZE"), QStringLiteral("DELETE FROM sqlite_stat1")});
+    TdmSqlQso qso;
+    const QStringList questions = {qso.ReloadFirstPageSql(500),
+                                   qso.WorkedSinceSql(QStringLiteral("DL3X0123"), QStringLiteral("20M"), QStringLiteral("CW"),
+                                                      QStringLiteral("2015-06-01"), QStringLiteral("12:00"))};
+    auto plans = [&](TSQLConnection *c) {
+        QStringList all;
+        for (const QString &sql : questions)
+            all << QueryRows(c, QStringLiteral("EXPLAIN QUERY PLAN ") + sql).join(QStringLiteral(" / "));
+        return all;
+    };
+    auto c = OpenSqliteFileConnection(log);
+    const QStringList indexes = QueryRows(c.get(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                                  "tbl_name = 'havrik_main' AND sql IS NOT NULL"));
+    const QStringList analysed = QueryRows(c.get(), QStringLiteral("SELECT idx FROM sqlite_stat1 WHERE tbl = 'havrik_main'"));
+    for (const QString &i : indexes)
+        EXPECT_TRUE(analysed.contains(i)) << i.toStdString();
+    const QStringList sampled = plans(c.get());
+    ExecStatements(c.get(), {QStringLiteral("ANALYZE")});
+    FreeSqliteFileConnection(c);
+    c = OpenSqliteFileConnection(log);
+    const QStringList full = plans(c.get());
+    FreeSqliteFileConnection(c);
+    EXPECT_EQ(sampled, full);
+    EXPECT_TRUE(full[1].contains(QLatin1String("USING INDEX"))) << full[1].toStdString();
+    EXPECT_FALSE(full[0].contains(QLatin1String("TEMP B-TREE"))) << full[0].toStdString();
 }
 
 // ---- MySQL logs into SQLite ----

@@ -171,6 +171,20 @@ void BM_BackupSqliteLogPlain(benchmark::State &state)
 }
 BENCHMARK(BM_BackupSqliteLogPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The compression alone at a zlib level (1: the backup's, 6: zlib's default),
+// with the backup's four threads.
+void BM_GzipFile(benchmark::State &state)
+{
+    const QString log = FreshLog(static_cast<int>(state.range(0)));
+    const QString target = Side->Dir.filePath(QStringLiteral("bench.gz"));
+    for (auto _ : state)
+        GzipFile(log, target, {}, static_cast<int>(state.range(1)));
+    SetFileCounters(state, log);
+    state.counters["gzMB"] = static_cast<double>(QFileInfo(target).size()) / 1e6;
+    QFile::remove(target);
+}
+BENCHMARK(BM_GzipFile)->ArgsProduct({{100000, 1000000}, {1, 6}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What the restore window does with a chosen file before it offers the restore.
 void BM_RestoreCheck(benchmark::State &state)
 {

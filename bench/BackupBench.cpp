@@ -156,7 +156,7 @@ void BM_BackupSqliteLogGz(benchmark::State &state)
     state.counters["gzMB"] = static_cast<double>(QFileInfo(target).size()) / 1e6;
     QFile::remove(target);
 }
-BENCHMARK(BM_BackupSqliteLogGz)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackupSqliteLogGz)->Arg(10000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The uncompressed backup: VACUUM INTO and the rename, the floor of the gzip form.
 void BM_BackupSqliteLogPlain(benchmark::State &state)

@@ -138,6 +138,10 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TfrmDXCluster>(*this, d, frmDXCluster, "frmDXCluster", [] {
         auto *cluster = new TfrmDXCluster();
         TfrmNewQSO::StopAllClusterConnections = [cluster] { cluster->StopAllConnections(); };
+        TfrmDXCluster::RunPreferencesAction = [] {
+            if (frmNewQSO)
+                frmNewQSO->acPreferencesExecute();
+        };
         return cluster;
     });
     Create(*this, d, frmQSODetails, "frmQSODetails");
@@ -185,6 +189,7 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunLogManager = nullptr;
     TfrmNewQSO::RunPreferences = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
+    TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

@@ -77,6 +77,10 @@ public:
     static inline std::function<void()> ConnectToRbn;
     static inline std::function<void()> DisconnectFromRbn;
     static inline std::function<void()> StopAllClusterConnections;
+    // The call field of the contest window when shown, else of this one;
+    // the spot windows go there on Escape. Comes with the QSO window's
+    // call-field work; empty does nothing.
+    static inline std::function<void()> FocusCallField;
     static inline std::function<void()> CloseRigs;
     static inline std::function<void()> CloseCWKeyer;
     static inline std::function<int()> RigNumber; // item index of the rig selector

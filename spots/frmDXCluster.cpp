@@ -14,7 +14,9 @@
 #include "spots/TelThread.h"
 #include "spots/dmDXCluster.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFontDialog>
 #include <QMenu>
 #include <QThread>
 #include <QVBoxLayout>
@@ -94,8 +96,13 @@ TfrmDXCluster::TfrmDXCluster(QWidget *owner) : QWidget(owner, Qt::Window), ui(st
     popPreferences->addSeparator();
     QAction *acProgPref = popPreferences->addAction(QStringLiteral("Preferences"));
     acProgPref->setObjectName(QStringLiteral("acProgPref"));
-    for (QAction *a : {acCallAlert, acChatSize, acFont, acProgPref})
-        connect(a, &QAction::triggered, this, [this, a] { NotAvailable(a->text()); });
+    auto guard = [this](void (TfrmDXCluster::*handler)()) {
+        return [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); };
+    };
+    connect(acCallAlert, &QAction::triggered, this, guard(&TfrmDXCluster::acCallAlertExecute));
+    connect(acChatSize, &QAction::triggered, this, guard(&TfrmDXCluster::acChatSizeExecute));
+    connect(acFont, &QAction::triggered, this, guard(&TfrmDXCluster::acFontExecute));
+    connect(acProgPref, &QAction::triggered, this, guard(&TfrmDXCluster::acProgPrefExecute));
     auto toggle = [this](QAction *item, const char *section, const char *key) {
         connect(item, &QAction::triggered, this, [item, section, key] {
             if (ConfigIni)
@@ -108,10 +115,34 @@ TfrmDXCluster::TfrmDXCluster(QWidget *owner) : QWidget(owner, Qt::Window), ui(st
     connect(mnuCallalert, &QAction::toggled, this, [this](bool on) {
         mnuCallalert->setText(on ? QStringLiteral("Callsign alert enabled") : QStringLiteral("Enable callsign alert"));
     });
+    dlgDXfnt = new QFontDialog(this);
+    dlgDXfnt->setObjectName(QStringLiteral("dlgDXfnt"));
 
     connect(ui->btnTelConnect, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnTelConnectClick(true); }); });
-    connect(ui->edtCommand, &QLineEdit::returnPressed, this, [this] { RunGuarded(this, [this] { edtCommandReturn(); }); });
-    WireNotBuilt();
+    connect(ui->btnSelect, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnSelectClick));
+    connect(ui->btnPreferences, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnPreferencesClick));
+    connect(ui->btnFont, &QPushButton::clicked, this, guard(&TfrmDXCluster::acFontExecute));
+    connect(ui->btnClear, &QPushButton::clicked, this, [this] { WebMemo->Clear(); });
+    connect(ui->btnHelp, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnHelpClick));
+    connect(ui->Button1, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnHelpClick));
+    connect(ui->Button2, &QPushButton::clicked, this, guard(&TfrmDXCluster::Button2Click));
+    // The web source comes with the web spot list.
+    connect(ui->btnWebConnect, &QPushButton::clicked, this, [this] { NotAvailable(ui->btnWebConnect->text()); });
+    connect(&tmrAutoConnect, &QTimer::timeout, this, guard(&TfrmDXCluster::tmrAutoConnectTimer));
+    ui->edtCommand->installEventFilter(this);
+    connect(ui->trChatSize, &QSlider::valueChanged, this, guard(&TfrmDXCluster::trChatSizeChange));
+    connect(ui->trChatSize, &QSlider::sliderReleased, this, guard(&TfrmDXCluster::trChatSizeClick));
+    ui->trChatSize->setRange(2, 100);
+    ui->trChatSize->setValue(20);
+    ui->trChatSize->setVisible(false);
+    for (int n = 1; n <= 10; ++n)
+        connect(FKeyEdit(n), &QLineEdit::editingFinished, this, guard(&TfrmDXCluster::edtFExit));
+    connect(ui->pgDXCluster, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 2)
+            RunGuarded(this, [this] { tabFkeysShow(); });
+    });
+    // Key preview: the window sees key releases of all its controls first.
+    qApp->installEventFilter(this);
 
     SpotQueue.clear();
     ChatQueue.clear();
@@ -129,6 +160,7 @@ TfrmDXCluster::~TfrmDXCluster()
 {
     if (dmData && dmData->DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Closing DXCluster window"));
+    qApp->removeEventFilter(this);
     StopTelThread();
     TelnetClient->disconnect(this);
     delete LineFramer;
@@ -157,13 +189,6 @@ void TfrmDXCluster::OpenQsoOnDoubleClick(TcolorMemo *memo)
                 NewQsoFromSpotLine(text);
         });
     };
-}
-
-void TfrmDXCluster::WireNotBuilt()
-{
-    for (QPushButton *b : {ui->btnSelect, ui->btnWebConnect, ui->btnClear, ui->btnFont, ui->btnHelp, ui->btnPreferences,
-                           ui->Button1, ui->Button2})
-        connect(b, &QPushButton::clicked, this, [this, b] { NotAvailable(b->text()); });
 }
 
 void TfrmDXCluster::NotAvailable(const QString &caption)

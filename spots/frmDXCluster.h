@@ -8,6 +8,7 @@
 #include "spots/RbnLineFramer.h"
 #include "spots/colorMemo.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -23,6 +24,8 @@ class TfrmDXCluster;
 }
 
 class QAction;
+class QFontDialog;
+class QLineEdit;
 class QMenu;
 class TTelThread;
 class TTelnetClient;
@@ -47,6 +50,40 @@ public:
                  const QString &password);
     void btnTelConnectClick(bool realClick);
     void WatchdogTimer();
+
+    // ---- Window (GUI thread) ----
+    void FormShow();
+    void FormClose();
+    void tmrAutoConnectTimer();
+    void btnSelectClick();
+    // Ctrl+Z (26) recalls the history, Ctrl+S (19) stores the start
+    // commands, Enter (13) sends; true when the character was handled.
+    bool edtCommandKeyPress(QChar key);
+    // Key preview of the whole window; true when the key was consumed.
+    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
+    void tabFkeysShow();
+    void edtFExit();
+    void btnPreferencesClick();
+    void acCallAlertExecute();
+    void acProgPrefExecute();
+    void acFontExecute();
+    void acChatSizeExecute();
+    void trChatSizeChange();
+    void trChatSizeClick();
+    void btnHelpClick();
+    void Button2Click();
+    // The spot filter's settings; they come with the filter, nothing yet.
+    void LoadSettings();
+    // The three panels' font from [DXCluster] Font, FontSize, FontStyle.
+    QFont StoredFont() const;
+    static QFont FontFromStyle(const QString &family, int size, const QString &style);
+    static QString StyleOfFont(const QFont &font);
+    // The node's password as the window holds it (plain, for the login).
+    QString NodePasswordText() const { return NodePassword; }
+
+    // Set by the program: the QSO window's preferences action. Empty:
+    // "Preferences is not available yet."
+    static inline std::function<void()> RunPreferencesAction;
 
     // ---- Judging and display ----
     // Whether a spot line is shown, with its text colour, background colour
@@ -88,6 +125,7 @@ public:
     QTimer tmrSpots;
     QTimer tmrAutoConnect;
     QMenu *popPreferences = nullptr;
+    QFontDialog *dlgDXfnt = nullptr;
     QAction *mnuCallalert = nullptr;
     QAction *mnuSkimAllowFreq = nullptr;
     QAction *mnuSkimQSLCheck = nullptr;
@@ -101,7 +139,15 @@ public:
     // Messages the worker writes to the debug log carry this tag.
     static constexpr const char *cTag = "DXC";
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void FocusCall();
+    void SetChatHeight(int height);
+    QLineEdit *FKeyEdit(int n) const;
     void OpenSocket();
     void TelnetConnect();
     void TelnetDisconnect();
@@ -113,7 +159,6 @@ private:
     void SkimmerClick(const QString &line, bool &drop);
     void edtCommandReturn();
     void NotAvailable(const QString &caption);
-    void WireNotBuilt();
     void OpenQsoOnDoubleClick(TcolorMemo *memo);
     void ShowWhileConnected(TcolorMemo *memo, const QString &text, TColor textColor, TColor backColor);
     QString Now_hhnn() const;

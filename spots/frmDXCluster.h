@@ -126,6 +126,9 @@ public:
     QTimer tmrAutoConnect;
     QMenu *popPreferences = nullptr;
     QFontDialog *dlgDXfnt = nullptr;
+    // In place of dlgDXfnt when set (the toolkit's dialog shows only the
+    // installed fonts): edits the font, false for Cancel.
+    std::function<bool(QFont &font)> RunFontDialog;
     QAction *mnuCallalert = nullptr;
     QAction *mnuSkimAllowFreq = nullptr;
     QAction *mnuSkimQSLCheck = nullptr;

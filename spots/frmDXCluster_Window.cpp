@@ -191,9 +191,8 @@ bool TfrmDXCluster::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyRelease) {
         auto *w = qobject_cast<QWidget *>(watched);
-        // A key release reaches the focused widget and then its parents;
-        // the first, a widget of this window, is the one to look at.
-        if (w && w->isWidgetType() && w->window() == this && w == QApplication::focusWidget()) {
+        // Consumed keys stop there; the others pass by harmlessly.
+        if (w && w->isWidgetType() && w->window() == this) {
             auto *key = static_cast<QKeyEvent *>(event);
             bool consumed = false;
             RunGuarded(this, [&] { consumed = FormKeyUp(key->key(), key->modifiers()); });
@@ -297,10 +296,16 @@ void TfrmDXCluster::acProgPrefExecute()
 
 void TfrmDXCluster::acFontExecute()
 {
-    dlgDXfnt->setCurrentFont(StoredFont());
-    if (dlgDXfnt->exec() != QDialog::Accepted)
-        return;
-    QFont font = dlgDXfnt->selectedFont();
+    QFont font = StoredFont();
+    if (RunFontDialog) {
+        if (!RunFontDialog(font))
+            return;
+    } else {
+        dlgDXfnt->setCurrentFont(font);
+        if (dlgDXfnt->exec() != QDialog::Accepted)
+            return;
+        font = dlgDXfnt->selectedFont();
+    }
     if (ConfigIni) {
         ConfigIni->WriteString(Section, QStringLiteral("Font"), font.family());
         ConfigIni->WriteInteger(Section, QStringLiteral("FontSize"), font.pointSize());

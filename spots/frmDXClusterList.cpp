@@ -90,7 +90,9 @@ void TfrmDXClusterList::FormShow()
     }
     RefreshList(0);
     if (!FDescription.isEmpty()) {
-        dmData->LocateRecord(dmData->qDXClusters, QStringLiteral("description"), FDescription, true, true);
+        // A node no longer in the list leaves it on its first row, not past the last.
+        if (!dmData->LocateRecord(dmData->qDXClusters, QStringLiteral("description"), FDescription, true, true))
+            dmData->qDXClusters->First();
         SyncGridToQuery();
     }
 }

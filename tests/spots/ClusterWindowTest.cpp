@@ -6,6 +6,7 @@
 #include "logging/frmNewQSO.h"
 #include "spots/dmDXCluster.h"
 #include "platform/net/TelnetClient.h"
+#include "platform/security/Protect.h"
 #include "spots/frmDXCluster.h"
 #include "tests/data/OpenDataModule.h"
 #include "tests/spots/ClusterTestSupport.h"
@@ -285,8 +286,12 @@ TEST_F(ClusterWindowTest, ShiftFKeysSendTheirTextOnlyWithShiftAndWhileConnected)
 
 TEST_F(ClusterWindowTest, ClosingDisconnectsAndOnlyConAfterRunReconnectsAtTheNextShow)
 {
-    ShowAndConnect();
+    ShowAndConnect(); // the stored password is still the plain "pw" of an earlier version
+    EXPECT_EQ(Window->NodePasswordText(), QStringLiteral("pw"));
     Window->close();
+    const QString pass = ConfigIni->ReadString(Dxc, QStringLiteral("Pass"), QString());
+    EXPECT_TRUE(IsProtectedText(pass)) << "replaced by the protected form at the save";
+    EXPECT_EQ(UnprotectText(pass), QStringLiteral("pw"));
     ASSERT_TRUE(Node.WaitForDisconnect(5000));
     EXPECT_FALSE(Window->TelnetConnected);
     EXPECT_EQ(C<QPushButton>("btnTelConnect")->text(), QStringLiteral("Connect"));

@@ -103,7 +103,9 @@ void TfrmSendSpot::FormShow()
 {
     if (!frmDXCluster || !frmDXCluster->TelnetConnected) {
         ShowMessage(QStringLiteral("You must connect to telnet DXCluster first!"), this);
-        ui->btnCancel->click();
+        // Pressed once the dialog's own event loop runs: a dialog hidden
+        // while it is being shown would leave that loop waiting for ever.
+        QMetaObject::invokeMethod(ui->btnCancel, &QPushButton::click, Qt::QueuedConnection);
         return;
     }
     ui->btnUsr->setToolTip(ExpandedUserMessage());

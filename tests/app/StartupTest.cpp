@@ -13,7 +13,10 @@
 #include "platform/ui/MessageDlgRecorder.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "spots/dmDXCluster.h"
+#include "platform/net/TelnetClient.h"
+#include "spots/colorMemo.h"
 #include "spots/frmDXCluster.h"
+#include "tests/support/LocalTelnetServer.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TempShareDir.h"
@@ -179,6 +182,35 @@ TEST_F(StartupTest, TheClusterWindowAndModuleAreTheRealOnes)
     EXPECT_EQ(call + "|" + freq + "|" + message, QStringLiteral("YY1YY|14025.0|cq"));
     ASSERT_TRUE(dmDXCluster->BandModFromFreq(freq, mode, band));
     EXPECT_EQ(band + "|" + mode, QStringLiteral("20M|CW"));
+}
+
+TEST_F(StartupTest, ALogSwitchDisconnectsTheClusterNodeAndEmptiesThePanels)
+{
+    Start(2);
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    TLocalTelnetServer node;
+    frmDXCluster->Watchdog.stop();
+    frmDXCluster->SetNode(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QString::number(node.Port()),
+                          QStringLiteral("OK1XX"), QString());
+    frmDXCluster->btnTelConnectClick(false);
+    QElapsedTimer t;
+    t.start();
+    while (!(node.ClientConnected() && frmDXCluster->TelnetClient->Connected()) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(frmDXCluster->TelnetConnected);
+    for (TcolorMemo *memo : {frmDXCluster->WebMemo, frmDXCluster->TelnetMemo, frmDXCluster->ChatMemo})
+        memo->AddLine(QStringLiteral("a line"), clWindowText, clWindow, 0);
+
+    Choose = QDialog::Accepted;
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_TRUE(node.WaitForDisconnect(5000));
+    EXPECT_FALSE(frmDXCluster->TelnetConnected);
+    EXPECT_FALSE(frmDXCluster->ReconnectWanted);
+    for (TcolorMemo *memo : {frmDXCluster->WebMemo, frmDXCluster->TelnetMemo, frmDXCluster->ChatMemo})
+        EXPECT_EQ(memo->LastLineIndex(), -1);
 }
 
 TEST_F(StartupTest, AnOlderVersionInTheLoginFileCountsAsNew)

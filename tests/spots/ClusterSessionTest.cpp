@@ -9,6 +9,7 @@
 #include "spots/dmDXCluster.h"
 #include "spots/frmDXCluster.h"
 #include "tests/data/OpenDataModule.h"
+#include "tests/spots/ClusterTestSupport.h"
 #include "tests/support/LocalTelnetServer.h"
 
 #include <QCoreApplication>
@@ -76,18 +77,7 @@ protected:
         DebugLogEnd();
     }
 
-    static bool Pump(const std::function<bool()> &done, int timeoutMs = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
+    static bool Pump(const std::function<bool()> &done, int timeoutMs = 5000) { return PumpUntil(done, timeoutMs); }
     void Connect(const QString &user = QStringLiteral("OK1XX"), const QString &password = QStringLiteral("s3cret!"))
     {
         Window->SetNode(QStringLiteral("Test node"), QStringLiteral("127.0.0.1"), QString::number(Node.Port()), user,

@@ -3,15 +3,45 @@
 #pragma once
 
 #include "spots/colorMemo.h"
+#include "spots/dmDXCluster.h"
+#include "tests/data/OpenDataModule.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+// The data modules with a SQLite log open and the cluster module, for the
+// cluster window's tests.
+class TClusterModules : public TDataModules
+{
+protected:
+    // False after a fatal failure.
+    bool StartClusterModules()
+    {
+        StartModules(cBackendSqlite);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        Dm->tmrDBPing->stop();
+        OpenFirstLog(cBackendSqlite);
+        Module = std::make_unique<TdmDXCluster>();
+        dmDXCluster = Module.get();
+        return !::testing::Test::HasFatalFailure();
+    }
+    void StopClusterModules()
+    {
+        Module.reset();
+        dmDXCluster = nullptr;
+        StopModules();
+    }
+
+    std::unique_ptr<TdmDXCluster> Module;
+};
 
 inline bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 {

@@ -27,18 +27,13 @@ namespace {
 
 const QString Dxc = QStringLiteral("DXCluster");
 
-class ClusterWindowTest : public TDataModules, public ::testing::Test
+class ClusterWindowTest : public TClusterModules, public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        StartModules(cBackendSqlite);
-        if (HasFatalFailure())
+        if (!StartClusterModules())
             return;
-        Dm->tmrDBPing->stop();
-        OpenFirstLog(cBackendSqlite);
-        Module = std::make_unique<TdmDXCluster>();
-        dmDXCluster = Module.get();
         NewWindow();
         TfrmNewQSO::NewQSOFromSpot = [this](const QString &call, const QString &freq, const QString &mode, bool keep) {
             Spotted << call + "|" + freq + "|" + mode + "|" + (keep ? "true" : "false");
@@ -49,9 +44,7 @@ protected:
         Window.reset();
         frmDXCluster = nullptr;
         TfrmNewQSO::NewQSOFromSpot = nullptr;
-        Module.reset();
-        dmDXCluster = nullptr;
-        StopModules();
+        StopClusterModules();
     }
     void NewWindow()
     {
@@ -105,7 +98,6 @@ protected:
     }
 
     TLocalTelnetServer Node;
-    std::unique_ptr<TdmDXCluster> Module;
     std::unique_ptr<TfrmDXCluster> Window;
     template <class T = QWidget>
     T *C(const char *name) const

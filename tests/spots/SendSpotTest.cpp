@@ -16,18 +16,13 @@
 
 namespace {
 
-class SendSpotTest : public TDataModules, public ::testing::Test
+class SendSpotTest : public TClusterModules, public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        StartModules(cBackendSqlite);
-        if (HasFatalFailure())
+        if (!StartClusterModules())
             return;
-        Dm->tmrDBPing->stop();
-        OpenFirstLog(cBackendSqlite);
-        Module = std::make_unique<TdmDXCluster>();
-        dmDXCluster = Module.get();
         Cluster = std::make_unique<TfrmDXCluster>();
         Cluster->Watchdog.stop();
         frmDXCluster = Cluster.get();
@@ -45,9 +40,7 @@ protected:
         Dialog.reset();
         Cluster.reset();
         frmDXCluster = nullptr;
-        Module.reset();
-        dmDXCluster = nullptr;
-        StopModules();
+        StopClusterModules();
     }
     template <class T = QPushButton>
     T *C(const char *name) const
@@ -58,7 +51,6 @@ protected:
     }
     QString Spot() const { return C<QLineEdit>("edtSpot")->text(); }
 
-    std::unique_ptr<TdmDXCluster> Module;
     std::unique_ptr<TfrmDXCluster> Cluster;
     std::unique_ptr<TfrmSendSpot> Dialog;
 };

@@ -115,14 +115,9 @@ protected:
     QStringList Panel(TcolorMemo *memo) const
     {
         QStringList r;
-        for (int i = 0; i <= memo->LastLineIndex(); ++i) {
-            QString text;
-            TColor tc, bc;
-            qint32 tag;
-            memo->ReadLine(text, tc, bc, tag, i);
+        for (const QString &text : MemoLines(memo))
             if (!text.startsWith(QLatin1String("SYNC")))
                 r << text;
-        }
         return r;
     }
     QStringList Log(const QString &tag) const

@@ -139,7 +139,7 @@ bool Setting(const char *section, const char *key)
 
 int TdmDXCC::DXCCCount()
 {
-    return dmSqlStat->CountWorkedDxcc(Setting("Program", "ShowDeleted") ? QString() : NotDeletedCondition());
+    return dmSqlStat->CountWorkedEntities(Setting("Program", "ShowDeleted") ? QString() : NotDeletedCondition());
 }
 
 QString TdmDXCC::DXCCCmfCondition() const
@@ -156,7 +156,7 @@ QString TdmDXCC::DXCCCmfCondition() const
 
 int TdmDXCC::DXCCCmfCount()
 {
-    return dmSqlStat->CountDxccRefsWhere(DXCCCmfCondition());
+    return dmSqlStat->CountConfirmedRefs(DXCCCmfCondition());
 }
 
 void TdmDXCC::DXCCInfo(int adif, const QString &freq, const QString &mode, QString &text, int &flag)

@@ -155,7 +155,7 @@ void BM_RbnDxccStatus(benchmark::State &state)
 BENCHMARK(BM_RbnDxccStatus)->Unit(benchmark::kMicrosecond);
 
 // The counters of the log window after a save, with the program's default
-// settings, and the plain statements counting the same.
+// settings, and the plain statement the entity counter replaces.
 void BM_DXCCCount(benchmark::State &state)
 {
     for (auto _ : state)
@@ -184,17 +184,10 @@ void BM_DXCCCmfCountAllSources(benchmark::State &state)
     const QString cond = QStringLiteral("(dxcc_ref NOT LIKE '%*') AND ((qsl_r = 'Q') OR (lotw_qslr = 'L') OR "
                                         "(eqsl_qsl_rcvd='E'))");
     for (auto _ : state)
-        benchmark::DoNotOptimize(dmSqlStat->CountConfirmedRefs(cond));
+        benchmark::DoNotOptimize(dmSqlStat->CountDxccRefsWhere(cond));
 }
 BENCHMARK(BM_DXCCCmfCountAllSources)->Unit(benchmark::kMillisecond);
 
-void BM_DXCCCmfCountPlainStatement(benchmark::State &state)
-{
-    const QString cond = dmDXCC->DXCCCmfCondition();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dmSqlStat->CountDxccRefsWhere(cond));
-}
-BENCHMARK(BM_DXCCCmfCountPlainStatement)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -156,7 +156,7 @@ QString TdmDXCC::DXCCCmfCondition() const
 
 int TdmDXCC::DXCCCmfCount()
 {
-    return dmSqlStat->CountConfirmedRefs(DXCCCmfCondition());
+    return dmSqlStat->CountDxccRefsWhere(DXCCCmfCondition());
 }
 
 void TdmDXCC::DXCCInfo(int adif, const QString &freq, const QString &mode, QString &text, int &flag)

@@ -232,15 +232,6 @@ QString TdmSqlStat::CountWorkedEntitiesSql(const QString &cond) const
            + extra;
 }
 
-QString TdmSqlStat::CountConfirmedRefsSql(const QString &cond) const
-{
-    // One look per entity of the reference table instead of a join over
-    // every QSO: the first QSO of the entity that meets the condition.
-    return L("select count(*) from (select distinct dxcc_id.dxcc_ref from dxcc_id where dxcc_id.adif <> 0 and "
-             "exists (select 1 from havrik_main where havrik_main.adif = dxcc_id.adif and ")
-           + cond + L(")) as foo");
-}
-
 QString TdmSqlStat::CountDxccStatWhereSql(const QString &cond) const
 {
     return L("select count(*) from (select distinct dxcc_id.dxcc_ref from dxcc_id left join havrik_main on "
@@ -278,11 +269,6 @@ int TdmSqlStat::CountWorkedDxcc(const QString &cond)
 int TdmSqlStat::CountWorkedEntities(const QString &cond)
 {
     return ReadCount(CountWorkedEntitiesSql(cond));
-}
-
-int TdmSqlStat::CountConfirmedRefs(const QString &cond)
-{
-    return ReadCount(CountConfirmedRefsSql(cond));
 }
 
 int TdmSqlStat::CountDxccRefsWhere(const QString &cond)

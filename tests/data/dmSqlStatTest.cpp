@@ -574,11 +574,11 @@ TEST_P(SqlStatTest, A65RowLoadEndsAt65Entries)
     EXPECT_EQ(r.last().Square, S("JN64")) << "the 65th row, stored after the array grew";
 }
 
-// The log window's fast counters give exactly what the plain statements
-// give, under every condition the window uses: confirmed by each source,
-// deleted and unknown entities, an entity without reference row, two
-// numbers under one prefix, an entity worked often but never confirmed.
-TEST_P(SqlStatTest, FastDxccCountersEqualThePlainStatements)
+// The log window's fast entity counter gives exactly what the plain
+// statement gives, under every condition the window uses, on a log with
+// confirmed QSOs, deleted and unknown entities (number 0, a number without
+// reference row, a negative one) and one entity worked many times.
+TEST_P(SqlStatTest, FastWorkedEntityCountEqualsThePlainStatement)
 {
     Run(S("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (0, '!', 'Unknown country'), "
           "(229, 'Y2*', 'German Dem. Rep.'), (230, 'DL', 'Fed. Rep. of Germany'), (231, 'DL', 'Same prefix'), "
@@ -595,14 +595,6 @@ TEST_P(SqlStatTest, FastDxccCountersEqualThePlainStatements)
         Add({.Call = "K1ABC", .Adif = 291, .QslR = i == 29 ? "Q" : ""});
     Add({.Call = "K2ABC", .Adif = -3});
 
-    const QString sources[] = {S("(qsl_r = 'Q')"), S("((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))")};
-    for (const QString &source : sources)
-        for (const QString &head : {QString(), S("(dxcc_ref NOT LIKE '%*') AND ")}) {
-            const QString cond = head + source;
-            EXPECT_EQ(Stat.CountConfirmedRefs(cond), Stat.CountDxccRefsWhere(cond)) << cond.toStdString();
-        }
-    EXPECT_EQ(Stat.CountConfirmedRefs(S("(dxcc_ref NOT LIKE '%*') AND (qsl_r = 'Q')")), 2) << "DL and K";
-    EXPECT_EQ(Stat.CountConfirmedRefs(sources[1]), 6) << "DL once for two numbers, the deleted ones too";
     for (const QString &cond : {QString(), S("(adif not in (229,5))"), S("(adif not in (1))")})
         EXPECT_EQ(Stat.CountWorkedEntities(cond), Stat.CountWorkedDxcc(cond)) << cond.toStdString();
     EXPECT_EQ(Stat.CountWorkedEntities(), 9) << "every number but 0, with or without reference row";

@@ -1,5 +1,7 @@
 // Worked-before answers per second on a 200,000-QSO SQLite log, the way
-// the band-map refresher and the spot log cache ask them (cache misses).
+// the band-map refresher and the spot log cache ask them (cache misses),
+// and the log window's DXCC counters beside the plain statements they
+// replace. HAVRIK_BENCH_QSOS sets another log size (10000, 1000000, ...).
 #include "bench/BenchDataSide.h"
 #include "platform/db/SQLConnection.h"
 #include "core/MyIni.h"
@@ -7,6 +9,7 @@
 #include "data/DatabaseBackend.h"
 #include "data/SqlCursor.h"
 #include "data/UtilsHooks.h"
+#include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
 #include "data/dmSqlQsl.h"
@@ -31,7 +34,11 @@
 
 namespace {
 
-constexpr int cQsos = 200000;
+const int cQsos = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("HAVRIK_BENCH_QSOS", &ok);
+    return ok && n > 0 ? n : 200000;
+}();
 constexpr int cCalls = 20000;
 const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
 const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
@@ -41,8 +48,17 @@ const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
 // one log of generated QSOs.
 struct TBenchLog : TBenchDataSide
 {
+    std::unique_ptr<TdmDXCC> Dxcc;
+
     TBenchLog()
     {
+        // The new log gets its country tables, as in the program.
+        Dxcc = std::make_unique<TdmDXCC>();
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
         Fill();
@@ -137,6 +153,41 @@ void BM_RbnDxccStatus(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RbnDxccStatus)->Unit(benchmark::kMicrosecond);
+
+// The counters of the log window after a save, with the program's default
+// settings, and the plain statement the entity counter replaces.
+void BM_DXCCCount(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmDXCC->DXCCCount());
+}
+BENCHMARK(BM_DXCCCount)->Unit(benchmark::kMillisecond);
+
+void BM_DXCCCountPlainStatement(benchmark::State &state)
+{
+    const QString cond = dmDXCC->NotDeletedCondition();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmSqlStat->CountWorkedDxcc(cond));
+}
+BENCHMARK(BM_DXCCCountPlainStatement)->Unit(benchmark::kMillisecond);
+
+void BM_DXCCCmfCount(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmDXCC->DXCCCmfCount());
+}
+BENCHMARK(BM_DXCCCmfCount)->Unit(benchmark::kMillisecond);
+
+// With LoTW and eQSL confirmations counted too.
+void BM_DXCCCmfCountAllSources(benchmark::State &state)
+{
+    const QString cond = QStringLiteral("(dxcc_ref NOT LIKE '%*') AND ((qsl_r = 'Q') OR (lotw_qslr = 'L') OR "
+                                        "(eqsl_qsl_rcvd='E'))");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmSqlStat->CountDxccRefsWhere(cond));
+}
+BENCHMARK(BM_DXCCCmfCountAllSources)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

@@ -27,11 +27,20 @@ bool IsUsBeginning(QStringView call, bool withN)
     return call.startsWith(u'K') || call.startsWith(u'W') || (withN && call.startsWith(u'N'));
 }
 
-QString ReplacedAt(QStringView text, qsizetype index, QChar c)
+// The parts one after another in the store, keeping its room.
+QStringView Put(QString &store, std::initializer_list<QStringView> parts)
 {
-    QString s = text.toString();
-    s[index] = c;
-    return s;
+    store.resize(0);
+    for (QStringView part : parts)
+        store.append(part);
+    return store;
+}
+
+QStringView ReplacedAt(QString &store, QStringView text, qsizetype index, QChar c)
+{
+    Put(store, {text});
+    store[index] = c;
+    return store;
 }
 
 } // namespace
@@ -113,47 +122,56 @@ TDxccLookup TDxccResolver::Lookup(QStringView key, QStringView date, int mode) c
 
 QString TDxccResolver::Resolve(const QString &call, QStringView date) const
 {
-    const QStringView whole(call);
+    QString store;
+    const QStringView key = ResolveKey(call, date, store);
+    if (key.data() == call.constData() && key.size() == call.size())
+        return call;
+    return key.toString();
+}
+
+QStringView TDxccResolver::ResolveKey(QStringView whole, QStringView date, QString &store) const
+{
     if (!whole.contains(u'/'))
-        return call;
+        return whole;
     if (Finds(whole, date, TDxccTable::ModeWholeKey))
-        return call;
+        return whole;
     QStringView parts[3];
     int count = 0;
     for (QStringView part : whole.tokenize(u'/')) {
         if (count == 3)
-            return call; // four or more parts
+            return whole; // four or more parts
         parts[count++] = part;
     }
     if (count == 2)
-        return ResolveTwo(call, parts[0], parts[1], date);
-    return ResolveThree(parts[0], parts[1], parts[2], date);
+        return ResolveTwo(whole, parts[0], parts[1], date, store);
+    return ResolveThree(parts[0], parts[1], parts[2], date, store);
 }
 
-QString TDxccResolver::ResolveTwo(const QString &call, QStringView a, QStringView b, QStringView date) const
+QStringView TDxccResolver::ResolveTwo(QStringView call, QStringView a, QStringView b, QStringView date,
+                                      QString &store) const
 {
     if (b.size() >= 2 && IsNumberText(b))
-        return a.toString();
+        return a;
     if (a.isEmpty())
-        return b.toString();
+        return b;
     if (b.isEmpty())
-        return a.toString();
+        return a;
     if (b == u"MM" || b == u"MM1" || b == u"MM2" || b == u"MM3" || b == u"AM")
-        return QStringLiteral("?");
+        return u"?";
 
     if (b.size() == 1) {
         const QChar s = b[0];
         if (HasAreaLetterPrefix(a) && IsUpperLetter(s) && a.size() >= 3) {
-            QString key = a.toString();
-            SetAreaLetter(key, s);
-            return key;
+            Put(store, {a});
+            SetAreaLetter(store, s);
+            return store;
         }
         if (s == u'M' || s == u'P')
-            return a.toString();
+            return a;
         if (IsDigit(s)) {
             if (IsUsBeginning(a, true))
-                return JoinViews({u"W", b});
-            return a.size() >= 3 ? ReplacedAt(a, 2, s) : a.toString();
+                return Put(store, {u"W", b});
+            return a.size() >= 3 ? ReplacedAt(store, a, 2, s) : a;
         }
         // Letters that may stand for a call area keep the whole call; the
         // others are taken as a prefix of their own.
@@ -161,43 +179,44 @@ QString TDxccResolver::ResolveTwo(const QString &call, QStringView a, QStringVie
         // Only a mark that covers the whole form counts: the home prefix
         // alone ("DL" for "DL/F") would match any such form and undo the
         // choice above.
-        const QString slashForm = JoinViews({a.left(2), u"/", b});
+        const QStringView slashForm = Put(store, {a.left(2), u"/", b});
         if (Finds(slashForm, date, TDxccTable::ModeWholeKey))
             return slashForm;
-        return keepsCall ? call : b.toString();
+        return keepsCall ? call : b;
     }
 
     if (FSuffixRules && FSuffixRules->IsIgnoredSuffix(b))
-        return a.toString();
+        return a;
     // The shorter part is taken as a foreign prefix when the tables know it
     // as a whole mark.
     if (b.size() >= a.size())
-        return Finds(a, date, TDxccTable::ModeWholeNoExact) ? a.toString() : b.toString();
-    return Finds(b, date, TDxccTable::ModeWholeNoExact) ? b.toString() : a.toString();
+        return Finds(a, date, TDxccTable::ModeWholeNoExact) ? a : b;
+    return Finds(b, date, TDxccTable::ModeWholeNoExact) ? b : a;
 }
 
-QString TDxccResolver::ResolveThree(QStringView a, QStringView b, QStringView c, QStringView date) const
+QStringView TDxccResolver::ResolveThree(QStringView a, QStringView b, QStringView c, QStringView date,
+                                        QString &store) const
 {
     if (c.isEmpty())
-        return a.toString();
+        return a;
     if (c.startsWith(u"MM") || c == u"AM")
-        return QStringLiteral("?");
+        return u"?";
     if (!b.isEmpty() && IsDigit(b[0])) {
         if (IsUsBeginning(a, false))
-            return JoinViews({u"W", b});
+            return Put(store, {u"W", b});
         if (a.size() >= 2 && IsDigit(a[1]))
-            return ReplacedAt(a, 1, b[0]);
+            return ReplacedAt(store, a, 1, b[0]);
         if (a.size() >= 3)
-            return ReplacedAt(a, 2, b[0]);
-        return a.toString();
+            return ReplacedAt(store, a, 2, b[0]);
+        return a;
     }
     if (c.size() == 1 && IsUpperLetter(c[0])) {
-        const QString slashForm = JoinViews({a, u"/", c});
-        return Finds(slashForm, date, TDxccTable::ModeAny) ? slashForm : a.toString();
+        const QStringView slashForm = Put(store, {a, u"/", c});
+        return Finds(slashForm, date, TDxccTable::ModeAny) ? slashForm : a;
     }
     if (c.size() == 1 && IsDigit(c[0])) {
-        const QString areaForm = JoinViews({a.left(2), c});
-        return Finds(areaForm, date, TDxccTable::ModeAny) ? areaForm : a.toString();
+        const QStringView areaForm = Put(store, {a.left(2), c});
+        return Finds(areaForm, date, TDxccTable::ModeAny) ? areaForm : a;
     }
-    return a.toString();
+    return a;
 }

@@ -32,6 +32,10 @@ public:
     // itself, a changed call, a bare prefix, a "/"-form the tables hold, or
     // "?" for maritime and aeronautical mobile.
     QString Resolve(const QString &call, QStringView date) const;
+    // The same key as a view into the call, into a constant or into the
+    // store, whose room is reused: a lookup on a hot path allocates nothing
+    // and touches no string shared with other threads.
+    QStringView ResolveKey(QStringView call, QStringView date, QString &store) const;
 
     // Begins with one of the prefixes whose fourth character is an area letter.
     static bool HasAreaLetterPrefix(QStringView call);
@@ -47,8 +51,8 @@ public:
 
 private:
     bool Finds(QStringView key, QStringView date, int mode) const;
-    QString ResolveTwo(const QString &call, QStringView a, QStringView b, QStringView date) const;
-    QString ResolveThree(QStringView a, QStringView b, QStringView c, QStringView date) const;
+    QStringView ResolveTwo(QStringView call, QStringView a, QStringView b, QStringView date, QString &store) const;
+    QStringView ResolveThree(QStringView a, QStringView b, QStringView c, QStringView date, QString &store) const;
 
     const TDxccTable *FTable;
     const TDxccTable *FDelTable;

@@ -20,6 +20,20 @@ const int MaxKey = 40;
 const int USStatesRows = 60;
 const QString Source = QStringLiteral("DXCC");
 
+// Shared by every service, so that a generation number names one state of
+// one service only.
+std::atomic<quint64> NextGeneration{1};
+
+// The text into the output, reusing its room: assigning the QString itself
+// would share the table's text and count references to it on every
+// lookup, from every thread.
+void CopyText(QString &out, QStringView text)
+{
+    out.resize(text.size());
+    if (!text.isEmpty())
+        std::copy(text.begin(), text.end(), out.data());
+}
+
 // Constant-initialised, so it exists before any other code runs.
 constinit TDxccService Instance;
 
@@ -143,6 +157,34 @@ bool TDxccService::IsUsEntity(int adif)
 
 TDxccService::~TDxccService() = default;
 
+// A thread's copies of the pointers, with the generation they belong to.
+struct TDxccService::TSnapshot
+{
+    const TDxccService *Owner = nullptr;
+    quint64 Generation = 0;
+    std::shared_ptr<const TTables> Tables;
+    std::shared_ptr<const TRefs> Refs;
+};
+
+void TDxccService::NewGeneration()
+{
+    FGeneration.store(NextGeneration.fetch_add(1, std::memory_order_relaxed), std::memory_order_release);
+}
+
+const TDxccService::TSnapshot &TDxccService::ThreadSnapshot()
+{
+    thread_local TSnapshot snapshot;
+    const quint64 generation = FGeneration.load(std::memory_order_acquire);
+    if (snapshot.Owner != this || snapshot.Generation != generation) {
+        const std::lock_guard<std::mutex> guard(ServiceLock);
+        snapshot.Owner = this;
+        snapshot.Generation = FGeneration.load(std::memory_order_relaxed);
+        snapshot.Tables = FTables;
+        snapshot.Refs = FRefs;
+    }
+    return snapshot;
+}
+
 std::shared_ptr<const TDxccService::TTables> TDxccService::CurrentTables()
 {
     const std::lock_guard<std::mutex> guard(ServiceLock);
@@ -230,6 +272,7 @@ QStringList TDxccService::ReloadCountryFiles(const QString &folder)
     {
         const std::lock_guard<std::mutex> guard(ServiceLock);
         FTables.swap(tables);
+        NewGeneration();
     }
     // The previous set is freed here, outside the lock, once the last
     // lookup still using it has let it go.
@@ -261,12 +304,14 @@ void TDxccService::SetRefArrays(const TDXCCRefArray &refArray, const TDXCCDelArr
     std::shared_ptr<const TRefs> old = std::move(refs);
     const std::lock_guard<std::mutex> guard(ServiceLock);
     FRefs.swap(old);
+    NewGeneration();
 }
 
-QString TDxccService::EffectiveCall(const TTables &tables, const QString &call, QStringView date) const
+QStringView TDxccService::EffectiveKey(const TTables &tables, const QString &call, QStringView date,
+                                      QString &store) const
 {
     try {
-        return tables.Resolver.Resolve(call, date);
+        return tables.Resolver.ResolveKey(call, date, store);
     } catch (const std::exception &e) {
         LogException(Source, JoinViews({u"EffectiveCall call=", call, u" date=", date}), &e);
         throw;
@@ -291,54 +336,51 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
 {
     if (call.isEmpty())
         return 0;
-    std::shared_ptr<const TTables> tables;
-    std::shared_ptr<const TRefs> refs;
-    {
-        const std::lock_guard<std::mutex> guard(ServiceLock);
-        tables = FTables;
-        refs = FRefs;
-    }
+    // Raw pointers: the thread's snapshot holds them for this whole call.
+    const TSnapshot &snapshot = ThreadSnapshot();
+    const TTables *tables = snapshot.Tables.get();
+    const TRefs *refs = snapshot.Refs.get();
     try {
         if (!tables) {
-            prefix = QStringLiteral("!");
+            CopyText(prefix, u"!");
             return 0;
         }
-        const QString key = EffectiveCall(*tables, call, dateText);
-        const QStringView k = QStringView(key).left(MaxKey);
+        thread_local QString keyStore;
+        const QStringView k = EffectiveKey(*tables, call, dateText, keyStore).left(MaxKey);
         // A deleted entity counts on the dates it was valid, before any
         // current entity with the same marks.
         const TDxccEntry *entry = tables->DelTable.EntryOf(tables->DelTable.Find(k, dateText, TDxccTable::ModeAny));
         if (!entry) {
-            prefix = QStringLiteral("!");
+            CopyText(prefix, u"!");
             entry = tables->Table.EntryOf(tables->Table.Find(k, dateText, TDxccTable::ModeAny));
             if (!entry)
                 return 0;
         }
-        name = entry->Name;
-        itu = entry->Itu;
-        waz = entry->Waz;
-        utc = entry->Utc;
-        lat = entry->Lat;
-        longit = entry->Long;
-        cont = entry->Cont;
+        CopyText(name, entry->Name);
+        CopyText(itu, entry->Itu);
+        CopyText(waz, entry->Waz);
+        CopyText(utc, entry->Utc);
+        CopyText(lat, entry->Lat);
+        CopyText(longit, entry->Long);
+        CopyText(cont, entry->Cont);
         if (!entry->AdifIsNumber)
             return 0;
         int adif = entry->AdifNumber;
         if (adif <= 0) {
-            prefix = entry->NoDxcc ? QStringLiteral("#") : QStringLiteral("!");
+            CopyText(prefix, entry->NoDxcc ? u"#" : u"!");
             return 0;
         }
         if (IsUsEntity(adif) && !state.isEmpty()) {
             for (const TUSStates &row : tables->USStates) {
                 if (row.State != state)
                     continue;
-                name = row.Name;
-                lat = row.Lat;
-                longit = row.Long;
-                waz = row.Waz;
-                itu = row.Itu;
-                utc = row.Utc;
-                cont = row.Cont;
+                CopyText(name, row.Name);
+                CopyText(lat, row.Lat);
+                CopyText(longit, row.Long);
+                CopyText(waz, row.Waz);
+                CopyText(itu, row.Itu);
+                CopyText(utc, row.Utc);
+                CopyText(cont, row.Cont);
                 if (row.Adif > 0)
                     adif = row.Adif;
                 break;
@@ -352,7 +394,7 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
                                       .arg(call));
             prefix.clear();
         } else {
-            prefix = refs->RefArray[adif].pref;
+            CopyText(prefix, refs->RefArray[adif].pref);
         }
         return static_cast<quint16>(adif);
     } catch (const std::exception &e) {

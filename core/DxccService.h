@@ -4,10 +4,14 @@
 // and coordinates, refined to a US state when the caller knows one.
 //
 // Thread safety: the tables, lists and reference rows live in immutable
-// snapshots. Every operation copies the current snapshot pointers under
-// ServiceLock and works on them without the lock, so lookups from any
-// thread run side by side, and a reload that swaps new snapshots in (under
-// the lock, for the swap only) never shows a lookup a mix of old and new.
+// snapshots. Every operation works on snapshot pointers copied under
+// ServiceLock, without the lock, so lookups from any thread run side by
+// side, and a reload that swaps new snapshots in (under the lock, for the
+// swap only) never shows a lookup a mix of old and new. IdCountry keeps
+// its copies per thread and takes the lock only when the generation
+// number, changed by every swap, says they are out of date: the hot path
+// shares no lock and no reference count with other threads. A thread keeps
+// a replaced set alive until its next lookup or its end.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -123,10 +127,19 @@ private:
     std::shared_ptr<const TRefs> CurrentRefs();
     std::shared_ptr<const TTables> BuildTables(const QString &folder, const TTables *inUse, QStringList &problems,
                                                bool &refused);
-    QString EffectiveCall(const TTables &tables, const QString &call, QStringView date) const;
+    // The key as a view into the call or the store; see TDxccResolver::ResolveKey.
+    QStringView EffectiveKey(const TTables &tables, const QString &call, QStringView date, QString &store) const;
+
+    struct TSnapshot;
+    const TSnapshot &ThreadSnapshot();
+    // Under ServiceLock: the next process-wide generation number.
+    void NewGeneration();
 
     std::shared_ptr<const TTables> FTables; // guarded by ServiceLock; null = empty
     std::shared_ptr<const TRefs> FRefs;     // guarded by ServiceLock; null = empty
+    // Changed under ServiceLock with every swap; numbers are never reused,
+    // 0 only while both pointers are still null.
+    std::atomic<quint64> FGeneration{0};
 };
 
 // The one service of the program, from start-up to its end.

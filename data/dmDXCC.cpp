@@ -139,7 +139,7 @@ bool Setting(const char *section, const char *key)
 
 int TdmDXCC::DXCCCount()
 {
-    return dmSqlStat->CountWorkedDxcc(Setting("Program", "ShowDeleted") ? QString() : NotDeletedCondition());
+    return dmSqlStat->CountWorkedEntities(Setting("Program", "ShowDeleted") ? QString() : NotDeletedCondition());
 }
 
 QString TdmDXCC::DXCCCmfCondition() const

@@ -135,12 +135,26 @@ TClub ReadClub(int slot)
 bool TdmData::BandMapWorkedBefore(const QString &call, const QString &band, const QString &mode, const QString &date,
                                   const QString &time)
 {
-    const QString sql = Module(dmSqlQso, "dmSqlQso")->WorkedSinceSql(call, band, mode, date, time);
+    TdmSqlQso *sqlQso = Module(dmSqlQso, "dmSqlQso");
+    const QString sql = sqlQso->WorkedSinceParamSql();
     std::lock_guard<std::mutex> lock(*BandMapLock);
     TQueryFinally finally(qBandMapFil, trBandMapFil);
-    StartFresh(qBandMapFil, trBandMapFil, sql, false);
+    // A spot flood asks this many times a second: the statement stays
+    // prepared on the connection (a log switch or reconnect unprepares it)
+    // and only the values change.
+    if (!qBandMapFil->ParseSQL() || qBandMapFil->SQL() != sql) {
+        StartFresh(qBandMapFil, trBandMapFil, sql, true);
+    } else {
+        qBandMapFil->Close();
+        trBandMapFil->Rollback();
+    }
+    qBandMapFil->Prepare();
+    qBandMapFil->ParamByName(QStringLiteral("callsign"))->SetAsString(call);
+    qBandMapFil->ParamByName(QStringLiteral("band"))->SetAsString(band);
+    qBandMapFil->ParamByName(QStringLiteral("mode"))->SetAsString(mode);
+    qBandMapFil->ParamByName(QStringLiteral("since"))->SetAsString(date + QLatin1Char(' ') + time);
     if (DebugLevel >= 1)
-        ConsoleWriteLine(OneLine(sql));
+        ConsoleWriteLine(OneLine(sqlQso->WorkedSinceSql(call, band, mode, date, time)));
     OpenQuery(qBandMapFil, trBandMapFil);
     return !qBandMapFil->IsEmpty();
 }

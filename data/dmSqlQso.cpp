@@ -623,6 +623,12 @@ QString TdmSqlQso::WorkedSinceSql(const QString &call, const QString &band, cons
            q(date + QLatin1Char(' ') + time) + QStringLiteral(") LIMIT 1");
 }
 
+QString TdmSqlQso::WorkedSinceParamSql() const
+{
+    return QStringLiteral("select id_havrik_main from havrik_main where (callsign = :callsign) and (band = :band) "
+                          "and (mode = :mode) and (concat(qsodate,' ',time_on) > :since) LIMIT 1");
+}
+
 QString TdmSqlQso::LastQsoOfCallSql() const
 {
     return QStringLiteral("select qsodate, time_on from havrik_main where (callsign = :callsign) and (band = :band) "

@@ -191,9 +191,11 @@ public:
     QString ClubQsoWorkedSql(int club, const QString &member, const QString &from, const QString &to) const;
     // Texts for the band-map refresher and the spot log cache (own threads
     // and connections). LastQsoOfCallSql has the parameters :callsign, :band
-    // and :mode for the caller to set.
+    // and :mode for the caller to set; WorkedSinceParamSql is WorkedSinceSql
+    // with the same three and :since ("yyyy-mm-dd hh:mm").
     QString WorkedSinceSql(const QString &call, const QString &band, const QString &mode, const QString &date,
                            const QString &time) const;
+    QString WorkedSinceParamSql() const;
     QString LastQsoOfCallSql() const;
 
     // ---- Counts and locator figures ----

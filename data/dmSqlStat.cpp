@@ -1,5 +1,7 @@
 #include "data/dmSqlStat.h"
 
+#include "data/DatabaseBackend.h"
+
 #include "data/SqlCursor.h"
 #include "data/dmSqlSchema.h"
 #include "platform/HavrikError.h"
@@ -217,6 +219,19 @@ QString TdmSqlStat::CountDxccRefsWhereSql(const QString &cond) const
            + cond + L(") as foo");
 }
 
+QString TdmSqlStat::CountWorkedEntitiesSql(const QString &cond) const
+{
+    const S extra = cond.isEmpty() ? S() : L(" and ") + cond;
+    // MariaDB reads the distinct values off the adif index by itself;
+    // SQLite is led from one value to the next, one index seek each.
+    if (DatabaseBackend != cBackendSqlite)
+        return L("select count(*) from (select distinct adif from havrik_main where adif <> 0") + extra + L(") as foo");
+    return L("with recursive worked(adif) as (select min(adif) from havrik_main union all select (select "
+             "min(havrik_main.adif) from havrik_main where havrik_main.adif > worked.adif) from worked where "
+             "worked.adif is not null) select count(*) from worked where adif <> 0")
+           + extra;
+}
+
 QString TdmSqlStat::CountDxccStatWhereSql(const QString &cond) const
 {
     return L("select count(*) from (select distinct dxcc_id.dxcc_ref from dxcc_id left join havrik_main on "
@@ -249,6 +264,11 @@ QString TdmSqlStat::OpenDxccBandModesSql(int adif, const QString &extra) const
 int TdmSqlStat::CountWorkedDxcc(const QString &cond)
 {
     return ReadCount(CountWorkedDxccSql(cond));
+}
+
+int TdmSqlStat::CountWorkedEntities(const QString &cond)
+{
+    return ReadCount(CountWorkedEntitiesSql(cond));
 }
 
 int TdmSqlStat::CountDxccRefsWhere(const QString &cond)

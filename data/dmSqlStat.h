@@ -69,6 +69,9 @@ public:
     // DXCC counts and checks. An empty condition counts without one.
     int CountWorkedDxcc(const QString &cond = QString());
     int CountDxccRefsWhere(const QString &cond);
+    // The same count as CountWorkedDxcc, fast on a big log (the log
+    // window's counter after every save); the condition names only adif.
+    int CountWorkedEntities(const QString &cond = QString());
     int CountDxccStatWhere(const QString &cond);
     // 0 to 4 (the enum above); stops at the first statement that finds a
     // QSO. Only paper QSLs, and with withLotw LoTW, confirm; eQSL never.
@@ -159,6 +162,7 @@ public:
     // Statement texts of the runners above.
     QString CountWorkedDxccSql(const QString &cond) const;
     QString CountDxccRefsWhereSql(const QString &cond) const;
+    QString CountWorkedEntitiesSql(const QString &cond) const;
     QString CountDxccStatWhereSql(const QString &cond) const;
     // The four statements in the order they are asked.
     QStringList DxccBandModeStatusSql(int adif, const QString &band, const QString &mode, bool withLotw) const;

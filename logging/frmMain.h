@@ -101,6 +101,7 @@ public:
     // The export being prepared is an HTML export (false: ADIF); set by the
     // Export menu before it shows the column dialog.
     bool ExportToHtml = false;
+    quint64 CounterRefreshes = 0; // RefreshCounters calls so far
     // Start folder of the window's file dialogs (the data folder, set at show).
     QString FileDialogDir;
     QTimer *tmrTime;

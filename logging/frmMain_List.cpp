@@ -327,6 +327,7 @@ std::optional<QColor> TfrmMain::dbgrdMainDrawColumnCell(int row) const
 
 void TfrmMain::RefreshCounters()
 {
+    ++CounterRefreshes;
     if (!LogOpen())
         return;
     ui->lblQSOCount->setText(QString::number(dmData->GetQSOCount()));
@@ -527,8 +528,12 @@ void TfrmMain::acRefreshExecute()
         TSQLQuery *list = List();
         const int id = list->Active() && !list->IsEmpty() ? list->Fields(0)->AsInteger() : 0;
         list->Close();
+        // The working window's reload refreshes the counters itself; once
+        // per refresh is enough, they count the whole log.
+        const quint64 before = CounterRefreshes;
         dmData->RunWorkingWindow(id);
-        RefreshCounters();
+        if (CounterRefreshes == before)
+            RefreshCounters();
     } catch (...) {
         RefreshBusy = false;
         throw;

@@ -1,6 +1,7 @@
 // The shipped country files, built into a "dxcc_data" folder the way the
 // first start builds it, answer common calls as expected.
 #include "core/DxccService.h"
+#include "core/DxccTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -179,6 +185,98 @@ TEST_F(DxccShippedTest, PortableFormsAndStates)
     const TAnswer california = Ask("W6ABC", QDate(2024, 5, 1), "CA");
     EXPECT_EQ(california.adif, 291);
     EXPECT_EQ(california.name, "California");
+}
+
+// Calls of every kind the table holds: a home call for each mark filled in,
+// calls listed one by one, portable prefixes and suffixes, unknown calls.
+std::vector<QString> VariedCalls(const TDxccTable &table, int count)
+{
+    std::vector<QString> homes, exact;
+    for (const TMark &m : table.Marks()) {
+        if (m.Mark.startsWith(u'=')) {
+            exact.push_back(m.Mark.mid(1));
+            continue;
+        }
+        QString call;
+        for (qsizetype i = 0; i < m.Mark.size(); ++i) {
+            const QChar c = m.Mark[i];
+            if (c == u'#')
+                call += u'3';
+            else if (c == u'?' || c == u'%')
+                call += u'K';
+            else if (c == u'[') {
+                call += m.Mark[i + 1];
+                while (i < m.Mark.size() && m.Mark[i] != u']')
+                    ++i;
+            } else
+                call += c;
+        }
+        homes.push_back(call + QStringLiteral("1AB"));
+    }
+    const char *const forms[] = {"%1", "%1", "%1/P", "DL/%1", "%1/4", "%1/EA8", "%1/MM", "%1/4/P", "Q%1", "%1/QRP"};
+    std::mt19937 rng(4711);
+    std::vector<QString> calls;
+    while (static_cast<int>(calls.size()) < count) {
+        if (rng() % 8 == 0 && !exact.empty())
+            calls.push_back(exact[rng() % exact.size()]);
+        else
+            calls.push_back(QString::fromLatin1(forms[rng() % 10]).arg(homes[rng() % homes.size()]));
+    }
+    return calls;
+}
+
+// Four threads resolve 100,000 calls while the same files and reference
+// rows are swapped in again and again: every answer, all nine outputs,
+// equals the one a single thread gives without reloads. The outputs are
+// reused from call to call, as callers do.
+TEST_F(DxccShippedTest, AnswersOnFourThreadsDuringReloadsEqualSingleThreadAnswers)
+{
+    TDXCCRefArray rows(1000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].pref = QStringLiteral("P") + QString::number(i);
+    TDxccService own;
+    own.LoadCountryFiles(folder->path());
+    own.SetRefArrays(rows, {});
+    TDxccTable table;
+    table.LoadFromFile(folder->filePath("country.tab"));
+    const std::vector<QString> calls = VariedCalls(table, 100000);
+    const QString states[] = {"", "CA", "", "HI", ""};
+    const QDate dates[] = {QDate(2024, 5, 1), QDate(1980, 6, 1), QDate(1992, 12, 31)};
+
+    auto answer = [&](size_t i, TAnswer &a) {
+        for (QString *out : {&a.prefix, &a.cont, &a.name, &a.waz, &a.utc, &a.itu, &a.lat, &a.longit})
+            out->fill(u'-', 1);
+        a.adif = own.IdCountry(calls[i], states[i % 5], dates[i % 3], a.prefix, a.cont, a.name, a.waz, a.utc,
+                               a.itu, a.lat, a.longit);
+        return QStringList{QString::number(a.adif), a.prefix, a.cont, a.name, a.waz, a.utc, a.itu, a.lat, a.longit}
+            .join(u'|');
+    };
+    std::vector<QString> expected(calls.size());
+    TAnswer reused;
+    for (size_t i = 0; i < calls.size(); ++i)
+        expected[i] = answer(i, reused);
+
+    std::atomic<int> running{4};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            TAnswer a;
+            for (size_t i = static_cast<size_t>(t); i < calls.size(); i += 4)
+                if (answer(i, a) != expected[i])
+                    wrong.fetch_add(1);
+            running.fetch_sub(1);
+        });
+    int reloads = 0;
+    while (running.load() > 0 || reloads < 2) {
+        own.ReloadCountryFiles(folder->path());
+        if (++reloads % 3 == 0)
+            own.SetRefArrays(rows, {});
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(reloads, 2);
 }
 
 } // namespace

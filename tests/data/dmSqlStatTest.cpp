@@ -574,6 +574,33 @@ TEST_P(SqlStatTest, A65RowLoadEndsAt65Entries)
     EXPECT_EQ(r.last().Square, S("JN64")) << "the 65th row, stored after the array grew";
 }
 
+// The log window's fast entity counter gives exactly what the plain
+// statement gives, under every condition the window uses, on a log with
+// confirmed QSOs, deleted and unknown entities (number 0, a number without
+// reference row, a negative one) and one entity worked many times.
+TEST_P(SqlStatTest, FastWorkedEntityCountEqualsThePlainStatement)
+{
+    Run(S("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (0, '!', 'Unknown country'), "
+          "(229, 'Y2*', 'German Dem. Rep.'), (230, 'DL', 'Fed. Rep. of Germany'), (231, 'DL', 'Same prefix'), "
+          "(291, 'K', 'United States'), (110, 'KH6', 'Hawaii'), (1, 'VE', 'Canada'), (5, 'OH0*', 'Deleted Aland')"));
+    Add({.Call = "XX0XX", .Adif = 0, .QslR = "Q"});
+    Add({.Call = "QQ1QQ", .Adif = 999, .QslR = "Q"}); // no dxcc_id row
+    Add({.Call = "DL1ABC", .Adif = 230, .QslR = "Q"});
+    Add({.Call = "DL2ABC", .Adif = 231, .Lotw = "L"});
+    Add({.Call = "Y21AA", .Adif = 229, .QslR = "Q"});
+    Add({.Call = "OH0AA", .Adif = 5, .Eqsl = "E"});
+    Add({.Call = "KH6AA", .Adif = 110, .Eqsl = "E"});
+    Add({.Call = "VE1AA", .Adif = 1, .Lotw = "L"});
+    for (int i = 0; i < 30; ++i)
+        Add({.Call = "K1ABC", .Adif = 291, .QslR = i == 29 ? "Q" : ""});
+    Add({.Call = "K2ABC", .Adif = -3});
+
+    for (const QString &cond : {QString(), S("(adif not in (229,5))"), S("(adif not in (1))")})
+        EXPECT_EQ(Stat.CountWorkedEntities(cond), Stat.CountWorkedDxcc(cond)) << cond.toStdString();
+    EXPECT_EQ(Stat.CountWorkedEntities(), 9) << "every number but 0, with or without reference row";
+    EXPECT_FALSE(CommandOpen());
+}
+
 TEST_P(SqlStatTest, AFailingViewLeavesTheCursorToTheNextStatement)
 {
     FillQsos(10);

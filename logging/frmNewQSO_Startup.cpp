@@ -86,6 +86,9 @@ void TfrmNewQSO::ConnectHandlers()
     // more when it exists.
     connect(ui->acQSOList, &QAction::triggered, this, [] { if (frmMain) { frmMain->show(); frmMain->raise(); } });
     connect(ui->acDetails, &QAction::triggered, this, [] { if (frmQSODetails) { frmQSODetails->show(); frmQSODetails->raise(); } });
+    connect(ui->acDXCluster, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmDXCluster, true); }); });
+    connect(ui->acTRXControl, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmTRXControl, true); }); });
+    connect(ui->acPreferences, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acPreferencesExecute(); }); });
     connect(ui->acCWFKey, &QAction::triggered, this, [] { if (frmCWKeys) frmCWKeys->show(); });
     connect(ui->acCWType, &QAction::triggered, this, [] { if (frmCWType) frmCWType->show(); });
     connect(ui->acLogUploadStatus, &QAction::triggered, this, [] { if (frmLogUploadStatus) frmLogUploadStatus->show(); });

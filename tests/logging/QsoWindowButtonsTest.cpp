@@ -4,10 +4,14 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "core/dmUtils.h"
+#include "spots/frmDXCluster.h"
+#include "station/frmTRXControl.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QProcess>
 #include <QUrl>
@@ -126,4 +130,26 @@ TEST_F(TQsoWindowButtonsTest, MapButtonWithoutAValidLocatorAndDxccButtonInViewMo
     frmNewQSO->ViewMode = false;
     EXPECT_TRUE(Urls.isEmpty());
     EXPECT_EQ(Boxes.Calls().size(), boxes);
+}
+
+TEST_F(TQsoWindowButtonsTest, WindowMenuShowsTheClusterAndRigWindowsAndFileOpensThePreferences)
+{
+    frmDXCluster->hide();
+    frmTRXControl->hide();
+    Widget<QAction>("acDXCluster")->trigger();
+    EXPECT_TRUE(frmDXCluster->isVisible());
+    Widget<QAction>("acTRXControl")->trigger();
+    EXPECT_TRUE(frmTRXControl->isVisible());
+    int opened = 0;
+    const auto previous = TfrmNewQSO::RunPreferences;
+    TfrmNewQSO::RunPreferences = [&](QWidget *) {
+        ++opened;
+        return int(QDialog::Rejected);
+    };
+    Widget<QAction>("acPreferences")->trigger();
+    TfrmNewQSO::RunPreferences = previous;
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Widget<QAction>("acPreferences")->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    frmDXCluster->hide();
+    frmTRXControl->hide();
 }

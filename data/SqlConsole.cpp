@@ -99,11 +99,6 @@ private:
     QString FRestoreSql;
 };
 
-QString ErrorText(const std::exception &e)
-{
-    const auto *h = dynamic_cast<const EHavrikError *>(&e);
-    return h ? h->Message() : QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -131,13 +126,13 @@ TSqlConsoleResult RunConsoleStatement(TSQLQuery *query, TSQLTransaction *transac
     } catch (const std::exception &e) {
         result.Rows = false;
         result.Failed = true;
-        result.Message = ErrorText(e);
+        result.Message = ExceptionMessage(e);
         try {
             query->Close();
             if (session)
                 session->Restore();
         } catch (const std::exception &restore) {
-            result.Message += QLatin1Char('\n') + ErrorText(restore);
+            result.Message += QLatin1Char('\n') + ExceptionMessage(restore);
         }
         try {
             if (transaction->Active())

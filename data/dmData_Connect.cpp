@@ -38,8 +38,7 @@ bool TdmData::ConnectToMySQL(const QString &host, const QString &port, const QSt
                              const QString &password)
 {
     auto fail = [](const std::exception &e) {
-        const auto *he = dynamic_cast<const EHavrikError *>(&e);
-        const QString text = he ? he->Message() : QString::fromUtf8(e.what());
+        const QString text = ExceptionMessage(e);
         MessageDlg(QStringLiteral("Error"), QStringLiteral("Error during connection to database: ") + text, mtError,
                    mbOK);
         return false;

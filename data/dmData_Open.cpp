@@ -87,8 +87,7 @@ bool TdmData::ConnectAllToSqliteFile(const QString &file)
         CheckSqliteLogFile(file);
         connectAll(file);
     } catch (const std::exception &e) {
-        const auto *he = dynamic_cast<const EHavrikError *>(&e);
-        const QString message = he ? he->Message() : QString::fromUtf8(e.what());
+        const QString message = ExceptionMessage(e);
         ConsoleWriteLine(QStringLiteral("Error during opening the log file: ") + QString::fromLatin1(typeid(e).name())
                          + QStringLiteral(": ") + message);
         // Back to the log that was open, so a failed switch leaves it working.

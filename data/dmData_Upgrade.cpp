@@ -31,16 +31,10 @@ namespace {
 
 const QString cCommonDb = QStringLiteral("havrik_common");
 
-QString ErrorMessage(const std::exception &e)
-{
-    if (const auto *he = dynamic_cast<const EHavrikError *>(&e))
-        return he->Message();
-    return QString::fromUtf8(e.what());
-}
 
 void ShowUpgradeError(const std::exception &e)
 {
-    MessageDlg(QStringLiteral("Error"), QStringLiteral("Database upgrade crashed with this error:\n") + ErrorMessage(e),
+    MessageDlg(QStringLiteral("Error"), QStringLiteral("Database upgrade crashed with this error:\n") + ExceptionMessage(e),
                mtError, mbOK);
 }
 

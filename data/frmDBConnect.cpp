@@ -60,11 +60,6 @@ public:
     }
 };
 
-QString ErrorText(const std::exception &e)
-{
-    const auto *he = dynamic_cast<const EHavrikError *>(&e);
-    return he ? he->Message() : QString::fromUtf8(e.what());
-}
 
 bool IsSqlite()
 {
@@ -666,7 +661,7 @@ void TfrmDBConnect::btnNewLogClick()
         try {
             dmData->CreateSqliteLog(name, copyText.isEmpty() ? 0 : copyFrom);
         } catch (const std::exception &e) {
-            Error(this, QStringLiteral("The log could not be created: ") + ErrorText(e));
+            Error(this, QStringLiteral("The log could not be created: ") + ExceptionMessage(e));
             return;
         }
         SetupLogGrid();
@@ -678,7 +673,7 @@ void TfrmDBConnect::btnNewLogClick()
     try {
         dmData->CreateLog(number, name);
     } catch (const std::exception &e) {
-        Error(this, QStringLiteral("The log could not be created: ") + ErrorText(e));
+        Error(this, QStringLiteral("The log could not be created: ") + ExceptionMessage(e));
         return;
     }
     SetupLogGrid();
@@ -693,7 +688,7 @@ void TfrmDBConnect::btnNewLogClick()
         ShowMessage(QStringLiteral("Config copied successfully"), this);
     } catch (const std::exception &e) {
         CloseQ();
-        Error(this, QStringLiteral("Config could not be copied: ") + ErrorText(e));
+        Error(this, QStringLiteral("Config could not be copied: ") + ExceptionMessage(e));
         return;
     }
     CloseQ();
@@ -723,7 +718,7 @@ void TfrmDBConnect::btnEditLogClick()
         else
             dmData->RenameLog(n, dlg.edtLogName->text());
     } catch (const std::exception &e) {
-        Error(this, QStringLiteral("The log could not be renamed: ") + ErrorText(e));
+        Error(this, QStringLiteral("The log could not be renamed: ") + ExceptionMessage(e));
         return;
     }
     SetupLogGrid();
@@ -829,7 +824,7 @@ void TfrmDBConnect::mnuImportClick()
         dmData->StoreConfigText(LogDatabaseName(n), text);
     } catch (const std::exception &e) {
         CloseQ();
-        Error(this, QStringLiteral("Config file could not be imported: ") + ErrorText(e));
+        Error(this, QStringLiteral("Config file could not be imported: ") + ExceptionMessage(e));
         return;
     }
     ShowMessage(QStringLiteral("Config file imported successfully"), this);
@@ -890,7 +885,7 @@ void TfrmDBConnect::mnuBackupLogClick()
         if (!RunCompleteLogBackup(n, file, QString(), ext == QLatin1String("gz")))
             return;
     } catch (const std::exception &e) {
-        Error(this, QStringLiteral("The log could not be backed up: ") + ErrorText(e));
+        Error(this, QStringLiteral("The log could not be backed up: ") + ExceptionMessage(e));
         return;
     }
     ShowMessage(QStringLiteral("Log saved to ") + file, this);

@@ -16,12 +16,6 @@
 TdmLogUpload *dmLogUpload = nullptr;
 
 namespace {
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *he = dynamic_cast<const EHavrikError *>(&e))
-        return he->Message();
-    return QString::fromUtf8(e.what());
-}
 
 void Exec(TSQLQuery &q, const QString &sql)
 {
@@ -88,7 +82,7 @@ void TdmLogUpload::DisableOnlineLogSupport()
     } catch (const std::exception &e) {
         RollbackQuietly(q, tr);
         if (DataDebugLevel() > 0)
-            ConsoleWriteLine(QStringLiteral("DisableOnlineLogSupport:") + ErrorText(e));
+            ConsoleWriteLine(QStringLiteral("DisableOnlineLogSupport:") + ExceptionMessage(e));
     } catch (...) {
         RollbackQuietly(q, tr);
     }
@@ -116,7 +110,7 @@ void TdmLogUpload::EnableOnlineLogSupport(bool ClearJournal)
             tr.Commit();
         }
     } catch (const std::exception &e) {
-        fail(ErrorText(e));
+        fail(ExceptionMessage(e));
         return;
     } catch (...) {
         fail(QStringLiteral("Unknown error"));
@@ -136,7 +130,7 @@ void TdmLogUpload::EnableOnlineLogSupport(bool ClearJournal)
             dmData->InitUploadJournal(&q, &tr);
         tr.Commit();
     } catch (const std::exception &e) {
-        fail(ErrorText(e));
+        fail(ExceptionMessage(e));
     } catch (...) {
         fail(QStringLiteral("Unknown error"));
     }
@@ -196,7 +190,7 @@ bool TdmLogUpload::Mark(const QString &logName)
             Q->Close();
             return true;
         } catch (const std::exception &e) {
-            error = ErrorText(e);
+            error = ExceptionMessage(e);
         } catch (...) {
             error = QStringLiteral("Unknown error");
         }

@@ -39,6 +39,15 @@ bool TfrmAdifImport::DupeAnswerRemembered = false;
 namespace {
 const QString cSection = QStringLiteral("AdifImport");
 
+// A statement text as it stands, opened on the query.
+void OpenQuery(TSQLQuery &q, const QString &sql)
+{
+    q.Close();
+    q.SetParseSQL(false);
+    q.SetSQL(sql);
+    q.Open();
+}
+
 // Named after the time of day; a second file in the same second (or one
 // that exists) gets a number, so a new name is always a new file.
 QString NewErrorFileName(const QString &folder, const QString &current = QString())
@@ -332,10 +341,7 @@ QByteArray TfrmAdifImport::DetectEncoding(const QString &path, QString &message)
 
 void TfrmAdifImport::LoadDupeKeys()
 {
-    Q->Close();
-    Q->SetParseSQL(false);
-    Q->SetSQL(dmSqlImpExp->DupeCheckSql());
-    Q->Open();
+    OpenQuery(*Q, dmSqlImpExp->DupeCheckSql());
     for (; !Q->Eof(); Q->Next()) {
         const TField *date = Q->Fields(0);
         const QString day = date->DataType() == TFieldType::ftDate || date->DataType() == TFieldType::ftDateTime
@@ -349,10 +355,7 @@ void TfrmAdifImport::LoadDupeKeys()
 
 void TfrmAdifImport::LoadExistingNotes()
 {
-    Q->Close();
-    Q->SetParseSQL(false);
-    Q->SetSQL(dmSqlUserData->SqlGetAllNotes());
-    Q->Open();
+    OpenQuery(*Q, dmSqlUserData->SqlGetAllNotes());
     for (; !Q->Eof(); Q->Next()) {
         const QString call = Q->Fields(0)->AsString();
         const auto it = NoteIndex.constFind(call.left(255));
@@ -449,10 +452,7 @@ void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &e
 namespace {
 QString FirstValue(TSQLQuery &q, const QString &sql)
 {
-    q.Close();
-    q.SetParseSQL(false);
-    q.SetSQL(sql);
-    q.Open();
+    OpenQuery(q, sql);
     const QString v = q.Eof() ? QString() : q.Fields(0)->AsString();
     q.Close();
     return v;

@@ -144,8 +144,17 @@ QString TfrmAdifImport::MakeDupeKey(const QString &date, const QString &time, co
     QString key = (date + QLatin1Char('|') + time + QLatin1Char('|') + call + QLatin1Char('|') + band
                    + QLatin1Char('|') + mode)
                       .toUpper();
-    if (key.size() > 255 || key.toUtf8().size() > 255)
-        key = QString::fromUtf8(Utf8LeftStr(key.toUtf8().left(255), 255));
+    // At most three UTF-8 bytes a UTF-16 unit: short keys need no conversion.
+    if (key.size() * 3 > 255) {
+        const QByteArray bytes = key.toUtf8();
+        if (bytes.size() > 255) {
+            // 255 bytes, but never half a character.
+            qsizetype n = 255;
+            while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+                --n;
+            key = QString::fromUtf8(bytes.left(n));
+        }
+    }
     return key;
 }
 

@@ -424,6 +424,26 @@ TEST_P(TAdifRecordTest, CloseDuringARunStopsItKeepsWhatWasStoredAndClosesAfterIt
     EXPECT_EQ(Text("lblCount"), QString::number(stored));
 }
 
+TEST_P(TAdifRecordTest, DupeKeysAreCutTo255BytesWithoutHalfACharacter)
+{
+    OpenWindow();
+    EXPECT_EQ(Form->MakeDupeKey(QStringLiteral("2024-01-05"), QStringLiteral("12:34"), QStringLiteral("q1abc"),
+                                QStringLiteral("20m"), QStringLiteral("ssb")),
+              QStringLiteral("2024-01-05|12:34|Q1ABC|20M|SSB"));
+    for (int pad = 0; pad < 3; ++pad) {
+        // Two-byte letters that put the 255th byte inside a character or not.
+        const QString call = QString(pad, u'X') + QString(200, QChar(0x00C4));
+        const QString full = QStringLiteral("2024-01-05|12:34|") + call + QStringLiteral("|20M|SSB");
+        const QString key = Form->MakeDupeKey(QStringLiteral("2024-01-05"), QStringLiteral("12:34"), call,
+                                              QStringLiteral("20M"), QStringLiteral("SSB"));
+        SCOPED_TRACE(pad);
+        EXPECT_LE(key.toUtf8().size(), 255);
+        EXPECT_GE(key.toUtf8().size(), 254);
+        EXPECT_TRUE(full.startsWith(key));
+        EXPECT_FALSE(key.contains(QChar(0xFFFD)));
+    }
+}
+
 HAVRIK_DATA_MODULE_ENGINES(TAdifRecordTest);
 
 TEST(AdifImportTags, NumbersOfTheAcceptedTags)

@@ -147,6 +147,10 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmQSODetails, "frmQSODetails");
     Create(*this, d, frmBandMap, "frmBandMap");
     Create(*this, d, frmPropagation, "frmPropagation");
+    TfrmPreferences::RefreshPropagation = [] {
+        if (frmPropagation)
+            frmPropagation->RefreshPropagation();
+    };
     Create(*this, d, frmCWKeys, "frmCWKeys");
     Create(*this, d, frmSCP, "frmSCP");
     Create(*this, d, frmRotControl, "frmRotControl");
@@ -190,6 +194,7 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunPreferences = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmDXCluster::RunPreferencesAction = nullptr;
+    TfrmPreferences::RefreshPropagation = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

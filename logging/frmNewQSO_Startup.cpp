@@ -88,6 +88,8 @@ void TfrmNewQSO::ConnectHandlers()
     connect(ui->acDetails, &QAction::triggered, this, [] { if (frmQSODetails) { frmQSODetails->show(); frmQSODetails->raise(); } });
     connect(ui->acDXCluster, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmDXCluster, true); }); });
     connect(ui->acTRXControl, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmTRXControl, true); }); });
+    connect(ui->acProp, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmPropagation, false); }); });
+    connect(ui->acpDK0WCY, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmPropDK0WCY, false); }); });
     connect(ui->acPreferences, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acPreferencesExecute(); }); });
     connect(ui->acCWFKey, &QAction::triggered, this, [] { if (frmCWKeys) frmCWKeys->show(); });
     connect(ui->acCWType, &QAction::triggered, this, [] { if (frmCWType) frmCWType->show(); });

@@ -16,7 +16,12 @@
 #include "platform/net/TelnetClient.h"
 #include "spots/colorMemo.h"
 #include "spots/frmDXCluster.h"
+#include "spots/frmPropDK0WCY.h"
+#include "spots/frmPropagation.h"
+#include "platform/net/HttpClient.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalTelnetServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TempShareDir.h"
@@ -280,7 +285,7 @@ TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)
 TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
 {
     const QStringList keys = {"Grayline", "ROT_win",  "Details",    "BandMap",         "SCP",
-                              "Prop",     "pDK0WCY",  "WorkedGrids", "CWKeys",         "LogUploadStatus",
+                              "WorkedGrids", "CWKeys",         "LogUploadStatus",
                               "CWType",   "RbnControl", "RBNMonitor", "Dxcluster"};
     AfterOpen = [&keys] {
         if (dmData->GetCurrentLogNr() == 2)
@@ -321,6 +326,60 @@ TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
     QStringList stored;
     ConfigIni->ReadSection(QStringLiteral("Window"), stored);
     EXPECT_FALSE(stored.contains(QStringLiteral("Details"))) << stored.join(QLatin1Char(' ')).toStdString();
+}
+
+// Both propagation windows open at start-up when their keys say so, and
+// fill themselves from their services.
+TEST_F(StartupTest, ThePropagationWindowsOpenFilledFromTheirServices)
+{
+    TTestCertificates certs;
+    THttpClient::SetTestCaFile(certs.CaFile());
+    TLocalHttpServer solar([](const TLocalHttpServer::TRequest &) {
+        return TLocalHttpServer::TResponse{
+            200, {{"Content-Type", "text/xml"}},
+            "<solar><solardata><solarflux>142</solarflux><kindex>2</kindex><calculatedconditions>"
+            "<band name=\"80m-40m\" time=\"day\">Good</band></calculatedconditions></solardata></solar>"};
+    });
+    solar.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    TLocalHttpServer indices([](const TLocalHttpServer::TRequest &) {
+        QByteArray page = ">Kiel current k";
+        page += QByteArray(44 - page.size(), '.') + "3</b>";
+        return TLocalHttpServer::TResponse{200, {{"Content-Type", "text/html"}}, page};
+    });
+    AfterOpen = [&] {
+        ConfigIni->WriteBool(QStringLiteral("Window"), QStringLiteral("Prop"), true);
+        ConfigIni->WriteBool(QStringLiteral("Window"), QStringLiteral("pDK0WCY"), true);
+        ConfigIni->WriteBool(QStringLiteral("prop"), QStringLiteral("AsImage"), false);
+        ConfigIni->WriteString(QStringLiteral("prop"), QStringLiteral("UrlTxt"), solar.BaseUrl() + "/solarxml.php");
+        ConfigIni->WriteString(QStringLiteral("prop"), QStringLiteral("DK0WCYHost"),
+                               QStringLiteral("127.0.0.1:%1").arg(indices.Port()));
+    };
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_NE(frmPropagation, nullptr);
+    ASSERT_NE(frmPropDK0WCY, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmPropagation));
+    EXPECT_FALSE(IsPlaceholderWindow(frmPropDK0WCY));
+    auto *sfi = frmPropagation->findChild<QLabel *>(QStringLiteral("lblSFI"));
+    auto *k = frmPropDK0WCY->findChild<QLabel *>(QStringLiteral("DCurKidx"));
+    ASSERT_NE(sfi, nullptr);
+    ASSERT_NE(k, nullptr);
+    QElapsedTimer t;
+    t.start();
+    while ((sfi->text() != QLatin1String("142") || k->text() != QLatin1String("3")) && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(frmPropagation->isVisible());
+    EXPECT_TRUE(frmPropDK0WCY->isVisible());
+    EXPECT_EQ(sfi->text(), QStringLiteral("142"));
+    EXPECT_EQ(k->text(), QStringLiteral("3"));
+    for (QWidget *w : {static_cast<QWidget *>(frmPropagation), static_cast<QWidget *>(frmPropDK0WCY)})
+        for (const QLabel *label : w->findChildren<QLabel *>())
+            EXPECT_NE(label->text(), QStringLiteral("This window is not available yet."));
+    while ((TfrmPropagation::TPropThread::Count() || TfrmPropDK0WCY::TPropThread::Count()) && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Stop();
+    THttpClient::SetTestCaFile(QString());
 }
 
 TEST_F(StartupTest, TheStartScriptRunsOnceAfterTheFirstLogOpens)

@@ -446,6 +446,8 @@ public:
 
 private:
     void SetControlsReadOnly(bool readOnly);
+    // False when the QSO-before grid has nothing to open or a remote mode runs.
+    bool TakeQSOBeforeRow();
     void RefreshClubs(const QString &mainField, const QString &value);
 
 private:

@@ -86,14 +86,22 @@ void TfrmNewQSO::SetControlsReadOnly(bool readOnly)
     ui->edtDXCCRef->setReadOnly(true);
 }
 
-void TfrmNewQSO::acEditQSOExecute()
+bool TfrmNewQSO::TakeQSOBeforeRow()
 {
     TSQLQuery *before = dmData->qQSOBefore;
     if (!before || !before->Active() || before->IsEmpty() || RemoteModeActive)
-        return;
+        return false;
+    // The row the operator picked in the grid is the one loaded.
     const QModelIndex current = ui->dbgrdQSOBefore->currentIndex();
     if (current.isValid() && before->RecNo() != current.row() + 1)
         before->SetRecNo(current.row() + 1);
+    return true;
+}
+
+void TfrmNewQSO::acEditQSOExecute()
+{
+    if (!TakeQSOBeforeRow())
+        return;
     setWindowTitle(dmUtils->CaptionWithLogName(QStringLiteral("Edit QSO")));
     EditMode = true;
     ViewMode = false;
@@ -104,12 +112,8 @@ void TfrmNewQSO::acEditQSOExecute()
 
 void TfrmNewQSO::acViewQSOExecute()
 {
-    TSQLQuery *before = dmData->qQSOBefore;
-    if (!before || !before->Active() || before->IsEmpty() || RemoteModeActive)
+    if (!TakeQSOBeforeRow())
         return;
-    const QModelIndex current = ui->dbgrdQSOBefore->currentIndex();
-    if (current.isValid() && before->RecNo() != current.row() + 1)
-        before->SetRecNo(current.row() + 1);
     ViewMode = true;
     setWindowTitle(dmUtils->CaptionWithLogName(QStringLiteral("View QSO")));
     show();

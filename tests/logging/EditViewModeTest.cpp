@@ -52,29 +52,22 @@ protected:
         TQsoWindowTest::TearDown();
     }
 
+    static void Reopen(TSQLQuery *query, TSQLTransaction *transaction, const QString &where)
+    {
+        query->Close();
+        if (transaction->Active())
+            transaction->Rollback();
+        query->SetSQL(S("SELECT * FROM view_havrik_main_by_qsodate ") + where + S(" ORDER BY qsodate, time_on"));
+        transaction->StartTransaction();
+        query->Open();
+    }
     void OpenQsoBefore()
     {
-        TSQLQuery *q = dmData->qQSOBefore;
-        q->Close();
-        if (dmData->trQSOBefore->Active())
-            dmData->trQSOBefore->Rollback();
-        q->SetSQL(S("SELECT * FROM view_havrik_main_by_qsodate WHERE callsign = 'DL1ABC' ORDER BY qsodate, time_on"));
-        dmData->trQSOBefore->StartTransaction();
-        q->Open();
+        Reopen(dmData->qQSOBefore, dmData->trQSOBefore, S("WHERE callsign = 'DL1ABC'"));
         frmNewQSO->SetupQSOBeforeGrid();
     }
-    // The log window's list on the same two QSOs, positioned on the first.
-    void OpenLogList()
-    {
-        TSQLQuery *q = dmData->qHAVRIK;
-        q->Close();
-        if (dmData->trHAVRIK->Active())
-            dmData->trHAVRIK->Rollback();
-        q->SetSQL(S("SELECT * FROM view_havrik_main_by_qsodate ORDER BY qsodate, time_on"));
-        dmData->trHAVRIK->StartTransaction();
-        q->Open();
-        q->First();
-    }
+    // The log window's list on the same two QSOs, on the first.
+    void OpenLogList() { Reopen(dmData->qHAVRIK, dmData->trHAVRIK, QString()); }
     // The log window's Edit or View entry.
     void EnterFromLog(bool view)
     {

@@ -159,6 +159,14 @@ TEST_F(TEntryPointsTest, SpotsWithoutARigTheBandMapAndTheRemoteModes)
     QuietStdout([] { frmNewQSO->NewQSOFromBandMap(S("DL2XX"), S("CW"), 10105.5); });
     EXPECT_EQ(Edit("edtCall")->text(), S("DL2XX"));
     EXPECT_EQ(Combo("cmbFreq")->currentText(), S("10.10550"));
+    // A save forgets the last spot: the same spot fills the next QSO again.
+    Edit("edtRemQSO")->setFocus();
+    QuietStdout([] { frmNewQSO->btnSaveClick(); });
+    ASSERT_TRUE(Boxes.Calls().empty()) << Boxes.Last().Text.toStdString();
+    EXPECT_EQ(Rows(S("SELECT callsign FROM havrik_main")).join(QLatin1Char(',')), S("DL2XX"));
+    EXPECT_EQ(Edit("edtCall")->text(), QString());
+    QuietStdout([] { frmNewQSO->NewQSOFromBandMap(S("DL2XX"), S("CW"), 10105.5); });
+    EXPECT_EQ(Edit("edtCall")->text(), S("DL2XX"));
     // The cluster window's link reaches the same operation.
     QuietStdout([] { TfrmNewQSO::NewQSOFromSpotLink(S("DL3XX"), S("14025"), S("CW"), false); });
     EXPECT_EQ(Edit("edtCall")->text(), S("DL3XX"));

@@ -387,8 +387,7 @@ bool TfrmMain::FormKeyUp(int Key, Qt::KeyboardModifiers Shift)
         frmNewQSO->show();
         frmNewQSO->raise();
         frmNewQSO->activateWindow();
-        if (auto *call = frmNewQSO->findChild<QLineEdit *>(QStringLiteral("edtCall")))
-            call->setFocus();
+        frmNewQSO->FocusCallField();
     }
     return true;
 }

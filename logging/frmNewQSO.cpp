@@ -35,6 +35,8 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectFieldRules();
     ConnectTimers();
     ConnectRigHandlers();
+    ConnectEditModes();
+    ConnectEntryPoints();
     FormCreate();
 }
 
@@ -43,6 +45,11 @@ TfrmNewQSO::~TfrmNewQSO()
     // The call field loses its focus while the children are destroyed;
     // no lookup may run then.
     delete CallFieldFilter;
+    KeyPreviewFilter.reset();
+    if (frmNewQSO == this || !frmNewQSO) {
+        NewQSOFromSpotLink = nullptr;
+        FocusCallFieldLink = nullptr;
+    }
     if (frmNewQSO == this)
         frmNewQSO = nullptr;
 }

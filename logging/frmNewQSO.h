@@ -77,10 +77,9 @@ public:
     static inline std::function<void()> ConnectToRbn;
     static inline std::function<void()> DisconnectFromRbn;
     static inline std::function<void()> StopAllClusterConnections;
-    // The call field of the contest window when shown, else of this one;
-    // the spot windows go there on Escape. Comes with the QSO window's
-    // call-field work; empty does nothing.
-    static inline std::function<void()> FocusCallField;
+    // FocusCallField of the QSO window, for the windows of libraries below
+    // this one (the cluster window on Escape); set while the window exists.
+    static inline std::function<void()> FocusCallFieldLink;
     static inline std::function<void()> CloseRigs;
     static inline std::function<void()> CloseCWKeyer;
     static inline std::function<int()> RigNumber; // item index of the rig selector
@@ -88,9 +87,11 @@ public:
     static inline std::function<void(const QString &myLocator)> UpdateGraylineMap;
     static inline std::function<void(const QString &lat, const QString &lon, const QString &dxcc)>
         DrawGraylinePathsToDx;
-    static inline std::function<void(const QString &call, const QString &freq, const QString &mode,
+    // NewQSOFromSpot of the QSO window, for the spot windows; set while the
+    // window exists.
+    static inline std::function<void(const QString &call, const QString &freqKHz, const QString &mode,
                                      bool keepSpotMode)>
-        NewQSOFromSpot;
+        NewQSOFromSpotLink;
     static inline std::function<void()> ClearQSODetails;
     static inline std::function<double()> RigFrequencyMHz; // 0 without a rig
     static inline std::function<void()> ReloadCountryTables;
@@ -374,7 +375,6 @@ public:
     void btnSaveClick();
     void btnCancelClick();
     // What the save asks of code that is not written yet; empty does nothing.
-    static inline std::function<void()> SaveSetNewQSOMode;   // SetNewQSOMode of the edit modes
     static inline std::function<QString(int nr)> QSODetailsClubNr; // ClubNr1..5 of the details window
     static inline std::function<void(const QString &call, const QString &mode, const QString &band)>
         BandMapAddWorked; // text band map
@@ -385,6 +385,71 @@ public:
     static inline std::function<void()> FocusLogWindowGrid;
     static inline std::function<void()> ClearRigRitXit;
     static inline std::function<void()> UpdateWorkedGridsMap;
+
+    // ---- Edit and view modes (frmNewQSO_Edit.cpp) ----
+    void acEditQSOExecute();
+    void acViewQSOExecute();
+    void acNewQSOExecute(); // also Ctrl+F2 and Alt+F2
+    void SetEditMode();
+    void SetNewQSOMode();
+    // Loads the current row of qQSOBefore (LoadFromQSOBefore) or qHAVRIK.
+    void LoadQSOForEdit();
+    void ResetToNewQSO();
+    // Esc while a logged QSO is loaded.
+    void LeaveEditViewMode();
+    // The key preview of the window; a consumed key is set to 0.
+    void FormKeyDown(int &key, Qt::KeyboardModifiers shift);
+    void ConnectEditModes();
+    QString EditLotwQslr, EditMyLocator, OrigQslR;
+    std::unique_ptr<QObject> KeyPreviewFilter;
+
+    // ---- Entry points for spots and other windows (frmNewQSO_Entry.cpp) ----
+    void NewQSOFromSpot(const QString &call, const QString &freqKHz, const QString &mode, bool keepSpotMode);
+    void FocusCallField();
+    void AddToField(const QString &fieldName, const QString &text);
+    void acAddToBandMapExecute();
+    void SendSpot();
+    void ConnectEntryPoints();
+    // The own-locator and operator dialogs and what follows their OK.
+    void ChangeMyLocator();
+    void ChangeOperator();
+    // What these ask of windows that are not written yet; empty does nothing.
+    // AddToTextBandMap: the text band map's AddToBandMap (kHz, call, mode,
+    // band, split, latitude, longitude, text and back colour, a flag that
+    // is always true, LoTW and eQSL user). AddBandMapSpot: the spot store
+    // of the graphical band maps (kHz, call, mode, band, text, text and back
+    // colour, source kind, LoTW, eQSL, text, number). WsjtxSendConfigure and
+    // WsjtxCallHandedOver: the WSJT-X link's Configure message (mode,
+    // frequency tolerance, submode, fast, T/R period, Rx DF, DX call, DX
+    // grid, generate messages) and its flag that a call was handed over.
+    // ContestTakeCall, ContestFocusCall: the contest window's call field
+    // (copy and exit rule, focus). QSODetailsClubFields and QSODetailsSetClub:
+    // Mode, Freq, QsoDate and SetClub1..5 of the details window.
+    static inline std::function<void(double kHz, const QString &call, const QString &mode, const QString &band,
+                                     const QString &split, double latitude, double longitude, int textColor,
+                                     int backColor, bool flag, bool lotw, bool eqsl)>
+        AddToTextBandMap;
+    static inline std::function<void(double kHz, const QString &call, const QString &mode, const QString &band,
+                                     const QString &text, int textColor, int backColor, int sourceKind, bool lotw,
+                                     bool eqsl, const QString &text2, int number)>
+        AddBandMapSpot;
+    static inline std::function<void(const QString &mode, quint32 frequencyTolerance, const QString &submode,
+                                     bool fastMode, quint32 trPeriod, quint32 rxDF, const QString &dxCall,
+                                     const QString &dxGrid, bool generateMessages)>
+        WsjtxSendConfigure;
+    static inline std::function<void()> WsjtxCallHandedOver;
+    static inline std::function<void(const QString &call)> ContestTakeCall;
+    static inline std::function<void()> ContestFocusCall;
+    static inline std::function<void(const QString &mode, const QString &freq, const QString &qsoDate)>
+        QSODetailsClubFields;
+    static inline std::function<void(int nr, const QString &value)> QSODetailsSetClub;
+
+private:
+    void SetControlsReadOnly(bool readOnly);
+    // False when the QSO-before grid has nothing to open or a remote mode runs.
+    bool TakeQSOBeforeRow();
+    void RefreshClubs(const QString &mainField, const QString &value);
+
 private:
     void SaveEnteredQSO();
     // Frequency, mode, power and offline state for the next QSO, after the

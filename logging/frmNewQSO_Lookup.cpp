@@ -631,13 +631,6 @@ void TfrmNewQSO::UpdateQSLImageButton()
     ui->sbtnQSL->setVisible(!call.isEmpty() && !dmUtils->QSLFrontImageFile(dmUtils->CallToFileName(call)).isEmpty());
 }
 
-// The club-membership programmes fill these in.
-void TfrmNewQSO::RefreshClubsByIdCall() {}
-void TfrmNewQSO::RefreshClubsByAward() {}
-void TfrmNewQSO::RefreshClubsByCounty() {}
-void TfrmNewQSO::RefreshClubsByQTH() {}
-void TfrmNewQSO::RefreshClubsByState() {}
-
 QString TfrmNewQSO::SignedReport(const QString &report)
 {
     QString r = report.trimmed();

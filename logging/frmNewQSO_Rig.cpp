@@ -123,10 +123,7 @@ void TfrmNewQSO::ConnectRigHandlers()
     link.InitCWKeyer = [this] { InitCWKeyer(); };
     link.Preferences = [this] { acPreferencesExecute(); };
     link.SetSplit = [this](const QString &key) { SetSplit(key); };
-    link.FocusCallField = [this] {
-        activateWindow();
-        ui->edtCall->setFocus();
-    };
+    link.FocusCallField = [this] { FocusCallField(); };
     TfrmTRXControl::NewQSO = link;
 }
 

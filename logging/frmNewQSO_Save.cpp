@@ -259,8 +259,8 @@ void TfrmNewQSO::SaveEnteredQSO()
 
     if (returnToLog)
         dmData->RunWorkingWindow(EditQSOId);
-    if (!RemoteModeActive && SaveSetNewQSOMode)
-        SaveSetNewQSOMode();
+    if (!RemoteModeActive)
+        SetNewQSOMode();
 
     if (dmData->qQSOBefore)
         dmData->qQSOBefore->Close();

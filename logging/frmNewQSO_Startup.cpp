@@ -541,8 +541,7 @@ void TfrmNewQSO::SaveSpotSnapshot()
 
 void TfrmNewQSO::NewQSOFromBandMap(const QString &call, const QString &mode, double freq)
 {
-    if (NewQSOFromSpot)
-        NewQSOFromSpot(call, QString::number(freq, 'f', 4), mode, false);
+    NewQSOFromSpot(call, QString::number(freq, 'f', 4), mode, false);
 }
 
 void TfrmNewQSO::ShowCoordinates(double latitude, double longitude)

@@ -17,8 +17,8 @@ std::unique_ptr<THttpClient> NewPropagationClient()
 
 bool EscapeToCallField(const QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Escape || !TfrmNewQSO::FocusCallField)
+    if (event->key() != Qt::Key_Escape || !TfrmNewQSO::FocusCallFieldLink)
         return false;
-    TfrmNewQSO::FocusCallField();
+    TfrmNewQSO::FocusCallFieldLink();
     return true;
 }

@@ -413,8 +413,8 @@ void TfrmDXCluster::SkimmerClick(const QString &line, bool &drop)
         drop = true;
         return;
     }
-    if (TfrmNewQSO::NewQSOFromSpot)
-        TfrmNewQSO::NewQSOFromSpot(call, freq, mode, false);
+    if (TfrmNewQSO::NewQSOFromSpotLink)
+        TfrmNewQSO::NewQSOFromSpotLink(call, freq, mode, false);
 }
 
 void TfrmDXCluster::ProcessLine(const QString &line)
@@ -526,6 +526,6 @@ void TfrmDXCluster::NewQsoFromSpotLine(const QString &line)
     QString mode, band;
     if (!ok || !dmData || !dmData->BandModFromFreq(freq, mode, band) || mode.isEmpty())
         return;
-    if (TfrmNewQSO::NewQSOFromSpot)
-        TfrmNewQSO::NewQSOFromSpot(call, freq, mode, false);
+    if (TfrmNewQSO::NewQSOFromSpotLink)
+        TfrmNewQSO::NewQSOFromSpotLink(call, freq, mode, false);
 }

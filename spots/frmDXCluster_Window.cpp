@@ -151,8 +151,8 @@ void TfrmDXCluster::tmrAutoConnectTimer()
 
 void TfrmDXCluster::FocusCall()
 {
-    if (TfrmNewQSO::FocusCallField)
-        TfrmNewQSO::FocusCallField();
+    if (TfrmNewQSO::FocusCallFieldLink)
+        TfrmNewQSO::FocusCallFieldLink();
 }
 
 void TfrmDXCluster::btnSelectClick()

@@ -62,14 +62,14 @@ protected:
         TfrmDXCluster::ClockSource = [] { return NowMs.load(); };
         Window = std::make_unique<TTestClusterWindow>();
         Window->Watchdog.stop(); // the tests tick it themselves
-        TfrmNewQSO::NewQSOFromSpot = [this](const QString &call, const QString &freq, const QString &mode, bool keep) {
+        TfrmNewQSO::NewQSOFromSpotLink = [this](const QString &call, const QString &freq, const QString &mode, bool keep) {
             Spotted << call + "|" + freq + "|" + mode + "|" + (keep ? "true" : "false");
         };
     }
     void TearDown() override
     {
         Window.reset();
-        TfrmNewQSO::NewQSOFromSpot = nullptr;
+        TfrmNewQSO::NewQSOFromSpotLink = nullptr;
         TfrmDXCluster::ClockSource = nullptr;
         Dxc.reset();
         dmDXCluster = nullptr;

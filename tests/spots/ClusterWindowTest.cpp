@@ -35,7 +35,7 @@ protected:
         if (!StartClusterModules())
             return;
         NewWindow();
-        TfrmNewQSO::NewQSOFromSpot = [this](const QString &call, const QString &freq, const QString &mode, bool keep) {
+        TfrmNewQSO::NewQSOFromSpotLink = [this](const QString &call, const QString &freq, const QString &mode, bool keep) {
             Spotted << call + "|" + freq + "|" + mode + "|" + (keep ? "true" : "false");
         };
     }
@@ -43,7 +43,7 @@ protected:
     {
         Window.reset();
         frmDXCluster = nullptr;
-        TfrmNewQSO::NewQSOFromSpot = nullptr;
+        TfrmNewQSO::NewQSOFromSpotLink = nullptr;
         StopClusterModules();
     }
     void NewWindow()

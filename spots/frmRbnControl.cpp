@@ -271,8 +271,8 @@ void TfrmRbnControl::closeEvent(QCloseEvent *event)
 bool TfrmRbnControl::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        if (TfrmNewQSO::FocusCallField)
-            TfrmNewQSO::FocusCallField();
+        if (TfrmNewQSO::FocusCallFieldLink)
+            TfrmNewQSO::FocusCallFieldLink();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -230,6 +230,7 @@ TEST_F(RbnConnectionTest, RetriesWithAGrowingDelayUntilOneConnectionSucceeds)
     ASSERT_TRUE(WaitState(TRbnConnection::Retrying));
     Conn->Connect("127.0.0.1", node.Port(), "QA1XYZ");
     ASSERT_TRUE(WaitState(TRbnConnection::ConnectedState));
+    ASSERT_TRUE(PumpUntil([&] { return node.ClientConnected(); }));
     node.Drop();
     ASSERT_TRUE(WaitState(TRbnConnection::Retrying));
     EXPECT_EQ(Conn->StatusText(), "Disconnected, next try in 5 s");

@@ -43,6 +43,7 @@
 #include "spots/frmGrayline.h"
 #include "spots/frmPropDK0WCY.h"
 #include "spots/frmPropagation.h"
+#include "spots/RbnConnection.h"
 #include "spots/frmRbnControl.h"
 #include "spots/frmRbnMonitor.h"
 #include "station/frmCWKeys.h"
@@ -157,6 +158,14 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmLogUploadStatus, "frmLogUploadStatus");
     Create(*this, d, frmCWType, "frmCWType");
     Create(*this, d, frmRbnControl, "frmRbnControl");
+    TfrmNewQSO::ConnectToRbn = [] {
+        if (frmRbnControl)
+            frmRbnControl->ConnectToRbn();
+    };
+    TfrmNewQSO::DisconnectFromRbn = [] {
+        if (frmRbnControl)
+            frmRbnControl->DisconnectFromRbn();
+    };
     Create(*this, d, frmRbnMonitor, "frmRbnMonitor");
     Create(*this, d, frmWorkedGrids, "frmWorkedGrids");
     Create(*this, d, frmPropDK0WCY, "frmPropDK0WCY");
@@ -185,6 +194,7 @@ void TProgramInstances::Release()
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();
     Destroyers.clear();
+    FreeRbnConnection();
     // The hooks set here pointed at instances that are gone now.
     TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
     TdmData::RunImportJob = nullptr;
@@ -193,6 +203,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunLogManager = nullptr;
     TfrmNewQSO::RunPreferences = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
+    TfrmNewQSO::ConnectToRbn = nullptr;
+    TfrmNewQSO::DisconnectFromRbn = nullptr;
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;

@@ -21,8 +21,7 @@
 
 namespace {
 
-const QString cDefaultRbnServer = QStringLiteral("telnet.reversebeacon.net:7000");
-constexpr int cDefaultRbnPort = 7000;
+const QString cDefaultRbnServer = QString::fromLatin1(cDefaultRbnServerText);
 
 QString S(const char *text) { return QString::fromLatin1(text); }
 

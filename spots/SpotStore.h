@@ -12,6 +12,8 @@ public:
     void SaveToStrings(QStringList &lines) const { lines.clear(); }
     void LoadFromStrings(const QStringList &, const QDateTime &) {}
     void Clear() {}
+    // Drops the RBN spots of a source; nothing is kept yet.
+    void RemoveSource(int) {}
     int LifetimeSeconds = 12 * 60;
 };
 

@@ -16,6 +16,9 @@
 #include "platform/net/TelnetClient.h"
 #include "spots/colorMemo.h"
 #include "spots/frmDXCluster.h"
+#include "spots/RbnConnection.h"
+#include "spots/frmRbnControl.h"
+#include "data/dmSqlRef.h"
 #include "spots/frmPropDK0WCY.h"
 #include "spots/frmPropagation.h"
 #include "platform/net/HttpClient.h"
@@ -218,6 +221,66 @@ TEST_F(StartupTest, ALogSwitchDisconnectsTheClusterNodeAndEmptiesThePanels)
         EXPECT_EQ(memo->LastLineIndex(), -1);
 }
 
+// With [RBN] ConnectOnStart the start-up logs in at the main source; a log
+// switch disconnects, and coming back logs in again.
+TEST_F(StartupTest, TheRbnConnectionFollowsTheStartupAndTheLogSwitch)
+{
+    TLocalTelnetServer node;
+    node.SetGreeting("Please enter your call: ");
+    AfterOpen = [&node] {
+        if (dmData->GetCurrentLogNr() != 2)
+            return;
+        QList<TRbnSource> sources;
+        dmSqlRef->LoadRbnSources(sources);
+        for (const TRbnSource &s : sources)
+            dmSqlRef->DeleteRbnSource(s.Id);
+        TRbnSource local;
+        local.Name = QStringLiteral("Local");
+        local.Server = QStringLiteral("127.0.0.1");
+        local.Port = node.Port();
+        local.Call = QStringLiteral("QA1XYZ");
+        ConfigIni->WriteInteger(QStringLiteral("RBN"), QStringLiteral("MainSourceId"), dmSqlRef->AddRbnSource(local));
+        ConfigIni->WriteBool(QStringLiteral("RBN"), QStringLiteral("ConnectOnStart"), true);
+    };
+    Start(2);
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
+    auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return node.Lines().size() == 1; }));
+    EXPECT_EQ(node.Lines().at(0).Text, "QA1XYZ");
+    EXPECT_EQ(GetRbnConnection()->State(), TRbnConnection::ConnectedState);
+
+    Choose = QDialog::Accepted;
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_TRUE(waitFor([&] { return !node.ClientConnected(); }));
+    EXPECT_EQ(GetRbnConnection()->State(), TRbnConnection::Disconnected);
+
+    ChooseNr = 2;
+    frmNewQSO->acOpenLogExecute();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
+    ASSERT_TRUE(waitFor([&] { return node.Lines().size() == 2; }));
+    EXPECT_EQ(node.Lines().at(1).Connection, 2);
+
+    ASSERT_NE(frmRbnControl, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmRbnControl));
+    frmRbnControl->show();
+    for (const char *name : {"cmbSource", "chkToBandMap", "btnSources", "btnConnect", "btnFilter", "btnStatusBar",
+                             "sbStatus", "shpState"})
+        EXPECT_NE(frmRbnControl->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    for (const QLabel *label : frmRbnControl->findChildren<QLabel *>())
+        EXPECT_NE(label->text(), QStringLiteral("This window is not available yet."));
+    EXPECT_EQ(frmRbnControl->windowTitle(), QStringLiteral("RBN control - connected"));
+}
+
 TEST_F(StartupTest, AnOlderVersionInTheLoginFileCountsAsNew)
 {
     {
@@ -286,7 +349,7 @@ TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
 {
     const QStringList keys = {"Grayline", "ROT_win",  "Details",    "BandMap",         "SCP",
                               "WorkedGrids", "CWKeys",         "LogUploadStatus",
-                              "CWType",   "RbnControl", "RBNMonitor", "Dxcluster"};
+                              "CWType",   "RBNMonitor", "Dxcluster"};
     AfterOpen = [&keys] {
         if (dmData->GetCurrentLogNr() == 2)
             for (const QString &key : keys)

@@ -378,8 +378,10 @@ void TfrmPreferences::BrowseProgram(const QString &title, QLineEdit *edit)
 {
     dlgOpen->setWindowTitle(title);
     dlgOpen->setFileMode(QFileDialog::ExistingFile);
+    // The one open dialog serves both paths: no choice of the other stays.
     if (!edit->text().isEmpty())
         dlgOpen->setDirectory(QFileInfo(edit->text()).absolutePath());
+    dlgOpen->selectFile(edit->text());
     if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     const QString file = dlgOpen->selectedFiles().first();

@@ -15,6 +15,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "preferences/PreferencesWidgets.h"
 #include "preferences/frmBandMapWatch.h"
+#include "spots/frmPropagation.h"
 
 #include <QFileInfo>
 #include <QFontDialog>
@@ -29,7 +30,6 @@ const QString cRBN = QStringLiteral("RBN");
 const QString cProp = QStringLiteral("prop");
 
 const QString cRbnServer = QStringLiteral("telnet.reversebeacon.net:7000");
-const QString cSolarHost = QStringLiteral("https://www.hamqsl.com");
 
 struct TBoolKey
 {
@@ -261,9 +261,9 @@ void TfrmPreferences::LoadSpotPages()
     ui->edtRBNServer->setText(ConfigIni->ReadString(cRBN, QStringLiteral("Server"), cRbnServer));
 
     ui->edtCondxImageUrl->setText(
-        ConfigIni->ReadString(cProp, QStringLiteral("Url"), cSolarHost + QStringLiteral("/solarbrief.php")));
+        ConfigIni->ReadString(cProp, QStringLiteral("Url"), QLatin1String(TfrmPropagation::DefaultImageUrl)));
     ui->edtCondxTextUrl->setText(
-        ConfigIni->ReadString(cProp, QStringLiteral("UrlTxt"), cSolarHost + QStringLiteral("/solarxml.php")));
+        ConfigIni->ReadString(cProp, QStringLiteral("UrlTxt"), QLatin1String(TfrmPropagation::DefaultFeedUrl)));
     LoadBools(cProp, PropagationBools(ui.get()));
 }
 

@@ -11,6 +11,7 @@
 #include "logging/frmNewQSO.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
+#include "preferences/PreferencesKeys.h"
 #include "preferences/ToolkitColor.h"
 #include "preferences/frmConfigStorage.h"
 
@@ -65,25 +66,6 @@ void SetButtonColor(QPushButton *button, qint64 color)
 qint64 ButtonColor(const QPushButton *button)
 {
     return button->property(cColorProperty).toLongLong();
-}
-
-struct TBoolKey
-{
-    QCheckBox *Box;
-    const char *Key;
-    bool Default;
-};
-
-void LoadBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        k.Box->setChecked(ConfigIni->ReadBool(section, QLatin1String(k.Key), k.Default));
-}
-
-void SaveBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        ConfigIni->WriteBool(section, QLatin1String(k.Key), k.Box->isChecked());
 }
 
 void SelectComboText(QComboBox *combo, const QString &text)

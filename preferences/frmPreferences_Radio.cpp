@@ -10,6 +10,7 @@
 #include "core/dmUtils.h"
 #include "logging/UpperCaseValidator.h"
 #include "platform/ui/MessageDlg.h"
+#include "preferences/PreferencesKeys.h"
 #include "preferences/PreferencesWidgets.h"
 #include "station/frmTRXControl.h"
 
@@ -53,13 +54,7 @@ struct TTextKey
 {
     QLineEdit *Edit;
     const char *Key;
-    const char *Default;
-};
-struct TBoolKey
-{
-    QCheckBox *Box;
-    const char *Key;
-    bool Default;
+    QString Default;
 };
 struct TIndexKey
 {
@@ -76,22 +71,12 @@ struct TSpinKey
 void LoadTexts(const QString &section, const std::vector<TTextKey> &keys)
 {
     for (const TTextKey &k : keys)
-        k.Edit->setText(ConfigIni->ReadString(section, Key(k.Key), QLatin1String(k.Default)));
+        k.Edit->setText(ConfigIni->ReadString(section, Key(k.Key), k.Default));
 }
 void SaveTexts(const QString &section, const std::vector<TTextKey> &keys)
 {
     for (const TTextKey &k : keys)
         ConfigIni->WriteString(section, Key(k.Key), k.Edit->text());
-}
-void LoadBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        k.Box->setChecked(ConfigIni->ReadBool(section, Key(k.Key), k.Default));
-}
-void SaveBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        ConfigIni->WriteBool(section, Key(k.Key), k.Box->isChecked());
 }
 void LoadIndexes(const QString &section, const std::vector<TIndexKey> &keys)
 {
@@ -162,7 +147,7 @@ TRigControls RigControls(Ui::TfrmPreferences *ui)
 {
     TRigControls c;
     c.Texts1 = {{ui->edtPoll, "poll", "500"}, {ui->edtRadioName, "Desc", ""}};
-    c.Bools = {{ui->chkRSendCWR, "CWR", false}, {ui->chkRVfo, "ChkVfo", true}};
+    c.Bools = {{ui->chkRSendCWR, Key("CWR"), false}, {ui->chkRVfo, Key("ChkVfo"), true}};
     c.Texts2 = {{ui->edtRRigCtldPort, "RigCtldPort", "4532"}, {ui->edtRRigCtldArgs, "ExtraRigCtldArgs", ""}};
     c.Serial = {{ui->cmbSpeedR, "SerialSpeed"}, {ui->cmbDataBitsR, "DataBits"}, {ui->cmbStopBitsR, "StopBits"},
                 {ui->cmbParityR, "Parity"},     {ui->cmbHanshakeR, "HandShake"}, {ui->cmbDTRR, "DTR"},
@@ -175,11 +160,11 @@ TRigControls RigControls(Ui::TfrmPreferences *ui)
 
 std::vector<TBoolKey> RigSwitches(Ui::TfrmPreferences *ui)
 {
-    return {{ui->chkRunRigCtld, "RunRigCtld", false},
-            {ui->chkRPwrOn, "RigPwrON", true},
-            {ui->chkUTC2R, "UTC2Rig", false},
-            {ui->chkCPollR, "CPollR", true},
-            {ui->chkVoiceR, "RigVoice", true}};
+    return {{ui->chkRunRigCtld, Key("RunRigCtld"), false},
+            {ui->chkRPwrOn, Key("RigPwrON"), true},
+            {ui->chkUTC2R, Key("UTC2Rig"), false},
+            {ui->chkCPollR, Key("CPollR"), true},
+            {ui->chkVoiceR, Key("RigVoice"), true}};
 }
 
 struct TRotControls
@@ -192,41 +177,35 @@ struct TRotControls
     QCheckBox *Run;
 };
 
+// The two rotor sheets hold the same controls, named with the rotor's number.
 TRotControls RotControls(Ui::TfrmPreferences *ui, int rotor)
 {
-    if (rotor == 1)
-        return {ui->cmbModelRot1,
-                ui->edtRot1Device,
-                {{ui->edtRot1Poll, "poll", "500"},
-                 {ui->edtRotor1, "Desc", "Rotor 1"},
-                 {ui->edtRot1RotCtldPort, "RotCtldPort", "4533"},
-                 {ui->edtRot1RotCtldArgs, "ExtraRotCtldArgs", ""}},
-                {{ui->chkRot1RunRotCtld, "RunRotCtld", false}, {ui->chkRot1AzMinMax, "RotAzMinMax", false}},
-                ui->edtRot1Host,
-                {{ui->cmbSpeedRot1, "SerialSpeed"},
-                 {ui->cmbDataBitsRot1, "DataBits"},
-                 {ui->cmbStopBitsRot1, "StopBits"},
-                 {ui->cmbParityRot1, "Parity"},
-                 {ui->cmbHanshakeRot1, "HandShake"},
-                 {ui->cmbDTRRot1, "DTR"},
-                 {ui->cmbRTSRot1, "RTS"}},
-                ui->chkRot1RunRotCtld};
-    return {ui->cmbModelRot2,
-            ui->edtRot2Device,
-            {{ui->edtRot2Poll, "poll", "500"},
-             {ui->edtRotor2, "Desc", "Rotor 2"},
-             {ui->edtRot2RotCtldPort, "RotCtldPort", "4533"},
-             {ui->edtRot2RotCtldArgs, "ExtraRotCtldArgs", ""}},
-            {{ui->chkRot2RunRotCtld, "RunRotCtld", false}, {ui->chkRot2AzMinMax, "RotAzMinMax", false}},
-            ui->edtRot2Host,
-            {{ui->cmbSpeedRot2, "SerialSpeed"},
-             {ui->cmbDataBitsRot2, "DataBits"},
-             {ui->cmbStopBitsRot2, "StopBits"},
-             {ui->cmbParityRot2, "Parity"},
-             {ui->cmbHanshakeRot2, "HandShake"},
-             {ui->cmbDTRRot2, "DTR"},
-             {ui->cmbRTSRot2, "RTS"}},
-            ui->chkRot2RunRotCtld};
+    const QString n = QString::number(rotor);
+    auto get = [ui, &n](const char *pattern) {
+        QWidget *w = ui->TabROTcontrol->findChild<QWidget *>(QString::fromLatin1(pattern).arg(n));
+        Q_ASSERT(w);
+        return w;
+    };
+    auto edit = [&](const char *pattern) { return static_cast<QLineEdit *>(get(pattern)); };
+    auto combo = [&](const char *pattern) { return static_cast<QComboBox *>(get(pattern)); };
+    auto check = [&](const char *pattern) { return static_cast<QCheckBox *>(get(pattern)); };
+    return {combo("cmbModelRot%1"),
+            combo("edtRot%1Device"),
+            {{edit("edtRot%1Poll"), "poll", QStringLiteral("500")},
+             {edit("edtRotor%1"), "Desc", QStringLiteral("Rotor ") + n},
+             {edit("edtRot%1RotCtldPort"), "RotCtldPort", QStringLiteral("4533")},
+             {edit("edtRot%1RotCtldArgs"), "ExtraRotCtldArgs", QString()}},
+            {{check("chkRot%1RunRotCtld"), Key("RunRotCtld"), false},
+             {check("chkRot%1AzMinMax"), Key("RotAzMinMax"), false}},
+            edit("edtRot%1Host"),
+            {{combo("cmbSpeedRot%1"), "SerialSpeed"},
+             {combo("cmbDataBitsRot%1"), "DataBits"},
+             {combo("cmbStopBitsRot%1"), "StopBits"},
+             {combo("cmbParityRot%1"), "Parity"},
+             {combo("cmbHanshakeRot%1"), "HandShake"},
+             {combo("cmbDTRRot%1"), "DTR"},
+             {combo("cmbRTSRot%1"), "RTS"}},
+            check("chkRot%1RunRotCtld")};
 }
 
 std::vector<TSpinKey> BandwidthKeys(Ui::TfrmPreferences *ui)
@@ -252,8 +231,8 @@ void TfrmPreferences::ConnectRadioHandlers()
     auto text = [&](QLineEdit *edit, std::function<void()> handler) {
         connect(edit, &QLineEdit::textChanged, this, guarded(handler));
     };
-    auto box = [&](QCheckBox *check, std::function<void()> handler) {
-        connect(check, &QCheckBox::toggled, this, guarded(handler));
+    auto box = [&](QAbstractButton *check, std::function<void()> handler) {
+        connect(check, &QAbstractButton::toggled, this, guarded(handler));
     };
     auto index = [&](QComboBox *combo, std::function<void()> handler) {
         connect(combo, &QComboBox::currentIndexChanged, this, guarded(handler));

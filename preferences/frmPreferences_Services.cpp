@@ -9,6 +9,7 @@
 #include "core/dmUtils.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
+#include "preferences/PreferencesKeys.h"
 #include "preferences/PreferencesWidgets.h"
 
 #include <QDate>
@@ -52,23 +53,6 @@ struct TKey
     QString Key;
     QVariant Default;
 };
-
-int RadioIndex(const QGroupBox *group)
-{
-    for (QRadioButton *button : group->findChildren<QRadioButton *>())
-        if (button->isChecked())
-            return button->objectName().mid(group->objectName().size()).toInt();
-    return 0;
-}
-
-void SetRadioIndex(QGroupBox *group, int index)
-{
-    auto *button = group->findChild<QRadioButton *>(group->objectName() + QString::number(index));
-    if (!button)
-        button = group->findChild<QRadioButton *>(group->objectName() + QStringLiteral("0"));
-    if (button)
-        button->setChecked(true);
-}
 
 void LoadKeys(const QString &section, const std::vector<TKey> &keys)
 {

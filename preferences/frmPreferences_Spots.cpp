@@ -13,6 +13,7 @@
 #include "data/dmData.h"
 #include "logging/UpperCaseValidator.h"
 #include "platform/ui/MessageDlg.h"
+#include "preferences/PreferencesKeys.h"
 #include "preferences/PreferencesWidgets.h"
 #include "preferences/frmBandMapWatch.h"
 #include "spots/frmPropagation.h"
@@ -30,62 +31,6 @@ const QString cRBN = QStringLiteral("RBN");
 const QString cProp = QStringLiteral("prop");
 
 const QString cRbnServer = QStringLiteral("telnet.reversebeacon.net:7000");
-
-struct TBoolKey
-{
-    QAbstractButton *Box;
-    QString Key;
-    bool Default;
-};
-
-struct TColorKey
-{
-    TColorBox *Box;
-    const char *Key;
-    qint64 Default;
-};
-
-void LoadBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        k.Box->setChecked(ConfigIni->ReadBool(section, k.Key, k.Default));
-}
-
-void SaveBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        ConfigIni->WriteBool(section, k.Key, k.Box->isChecked());
-}
-
-void LoadColors(const QString &section, const std::vector<TColorKey> &keys)
-{
-    for (const TColorKey &k : keys)
-        k.Box->SetSelected(ConfigIni->ReadInteger(section, QLatin1String(k.Key), int(k.Default)));
-}
-
-void SaveColors(const QString &section, const std::vector<TColorKey> &keys)
-{
-    for (const TColorKey &k : keys)
-        ConfigIni->WriteInteger(section, QLatin1String(k.Key), int(k.Box->Selected()));
-}
-
-int RadioIndex(const QGroupBox *group)
-{
-    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
-    for (QRadioButton *button : buttons)
-        if (button->isChecked())
-            return button->objectName().mid(group->objectName().size()).toInt();
-    return 0;
-}
-
-void SetRadioIndex(QGroupBox *group, int index)
-{
-    auto *button = group->findChild<QRadioButton *>(group->objectName() + QString::number(index));
-    if (!button)
-        button = group->findChild<QRadioButton *>(group->objectName() + QStringLiteral("0"));
-    if (button)
-        button->setChecked(true);
-}
 
 std::vector<TBoolKey> ClusterBools(Ui::TfrmPreferences *ui)
 {
@@ -280,7 +225,7 @@ void TfrmPreferences::SaveSpotPages()
     SaveColors(QStringLiteral("Zones"), ZoneColors(ui.get()));
     SaveBools(QStringLiteral("Zones"), {{ui->chkShowWAZInfo, QStringLiteral("ShowWAZInfo"), true},
                                         {ui->chkShowITUInfo, QStringLiteral("ShowITUInfo"), true}});
-    SaveColors(QStringLiteral("IOTA"), {{ui->clboxNewIOTA, "NewIOTA", 0}, {ui->clboxQSLIOTA, "QSLIOTA", 0}});
+    SaveColors(QStringLiteral("IOTA"), {{ui->clboxNewIOTA, QStringLiteral("NewIOTA"), 0}, {ui->clboxQSLIOTA, QStringLiteral("QSLIOTA"), 0}});
     ConfigIni->WriteBool(QStringLiteral("IOTA"), QStringLiteral("ShowIOTAInfo"), ui->chkShowIOTAInfo->isChecked());
 
     ConfigIni->WriteString(cBandMap, TdmUtils::PlatformKey(QStringLiteral("BandFont")),

@@ -209,10 +209,7 @@ TEST_F(TPreferencesTest, ProxyPasswordIsStoredProtectedOnly)
     EXPECT_TRUE(config[0].contains(S("Passwd=HVKP1:")));
 
     // Protected under another computer's key: an empty field, no box.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(elsewhere.isValid());
-    TProtect other(elsewhere.path());
-    ConfigIni->WriteString(S("Program"), S("Passwd"), other.ProtectText(S("foreign")));
+    ConfigIni->WriteString(S("Program"), S("Passwd"), ProtectedElsewhere(S("foreign")));
     TMessageDlgRecorder boxes;
     Open();
     EXPECT_EQ(Edit("edtPasswd")->text(), QString());

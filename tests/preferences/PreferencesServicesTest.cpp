@@ -198,10 +198,7 @@ TEST_F(TPreferencesTest, ServicePasswordsAreStoredProtectedAndNeverLogged)
 
     // Protected under another computer's key: an empty field, no box, and
     // OK stores the rest.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(elsewhere.isValid());
-    TProtect other(elsewhere.path());
-    ConfigIni->WriteString(S("LoTW"), S("LoTWPass"), other.ProtectText(S("foreign")));
+    ConfigIni->WriteString(S("LoTW"), S("LoTWPass"), ProtectedElsewhere(S("foreign")));
     TMessageDlgRecorder boxes;
     Open();
     EXPECT_EQ(Edit("edtLoTWPass")->text(), QString());

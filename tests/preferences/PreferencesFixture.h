@@ -51,6 +51,10 @@ protected:
         TfrmPreferences::BandMapGfxReloadSettings = nullptr;
         TfrmPreferences::SaveExportPref = nullptr;
         TfrmPreferences::LoadExportPref = nullptr;
+        TfrmPreferences::RunDefaultFreqEditor = nullptr;
+        TfrmPreferences::RunSplitEditor = nullptr;
+        TfrmPreferences::RunRadioMemories = nullptr;
+        TfrmPreferences::RunKeyTexts = nullptr;
         TQsoWindowTest::TearDown();
     }
 

@@ -307,3 +307,34 @@ TEST_F(TPreferencesRadioTest, KeyerAndModeEditsKeepTheirRules)
     EXPECT_EQ(ConfigIni->ReadInteger(S("Band1"), S("CW"), 0), 400);
     EXPECT_EQ(ConfigIni->ReadString(S("TRX1"), S("poll_win"), QString()), S("250"));
 }
+
+TEST_F(TPreferencesRadioTest, EditorButtonsOpenTheirEditorsOrSayTheyAreMissing)
+{
+    Open();
+    const std::pair<const char *, std::function<void(QWidget *)> *> buttons[] = {
+        {"btnChangeDefaultFreq", &TfrmPreferences::RunDefaultFreqEditor},
+        {"btnSplit", &TfrmPreferences::RunSplitEditor},
+        {"btnAddTrxMem", &TfrmPreferences::RunRadioMemories},
+        {"btnKeyMacros", &TfrmPreferences::RunKeyTexts},
+    };
+    for (const auto &[name, hook] : buttons) {
+        SCOPED_TRACE(name);
+        TMessageDlgRecorder boxes;
+        Child<QPushButton>(name)->click();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Last().Text, Child<QPushButton>(name)->text() + S(" is not available yet."));
+        QWidget *owner = nullptr;
+        *hook = [&owner](QWidget *w) { owner = w; };
+        Child<QPushButton>(name)->click();
+        EXPECT_EQ(owner, Dialog.get());
+        *hook = nullptr;
+    }
+    // Dropping down a port list lists the ports again and keeps the port
+    // typed, present or not.
+    auto *device = Combo("edtRDevice");
+    device->setEditText(S("/dev/ttyHAVRIK9"));
+    device->showPopup();
+    device->hidePopup();
+    EXPECT_EQ(device->currentText(), S("/dev/ttyHAVRIK9"));
+    EXPECT_GE(device->findText(S("/dev/ttyHAVRIK9")), 0);
+}

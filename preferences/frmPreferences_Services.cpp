@@ -254,7 +254,7 @@ void TfrmPreferences::ConnectServiceHandlers()
         connect(box, &QCheckBox::toggled, this, guarded([this, handler = handler] { (this->*handler)(); }));
     connect(ui->btnFldigiPath, &QPushButton::clicked, this, guarded([this] { btnFldigiPathClick(); }));
     connect(ui->btnWsjtPath, &QPushButton::clicked, this, guarded([this] { btnWsjtPathClick(); }));
-    for (QLineEdit *edit : {ui->edtLoTWPass, ui->edteQSLPass, ui->edtCbZorvanPass, ui->edtCbQRZPass,
+    for (QLineEdit *edit : {ui->edtPasswd, ui->edtLoTWPass, ui->edteQSLPass, ui->edtCbZorvanPass, ui->edtCbQRZPass,
                             ui->edtCbQRZCQPass, ui->edtZoPasswd, ui->edtClPasswd, ui->edtHrCode, ui->edtClApiKey}) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 
 namespace {
@@ -190,6 +191,7 @@ TEST_F(TPreferencesTest, ProxyPasswordIsStoredProtectedOnly)
     Open();
     EXPECT_EQ(Edit("edtPasswd")->text(), S("oldClearPass"));
     EXPECT_EQ(Edit("edtPasswd")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit("edtPasswd")->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit("edtPasswd")), int('*'));
     ClickOK();
     const QString stored = ConfigIni->ReadString(S("Program"), S("Passwd"), QString());
     EXPECT_TRUE(IsProtectedText(stored)) << stored.toStdString();

@@ -48,6 +48,8 @@ TfrmPreferences::TfrmPreferences(QWidget *owner) : QDialog(owner), ui(std::make_
     dlgColor->setObjectName(QStringLiteral("dlgColor"));
     odFindBrowser = new QFileDialog(this);
     odFindBrowser->setObjectName(QStringLiteral("odFindBrowser"));
+    dlgOpen = new QFileDialog(this);
+    dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
     ConnectHandlers();
     RunGuarded(this, [this] { FormCreate(); });
 }
@@ -86,6 +88,9 @@ void TfrmPreferences::ConnectHandlers()
     connect(ui->pgPreferences, &QTabWidget::currentChanged, this,
             [this] { RunGuarded(this, [this] { pgPreferencesChange(); }); });
     ConnectGeneralHandlers();
+    ConnectRadioHandlers();
+    ConnectSpotHandlers();
+    ConnectServiceHandlers();
 }
 
 void TfrmPreferences::FormCreate()
@@ -119,7 +124,10 @@ void TfrmPreferences::FormShow()
     dmUtils->ApplyFontSettings(this);
     dmUtils->RestoreWindowPlacement(this);
 
-    dmUtils->FillModeCombo(ui->cmbMode);
+    for (QComboBox *combo : {ui->cmbDefaultMode, ui->cmbMode, ui->cmbWsjtDefaultMode, ui->cmbDataMode})
+        dmUtils->FillModeCombo(combo);
+    for (QComboBox *combo : {ui->cmbDefaultMode, ui->cmbWsjtDefaultMode, ui->cmbDataMode})
+        combo->setEditable(false);
     ActivePageIdx = ConfigIni->ReadInteger(QStringLiteral("Pref"), QStringLiteral("ActPageIdx"), 0);
 
     LoadStation();
@@ -127,8 +135,11 @@ void TfrmPreferences::FormShow()
     LoadProgram();
     LoadColumns();
     LoadBands();
-    LoadFrameKeys();
+    LoadRadioPages();
+    LoadModesPage();
     LoadFonts();
+    LoadSpotPages();
+    LoadServicePages();
 
     OnlineLogWasEnabled = ui->chkZoUpEnabled->isChecked() || ui->chkClUpEnabled->isChecked()
                           || ui->chkHrUpEnabled->isChecked() || ui->chkUdUpEnabled->isChecked();
@@ -140,6 +151,7 @@ void TfrmPreferences::FormShow()
     RotorSettingsChanged = false;
     CWSettingsChanged = false;
     ShowPage(ActivePageIdx);
+    CurrentPage = ui->pgPreferences->currentIndex();
 }
 
 void TfrmPreferences::ShowPage(int index)
@@ -159,6 +171,13 @@ void TfrmPreferences::lbPreferencesClick()
 void TfrmPreferences::pgPreferencesChange()
 {
     ui->lbPreferences->setCurrentRow(ui->pgPreferences->currentIndex());
+    // Only once the opening is done: the radio pages save and load there.
+    if (CurrentPage < 0)
+        return;
+    const int left = CurrentPage;
+    CurrentPage = ui->pgPreferences->currentIndex();
+    if (left != CurrentPage)
+        RadioPageChanged(left, CurrentPage);
 }
 
 void TfrmPreferences::SnapshotRadioSections()

@@ -3,7 +3,10 @@
 // puts the radio sections back on Cancel. The methods are split over files
 // per page group: frmPreferences.cpp (frame), frmPreferences_Ok.cpp (the OK
 // sequence), frmPreferences_General.cpp (program, station, QSO window,
-// columns, bands and fonts pages).
+// columns, bands and fonts pages), frmPreferences_Radio.cpp (rigs,
+// rotators, modes, CW keyers), frmPreferences_Spots.cpp (cluster, zones,
+// IOTA, band map, xplanet, RBN, propagation), frmPreferences_Services.cpp
+// (LoTW/eQSL, online logs, callbooks, fldigi/WSJT-X).
 #pragma once
 
 #include <QDialog>
@@ -13,12 +16,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TfrmPreferences;
 }
 
 class QColorDialog;
+class QComboBox;
 class QFileDialog;
 class QFontDialog;
 class QLineEdit;
@@ -69,6 +75,69 @@ public:
     void btnSeleFontClick();
     void btnSelsFontClick();
     void btnSelqFontClick();
+
+    // ---- Rigs, rotators, modes, CW keyers (frmPreferences_Radio.cpp) ----
+    void cmbRadioNrChange();
+    void cmbRadioModesChange();
+    void cmbCWRadioChange();
+    void cmbRadioNrCloseUp();
+    void cmbRadioModesCloseUp();
+    void cmbCWRadioCloseUp();
+    void tabTRXcontrolEnter();
+    void tabModesExit();
+    void tabCWInterfaceExit();
+    void tabCWInterfaceContextPopup() {}
+    void edtRigCountChange();
+    void edtPollExit();
+    void TRXParamsChange();
+    void RotorParamsChange();
+    // sender null: run by the opening, not by the operator.
+    void cmbModelRigChange(QObject *sender);
+    void cmbModelRot1Change();
+    void cmbModelRot2Change();
+    void SerialPortDropDown(QObject *sender);
+    void edtDigiModesExit();
+    void edtDataCmdChange();
+    void cmbIfaceTypeChange();
+    void cmbIfaceTypeCloseUp();
+    void cbNoKeyerResetChange();
+    void chkPotSpeedChange();
+    void edtWinSpeedChange();
+    void edtK3NGSerSpeedChange() {}
+    void btnChangeDefaultFreqClick();
+    void btnSplitClick();
+    void btnAddTrxMemClick();
+    void btnKeyMacrosClick();
+
+    // ---- Cluster, zones, IOTA, band map, xplanet, RBN, propagation
+    //      (frmPreferences_Spots.cpp) ----
+    void edtAlertCmdExit();
+    void chkUseDXCColorsChange();
+    void btnSelectBandFontClick();
+    void Button1Click();
+    void Button2Click();
+    void edtXplanetLocChange();
+    void btnTestXplanetClick();
+    void chkRBNLinkChange();
+
+    // ---- LoTW/eQSL, online logs, callbooks, fldigi/WSJT-X
+    //      (frmPreferences_Services.cpp) ----
+    void chkZoUpEnabledChange();
+    void chkClUpEnabledChange();
+    void chkHrUpEnabledChange();
+    void chkUdUpEnabledChange();
+    void chkIgnoreLoTWChange();
+    void chkIgnoreQSLChange();
+    void chkIgnoreEditChange();
+    void btnFldigiPathClick();
+    void btnWsjtPathClick();
+
+    // The editors of the rig page and the CW messages, modal; empty says
+    // the editor is not available yet.
+    static inline std::function<void(QWidget *owner)> RunDefaultFreqEditor;
+    static inline std::function<void(QWidget *owner)> RunSplitEditor;
+    static inline std::function<void(QWidget *owner)> RunRadioMemories;
+    static inline std::function<void(QWidget *owner)> RunKeyTexts;
 
     // Where the windows of other parts are not written yet, the dialog asks
     // these; empty does nothing. RunCallAlert: the call-alert list, modal
@@ -153,10 +222,45 @@ private:
     void SaveBands();
     void LoadFonts();
     void SaveFonts();
-    // The few keys of later pages that the frame's checks and steps read:
-    // the band-map aging edits, the TRX debug box, the upload switches.
-    void LoadFrameKeys();
-    void SaveFrameKeys();
+
+    // ---- Rigs, rotators, modes, CW keyers ----
+    void ConnectRadioHandlers();
+    void LoadTRXSettings(int radio);
+    void SaveTRXSettings(int radio);
+    void LoadModeSettings(int radio);
+    void SaveModeSettings(int radio);
+    void LoadCWSettings(int radio);
+    void SaveCWSettings(int radio);
+    void FillRadioCombos(bool applyRigInUse);
+    void TrimRadioSections();
+    void LoadRadioPages();
+    void LoadModesPage();
+    void SaveRadioPages();
+    void RotorModelChange(int rotor);
+    void RadioPageChanged(int left, int entered);
+
+    // ---- Cluster, zones, IOTA, band map, xplanet, RBN, propagation ----
+    void ConnectSpotHandlers();
+    void LoadSpotPages();
+    void SaveSpotPages();
+    void RunBandMapList(bool watch);
+    // The argument list of the xplanet test run.
+    QStringList XplanetArguments() const;
+
+    // ---- LoTW/eQSL, online logs, callbooks, fldigi/WSJT-X ----
+    void ConnectServiceHandlers();
+    void LoadServicePages();
+    void SaveServicePages();
+    void BrowseProgram(const QString &title, QLineEdit *edit);
+
+    // Focus-out handlers of the page groups' edits (the frame's event
+    // filter runs them).
+    void OnExit(QWidget *widget, std::function<void()> handler);
+    std::vector<std::pair<QObject *, std::function<void()>>> ExitHandlers;
+    // Above 0 while a page is filled from the store: the change handlers
+    // then set no change flag and act as without a sender.
+    int Loading = 0;
+    int CurrentPage = -1;
     void SelectFont(int &size, class QLabel *caption, class QLabel *sample);
     bool ChangePickList(const QString &desc, const QString &key, const QString &defaultValues);
 
@@ -168,5 +272,6 @@ private:
     QFontDialog *dlgFont = nullptr;
     QColorDialog *dlgColor = nullptr;
     QFileDialog *odFindBrowser = nullptr;
+    QFileDialog *dlgOpen = nullptr;
     std::unique_ptr<Ui::TfrmPreferences> ui;
 };

@@ -11,6 +11,7 @@
 #include "logging/frmNewQSO.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
+#include "preferences/PreferencesKeys.h"
 #include "preferences/ToolkitColor.h"
 #include "preferences/frmConfigStorage.h"
 
@@ -67,25 +68,6 @@ qint64 ButtonColor(const QPushButton *button)
     return button->property(cColorProperty).toLongLong();
 }
 
-struct TBoolKey
-{
-    QCheckBox *Box;
-    const char *Key;
-    bool Default;
-};
-
-void LoadBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        k.Box->setChecked(ConfigIni->ReadBool(section, QLatin1String(k.Key), k.Default));
-}
-
-void SaveBools(const QString &section, const std::vector<TBoolKey> &keys)
-{
-    for (const TBoolKey &k : keys)
-        ConfigIni->WriteBool(section, QLatin1String(k.Key), k.Box->isChecked());
-}
-
 void SelectComboText(QComboBox *combo, const QString &text)
 {
     if (combo->isEditable()) {
@@ -137,6 +119,9 @@ bool TfrmPreferences::eventFilter(QObject *watched, QEvent *event)
     bool consumed = false;
     RunGuarded(this, [&] {
         if (event->type() == QEvent::FocusOut) {
+            for (const auto &[widget, handler] : ExitHandlers)
+                if (widget == watched)
+                    handler();
             if (watched == ui->edtWebBrowser)
                 edtWebBrowserExit();
             else if (watched == ui->edtGCStep)
@@ -489,34 +474,6 @@ void TfrmPreferences::SaveFonts()
     ConfigIni->WriteInteger(cFonts, key("gSize"), GridsFontSize);
     ConfigIni->WriteInteger(cFonts, key("qSize"), QsoListFontSize);
     SaveBools(cFonts, GridKeys(ui.get()));
-}
-
-void TfrmPreferences::LoadFrameKeys()
-{
-    const QString bandMap = QStringLiteral("BandMap");
-    ui->edtFirst->setText(QString::number(ConfigIni->ReadInteger(bandMap, QStringLiteral("FirstAging"), 5)));
-    ui->edtSecond->setText(QString::number(ConfigIni->ReadInteger(bandMap, QStringLiteral("SecondAging"), 8)));
-    ui->edtDisep->setText(QString::number(ConfigIni->ReadInteger(bandMap, QStringLiteral("Disep"), 12)));
-    ui->chkTrxControlDebug->setChecked(
-        ConfigIni->ReadBool(QStringLiteral("TRX"), TdmUtils::PlatformKey(QStringLiteral("Debug")), false));
-    LoadBools(QStringLiteral("OnlineLog"), {{ui->chkZoUpEnabled, "ZoUP", false},
-                                            {ui->chkClUpEnabled, "ClUP", false},
-                                            {ui->chkHrUpEnabled, "HrUP", false},
-                                            {ui->chkUdUpEnabled, "UdUP", false}});
-}
-
-void TfrmPreferences::SaveFrameKeys()
-{
-    const QString bandMap = QStringLiteral("BandMap");
-    ConfigIni->WriteBool(QStringLiteral("TRX"), TdmUtils::PlatformKey(QStringLiteral("Debug")),
-                         ui->chkTrxControlDebug->isChecked());
-    ConfigIni->WriteInteger(bandMap, QStringLiteral("FirstAging"), EditInteger(ui->edtFirst));
-    ConfigIni->WriteInteger(bandMap, QStringLiteral("SecondAging"), EditInteger(ui->edtSecond));
-    ConfigIni->WriteInteger(bandMap, QStringLiteral("Disep"), EditInteger(ui->edtDisep));
-    SaveBools(QStringLiteral("OnlineLog"), {{ui->chkZoUpEnabled, "ZoUP", false},
-                                            {ui->chkClUpEnabled, "ClUP", false},
-                                            {ui->chkHrUpEnabled, "HrUP", false},
-                                            {ui->chkUdUpEnabled, "UdUP", false}});
 }
 
 // ---- handlers ----

@@ -86,8 +86,10 @@ void TfrmPreferences::WriteSettings()
     SaveProgram();
     SaveColumns();
     SaveBands();
-    SaveFrameKeys();
+    SaveRadioPages();
     SaveFonts();
+    SaveSpotPages();
+    SaveServicePages();
 }
 
 void TfrmPreferences::ReapplySettings()

@@ -6,6 +6,7 @@
 
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "platform/security/Protect.h"
 #include "preferences/frmPreferences.h"
 #include "tests/logging/QsoWindowFixture.h"
 
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ostream>
@@ -49,6 +51,10 @@ protected:
         TfrmPreferences::BandMapGfxReloadSettings = nullptr;
         TfrmPreferences::SaveExportPref = nullptr;
         TfrmPreferences::LoadExportPref = nullptr;
+        TfrmPreferences::RunDefaultFreqEditor = nullptr;
+        TfrmPreferences::RunSplitEditor = nullptr;
+        TfrmPreferences::RunRadioMemories = nullptr;
+        TfrmPreferences::RunKeyTexts = nullptr;
         TQsoWindowTest::TearDown();
     }
 
@@ -103,6 +109,14 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The protected form as another computer makes it: its key is not ours.
+    static QString ProtectedElsewhere(const QString &plain)
+    {
+        QTemporaryDir elsewhere;
+        EXPECT_TRUE(elsewhere.isValid());
+        TProtect other(elsewhere.path());
+        return other.ProtectText(plain);
     }
     QString Section(const QString &name) const
     {

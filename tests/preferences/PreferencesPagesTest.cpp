@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 
 namespace {
@@ -190,6 +191,7 @@ TEST_F(TPreferencesTest, ProxyPasswordIsStoredProtectedOnly)
     Open();
     EXPECT_EQ(Edit("edtPasswd")->text(), S("oldClearPass"));
     EXPECT_EQ(Edit("edtPasswd")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit("edtPasswd")->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, Edit("edtPasswd")), int('*'));
     ClickOK();
     const QString stored = ConfigIni->ReadString(S("Program"), S("Passwd"), QString());
     EXPECT_TRUE(IsProtectedText(stored)) << stored.toStdString();
@@ -209,10 +211,7 @@ TEST_F(TPreferencesTest, ProxyPasswordIsStoredProtectedOnly)
     EXPECT_TRUE(config[0].contains(S("Passwd=HVKP1:")));
 
     // Protected under another computer's key: an empty field, no box.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(elsewhere.isValid());
-    TProtect other(elsewhere.path());
-    ConfigIni->WriteString(S("Program"), S("Passwd"), other.ProtectText(S("foreign")));
+    ConfigIni->WriteString(S("Program"), S("Passwd"), ProtectedElsewhere(S("foreign")));
     TMessageDlgRecorder boxes;
     Open();
     EXPECT_EQ(Edit("edtPasswd")->text(), QString());

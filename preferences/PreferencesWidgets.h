@@ -1,0 +1,34 @@
+// Two combo boxes of the preferences pages: a colour box holding toolkit
+// colour values, and a port box that can refresh its list just before it
+// drops down.
+#pragma once
+
+#include <QComboBox>
+
+class TColorBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit TColorBox(QWidget *parent = nullptr);
+
+    // The stored value: 00BBGGRR, or 0x80000000 + index for system colours
+    // (as a signed 32-bit number, the way the settings keep it).
+    qint64 Selected() const;
+    // A value that is not in the list is added as "$" + eight hex digits.
+    void SetSelected(qint64 color);
+
+    static constexpr qint64 WindowText = -2147483640; // system colour 8
+};
+
+class TPortCombo : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+signals:
+    void DropDown();
+};

@@ -17,6 +17,15 @@
 
 inline QString S(const char *text) { return QString::fromUtf8(text); }
 
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << "{\n";
+    for (const QString &text : list)
+        *os << "  \"" << text.toStdString() << "\"\n";
+    *os << "}";
+}
+
 template <typename T> T *Child(const QObject *owner, const char *name)
 {
     T *child = owner->findChild<T *>(QString::fromLatin1(name));
@@ -45,13 +54,27 @@ protected:
         TOpenDataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
+        // The reference rows give the DXCC module its deleted entities.
+        Exec(ImpExp.ClearDxccRefSql());
+        Exec(ImpExp.InsertDxccRefSql(S("K"), S("United States"), S("NA"), S("5"), S("37.60N"), S("91.87W"), S("8"),
+                                     S("5"), 291));
+        Exec(ImpExp.InsertDeletedDxccRefSql(S("VQ9/a*"), S("Aldabra"), S("AF"), S("-4"), S("9.40S"), S("46.40E"),
+                                            S("53"), S("39"), 8));
+        Quiet([&] {
+            Dxcc = std::make_unique<TdmDXCC>();
+            Dxcc->LoadDXCCRefArray();
+        });
         Dm->ProgramVersion = S("9.9.9_Test");
         Utils->EnabledBands.fill(TEnabledBand());
         Utils->EnabledBands[0] = {S("40M"), S("7")};
         Utils->EnabledBands[1] = {S("20M"), S("14")};
         Utils->EnabledBands[2] = {S("2M"), S("144")};
         Exec(S("DELETE FROM havrik_main"));
+        // The entities of the crafted logs; VQ9/a* stands for a deleted one.
+        Exec(S("DELETE FROM dxcc_id"));
+        Exec(S("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (230, 'DL', 'Fed. Rep. of Germany'), "
+               "(291, 'K', 'United States'), (339, 'JA', 'Japan'), (90, '9Y', 'Trinidad & Tobago'), "
+               "(6, 'KL', 'Alaska'), (110, 'KH6', 'Hawaii'), (8, 'VQ9/a*', 'Aldabra')"));
         PreviousSave = SetSaveDialogAnswerer([this](QFileDialog *) { return SaveAnswer; });
     }
     void TearDown() override

@@ -107,6 +107,7 @@ void TfrmWAZITUStat::FormShow()
     KeepFixedPitch(ui->grdStat);
     KeepFixedPitch(ui->grdSumStat);
     const int width = ConfigIni->ReadInteger(cKindSection, Key("width"), 0);
+    SetupBandColumns();
     ui->grdStat->setColumnWidth(0, width > 0 ? width : (StatKind == cWAS ? 140 : 40));
     btnRefreshClick();
 }

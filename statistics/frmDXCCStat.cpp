@@ -382,7 +382,7 @@ void TfrmDXCCStat::ExportHTML(const QString &fileName)
     } rows[] = {{1, "DXCC Count"}, {2, "DXCC CFM"},        {4, "DXCC PHONE"}, {5, "DXCC CFM PHONE"},
                 {6, "DXCC CW"},    {7, "DXCC CFM CW"},     {8, "DXCC DIGI"},  {9, "DXCC CFM DIGI"}};
     for (const auto &r : rows) {
-        const bool confirmed = r.Row % 2 == 1;
+        const bool confirmed = QLatin1String(r.Name).contains(QLatin1String("CFM"));
         l << QStringLiteral("<TR>") << QStringLiteral("<TD WIDTH=200 bgcolor=\"#333366\" class=\"hlava\">")
           << QStringLiteral("<div align=\"center\" class=\"popis\">") + QLatin1String(r.Name) + QStringLiteral("</div>")
           << QStringLiteral("</TD>");

@@ -2,12 +2,8 @@
 // the DXCC window (eight counts, the entity grid and nine summary rows) and
 // one of the WAZ window (grid, TOTAL and summary).
 #include "bench/BenchDataSide.h"
+#include "bench/BenchLogFill.h"
 #include "bench/BenchWindowsMain.h"
-#include "data/SqlCursor.h"
-#include "data/dmDXCC.h"
-#include "platform/db/SQLConnection.h"
-#include "platform/db/SQLQuery.h"
-#include "platform/db/SQLTransaction.h"
 #include "statistics/frmDXCCStat.h"
 #include "statistics/frmWAZITUStat.h"
 
@@ -31,12 +27,7 @@ struct TStatBenchLog : TBenchDataSide
 
     TStatBenchLog()
     {
-        Dxcc = std::make_unique<TdmDXCC>();
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        Dxcc = NewDxccWithCountryTables();
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
         Utils->RebuildEnabledBands();
@@ -49,33 +40,21 @@ struct TStatBenchLog : TBenchDataSide
     void Fill()
     {
         std::mt19937 rng(4711);
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        t.StartTransaction();
-        QStringList rows;
         auto flag = [&](const char *letter) { return rng() % 3 == 0 ? QLatin1String(letter) : QLatin1String(""); };
-        for (int i = 0; i < cQsos; ++i) {
-            rows << QStringLiteral("('2026-01-01','10:00','%1',14.025,'%2','%3',%4,%5,%6,'%7','%8','%9','%10','%11')")
-                        .arg(BenchCallOf(int(rng() % 50000)), QLatin1String(cBands[rng() % 11]),
-                             QLatin1String(cModes[rng() % 6]))
-                        .arg(cAdifs[rng() % 20])
-                        .arg(1 + rng() % 40)
-                        .arg(1 + rng() % 90)
-                        .arg(QLatin1String(cConts[rng() % 7]), flag("Q"), flag("L"), flag("E"),
-                             rng() % 10 == 0 ? QStringLiteral("CA") : QString());
-            if (rows.size() == 500 || i + 1 == cQsos) {
-                q.SetSQL(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, callsign, freq, band, mode, adif, "
-                                        "waz, itu, cont, qsl_r, lotw_qslr, eqsl_qsl_rcvd, state) VALUES ")
-                         + rows.join(QLatin1Char(',')));
-                q.ExecSQL();
-                rows.clear();
-            }
-        }
-        t.Commit();
+        InsertBenchRows(cQsos,
+                        QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, callsign, freq, band, mode, adif, "
+                                       "waz, itu, cont, qsl_r, lotw_qslr, eqsl_qsl_rcvd, state) VALUES "),
+                        [&](int) {
+                            return QStringLiteral(
+                                       "('2026-01-01','10:00','%1',14.025,'%2','%3',%4,%5,%6,'%7','%8','%9','%10','%11')")
+                                .arg(BenchCallOf(int(rng() % 50000)), QLatin1String(cBands[rng() % 11]),
+                                     QLatin1String(cModes[rng() % 6]))
+                                .arg(cAdifs[rng() % 20])
+                                .arg(1 + rng() % 40)
+                                .arg(1 + rng() % 90)
+                                .arg(QLatin1String(cConts[rng() % 7]), flag("Q"), flag("L"), flag("E"),
+                                     rng() % 10 == 0 ? QStringLiteral("CA") : QString());
+                        });
     }
 };
 

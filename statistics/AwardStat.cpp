@@ -8,6 +8,8 @@
 #include "platform/HavrikError.h"
 #include "platform/ui/MessageDlg.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -284,4 +286,17 @@ int StatBandCount()
     while (n < int(dmUtils->EnabledBands.size()) && !dmUtils->EnabledBands[size_t(n)].Name.isEmpty())
         ++n;
     return n;
+}
+
+void FillCfmTypeCombo(QComboBox *combo)
+{
+    combo->clear();
+    combo->addItems(CfmTypeItems());
+    combo->setCurrentIndex(cCfmTypeCount - 1);
+}
+
+void ConnectGuarded(QAbstractButton *button, QWidget *window, std::function<void()> handler)
+{
+    QObject::connect(button, &QAbstractButton::clicked, window,
+                     [window, handler] { RunGuarded(window, handler); });
 }

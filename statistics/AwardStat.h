@@ -71,3 +71,7 @@ QString NbspWhenEmpty(const QString &text);
 void KeepFixedPitch(QTableWidget *grid);
 // Number of enabled bands: the table's slots up to the first empty one.
 int StatBandCount();
+// The seven types into a cmbCfmType, the last one chosen.
+void FillCfmTypeCombo(class QComboBox *combo);
+// A click runs the handler through RunGuarded on the window.
+void ConnectGuarded(class QAbstractButton *button, QWidget *window, std::function<void()> handler);

@@ -47,15 +47,13 @@ struct TWaitCursor
 
 } // namespace
 
-TfrmDXCCStat::TfrmDXCCStat(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmDXCCStat>())
+TfrmDXCCStat::TfrmDXCCStat(QWidget *owner) : TStatDialog(owner), ui(std::make_unique<Ui::TfrmDXCCStat>())
 {
     ui->setupUi(this);
-    ui->cmbCfmType->addItems(CfmTypeItems());
-    ui->cmbCfmType->setCurrentIndex(6);
+    FillCfmTypeCombo(ui->cmbCfmType);
     dlgSave = NewSaveDialog(this, QStringLiteral("html (*.html *.HTML)"), QStringLiteral("html"));
-    connect(ui->btnRefresh, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnRefreshClick(); }); });
-    connect(ui->btnHTMLExport, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { btnHTMLExportClick(); }); });
+    ConnectGuarded(ui->btnRefresh, this, [this] { btnRefreshClick(); });
+    ConnectGuarded(ui->btnHTMLExport, this, [this] { btnHTMLExportClick(); });
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
@@ -65,21 +63,6 @@ TfrmDXCCStat::~TfrmDXCCStat() = default;
 void TfrmDXCCStat::FormCreate()
 {
     dmUtils->RestoreWindowPlacement(this);
-}
-
-void TfrmDXCCStat::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (Shown || event->spontaneous())
-        return;
-    Shown = true;
-    RunGuarded(this, [this] { FormShow(); });
-}
-
-void TfrmDXCCStat::done(int result)
-{
-    RunGuarded(this, [this] { FormClose(); });
-    QDialog::done(result);
 }
 
 void TfrmDXCCStat::FormShow()

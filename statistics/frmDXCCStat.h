@@ -3,7 +3,8 @@
 // enabled band with a phone, a CW and a digital slot, the worked and
 // confirmed counts per band and mode group, the four totals boxes and the
 // HTML page. Created by its opener, shown modally, freed afterwards.
-#include <QDialog>
+#include "statistics/StatDialog.h"
+
 #include <QString>
 
 #include <array>
@@ -16,7 +17,7 @@ namespace Ui {
 class TfrmDXCCStat;
 }
 
-class TfrmDXCCStat : public QDialog
+class TfrmDXCCStat : public TStatDialog
 {
     Q_OBJECT
 public:
@@ -48,8 +49,8 @@ public:
     QFileDialog *dlgSave = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FirstShow() override { FormShow(); }
+    void Closing() override { FormClose(); }
 
 private:
     void SetCaption();
@@ -61,5 +62,4 @@ private:
     void AddTotalColumn();
 
     std::unique_ptr<Ui::TfrmDXCCStat> ui;
-    bool Shown = false;
 };

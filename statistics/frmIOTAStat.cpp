@@ -16,16 +16,15 @@ namespace {
 const QString cSection = QStringLiteral("IOTA");
 }
 
-TfrmIOTAStat::TfrmIOTAStat(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmIOTAStat>())
+TfrmIOTAStat::TfrmIOTAStat(QWidget *owner) : TStatDialog(owner), ui(std::make_unique<Ui::TfrmIOTAStat>())
 {
     ui->setupUi(this);
-    ui->cmbCfmType->addItems(CfmTypeItems());
-    ui->cmbCfmType->setCurrentIndex(6);
+    FillCfmTypeCombo(ui->cmbCfmType);
     dlgSave = NewSaveDialog(this, QStringLiteral("Text files (*.txt)"), QStringLiteral("txt"));
     connect(ui->chkOnlyCFM, &QCheckBox::toggled, this, [this] { RunGuarded(this, [this] { chkOnlyCFMChange(); }); });
     connect(ui->cmbCfmType, &QComboBox::currentIndexChanged, this,
             [this] { RunGuarded(this, [this] { cmbCfmTypeChange(); }); });
-    connect(ui->btnSave, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnSaveClick(); }); });
+    ConnectGuarded(ui->btnSave, this, [this] { btnSaveClick(); });
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
@@ -37,21 +36,6 @@ void TfrmIOTAStat::FormCreate()
     Continents = {QStringLiteral("EU"), QStringLiteral("AF"), QStringLiteral("AN"), QStringLiteral("AS"),
                   QStringLiteral("NA"), QStringLiteral("OC"), QStringLiteral("SA")};
     dmUtils->RestoreWindowPlacement(this);
-}
-
-void TfrmIOTAStat::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (Shown || event->spontaneous())
-        return;
-    Shown = true;
-    RunGuarded(this, [this] { FormShow(); });
-}
-
-void TfrmIOTAStat::done(int result)
-{
-    RunGuarded(this, [this] { FormCloseQuery(); });
-    QDialog::done(result);
 }
 
 void TfrmIOTAStat::FormShow()

@@ -2,7 +2,8 @@
 // The IOTA references of the log by continent as a text report, each with
 // one callsign, then the number per continent and the total; optionally
 // only references with a confirmed QSO. Saved as a text file.
-#include <QDialog>
+#include "statistics/StatDialog.h"
+
 #include <QStringList>
 
 #include <memory>
@@ -13,7 +14,7 @@ namespace Ui {
 class TfrmIOTAStat;
 }
 
-class TfrmIOTAStat : public QDialog
+class TfrmIOTAStat : public TStatDialog
 {
     Q_OBJECT
 public:
@@ -36,10 +37,9 @@ public:
     QFileDialog *dlgSave = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FirstShow() override { FormShow(); }
+    void Closing() override { FormCloseQuery(); }
 
 private:
     std::unique_ptr<Ui::TfrmIOTAStat> ui;
-    bool Shown = false;
 };

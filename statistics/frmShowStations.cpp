@@ -13,7 +13,7 @@ TfrmShowStations::TfrmShowStations(QWidget *owner) : QDialog(owner), ui(std::mak
     font.setStyleHint(QFont::Monospace);
     ui->m->setFont(font);
     dlgSave = NewSaveDialog(this, QStringLiteral("Text files (*.txt)"), QStringLiteral("txt"));
-    connect(ui->btnSave, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnSaveClick(); }); });
+    ConnectGuarded(ui->btnSave, this, [this] { btnSaveClick(); });
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 

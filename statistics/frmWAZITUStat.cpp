@@ -39,19 +39,15 @@ QStringList Numbers(int from, int to)
 
 } // namespace
 
-TfrmWAZITUStat::TfrmWAZITUStat(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmWAZITUStat>())
+TfrmWAZITUStat::TfrmWAZITUStat(QWidget *owner) : TStatDialog(owner), ui(std::make_unique<Ui::TfrmWAZITUStat>())
 {
     ui->setupUi(this);
-    ui->cmbCfmType->addItems(CfmTypeItems());
-    ui->cmbCfmType->setCurrentIndex(6);
+    FillCfmTypeCombo(ui->cmbCfmType);
     dlgSave = NewSaveDialog(this, QStringLiteral("html (*.html *.HTML)"), QStringLiteral("html"));
-    auto guarded = [this](QPushButton *button, void (TfrmWAZITUStat::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
-    };
-    guarded(ui->btnRefresh, &TfrmWAZITUStat::btnRefreshClick);
-    guarded(ui->btnSelectProfile, &TfrmWAZITUStat::btnSelectProfileClick);
-    guarded(ui->btnShowSationList, &TfrmWAZITUStat::btnShowSationListClick);
-    guarded(ui->btnHTMLExport, &TfrmWAZITUStat::btnHTMLExportClick);
+    ConnectGuarded(ui->btnRefresh, this, [this] { btnRefreshClick(); });
+    ConnectGuarded(ui->btnSelectProfile, this, [this] { btnSelectProfileClick(); });
+    ConnectGuarded(ui->btnShowSationList, this, [this] { btnShowSationListClick(); });
+    ConnectGuarded(ui->btnHTMLExport, this, [this] { btnHTMLExportClick(); });
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
@@ -61,24 +57,6 @@ TfrmWAZITUStat::~TfrmWAZITUStat() = default;
 void TfrmWAZITUStat::FormCreate()
 {
     dmUtils->RestoreWindowPlacement(this);
-}
-
-void TfrmWAZITUStat::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (Shown || event->spontaneous())
-        return;
-    Shown = true;
-    RunGuarded(this, [this] { FormShow(); });
-}
-
-void TfrmWAZITUStat::done(int result)
-{
-    RunGuarded(this, [this] {
-        FormCloseQuery();
-        FormClose();
-    });
-    QDialog::done(result);
 }
 
 QString TfrmWAZITUStat::Key(const char *name) const

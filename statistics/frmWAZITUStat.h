@@ -3,7 +3,8 @@
 // window shows): one row per award item, one mark per enabled band and a
 // TOTAL column, the worked and confirmed counts, narrowed by mode and QTH
 // profiles; the HTML page and the list of confirming stations.
-#include <QDialog>
+#include "statistics/StatDialog.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,7 @@ namespace Ui {
 class TfrmWAZITUStat;
 }
 
-class TfrmWAZITUStat : public QDialog
+class TfrmWAZITUStat : public TStatDialog
 {
     Q_OBJECT
 public:
@@ -65,8 +66,12 @@ public:
     QFileDialog *dlgSave = nullptr;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void FirstShow() override { FormShow(); }
+    void Closing() override
+    {
+        FormCloseQuery();
+        FormClose();
+    }
 
 private:
     QString Key(const char *name) const;
@@ -76,5 +81,4 @@ private:
     QString WhereClause(const QString &condition) const;
 
     std::unique_ptr<Ui::TfrmWAZITUStat> ui;
-    bool Shown = false;
 };

@@ -4,6 +4,7 @@
 #include "statistics/frmShowStations.h"
 #include "statistics/frmWAZITUStat.h"
 #include "tests/statistics/StatFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -215,15 +216,19 @@ TEST_P(TWazItuStatTest, StationListHeadingAndBandBreaks)
                                S("DL1ABC              20m     CW   14   ")};
     EXPECT_EQ(Window->StationListLines(), expected);
 
-    // The button shows the same lines in the station list window.
+    // The button shows the same lines in the station list window, whose
+    // Save writes them as they stand.
     QStringList shown;
-    QString title;
+    QString title, saved;
+    SaveAnswer = Out.filePath(S("stations.txt"));
     QElapsedTimer clock;
     clock.start();
     std::function<void()> grab = [&] {
         if (auto *list = qobject_cast<TfrmShowStations *>(QApplication::activeModalWidget())) {
             shown = list->Lines();
             title = list->windowTitle();
+            list->findChild<QPushButton *>(S("btnSave"))->click();
+            saved = QString::fromUtf8(ReadTestFile(SaveAnswer));
             list->reject();
         } else if (clock.elapsed() < 10000) {
             QTimer::singleShot(10, grab);
@@ -233,6 +238,7 @@ TEST_P(TWazItuStatTest, StationListHeadingAndBandBreaks)
     Child<QPushButton>(Window.get(), "btnShowSationList")->click();
     EXPECT_EQ(title, S("Station list"));
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(saved, expected.join(S("\n")) + S("\n"));
 
     // WAS lists every US QSO with a state.
     Qso({{S("state"), S("'NY'")}, {S("callsign"), S("'W2AA'")}, {S("qsl_r"), S("'Q'")}});

@@ -3,6 +3,7 @@
 // and the log window's DXCC counters beside the plain statements they
 // replace. HAVRIK_BENCH_QSOS sets another log size (10000, 1000000, ...).
 #include "bench/BenchDataSide.h"
+#include "bench/BenchLogFill.h"
 #include "platform/db/SQLConnection.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -53,12 +54,7 @@ struct TBenchLog : TBenchDataSide
     TBenchLog()
     {
         // The new log gets its country tables, as in the program.
-        Dxcc = std::make_unique<TdmDXCC>();
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        Dxcc = NewDxccWithCountryTables();
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
         Fill();
@@ -67,31 +63,18 @@ struct TBenchLog : TBenchDataSide
     void Fill()
     {
         std::mt19937 rng(4711);
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        t.StartTransaction();
-        QStringList rows;
-        for (int i = 0; i < cQsos; ++i) {
-            const QString date = QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 7300)).toString(QStringLiteral("yyyy-MM-dd"));
-            const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
-            rows << QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7)")
-                        .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(static_cast<int>(rng() % cCalls))),
-                             QuoteSqlString(QLatin1String(cBands[rng() % 10])), QuoteSqlString(QLatin1String(cModes[rng() % 4])))
-                        .arg(static_cast<int>(rng() % 400))
-                        .arg(rng() % 5 == 0 ? QStringLiteral("'Q'") : QStringLiteral("''"));
-            if (rows.size() == 500 || i + 1 == cQsos) {
-                q.SetSQL(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, adif, "
-                                        "qsl_r) VALUES ")
-                         + rows.join(QLatin1Char(',')));
-                q.ExecSQL();
-                rows.clear();
-            }
-        }
-        t.Commit();
+        InsertBenchRows(cQsos,
+                        QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, "
+                                       "adif, qsl_r) VALUES "),
+                        [&](int) {
+                            const QString date = QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 7300)).toString(QStringLiteral("yyyy-MM-dd"));
+                            const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
+                            return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7)")
+                                .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(static_cast<int>(rng() % cCalls))),
+                                     QuoteSqlString(QLatin1String(cBands[rng() % 10])), QuoteSqlString(QLatin1String(cModes[rng() % 4])))
+                                .arg(static_cast<int>(rng() % 400))
+                                .arg(rng() % 5 == 0 ? QStringLiteral("'Q'") : QStringLiteral("''"));
+                        });
         // Open the log again, as the next program start does: its connections
         // then see index statistics for the filled table.
         Dm->MainCon->Disconnect();

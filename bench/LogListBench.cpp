@@ -3,6 +3,7 @@
 // and the next page past the last row. The log is generated once into
 // "bench-cache/log-1m-v2.havrik" of the build folder and copied for each run.
 #include "bench/BenchDataSide.h"
+#include "bench/BenchLogFill.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/SqlCursor.h"
@@ -59,12 +60,7 @@ struct TBenchLog : TBenchDataSide
     TBenchLog()
     {
         // The new log gets its country tables, as in the program.
-        Dxcc = std::make_unique<TdmDXCC>();
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        Dxcc = NewDxccWithCountryTables();
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
         const QString logFile = Dm->SqliteFile;
@@ -102,32 +98,19 @@ struct TBenchLog : TBenchDataSide
     void Fill()
     {
         std::mt19937 rng(4711);
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        TSQLQuery q;
-        q.SetDatabase(Dm->MainCon);
-        q.SetTransaction(&t);
-        q.SetParseSQL(false);
-        t.StartTransaction();
-        QStringList rows;
-        for (int i = 0; i < cQsos; ++i) {
-            const QString date =
-                QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 18250)).toString(QStringLiteral("yyyy-MM-dd"));
-            const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
-            rows << QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,'599','599',%6,'JO80LL','JO70FD')")
-                        .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(int(rng() % 50000))),
-                             QuoteSqlString(QLatin1String(cBands[rng() % 10])),
-                             QuoteSqlString(QLatin1String(cModes[rng() % 4])))
-                        .arg(cAdifs[rng() % 8]);
-            if (rows.size() == 500 || i + 1 == cQsos) {
-                q.SetSQL(QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
-                                        "mode, rst_s, rst_r, adif, loc, my_loc) VALUES ") +
-                         rows.join(QLatin1Char(',')));
-                q.ExecSQL();
-                rows.clear();
-            }
-        }
-        t.Commit();
+        InsertBenchRows(cQsos,
+                        QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
+                                       "mode, rst_s, rst_r, adif, loc, my_loc) VALUES "),
+                        [&](int) {
+                            const QString date =
+                                QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 18250)).toString(QStringLiteral("yyyy-MM-dd"));
+                            const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
+                            return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,'599','599',%6,'JO80LL','JO70FD')")
+                                .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(int(rng() % 50000))),
+                                     QuoteSqlString(QLatin1String(cBands[rng() % 10])),
+                                     QuoteSqlString(QLatin1String(cModes[rng() % 4])))
+                                .arg(cAdifs[rng() % 8]);
+                        });
     }
 };
 

@@ -1,0 +1,49 @@
+// Filling the generated logs of the benchmarks: the DXCC module with the
+// hooks through which a new log gets the shipped country tables, as in the
+// program, and generated QSO rows inserted 500 to a statement in one
+// transaction on the main connection.
+#pragma once
+
+#include "data/dmDXCC.h"
+#include "data/dmData.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+inline std::unique_ptr<TdmDXCC> NewDxccWithCountryTables()
+{
+    auto dxcc = std::make_unique<TdmDXCC>();
+    TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+    TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+        if (job == 1)
+            ImportReferenceTables(dir);
+    };
+    return dxcc;
+}
+
+// head: the statement up to and with "VALUES "; row(i): the values of row i
+// in parentheses, asked for in the order of i.
+inline void InsertBenchRows(int count, const QString &head, const std::function<QString(int)> &row)
+{
+    TSQLTransaction t;
+    t.SetDatabase(dmData->MainCon);
+    TSQLQuery q;
+    q.SetDatabase(dmData->MainCon);
+    q.SetTransaction(&t);
+    q.SetParseSQL(false);
+    t.StartTransaction();
+    QStringList rows;
+    for (int i = 0; i < count; ++i) {
+        rows << row(i);
+        if (rows.size() == 500 || i + 1 == count) {
+            q.SetSQL(head + rows.join(QLatin1Char(',')));
+            q.ExecSQL();
+            rows.clear();
+        }
+    }
+    t.Commit();
+}

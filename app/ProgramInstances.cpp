@@ -154,7 +154,17 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmCWKeys, "frmCWKeys");
     Create(*this, d, frmSCP, "frmSCP");
     Create(*this, d, frmRotControl, "frmRotControl");
-    Create(*this, d, frmLogUploadStatus, "frmLogUploadStatus");
+    Create<TfrmLogUploadStatus>(*this, d, frmLogUploadStatus, "frmLogUploadStatus", [] {
+        auto *upload = new TfrmLogUploadStatus();
+        TfrmNewQSO::StartOnlineLogUpload = [upload](int service, bool silent) {
+            upload->UploadDataToOnlineLog(service, silent);
+        };
+        TfrmNewQSO::OnlineLogUploadRunning = [upload] { return upload->Running.load(); };
+        TdmData::LogOpenHooks.StopUpload = [upload] { upload->StopUpload(); };
+        if (dmLogUpload)
+            dmLogUpload->SatMode = &TdmSatellite::GetSatMode;
+        return upload;
+    });
     Create(*this, d, frmCWType, "frmCWType");
     Create(*this, d, frmRbnControl, "frmRbnControl");
     Create(*this, d, frmRbnMonitor, "frmRbnMonitor");
@@ -187,6 +197,9 @@ void TProgramInstances::Release()
     Destroyers.clear();
     // The hooks set here pointed at instances that are gone now.
     TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
+    TdmData::LogOpenHooks.StopUpload = nullptr;
+    TfrmNewQSO::StartOnlineLogUpload = nullptr;
+    TfrmNewQSO::OnlineLogUploadRunning = nullptr;
     TdmData::RunImportJob = nullptr;
     TdmData::AskBackendDialog = nullptr;
     TdmData::WorkingWindow = nullptr;

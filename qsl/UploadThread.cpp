@@ -215,7 +215,7 @@ void TUploadThread::Execute()
                     break;
                 }
                 if (result == 2)
-                    Show(QStringLiteral("Could not delete original QSO data. Reason: ") + message);
+                    Show(QStringLiteral("Could not delete original QSO data. Reason: ") + m.MaskSecrets(message));
                 else if (Service != 3)
                     AppendOk();
                 oldDeleted = true;
@@ -235,7 +235,7 @@ void TUploadThread::Execute()
             if (message == QLatin1String("OK"))
                 AppendOk();
             else if (!message.isEmpty())
-                Show(message);
+                Show(m.MaskSecrets(message));
             if (result == 1) {
                 if (oldDeleted)
                     m.ClearUpdDeleted(row.Id, Service);

@@ -315,6 +315,7 @@ bool TdmLogUpload::PostMultipartForm(const QString &Url, const QStringList &data
     TdmUtils::ApplyProxySettings(http);
     http.Timeout = RequestTimeout();
     http.ConnectTimeout = RequestTimeout();
+    http.TotalTimeout = RequestTimeout();
     http.Document = MultipartBody(data, boundary);
     http.MimeType = QStringLiteral("multipart/form-data; boundary=") + boundary;
     const bool ok = http.HttpMethod(QStringLiteral("POST"), Url);
@@ -343,6 +344,7 @@ bool ZorvanRequest(const QString &method, const QString &url, const QString &tok
     TdmUtils::ApplyProxySettings(http);
     http.Timeout = timeoutMs;
     http.ConnectTimeout = timeoutMs;
+    http.TotalTimeout = timeoutMs;
     http.Headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
     if (!token.isEmpty())
         http.Headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});

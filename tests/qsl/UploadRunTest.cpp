@@ -3,6 +3,7 @@
 // delete marks they leave, and the run's control and status lines.
 #include "tests/qsl/UploadFixture.h"
 
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QTcpServer>
 
@@ -292,6 +293,53 @@ TEST_P(TUploadRunTest, NoSecretReachesTheConsoleOrTheWindow)
     EXPECT_TRUE(everything.contains(S("data.Text:")));
     for (const QString &secret : {ZoPassword, ClPassword, HrCode, ApiKey, QString::fromLatin1(Token)})
         EXPECT_FALSE(everything.contains(secret)) << secret.toStdString();
+}
+
+// The UDP records of a new and a deleted QSO: children in their order,
+// values escaped, one ID for both.
+TEST_P(TUploadRunTest, UdpRecordsOfANewAndADeletedQso)
+{
+    ConfigIni->WriteBool(S("OnlineLog"), S("UdIncExch"), false);
+    const QString id = InsertQso("QX1UDP", ", name, rst_s, stx, srx", ", 'A<B & C', '59', '001', '002'");
+    Exec(S("update havrik_main set band = '2190M'"));
+    MarkDelivered();
+    Exec(S("update havrik_main set callsign = 'QX1UDQ'"));
+    EXPECT_EQ(Run(3), (QStringList{"UDPLog: Uploading updated QX1UDQ ... OK", "UDPLog: Done ..."}));
+    Exec(S("delete from havrik_main"));
+    EXPECT_EQ(Run(3).mid(2), (QStringList{"UDPLog: Deleting QX1UDQ ... OK", "UDPLog: Done ..."}));
+    QList<QByteArray> grams;
+    ASSERT_TRUE(WaitFor([&] {
+        grams += Datagrams();
+        return grams.size() >= 2;
+    }));
+    ASSERT_EQ(grams.size(), 2);
+    auto children = [](const QDomElement &root) {
+        QStringList r;
+        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            r << e.tagName() + "=" + e.text();
+        return r.join(QLatin1Char(',')).toStdString();
+    };
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(("QX1OWN:" + id).toUtf8(), QCryptographicHash::Md5).toHex());
+    QDomDocument replace, del;
+    ASSERT_TRUE(replace.setContent(grams[0]));
+    ASSERT_TRUE(del.setContent(grams[1]));
+    EXPECT_EQ(replace.documentElement().tagName(), S("contactreplace"));
+    EXPECT_EQ(children(replace.documentElement()),
+              (QStringList{"mycall=QX1OWN", "app=HAVRIK", "IsOriginal=True", "timestamp=2023-11-30 07:05:00",
+                           "call=QX1UDQ", "band=", "mode=SSB", "rxfreq=715500", "txfreq=715500", "snt=59", "rcv=",
+                           "name=A<B & C", "qth=", "gridsquare=", "continent=", "zone=0", "power=", "contestname=",
+                           "operator=", "sntnr=", "rcvnr=", "exchange1=", "ID=" + digest,
+                           "oldtimestamp=2023-11-30 07:05:00", "oldcall=QX1UDP"})
+                  .join(QLatin1Char(','))
+                  .toStdString());
+    EXPECT_TRUE(grams[0].contains("A&lt;B &amp; C"));
+    EXPECT_EQ(del.documentElement().tagName(), S("contactdelete"));
+    EXPECT_EQ(children(del.documentElement()),
+              (QStringList{"mycall=QX1OWN", "app=HAVRIK", "timestamp=2023-11-30 07:05:00", "call=QX1UDQ", "band=",
+                           "mode=SSB", "rxfreq=715500", "txfreq=715500", "ID=" + digest})
+                  .join(QLatin1Char(','))
+                  .toStdString());
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TUploadRunTest);

@@ -8,6 +8,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "qsl/UploadFields.h"
 #include "qsl/dmLogUpload.h"
 #include "qsl/frmLogUploadStatus.h"
 
@@ -27,18 +28,6 @@ struct TJournalRow
 
 const char *const cSwitches[] = {"ZoUP", "ClUP", "HrUP", "UdUP"};
 
-QString FieldText(const TSQLQuery &q, const char *name)
-{
-    TField *f = q.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsString() : QString();
-}
-
-int FieldInt(const TSQLQuery &q, const char *name, int fallback)
-{
-    TField *f = q.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsInteger() : fallback;
-}
-
 // The journal rows after the service's stored position, read at once so
 // that the journal writes of the run never meet an open cursor.
 std::vector<TJournalRow> PendingRows(const QString &logName)
@@ -52,12 +41,12 @@ std::vector<TJournalRow> PendingRows(const QString &logName)
             m.trQ->Rollback();
         m.trQ->StartTransaction();
         TdmLogUpload::OpenEchoed(*m.Q, TdmSqlUpload::UploadStatusSql(logName));
-        const int last = m.Q->IsEmpty() ? 0 : FieldInt(*m.Q, "id_log_changes", 0);
+        const int last = m.Q->IsEmpty() ? 0 : UploadInt(*m.Q, "id_log_changes", 0);
         TdmLogUpload::OpenEchoed(*m.Q, TdmSqlUpload::ChangesAfterSql(last));
         for (; !m.Q->Eof(); m.Q->Next())
-            rows.push_back({FieldInt(*m.Q, "id", 0), FieldText(*m.Q, "cmd"), FieldInt(*m.Q, "id_havrik_main", 0),
-                            FieldText(*m.Q, "callsign"), FieldText(*m.Q, "old_callsign"),
-                            FieldInt(*m.Q, "upddeleted", 1)});
+            rows.push_back({UploadInt(*m.Q, "id", 0), UploadText(*m.Q, "cmd"), UploadInt(*m.Q, "id_havrik_main", 0),
+                            UploadText(*m.Q, "callsign"), UploadText(*m.Q, "old_callsign"),
+                            UploadInt(*m.Q, "upddeleted", 1)});
     } catch (...) {
         m.Q->Close();
         m.trQ->Rollback();

@@ -123,6 +123,10 @@ private:
     static void Restart(TSQLQuery &q, TSQLTransaction &t);
     static void Finish(TSQLQuery &q, TSQLTransaction &t);
     void ExecJournalWrite(const QString &sql);
+    // QSO QsoId on Q1, in a transaction of its own, handed to read; when it
+    // does not exist, "<who>: QSO not found in the log. ID:" at debug level
+    // above 0 and false.
+    bool ReadQso(int QsoId, const char *who, const std::function<void(const TSQLQuery &)> &read);
     // Journal row ChangeId on Q2; Found false when it does not exist.
     TUploadChange ReadChange(int ChangeId);
     void AddUdpInsertLines(const TUploadChange &c, int QsoId, QStringList &data);

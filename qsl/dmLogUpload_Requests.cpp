@@ -1,6 +1,7 @@
 // The requests of an upload run for the three web logs: request lines,
 // ADIF records, the sending and the answer maps. Upload thread only.
 #include "qsl/dmLogUpload.h"
+#include "qsl/UploadFields.h"
 
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
@@ -29,18 +30,6 @@ QString Setting(const char *key, const QString &fallback = QString())
 QString Secret(const char *key)
 {
     return UnprotectText(Setting(key));
-}
-
-QString Text(const TSQLQuery &q, const char *name)
-{
-    TField *f = q.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsString() : QString();
-}
-
-double Number(const TSQLQuery &q, const char *name)
-{
-    TField *f = q.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsFloat() : 0.0;
 }
 
 // "yyyy-mm-dd" to "YYYYMMDD", "hh:mm" to "HHMM".
@@ -74,18 +63,18 @@ TUploadChange ReadUploadChange(const TSQLQuery &q)
     c.Found = !q.IsEmpty();
     if (!c.Found)
         return c;
-    c.QsoDate = Text(q, "qsodate");
-    c.TimeOn = Text(q, "time_on");
-    c.Callsign = Text(q, "callsign");
-    c.Band = Text(q, "band");
-    c.Mode = Text(q, "mode");
-    c.Freq = Number(q, "freq");
-    c.OldQsoDate = Text(q, "old_qsodate");
-    c.OldTimeOn = Text(q, "old_time_on");
-    c.OldCallsign = Text(q, "old_callsign");
-    c.OldBand = Text(q, "old_band");
-    c.OldMode = Text(q, "old_mode");
-    c.OldFreq = Number(q, "old_freq");
+    c.QsoDate = UploadText(q, "qsodate");
+    c.TimeOn = UploadText(q, "time_on");
+    c.Callsign = UploadText(q, "callsign");
+    c.Band = UploadText(q, "band");
+    c.Mode = UploadText(q, "mode");
+    c.Freq = UploadNumber(q, "freq");
+    c.OldQsoDate = UploadText(q, "old_qsodate");
+    c.OldTimeOn = UploadText(q, "old_time_on");
+    c.OldCallsign = UploadText(q, "old_callsign");
+    c.OldBand = UploadText(q, "old_band");
+    c.OldMode = UploadText(q, "old_mode");
+    c.OldFreq = UploadNumber(q, "old_freq");
     return c;
 }
 
@@ -190,73 +179,79 @@ void TdmLogUpload::PrepareDeleteHeader(int Service, int ChangeId, int QsoId, QSt
     }
 }
 
-QString TdmLogUpload::GetQSOInAdif(int QsoId)
+bool TdmLogUpload::ReadQso(int QsoId, const char *who, const std::function<void(const TSQLQuery &)> &read)
 {
-    QString adif;
+    bool found = false;
     try {
         Restart(*Q1, *trQ1);
         OpenEchoed(*Q1, TdmSqlUpload::QsoByIdSql(QsoId));
-        const TSQLQuery &q = *Q1;
-        if (q.IsEmpty()) {
-            if (DataDebugLevel() > 0)
-                ConsoleWriteLine(QStringLiteral("GetQSOInAdif: QSO not found in the log. ID:") + QString::number(QsoId));
-            Finish(*Q1, *trQ1);
-            return QStringLiteral("<EOR>");
-        }
-        auto tag = [&adif](const char *name, const QString &value) { adif += AdifTag(QLatin1String(name), value); };
-        auto yesNo = [](const QString &v) { return v.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"); };
-        tag("TIME_OFF", AdifTime(Text(q, "time_off")));
-        tag("RST_SENT", Text(q, "rst_s"));
-        tag("RST_RCVD", Text(q, "rst_r"));
-        tag("NAME", Text(q, "name"));
-        tag("QTH", Text(q, "qth"));
-        tag("QSL_SENT", yesNo(Text(q, "qsl_s")));
-        tag("QSL_RCVD", yesNo(Text(q, "qsl_r")));
-        tag("QSL_VIA", Text(q, "qsl_via"));
-        tag("IOTA", Text(q, "iota"));
-        tag("GRIDSQUARE", Text(q, "loc"));
-        tag("MY_GRIDSQUARE", Text(q, "my_loc"));
-        tag("AWARD", Text(q, "award"));
-        tag("TX_PWR", Text(q, "pwr"));
-        tag("COMMENT", Text(q, "remarks"));
-        tag("ITUZ", Text(q, "itu"));
-        tag("CQZ", Text(q, "waz"));
-        tag("STATE", Text(q, "state"));
-        tag("CNTY", Text(q, "county"));
-        const QString propMode = Text(q, "prop_mode");
-        tag("PROP_MODE", propMode);
-        tag("SAT_NAME", Text(q, "satellite"));
-        const double rx = Number(q, "rxfreq");
-        if (propMode == QLatin1String("SAT") && SatMode)
-            tag("SAT_MODE", SatMode(UploadFreqText(Number(q, "freq")), UploadFreqText(rx)));
-        if (rx > 0)
-            tag("FREQ_RX", UploadFreqText(rx));
-        if (!Text(q, "lotw_qsls").isEmpty()) {
-            tag("LOTW_QSL_SENT", QStringLiteral("Y"));
-            tag("LOTW_QSLSDATE", AdifDate(Text(q, "lotw_qslsdate")));
-        } else
-            tag("LOTW_QSL_SENT", QStringLiteral("N"));
-        if (!Text(q, "lotw_qslr").isEmpty()) {
-            tag("LOTW_QSL_RCVD", QStringLiteral("Y"));
-            tag("LOTW_QSLRDATE", AdifDate(Text(q, "lotw_qslrdate")));
-        } else
-            tag("LOTW_QSL_RCVD", QStringLiteral("N"));
-        tag("CONT", Text(q, "cont"));
-        tag("QSLSDATE", AdifDate(Text(q, "qsls_date")));
-        tag("QSLRDATE", AdifDate(Text(q, "qslr_date")));
-        if (Text(q, "eqsl_qsl_sent") == QLatin1String("Y")) {
-            tag("EQSL_QSL_SENT", QStringLiteral("Y"));
-            tag("EQSL_QSLSDATE", AdifDate(Text(q, "eqsl_qslsdate")));
-        }
-        if (Text(q, "eqsl_qsl_rcvd") == QLatin1String("E")) {
-            tag("EQSL_QSL_RCVD", QStringLiteral("Y"));
-            tag("EQSL_QSLRDATE", AdifDate(Text(q, "eqsl_qslrdate")));
-        }
+        found = !Q1->IsEmpty();
+        if (found)
+            read(*Q1);
+        else if (DataDebugLevel() > 0)
+            ConsoleWriteLine(QLatin1String(who) + QStringLiteral(": QSO not found in the log. ID:") + QString::number(QsoId));
     } catch (...) {
         Finish(*Q1, *trQ1);
         throw;
     }
     Finish(*Q1, *trQ1);
+    return found;
+}
+
+QString TdmLogUpload::GetQSOInAdif(int QsoId)
+{
+    QString adif;
+    ReadQso(QsoId, "GetQSOInAdif", [&](const TSQLQuery &q) {
+        auto tag = [&adif](const char *name, const QString &value) { adif += AdifTag(QLatin1String(name), value); };
+        auto yesNo = [](const QString &v) { return v.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"); };
+        tag("TIME_OFF", AdifTime(UploadText(q, "time_off")));
+        tag("RST_SENT", UploadText(q, "rst_s"));
+        tag("RST_RCVD", UploadText(q, "rst_r"));
+        tag("NAME", UploadText(q, "name"));
+        tag("QTH", UploadText(q, "qth"));
+        tag("QSL_SENT", yesNo(UploadText(q, "qsl_s")));
+        tag("QSL_RCVD", yesNo(UploadText(q, "qsl_r")));
+        tag("QSL_VIA", UploadText(q, "qsl_via"));
+        tag("IOTA", UploadText(q, "iota"));
+        tag("GRIDSQUARE", UploadText(q, "loc"));
+        tag("MY_GRIDSQUARE", UploadText(q, "my_loc"));
+        tag("AWARD", UploadText(q, "award"));
+        tag("TX_PWR", UploadText(q, "pwr"));
+        tag("COMMENT", UploadText(q, "remarks"));
+        tag("ITUZ", UploadText(q, "itu"));
+        tag("CQZ", UploadText(q, "waz"));
+        tag("STATE", UploadText(q, "state"));
+        tag("CNTY", UploadText(q, "county"));
+        const QString propMode = UploadText(q, "prop_mode");
+        tag("PROP_MODE", propMode);
+        tag("SAT_NAME", UploadText(q, "satellite"));
+        const double rx = UploadNumber(q, "rxfreq");
+        if (propMode == QLatin1String("SAT") && SatMode)
+            tag("SAT_MODE", SatMode(UploadFreqText(UploadNumber(q, "freq")), UploadFreqText(rx)));
+        if (rx > 0)
+            tag("FREQ_RX", UploadFreqText(rx));
+        if (!UploadText(q, "lotw_qsls").isEmpty()) {
+            tag("LOTW_QSL_SENT", QStringLiteral("Y"));
+            tag("LOTW_QSLSDATE", AdifDate(UploadText(q, "lotw_qslsdate")));
+        } else
+            tag("LOTW_QSL_SENT", QStringLiteral("N"));
+        if (!UploadText(q, "lotw_qslr").isEmpty()) {
+            tag("LOTW_QSL_RCVD", QStringLiteral("Y"));
+            tag("LOTW_QSLRDATE", AdifDate(UploadText(q, "lotw_qslrdate")));
+        } else
+            tag("LOTW_QSL_RCVD", QStringLiteral("N"));
+        tag("CONT", UploadText(q, "cont"));
+        tag("QSLSDATE", AdifDate(UploadText(q, "qsls_date")));
+        tag("QSLRDATE", AdifDate(UploadText(q, "qslr_date")));
+        if (UploadText(q, "eqsl_qsl_sent") == QLatin1String("Y")) {
+            tag("EQSL_QSL_SENT", QStringLiteral("Y"));
+            tag("EQSL_QSLSDATE", AdifDate(UploadText(q, "eqsl_qslsdate")));
+        }
+        if (UploadText(q, "eqsl_qsl_rcvd") == QLatin1String("E")) {
+            tag("EQSL_QSL_RCVD", QStringLiteral("Y"));
+            tag("EQSL_QSLRDATE", AdifDate(UploadText(q, "eqsl_qslrdate")));
+        }
+    });
     return adif + QStringLiteral("<EOR>");
 }
 

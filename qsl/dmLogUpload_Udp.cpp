@@ -1,6 +1,7 @@
 // The UDP log: every journal row as one XML contact record in one datagram.
 // Upload thread only; the socket is made per record.
 #include "qsl/dmLogUpload.h"
+#include "qsl/UploadFields.h"
 
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
@@ -43,12 +44,6 @@ QString ContactId(int qsoId)
         QCryptographicHash::hash((StationCall() + QLatin1Char(':') + QString::number(qsoId)).toUtf8(),
                                  QCryptographicHash::Md5)
             .toHex());
-}
-
-QString Text(const TSQLQuery &q, const char *name)
-{
-    TField *f = q.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsString() : QString();
 }
 
 } // namespace
@@ -96,31 +91,19 @@ void TdmLogUpload::AddUdpDeleteLines(const TUploadChange &c, int QsoId, QStringL
 
 void TdmLogUpload::AddQsoKeyValue(int QsoId, QStringList &data)
 {
-    try {
-        Restart(*Q1, *trQ1);
-        OpenEchoed(*Q1, TdmSqlUpload::QsoByIdSql(QsoId));
-        const TSQLQuery &q = *Q1;
-        if (q.IsEmpty()) {
-            if (DataDebugLevel() > 0)
-                ConsoleWriteLine(QStringLiteral("AddQsoKeyValue: QSO not found in the log. ID:") + QString::number(QsoId));
-        } else {
-            static const std::pair<const char *, const char *> lines[] = {
-                {"snt", "rst_s"},  {"rcv", "rst_r"},      {"name", "name"},   {"qth", "qth"},
-                {"gridsquare", "loc"}, {"continent", "cont"}, {"zone", "waz"}, {"power", "pwr"},
-                {"contestname", "contestname"}, {"operator", "operator"}};
-            for (const auto &[key, column] : lines)
-                data << QLatin1String(key) + QLatin1Char('=') + Text(q, column);
-            if (!ConfigIni || ConfigIni->ReadBool(QStringLiteral("OnlineLog"), QStringLiteral("UdIncExch"), true))
-                data << QStringLiteral("sntnr=") + Text(q, "stx") << QStringLiteral("rcvnr=") + Text(q, "srx")
-                     << QStringLiteral("exchange1=") + Text(q, "stx_string") + QLatin1Char(' ') + Text(q, "srx_string");
-            else
-                data << QStringLiteral("sntnr=") << QStringLiteral("rcvnr=") << QStringLiteral("exchange1=");
-        }
-    } catch (...) {
-        Finish(*Q1, *trQ1);
-        throw;
-    }
-    Finish(*Q1, *trQ1);
+    ReadQso(QsoId, "AddQsoKeyValue", [&](const TSQLQuery &q) {
+        static const std::pair<const char *, const char *> lines[] = {
+            {"snt", "rst_s"},       {"rcv", "rst_r"},        {"name", "name"},   {"qth", "qth"},
+            {"gridsquare", "loc"},  {"continent", "cont"},   {"zone", "waz"},    {"power", "pwr"},
+            {"contestname", "contestname"}, {"operator", "operator"}};
+        for (const auto &[key, column] : lines)
+            data << QLatin1String(key) + QLatin1Char('=') + UploadText(q, column);
+        if (!ConfigIni || ConfigIni->ReadBool(QStringLiteral("OnlineLog"), QStringLiteral("UdIncExch"), true))
+            data << QStringLiteral("sntnr=") + UploadText(q, "stx") << QStringLiteral("rcvnr=") + UploadText(q, "srx")
+                 << QStringLiteral("exchange1=") + UploadText(q, "stx_string") + QLatin1Char(' ') + UploadText(q, "srx_string");
+        else
+            data << QStringLiteral("sntnr=") << QStringLiteral("rcvnr=") << QStringLiteral("exchange1=");
+    });
 }
 
 bool TdmLogUpload::SendUdpContact(const QString &Method, const QStringList &data, QString &Response,

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageDlgRecorder.h"
 #include "qsl/frmLogUploadStatus.h"
 #include "tests/data/OpenDataModule.h"
+#include "tests/qsl/PumpUntil.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestCertificates.h"
 
@@ -186,23 +187,7 @@ protected:
         });
         return Lines();
     }
-    void WaitIdle()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (Window->Running && t.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_FALSE(Window->Running);
-    }
-    // Polls with the event loop running (the run hands its lines over).
-    template <typename F> bool WaitFor(F done, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
+    void WaitIdle() { EXPECT_TRUE(PumpUntil([&] { return !Window->Running; }, 30000)); }
     // For the fakes' threads: polls without an event loop.
     template <typename F> static bool WaitUntil(F done, int ms = 10000)
     {

@@ -5,6 +5,7 @@
 #include "qsl/dmLogUpload.h"
 #include "qsl/frmLogUploadStatus.h"
 #include "tests/logging/QsoWindowFixture.h"
+#include "tests/qsl/PumpUntil.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QAction>
@@ -44,14 +45,6 @@ protected:
         ConfigIni->WriteString(s, QStringLiteral("ClPasswd"), ProtectText(QStringLiteral("pw")));
         QuietStdout([] { dmLogUpload->EnableOnlineLogSupport(true); });
     }
-    template <typename F> bool WaitFor(F done, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
     void SaveQso(const char *call)
     {
         Widget<QLineEdit>("edtCall")->setText(QLatin1String(call));
@@ -89,9 +82,9 @@ TEST_F(TUploadHooksTest, TheMenuEntryShowsTheRealWindow)
 TEST_F(TUploadHooksTest, ASavedQsoReachesClubLogThroughTheUploadTimer)
 {
     SaveQso("QX1TMR");
-    ASSERT_TRUE(WaitFor([&] { return !Web.Requests().isEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !Web.Requests().isEmpty(); }));
     EXPECT_TRUE(Web.Requests()[0].body.contains("<CALL:6>QX1TMR")) << Web.Requests()[0].body.toStdString();
-    ASSERT_TRUE(WaitFor([&] { return !frmLogUploadStatus->Running; }));
+    ASSERT_TRUE(PumpUntil([&] { return !frmLogUploadStatus->Running; }));
     EXPECT_EQ(frmLogUploadStatus->mStatus->LastLineIndex(), 1);
 }
 
@@ -102,7 +95,7 @@ TEST_F(TUploadHooksTest, OpeningALogStopsARunningUpload)
     Hold = true;
     SaveQso("QX1AA");
     SaveQso("QX1BB");
-    ASSERT_TRUE(WaitFor([&] { return Web.Requests().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Web.Requests().size() == 1; }));
     ASSERT_TRUE(frmLogUploadStatus->Running);
     QuietStdout([] { dmData->OpenLog(2); });
     EXPECT_EQ(dmData->GetCurrentLogNr(), 2);

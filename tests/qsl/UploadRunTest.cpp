@@ -108,7 +108,7 @@ TEST_P(TUploadRunTest, AnEditDeletesTheOldVersionThenUploadsTheNewOne)
 
     Window->acClearMessagesExecute();
     EXPECT_EQ(Run(3), (QStringList{"UDPLog: Uploading updated QX3AB ... OK", "UDPLog: Done ..."}));
-    ASSERT_TRUE(WaitFor([&] { return Udp.hasPendingDatagrams(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Udp.hasPendingDatagrams(); }));
     const QList<QByteArray> grams = Datagrams();
     ASSERT_EQ(grams.size(), 1);
     QDomDocument doc;
@@ -212,7 +212,7 @@ TEST_P(TUploadRunTest, AStopDuringARequestLetsThatRowFinish)
     TMessageDlgRecorder boxes;
     Console += Quiet([&] {
         Window->UploadDataToOnlineLog(2, false);
-        ASSERT_TRUE(WaitFor([&] { return Web.Requests().size() == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return Web.Requests().size() == 1; }));
         Window->UploadDataToOnlineLog(1, false);
         Window->StopUpload();
     });
@@ -308,7 +308,7 @@ TEST_P(TUploadRunTest, UdpRecordsOfANewAndADeletedQso)
     Exec(S("delete from havrik_main"));
     EXPECT_EQ(Run(3).mid(2), (QStringList{"UDPLog: Deleting QX1UDQ ... OK", "UDPLog: Done ..."}));
     QList<QByteArray> grams;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         grams += Datagrams();
         return grams.size() >= 2;
     }));

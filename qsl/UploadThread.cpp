@@ -48,8 +48,12 @@ std::vector<TJournalRow> PendingRows(const QString &logName)
                             UploadText(*m.Q, "callsign"), UploadText(*m.Q, "old_callsign"),
                             UploadInt(*m.Q, "upddeleted", 1)});
     } catch (...) {
-        m.Q->Close();
-        m.trQ->Rollback();
+        // The first failure is the one to report.
+        try {
+            m.Q->Close();
+            m.trQ->Rollback();
+        } catch (...) {
+        }
         throw;
     }
     m.Q->Close();

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +78,27 @@ TEST_F(TUploadHooksTest, TheMenuEntryShowsTheRealWindow)
         EXPECT_NE(frmLogUploadStatus->findChild<QAction *>(QLatin1String(name)), nullptr) << name;
     for (const QLabel *label : frmLogUploadStatus->findChildren<QLabel *>())
         EXPECT_NE(label->text(), QStringLiteral("This window is not available yet."));
+
+    // Escape hands the keyboard to the QSO window's call field.
+    const auto focus = TfrmNewQSO::FocusCallField;
+    int focused = 0;
+    TfrmNewQSO::FocusCallField = [&focused] { ++focused; };
+    QTest::keyRelease(frmLogUploadStatus, Qt::Key_Escape);
+    TfrmNewQSO::FocusCallField = focus;
+    EXPECT_EQ(focused, 1);
+
+    // The font chosen is stored and given to the lines.
+    TfrmLogUploadStatus::RunFontDialog = [](QFont &font) {
+        EXPECT_EQ(font.family() + QString::number(font.pointSize()), QStringLiteral("Courier New8"));
+        font = QFont(QStringLiteral("Havrik Test Mono"), 11);
+        return true;
+    };
+    frmLogUploadStatus->findChild<QAction *>(QStringLiteral("acFontSettings"))->trigger();
+    TfrmLogUploadStatus::RunFontDialog = nullptr;
+    EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("LogUploadStatus"), QStringLiteral("FontName"), QString()) + "/"
+                  + ConfigIni->ReadString(QStringLiteral("LogUploadStatus"), QStringLiteral("FontSize"), QString()),
+              QStringLiteral("Havrik Test Mono/11"));
+    EXPECT_EQ(frmLogUploadStatus->StatusFont.pointSize(), 11);
 }
 
 TEST_F(TUploadHooksTest, ASavedQsoReachesClubLogThroughTheUploadTimer)

@@ -194,7 +194,10 @@ TEST_P(TUploadRunTest, MarkerRowsAreSkippedWithoutMovingThePosition)
         Quiet([&] { ASSERT_TRUE(Upload->MarkAsUploaded(S("HRDLog"))); });
     }
     const QString before = Position("UDPLog");
+    // Set to close after a complete run, the window closes by itself.
+    ConfigIni->WriteBool(S("OnlineLog"), S("CloseAfterUpload"), true);
     EXPECT_EQ(Run(3), (QStringList{"UDPLog: Done ..."}));
+    EXPECT_FALSE(Window->isVisible());
     EXPECT_NE(Console.find("Unknown command:HRDLogDONE"), std::string::npos);
     EXPECT_EQ(Position("UDPLog"), before);
     Window->acClearMessagesExecute();

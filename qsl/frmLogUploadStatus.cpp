@@ -168,8 +168,8 @@ void TfrmLogUploadStatus::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         RunGuarded(this, [] {
-            if (TfrmNewQSO::FocusCallField)
-                TfrmNewQSO::FocusCallField();
+            if (TfrmNewQSO::FocusCallFieldLink)
+                TfrmNewQSO::FocusCallFieldLink();
         });
         event->accept();
         return;

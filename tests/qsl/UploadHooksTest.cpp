@@ -80,11 +80,11 @@ TEST_F(TUploadHooksTest, TheMenuEntryShowsTheRealWindow)
         EXPECT_NE(label->text(), QStringLiteral("This window is not available yet."));
 
     // Escape hands the keyboard to the QSO window's call field.
-    const auto focus = TfrmNewQSO::FocusCallField;
+    const auto focus = TfrmNewQSO::FocusCallFieldLink;
     int focused = 0;
-    TfrmNewQSO::FocusCallField = [&focused] { ++focused; };
+    TfrmNewQSO::FocusCallFieldLink = [&focused] { ++focused; };
     QTest::keyRelease(frmLogUploadStatus, Qt::Key_Escape);
-    TfrmNewQSO::FocusCallField = focus;
+    TfrmNewQSO::FocusCallFieldLink = focus;
     EXPECT_EQ(focused, 1);
 
     // The font chosen is stored and given to the lines.

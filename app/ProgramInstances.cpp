@@ -155,7 +155,17 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmCWKeys, "frmCWKeys");
     Create(*this, d, frmSCP, "frmSCP");
     Create(*this, d, frmRotControl, "frmRotControl");
-    Create(*this, d, frmLogUploadStatus, "frmLogUploadStatus");
+    Create<TfrmLogUploadStatus>(*this, d, frmLogUploadStatus, "frmLogUploadStatus", [] {
+        auto *upload = new TfrmLogUploadStatus();
+        TfrmNewQSO::StartOnlineLogUpload = [upload](int service, bool silent) {
+            upload->UploadDataToOnlineLog(service, silent);
+        };
+        TfrmNewQSO::OnlineLogUploadRunning = [upload] { return upload->Running.load(); };
+        TdmData::LogOpenHooks.StopUpload = [upload] { upload->StopUpload(); };
+        if (dmLogUpload)
+            dmLogUpload->SatMode = &TdmSatellite::GetSatMode;
+        return upload;
+    });
     Create(*this, d, frmCWType, "frmCWType");
     Create(*this, d, frmRbnControl, "frmRbnControl");
     TfrmNewQSO::ConnectToRbn = [] {
@@ -197,6 +207,9 @@ void TProgramInstances::Release()
     FreeRbnConnection();
     // The hooks set here pointed at instances that are gone now.
     TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
+    TdmData::LogOpenHooks.StopUpload = nullptr;
+    TfrmNewQSO::StartOnlineLogUpload = nullptr;
+    TfrmNewQSO::OnlineLogUploadRunning = nullptr;
     TdmData::RunImportJob = nullptr;
     TdmData::AskBackendDialog = nullptr;
     TdmData::WorkingWindow = nullptr;

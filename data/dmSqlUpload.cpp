@@ -56,9 +56,14 @@ QString TdmSqlUpload::ChangesAfterSql(int id)
     return QStringLiteral("select * from log_changes where id > ") + Num(id) + QStringLiteral(" order by id");
 }
 
-QString TdmSqlUpload::ClearUpdDeletedSql(int id)
+QString TdmSqlUpload::ClearUpdDeletedSql(int id, int service)
 {
-    return QStringLiteral("update log_changes set upddeleted=0 where id = ") + Num(id);
+    // 1: no service has deleted the old version; 0 (older versions): all
+    // have; 2 + m: those whose bits are set in m have.
+    const QString bit = Num(1 << service);
+    return QStringLiteral("update log_changes set upddeleted = case when upddeleted = 0 then 0 when upddeleted >= 2 "
+                          "then ((upddeleted - 2) | ")
+           + bit + QStringLiteral(") + 2 else ") + bit + QStringLiteral(" + 2 end where id = ") + Num(id);
 }
 
 QString TdmSqlUpload::QsoByIdSql(int id)

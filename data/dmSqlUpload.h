@@ -26,7 +26,8 @@ public:
     static QString DeleteChangesBeforeSql(int id);
     static QString ChangeByIdSql(int id);
     static QString ChangesAfterSql(int id);
-    static QString ClearUpdDeletedSql(int id);
+    // Adds the bit of the service (index 0 to 3) to the row's delete mark.
+    static QString ClearUpdDeletedSql(int id, int service);
     static QString QsoByIdSql(int id);
 
     // Upload positions per online log.

@@ -13,6 +13,9 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
 
+#include <utility>
+#include <vector>
+
 TdmLogUpload *dmLogUpload = nullptr;
 
 namespace {
@@ -45,14 +48,126 @@ TSQLConnection *MainConnection()
 } // namespace
 
 TdmLogUpload::TdmLogUpload(QObject *owner)
-    : QObject(owner), Q(new TSQLQuery(this)), trQ(new TSQLTransaction(this))
+    : QObject(owner), Q(new TSQLQuery(this)), trQ(new TSQLTransaction(this)), Q1(new TSQLQuery(this)),
+      trQ1(new TSQLTransaction(this)), Q2(new TSQLQuery(this)), trQ2(new TSQLTransaction(this))
 {
-    Q->SetTransaction(trQ);
+    const std::pair<TSQLQuery *, TSQLTransaction *> pairs[] = {{Q, trQ}, {Q1, trQ1}, {Q2, trQ2}};
+    for (const auto &[q, t] : pairs) {
+        q->SetTransaction(t);
+        q->SetParseSQL(false);
+    }
     if (dmData && dmData->LogUploadCon) {
         dmData->LogUploadCon->SetKeepConnection(true);
-        trQ->SetDatabase(dmData->LogUploadCon);
-        Q->SetDatabase(dmData->LogUploadCon);
+        for (const auto &[q, t] : pairs) {
+            t->SetDatabase(dmData->LogUploadCon);
+            q->SetDatabase(dmData->LogUploadCon);
+        }
     }
+}
+
+QString TdmLogUpload::LogName(int Service)
+{
+    if (Service < 0 || Service >= int(OnlineLogNames.size()))
+        return {};
+    return QLatin1String(OnlineLogNames[size_t(Service)]);
+}
+
+unsigned TdmLogUpload::GetLogUploadColor(int Service) const
+{
+    // Blue-green-red byte order, as the colour memo takes them.
+    static constexpr std::pair<const char *, int> colors[] = {
+        {"ZoColor", 16711680}, {"ClColor", 255}, {"HrColor", 8388736}, {"UdColor", 32768}};
+    if (Service < 0 || Service > 3)
+        return 0;
+    const auto &[key, fallback] = colors[Service];
+    return ConfigIni ? unsigned(ConfigIni->ReadInteger(QStringLiteral("OnlineLog"), QLatin1String(key), fallback))
+                     : unsigned(fallback);
+}
+
+QString TdmLogUpload::CheckUserUploadSettings(int Service) const
+{
+    struct TNeed
+    {
+        const char *Key;
+        const char *Item;
+    };
+    static const std::vector<TNeed> needs[] = {
+        {{"ZoUserName", "User name"}, {"ZoPasswd", "Password"}},
+        {{"ClUserName", "Callsign"}, {"ClPasswd", "Password"}, {"ClEmail", "Email"}},
+        {{"HrUserName", "Callsign"}, {"HrCode", "Code"}},
+        {{"UdAddress", "Address"}},
+    };
+    if (Service < 0 || Service > 3)
+        return {};
+    for (const TNeed &n : needs[Service]) {
+        const QString value =
+            ConfigIni ? ConfigIni->ReadString(QStringLiteral("OnlineLog"), QLatin1String(n.Key), QString()) : QString();
+        if (value.isEmpty())
+            return LogName(Service) + QLatin1Char(' ')
+                   + QStringLiteral("%1 is not set! Go to Preferences and change settings.").arg(QLatin1String(n.Item));
+    }
+    return {};
+}
+
+void TdmLogUpload::OpenEchoed(TSQLQuery &q, const QString &sql)
+{
+    if (DataDebugLevel() > 0)
+        ConsoleWriteLine(sql);
+    q.Close();
+    q.SetSQL(sql);
+    q.Open();
+}
+
+void TdmLogUpload::Restart(TSQLQuery &q, TSQLTransaction &t)
+{
+    q.Close();
+    if (t.Active())
+        t.Rollback();
+    t.StartTransaction();
+}
+
+void TdmLogUpload::Finish(TSQLQuery &q, TSQLTransaction &t)
+{
+    RollbackQuietly(q, t);
+}
+
+void TdmLogUpload::ExecJournalWrite(const QString &sql)
+{
+    try {
+        Restart(*Q2, *trQ2);
+        Exec(*Q2, sql);
+        trQ2->Commit();
+        Q2->Close();
+    } catch (const std::exception &e) {
+        ConsoleWriteLine(ExceptionMessage(e));
+        RollbackQuietly(*Q2, *trQ2);
+    } catch (...) {
+        RollbackQuietly(*Q2, *trQ2);
+    }
+}
+
+void TdmLogUpload::SaveLastId(const QString &LogName, int Id)
+{
+    ExecJournalWrite(TdmSqlUpload::SetUploadStatusSql(LogName, Id));
+}
+
+void TdmLogUpload::ClearUpdDeleted(int ChangeId, int Service)
+{
+    ExecJournalWrite(TdmSqlUpload::ClearUpdDeletedSql(ChangeId, Service));
+}
+
+bool TdmLogUpload::OldVersionDeleted(int UpdDeleted, int Service)
+{
+    return UpdDeleted == 0 || (UpdDeleted >= 2 && ((UpdDeleted - 2) & (1 << Service)) != 0);
+}
+
+int TdmLogUpload::RequestTimeout() const
+{
+    if (RequestTimeoutMs > 0)
+        return RequestTimeoutMs;
+    const int seconds = ConfigIni ? ConfigIni->ReadInteger(QStringLiteral("OnlineLog"), QStringLiteral("UploadTimeout"), 60)
+                                  : 60;
+    return (seconds > 0 ? seconds : 60) * 1000;
 }
 
 bool TdmLogUpload::LogUploadEnabled() const

@@ -154,6 +154,8 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((Timeout + 999) / 1000));
     }
+    if (TotalTimeout > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(TotalTimeout));
     caFile = TestCaFile().toLocal8Bit();
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());

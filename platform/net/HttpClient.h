@@ -47,6 +47,8 @@ public:
     int Timeout = 90000;
     // Connection set-up limit; 0: the system's.
     int ConnectTimeout = 0;
+    // Limit of the whole request, in ms; 0: none.
+    int TotalTimeout = 0;
 
     // Sends the request and waits for the whole answer. True when an HTTP
     // answer (any status) was received.

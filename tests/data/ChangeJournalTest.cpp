@@ -26,7 +26,8 @@ TEST(ChangeJournalStatements, Texts)
         {S::DeleteChangesBeforeSql(42), "delete from log_changes where id < 42"},
         {S::ChangeByIdSql(7), "select * from log_changes where id = 7"},
         {S::ChangesAfterSql(-1), "select * from log_changes where id > -1 order by id"},
-        {S::ClearUpdDeletedSql(9), "update log_changes set upddeleted=0 where id = 9"},
+        {S::ClearUpdDeletedSql(9, 2), "update log_changes set upddeleted = case when upddeleted = 0 then 0 when "
+                                      "upddeleted >= 2 then ((upddeleted - 2) | 4) + 2 else 4 + 2 end where id = 9"},
         {S::QsoByIdSql(123456), "select * from havrik_main where id_havrik_main = 123456"},
         {S::AddUploadStatusSql(QStringLiteral("HRDLog")),
          "insert into upload_status (logname, id_log_changes) values ('HRDLog',1)"},

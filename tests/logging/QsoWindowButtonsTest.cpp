@@ -76,8 +76,6 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
         {"sbtnAttach", click("sbtnAttach"), nullptr, "Attach is not available yet."},
         {"sbtnQSL", click("sbtnQSL"), nullptr, "QSL is not available yet."},
         {"btnDXCCRef", click("btnDXCCRef"), nullptr, "Select country is not available yet."},
-        {"acUploadToAll", [this] { Widget<QAction>("acUploadToAll")->trigger(); }, nullptr,
-         "Upload to all online logs is not available yet."},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.control);
@@ -95,9 +93,13 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
             EXPECT_EQ(Boxes.Last().Text, QString::fromLatin1(c.text));
         }
     }
-    // The upload that is not there starts no round of the upload timer.
-    EXPECT_FALSE(frmNewQSO->tmrUploadAll->isActive());
     EXPECT_TRUE(Launches.isEmpty());
+    // Upload to all starts a round of the upload timer, and says nothing.
+    const size_t boxes = Boxes.Calls().size();
+    Widget<QAction>("acUploadToAll")->trigger();
+    EXPECT_TRUE(frmNewQSO->tmrUploadAll->isActive());
+    EXPECT_EQ(Boxes.Calls().size(), boxes);
+    frmNewQSO->tmrUploadAll->stop();
 }
 
 TEST_F(TQsoWindowButtonsTest, QslButtonHandsTheImageToTheOutsideViewerWhenSoSet)

@@ -1,0 +1,191 @@
+#include "qsl/frmLogUploadStatus.h"
+
+#include "ui_frmLogUploadStatus.h"
+
+#include "core/ConsoleLog.h"
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/DatabaseBackend.h"
+#include "logging/frmNewQSO.h"
+#include "platform/ui/MessageDlg.h"
+#include "qsl/UploadThread.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString cSection = QStringLiteral("LogUploadStatus");
+
+} // namespace
+
+TfrmLogUploadStatus::TfrmLogUploadStatus(QWidget *owner) : QMainWindow(owner), ui(new Ui::TfrmLogUploadStatus)
+{
+    ui->setupUi(this);
+    mStatus = new TcolorMemo(ui->pnlLogStatus);
+    mStatus->setObjectName(QStringLiteral("mStatus"));
+    mStatus->AutoScroll = true;
+    ui->layLogStatus->addWidget(mStatus);
+    dlgFont = new QFontDialog(this);
+    dlgFont->setObjectName(QStringLiteral("dlgFont"));
+    connect(ui->acClearMessages, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { acClearMessagesExecute(); }); });
+    connect(ui->acFontSettings, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { acFontSettingsExecute(); }); });
+}
+
+TfrmLogUploadStatus::~TfrmLogUploadStatus()
+{
+    // The thread writes into this window: it must be gone first.
+    StopUpload();
+    if (Thread)
+        Thread->wait();
+}
+
+void TfrmLogUploadStatus::UploadDataToOnlineLog(int Service, bool Silent)
+{
+    if (ThreadRunning())
+        return;
+    if (!isVisible())
+        show();
+    Running = true;
+    StopRequested = false;
+    auto *thread = new TUploadThread(this, Service, Silent);
+    thread->setStackSize(4 * 1024 * 1024);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    Thread = thread;
+    thread->start();
+}
+
+bool TfrmLogUploadStatus::ThreadRunning()
+{
+    if (!Running)
+        return false;
+    MessageDlg(QStringLiteral("Info ..."), QStringLiteral("Previous job is sill running, please try again later."),
+               mtInformation, mbOK);
+    return true;
+}
+
+void TfrmLogUploadStatus::StopUpload()
+{
+    if (!Running)
+        return;
+    StopRequested = true;
+    // The thread may be waiting in a hand-over to this thread: keep serving
+    // them, woken at least every few ms to look at the flag.
+    QTimer tick;
+    tick.start(5);
+    while (Running)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // Past its last hand-over: waiting cannot block any more.
+    if (Thread)
+        Thread->wait();
+    StopRequested = false;
+}
+
+void TfrmLogUploadStatus::SyncUpdate()
+{
+    const bool debug = DataDebugLevel() != 0;
+    if (debug) {
+        ConsoleWriteLine(QStringLiteral("SyncUpdate:") + SyncItem);
+        ConsoleWriteLine(QStringLiteral("SyncMsg   :") + SyncMsg);
+    }
+    if (!SyncItem.isEmpty()) {
+        // An item for a memo cleared meanwhile has no line to go to.
+        const int last = mStatus->LastLineIndex();
+        QString text;
+        TColor textColor = 0, backColor = 0;
+        qint32 tag = 0;
+        if (last >= 0 && mStatus->ReadLine(text, textColor, backColor, tag, last)) {
+            text += QStringLiteral(" ... ") + SyncItem;
+            mStatus->SetLine(text, textColor, backColor, tag, last, 0);
+            if (debug)
+                ConsoleWriteLine(QStringLiteral("Item:") + text);
+        }
+    } else
+        mStatus->AddLine(SyncMsg, SyncColor, clWindow, 0);
+    if ((SyncMsg.contains(QLatin1String("Done ...")) || SyncMsg.contains(QLatin1String("All QSO already uploaded")))
+        && ConfigIni && ConfigIni->ReadBool(QStringLiteral("OnlineLog"), QStringLiteral("CloseAfterUpload"), false))
+        close();
+}
+
+void TfrmLogUploadStatus::acClearMessagesExecute()
+{
+    mStatus->Clear();
+}
+
+void TfrmLogUploadStatus::acFontSettingsExecute()
+{
+    QFont font(ConfigIni ? ConfigIni->ReadString(cSection, QStringLiteral("FontName"), QStringLiteral("Courier New"))
+                         : QStringLiteral("Courier New"));
+    font.setPointSize(ConfigIni ? ConfigIni->ReadInteger(cSection, QStringLiteral("FontSize"), 8) : 8);
+    if (RunFontDialog) {
+        if (!RunFontDialog(font))
+            return;
+    } else {
+        dlgFont->setCurrentFont(font);
+        if (dlgFont->exec() != QDialog::Accepted)
+            return;
+        font = dlgFont->selectedFont();
+    }
+    if (ConfigIni) {
+        ConfigIni->WriteString(cSection, QStringLiteral("FontName"), font.family());
+        ConfigIni->WriteInteger(cSection, QStringLiteral("FontSize"), font.pointSize());
+    }
+    ApplyStatusFont();
+}
+
+void TfrmLogUploadStatus::ApplyStatusFont()
+{
+    if (dmUtils)
+        dmUtils->ApplyFontSettings(this);
+    StatusFont = QFont(ConfigIni ? ConfigIni->ReadString(cSection, QStringLiteral("FontName"), QStringLiteral("Courier New"))
+                                 : QStringLiteral("Courier New"));
+    StatusFont.setPointSize(ConfigIni ? ConfigIni->ReadInteger(cSection, QStringLiteral("FontSize"), 8) : 8);
+    mStatus->SetFont(StatusFont);
+}
+
+void TfrmLogUploadStatus::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        RunGuarded(this, [this] { FormShow(); });
+}
+
+void TfrmLogUploadStatus::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides the window: a run goes on.
+    RunGuarded(this, [this] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmLogUploadStatus::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        RunGuarded(this, [] {
+            if (TfrmNewQSO::FocusCallFieldLink)
+                TfrmNewQSO::FocusCallFieldLink();
+        });
+        event->accept();
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+void TfrmLogUploadStatus::FormShow()
+{
+    if (dmUtils)
+        dmUtils->RestoreWindowPlacement(this);
+    ApplyStatusFont();
+}
+
+void TfrmLogUploadStatus::FormClose()
+{
+    if (dmUtils)
+        dmUtils->StoreWindowPlacement(this);
+}

@@ -301,6 +301,8 @@ void TCWWinKeyer::ShowErrorMessage(const QString &text)
 
 bool TCWWinKeyerUSB::UsePotSpeed()
 {
+    if (!ConfigIni)
+        return false;
     const int rig = frmTRXControl ? frmTRXControl->RigInUse() : 1;
     return ConfigIni->ReadBool(QStringLiteral("CW") + QString::number(rig),
                                TdmUtils::PlatformKey(QStringLiteral("PotSpeed")), false);

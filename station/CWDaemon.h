@@ -28,11 +28,11 @@ public:
 
     bool Active = false;
     uint16_t Speed = 0;
+    QUdpSocket *Socket; // cwdaemon's replies arrive here; the keyer reads none
 
 private:
     void Send(const QByteArray &datagram);
     void SendSpeedCommand(int wpm);
-    QUdpSocket *Socket;
     QHostAddress PeerAddress;
     uint16_t PeerPort = 0;
 };

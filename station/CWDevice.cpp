@@ -2,6 +2,7 @@
 
 #include "core/ConsoleLog.h"
 #include "data/dmData.h"
+#include "platform/serial/SerialPort.h"
 
 void TCWDevice::Release()
 {
@@ -78,4 +79,22 @@ void TCWDevice::SendSteppedText(const QString &text, uint16_t speed,
         }
     }
     speedCommand(speed);
+}
+
+bool TCWDevice::OpenSerial(TSerialPort &serial, int baud, bool dtr)
+{
+    Diag(QStringLiteral("Device: ") + Device);
+    if (serial.Open(Device) && serial.Configure(baud, 8, TSerialPort::TParity::None, 2, false, false)) {
+        // A port without modem lines (a pseudo-terminal) still keys.
+        serial.SetDTR(dtr);
+        serial.SetRTS(false);
+    }
+    LastError = static_cast<uint16_t>(serial.LastError());
+    LastErrorDesc = serial.LastErrorDesc();
+    Diag(QStringLiteral("Last error nr:  ") + QString::number(LastError));
+    Diag(QStringLiteral("Last error desc:") + LastErrorDesc);
+    if (LastError == 0)
+        return true;
+    serial.Close();
+    return false;
 }

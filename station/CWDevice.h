@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+class TSerialPort;
+
 // One speed step of "+" or "-" (5 WPM) within the limits.
 int StepSpeed(int speed, QChar step, uint16_t minSpeed, uint16_t maxSpeed);
 
@@ -61,6 +63,10 @@ protected:
     // Release was called during a wait: the wait should end soon.
     bool ReleasePending() const { return releasePending_; }
     void Diag(const QString &line) const;
+    // Opens Device at baud 8N2 without flow control, DTR as given and RTS
+    // off; LastError and LastErrorDesc come from the open and the line
+    // settings (modem lines a port cannot set do not count). True on success.
+    bool OpenSerial(TSerialPort &serial, int baud, bool dtr);
     // The text of the cwdaemon and K3NG keyers: without blanks and control
     // characters at the ends and upper-cased; in one piece without speed
     // steps, else one character at a time with a speed command for each step

@@ -20,20 +20,8 @@ void TCWK3NG::Open()
 {
     if (Active)
         Close();
-    Diag(QStringLiteral("Device: ") + Device);
-    if (Serial->Open(Device) &&
-        Serial->Configure(PortSpeed, 8, TSerialPort::TParity::None, 2, false, false)) {
-        Serial->SetDTR(false);
-        Serial->SetRTS(false);
-    }
-    LastError = static_cast<uint16_t>(Serial->LastError());
-    LastErrorDesc = Serial->LastErrorDesc();
-    Diag(QStringLiteral("Last error nr:  ") + QString::number(LastError));
-    Diag(QStringLiteral("Last error desc:") + LastErrorDesc);
-    if (LastError != 0) {
-        Serial->Close();
+    if (!OpenSerial(*Serial, PortSpeed, false))
         return;
-    }
     Active = true;
     SetSpeed(Speed);
 }

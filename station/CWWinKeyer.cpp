@@ -181,21 +181,8 @@ void TCWWinKeyer::Open()
         Close();
         Pause(200);
     }
-    Diag(QStringLiteral("Device: ") + Device);
-    if (Serial->Open(Device) &&
-        Serial->Configure(1200, 8, TSerialPort::TParity::None, 2, false, false)) {
-        // A port without modem lines (a pseudo-terminal) still keys.
-        Serial->SetDTR(true);
-        Serial->SetRTS(false);
-    }
-    LastError = static_cast<uint16_t>(Serial->LastError());
-    LastErrorDesc = Serial->LastErrorDesc();
-    Diag(QStringLiteral("Last error nr:  ") + QString::number(LastError));
-    Diag(QStringLiteral("Last error desc:") + LastErrorDesc);
-    if (LastError != 0) {
-        Serial->Close();
+    if (!OpenSerial(*Serial, 1200, true))
         return;
-    }
     Serial->SendString(Bytes({0x13, 0x13, 0x13}));
     Pause(300);
     Diag(QStringLiteral("After sending null command"));

@@ -23,7 +23,8 @@ TCWHamLib::~TCWHamLib()
 
 void TCWHamLib::Open()
 {
-    if (Connected)
+    // Also a connection still being made starts over.
+    if (Connected || Socket->state() != QAbstractSocket::UnconnectedState)
         Close();
     Diag(QStringLiteral("address: ") + Device);
     Diag(QStringLiteral("port:    ") + Port);

@@ -138,8 +138,8 @@ bool ParseHexValue(const QString &text, QByteArray &bytes, QString &errorText)
                         QStringLiteral("abcdefABCDEF").contains(c));
         const qulonglong number = ok ? value.toULongLong(&ok, 16) : 0;
         if (!ok || number > 0xFFFFFFFFull) {
-            errorText = QStringLiteral(" Hex error: ") + item + QStringLiteral(" EConvertError\r\n\"$") + value +
-                        QStringLiteral("\" is not a valid hexadecimal number");
+            errorText = QStringLiteral(" Hex error: ") + item + QStringLiteral(" InvalidNumber\r\n\"") + value +
+                        QStringLiteral("\" is not a hexadecimal number");
             bytes.clear();
             return false;
         }

@@ -2,10 +2,9 @@
 // to, whatever keys the transmitter behind it.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
-
-#include <QByteArray>
 
 #include <cstdint>
 #include <functional>

@@ -121,11 +121,10 @@ bool LoopbackUp()
 const char cInsideVar[] = "HAVRIK_CWDAEMON_NAMESPACE";
 
 // cwdaemon binds every address, so it runs in a network namespace of its own
-// with this test's client: the test program runs this test there.
-TEST(CWDaemonNamespace, InsideNamespace)
+// with this test's client: RealCwdaemonKeysText runs this test there.
+TEST(CWDaemonNamespace, DISABLED_InsideNamespace)
 {
-    if (!qEnvironmentVariableIsSet(cInsideVar))
-        GTEST_SKIP() << "runs only inside the network namespace of CWDaemonNamespace.RealCwdaemonKeysText";
+    ASSERT_TRUE(qEnvironmentVariableIsSet(cInsideVar)) << "runs only inside the namespace RealCwdaemonKeysText makes";
     ASSERT_TRUE(LoopbackUp());
     const QString program = TChildProcess::FindProgram({QStringLiteral("cwdaemon")});
     ASSERT_FALSE(program.isEmpty());
@@ -181,7 +180,8 @@ TEST(CWDaemonNamespace, RealCwdaemonKeysText)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("unshare"),
                 prefix + QStringList{QCoreApplication::applicationFilePath(),
-                                     QStringLiteral("--gtest_filter=CWDaemonNamespace.InsideNamespace")});
+                                     QStringLiteral("--gtest_filter=CWDaemonNamespace.DISABLED_InsideNamespace"),
+                                     QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(child.readAll());

@@ -37,6 +37,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectRigHandlers();
     ConnectEditModes();
     ConnectEntryPoints();
+    ConnectCWKeyer();
     FormCreate();
 }
 
@@ -50,6 +51,7 @@ TfrmNewQSO::~TfrmNewQSO()
         NewQSOFromSpotLink = nullptr;
         FocusCallFieldLink = nullptr;
     }
+    FreeCWKeyer();
     if (frmNewQSO == this)
         frmNewQSO = nullptr;
 }

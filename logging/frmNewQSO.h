@@ -61,6 +61,14 @@ public:
     void CloseToolWindows();
     void SaveWindowSettings();
     void InitCWKeyer();
+    // ---- CW keyer (frmNewQSO_CWKeyer.cpp) ----
+    // Sets the keyer hooks and the hex-send menu item.
+    void ConnectCWKeyer();
+    // Closes and frees the keyer in use (a keyer inside its own wait is
+    // freed when the wait returns); CWKeyer is null afterwards.
+    void FreeCWKeyer();
+    // The CW type window's speed box; set once that window exists.
+    static inline std::function<void(int speed)> SetCWTypeSpeed;
     // Fills the QTH profile box and selects the default profile.
     void InsertProfiles(class QComboBox *combo);
     void FillSatelliteLists();

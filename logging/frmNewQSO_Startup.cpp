@@ -199,7 +199,8 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     ui->sbNewQSO->setVisible(statBar);
     ui->acShowStatBar->setChecked(statBar);
     dmData->LoadQSOColorSettings();
-    if (ConfigIni->ReadBool(QStringLiteral("CW"), QStringLiteral("NoReset_win"), false))
+    if (ConfigIni->ReadBool(QStringLiteral("CW") + QString::number(CurrentRigNr()), QStringLiteral("NoReset_win"),
+                            false))
         InitCWKeyer();
     OperatorCall = ConfigIni->ReadString(QStringLiteral("NewQSO"), QStringLiteral("Op"), QString());
     if (!OperatorCall.isEmpty()) {
@@ -609,11 +610,6 @@ void TfrmNewQSO::SetSatellitePagesVisible(bool on)
 {
     ui->pgDetails->setTabVisible(ui->pgDetails->indexOf(ui->tabSatellite), on);
     ui->pgDetails->setTabVisible(ui->pgDetails->indexOf(ui->tabLOConfig), on);
-}
-
-void TfrmNewQSO::InitCWKeyer()
-{
-    // The keyer family fills this in.
 }
 
 void TfrmNewQSO::acPreferencesExecute()

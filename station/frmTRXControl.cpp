@@ -295,7 +295,7 @@ bool TfrmTRXControl::InitializeRig()
     }
     Radio = radio.release();
 
-    const bool noReset = ConfigIni->ReadBool(QStringLiteral("CW"), Key("NoReset"), false);
+    const bool noReset = ConfigIni->ReadBool(QStringLiteral("CW") + RigNumber, Key("NoReset"), false);
     const int keyerType = ConfigIni->ReadInteger(QStringLiteral("CW") + RigNumber, Key("Type"), 0);
     if (!noReset || keyerType == 4) {
         if (NewQSO.InitCWKeyer)

@@ -26,6 +26,7 @@ struct TReceive
     qint64 bodyBytes = 0;
     qint64 headerBytes = 0; // of every answer, "100 Continue" included
     bool tooLarge = false;
+    const std::function<void(qint64)> *onBodyBytes = nullptr;
 };
 
 // False once the body or the headers pass the cap: returning less than was
@@ -44,6 +45,8 @@ size_t WriteBody(char *data, size_t size, size_t n, void *target)
     if (!Count(r, r->bodyBytes, size * n))
         return 0;
     r->body->append(data, qsizetype(size * n));
+    if (r->onBodyBytes && *r->onBodyBytes)
+        (*r->onBodyBytes)(qint64(size * n));
     return size * n;
 }
 
@@ -98,6 +101,12 @@ QString THttpClient::TestCaFile()
 {
     std::lock_guard lock(TestCaLock);
     return TestCa;
+}
+
+QString THttpClient::TlsLibraryText()
+{
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    return info && info->ssl_version ? QString::fromLatin1(info->ssl_version) : QString();
 }
 
 bool THttpClient::HttpMethod(const QString &method, const QString &url)
@@ -202,6 +211,7 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, methodBytes.constData());
 
     TReceive receive{&ResponseBody, &ResponseHeaders, &ResultString};
+    receive.onBodyBytes = &OnBodyBytes;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &receive);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WriteHeader);

@@ -15,6 +15,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class THttpClient
 {
 public:
@@ -47,6 +49,9 @@ public:
     int Timeout = 90000;
     // Connection set-up limit; 0: the system's.
     int ConnectTimeout = 0;
+    // Called on the request's thread with the size of every piece of the
+    // body as it arrives (progress displays).
+    std::function<void(qint64 bytes)> OnBodyBytes;
 
     // Sends the request and waits for the whole answer. True when an HTTP
     // answer (any status) was received.
@@ -56,6 +61,9 @@ public:
     QString ResultString;   // reason phrase of the answer, or the failure
     THeaders ResponseHeaders;
     QByteArray ResponseBody;
+
+    // The TLS library behind the requests, with its version ("OpenSSL/3.0.13").
+    static QString TlsLibraryText();
 
     // TESTS ONLY: one more certificate-authority file (PEM) trusted besides
     // the system's roots, for every client of the process; empty: none.

@@ -1,0 +1,66 @@
+#include "qsl/QslDownloadWindow.h"
+
+#include "core/MyIni.h"
+#include "core/dmUtils.h"
+#include "data/dmData.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace QslDownload {
+
+void AddLine(QPlainTextEdit *memo, const QString &line)
+{
+    memo->appendPlainText(line);
+    memo->moveCursor(QTextCursor::End);
+    memo->ensureCursorVisible();
+}
+
+QString ReportFileName(const QString &folder)
+{
+    const QString dir = dmData->HomeDir + folder;
+    QDir().mkpath(dir);
+    return dir + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) + QStringLiteral(".adi");
+}
+
+QString Yesterday()
+{
+    return dmUtils->IsoDateText(QDate::currentDate().addDays(-1));
+}
+
+void AddOutcome(QPlainTextEdit *memo, bool done, const QString &error, bool showNew, const QString &service,
+                const QStringList &newQsos)
+{
+    if (!done) {
+        AddLine(memo, QStringLiteral("Download/import was not successful."));
+        if (!error.isEmpty())
+            AddLine(memo, error);
+        return;
+    }
+    AddLine(memo, QStringLiteral("Import complete ..."));
+    if (!showNew)
+        return;
+    AddLine(memo, QString());
+    AddLine(memo, QStringLiteral("New QSOs confirmed by ") + service + QLatin1Char(':'));
+    for (const QString &line : newQsos)
+        AddLine(memo, line);
+    AddLine(memo, QStringLiteral("-----------------------------"));
+    AddLine(memo, QStringLiteral("Total: ") + QString::number(newQsos.size()) + QStringLiteral(" new QSOs"));
+}
+
+void OpenPreferences(QWidget *owner, const std::function<void(QWidget *)> &hook)
+{
+    // The LoTW/eQSL page of the preferences dialog.
+    ConfigIni->WriteInteger(QStringLiteral("Pref"), QStringLiteral("ActPageIdx"), 18);
+    if (hook)
+        hook(owner);
+    else
+        ShowNotAvailable(QStringLiteral("Preferences"), owner);
+}
+
+} // namespace QslDownload

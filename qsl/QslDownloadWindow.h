@@ -1,0 +1,28 @@
+#pragma once
+// What the LoTW and eQSL download windows share: the progress memo, the
+// report file name of a request, the date rule and the outcome lines.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace QslDownload {
+
+// One line at the end of the memo, the caret and view kept at the end.
+void AddLine(QPlainTextEdit *memo, const QString &line);
+// folder (below the home folder, made when missing) + local now
+// "yyyy-mm-dd_hh-mm-ss" + ".adi".
+QString ReportFileName(const QString &folder);
+// Yesterday's local date "YYYY-MM-DD".
+QString Yesterday();
+// The memo lines after the job: the outcome, and the new QSOs when shown.
+void AddOutcome(QPlainTextEdit *memo, bool done, const QString &error, bool showNew, const QString &service,
+                const QStringList &newQsos);
+// [Pref] ActPageIdx := the LoTW/eQSL page, then the preferences dialog
+// through the hook, or the not-available box while there is none.
+void OpenPreferences(QWidget *owner, const std::function<void(QWidget *)> &hook);
+
+} // namespace QslDownload

@@ -4,10 +4,12 @@
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "platform/ui/MessageDlg.h"
+#include "qsl/frmImportProgress.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -51,6 +53,33 @@ void AddOutcome(QPlainTextEdit *memo, bool done, const QString &error, bool show
         AddLine(memo, line);
     AddLine(memo, QStringLiteral("-----------------------------"));
     AddLine(memo, QStringLiteral("Total: ") + QString::number(newQsos.size()) + QStringLiteral(" new QSOs"));
+}
+
+void RunReportJob(QWidget *owner, QPlainTextEdit *memo, QLineEdit *dateFrom, bool changeDate, bool showNew,
+                  int importType, const QString &file, const QString &address, const QString &section)
+{
+    const bool lotw = importType == 3;
+    bool done = false;
+    QString error;
+    QStringList newQsos;
+    {
+        TfrmImportProgress job(owner);
+        job.FileName = file;
+        job.ImportType = importType;
+        (lotw ? job.LotwReportUrl : job.EqslInboxUrl) = address;
+        (lotw ? job.LotwShowNew : job.EqslShowNew) = showNew;
+        job.exec();
+        done = lotw ? job.LotwDone : job.EqslDone;
+        error = lotw ? job.LotwError : job.EqslError;
+        if (done)
+            newQsos = lotw ? job.LotwNewQsos : job.EqslNewQsos;
+    }
+    if (done && changeDate) {
+        const QString yesterday = Yesterday();
+        dateFrom->setText(yesterday);
+        ConfigIni->WriteString(section, QStringLiteral("DateFrom"), yesterday);
+    }
+    AddOutcome(memo, done, error, showNew, lotw ? QStringLiteral("LoTW") : QStringLiteral("eQSL"), newQsos);
 }
 
 void OpenPreferences(QWidget *owner, const std::function<void(QWidget *)> &hook)

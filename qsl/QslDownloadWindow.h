@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
@@ -21,6 +22,11 @@ QString Yesterday();
 // The memo lines after the job: the outcome, and the new QSOs when shown.
 void AddOutcome(QPlainTextEdit *memo, bool done, const QString &error, bool showNew, const QString &service,
                 const QStringList &newQsos);
+// Runs job 3 (LoTW) or 7 (eQSL) in the job window with the report file
+// and the request address, then the outcome lines; after a success with
+// changeDate the date edit and [section] DateFrom become yesterday.
+void RunReportJob(QWidget *owner, QPlainTextEdit *memo, QLineEdit *dateFrom, bool changeDate, bool showNew,
+                  int importType, const QString &file, const QString &address, const QString &section);
 // [Pref] ActPageIdx := the LoTW/eQSL page, then the preferences dialog
 // through the hook, or the not-available box while there is none.
 void OpenPreferences(QWidget *owner, const std::function<void(QWidget *)> &hook);

@@ -188,6 +188,25 @@ bool TQslImportThread::Download(const QString &url, int &code, QString &text, QB
     return true;
 }
 
+bool TQslImportThread::ReportFileExists()
+{
+    if (QFile::exists(ImportForm->FileName))
+        return true;
+    ErrorField() = QStringLiteral("File does not exist: ") + ImportForm->FileName;
+    return false;
+}
+
+void TQslImportThread::StartDownload()
+{
+    StatusText = QStringLiteral("Connecting to ") + GetServiceName() + QStringLiteral(" server ...");
+    ShowStatus();
+    // The file is there (empty) even when the request fails.
+    QFile empty(ImportForm->FileName);
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EHavrikError(QStringLiteral("Cannot write file ") + ImportForm->FileName + QStringLiteral(": ")
+                           + empty.errorString());
+}
+
 void TQslImportThread::PrepareRecord(TQslRec &rec)
 {
     rec.QsoDate = dmUtils->AdifDateToIso(rec.QsoDate);
@@ -467,16 +486,9 @@ void TLoTWImportThread::ReportInvalidHeader()
 
 bool TLoTWImportThread::DownloadReport()
 {
-    if (ImportForm->LotwReportUrl.isEmpty()) {
-        if (QFile::exists(ImportForm->FileName))
-            return true;
-        ImportForm->LotwError = QStringLiteral("File does not exist: ") + ImportForm->FileName;
-        return false;
-    }
-    StatusText = QStringLiteral("Connecting to LoTW server ...");
-    ShowStatus();
-    // The file is there (empty) even when the request fails.
-    QFile(ImportForm->FileName).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ImportForm->LotwReportUrl.isEmpty())
+        return ReportFileExists();
+    StartDownload();
     int code = 0;
     QString text;
     if (Download(ImportForm->LotwReportUrl, code, text))
@@ -535,15 +547,9 @@ void TeQSLImportThread::ReportInvalidHeader()
 
 bool TeQSLImportThread::DownloadReport()
 {
-    if (ImportForm->EqslInboxUrl.isEmpty()) {
-        if (QFile::exists(ImportForm->FileName))
-            return true;
-        ImportForm->EqslError = QStringLiteral("File does not exist: ") + ImportForm->FileName;
-        return false;
-    }
-    StatusText = QStringLiteral("Connecting to eQSL server ...");
-    ShowStatus();
-    QFile(ImportForm->FileName).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (ImportForm->EqslInboxUrl.isEmpty())
+        return ReportFileExists();
+    StartDownload();
     int code = 0;
     QString text;
     QByteArray page;

@@ -89,6 +89,10 @@ protected:
     // One GET into FileName (replaced); false with the client's error in
     // code and text when no answer came. Bodies of any status are kept.
     bool Download(const QString &url, int &code, QString &text, QByteArray *body = nullptr);
+    // Without an address: whether FileName is there (else the error says so).
+    bool ReportFileExists();
+    // The connecting text, and FileName made empty.
+    void StartDownload();
 
     TfrmImportProgress *ImportForm;
     std::unique_ptr<TinternalConnection> Connection;

@@ -10,7 +10,6 @@
 #include "platform/ui/MessageDlg.h"
 #include "qsl/QslDownloadWindow.h"
 #include "qsl/QslImportThread.h"
-#include "qsl/frmImportProgress.h"
 
 #include <QCoreApplication>
 #include <QShowEvent>
@@ -110,26 +109,6 @@ void TfrmImportLoTWWeb::btnDownloadClick()
     EnableControls(false);
     const std::shared_ptr<void> enableAgain(nullptr, [this](void *) { EnableControls(true); });
     QslDownload::AddLine(ui->mStat, QStringLiteral("Downloading from LoTW and importing ..."));
-    bool done = false;
-    QString error;
-    QStringList newQsos;
-    {
-        TfrmImportProgress job(this);
-        job.FileName = file;
-        job.LotwReportUrl = address;
-        job.ImportType = 3;
-        job.LotwShowNew = ui->chkShowNew->isChecked();
-        job.LotwDone = false;
-        job.exec();
-        done = job.LotwDone;
-        error = job.LotwError;
-        if (done)
-            newQsos = job.LotwNewQsos;
-    }
-    if (done && ui->chkChangeDate->isChecked()) {
-        const QString yesterday = QslDownload::Yesterday();
-        ui->edtDateFrom->setText(yesterday);
-        ConfigIni->WriteString(cSection, QStringLiteral("DateFrom"), yesterday);
-    }
-    QslDownload::AddOutcome(ui->mStat, done, error, ui->chkShowNew->isChecked(), QStringLiteral("LoTW"), newQsos);
+    QslDownload::RunReportJob(this, ui->mStat, ui->edtDateFrom, ui->chkChangeDate->isChecked(),
+                              ui->chkShowNew->isChecked(), 3, file, address, cSection);
 }

@@ -9,7 +9,6 @@
 #include "platform/ui/MessageDlg.h"
 #include "qsl/QslDownloadWindow.h"
 #include "qsl/QslImportThread.h"
-#include "qsl/frmImportProgress.h"
 
 #include <QCoreApplication>
 #include <QShowEvent>
@@ -102,26 +101,6 @@ void TfrmeQSLDownload::btnDownloadClick()
     EnableControls(false);
     const std::shared_ptr<void> enableAgain(nullptr, [this](void *) { EnableControls(true); });
     QslDownload::AddLine(ui->mStat, QStringLiteral("Downloading from eQSL and importing ..."));
-    bool done = false;
-    QString error;
-    QStringList newQsos;
-    {
-        TfrmImportProgress job(this);
-        job.FileName = file;
-        job.EqslInboxUrl = address;
-        job.ImportType = 7;
-        job.EqslShowNew = ui->chkShowNew->isChecked();
-        job.EqslDone = false;
-        job.exec();
-        done = job.EqslDone;
-        error = job.EqslError;
-        if (done)
-            newQsos = job.EqslNewQsos;
-    }
-    if (done && ui->chkChangeDate->isChecked()) {
-        const QString yesterday = QslDownload::Yesterday();
-        ui->edtDateFrom->setText(yesterday);
-        ConfigIni->WriteString(cSection, QStringLiteral("DateFrom"), yesterday);
-    }
-    QslDownload::AddOutcome(ui->mStat, done, error, ui->chkShowNew->isChecked(), QStringLiteral("eQSL"), newQsos);
+    QslDownload::RunReportJob(this, ui->mStat, ui->edtDateFrom, ui->chkChangeDate->isChecked(),
+                              ui->chkShowNew->isChecked(), 7, file, address, cSection);
 }

@@ -170,6 +170,8 @@ bool TQslImportThread::Download(const QString &url, int &code, QString &text, QB
     THttpClient http;
     TdmUtils::ApplyProxySettings(http);
     http.MimeType = QStringLiteral("text/xml");
+    // A report of every confirmation of a big log passes the usual limit.
+    http.MaxBytes = 512 * 1024 * 1024;
     http.OnBodyBytes = [this](qint64 bytes) { HttpProgress(bytes); };
     if (!http.HttpMethod(QStringLiteral("GET"), url)) {
         code = http.ResultCode;

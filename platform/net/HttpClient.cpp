@@ -26,15 +26,16 @@ struct TReceive
     qint64 bodyBytes = 0;
     qint64 headerBytes = 0; // of every answer, "100 Continue" included
     bool tooLarge = false;
+    qint64 maxBytes = THttpClient::MaxAnswerBytes;
     const std::function<void(qint64)> *onBodyBytes = nullptr;
 };
 
 // False once the body or the headers pass the cap: returning less than was
 // offered makes curl stop the transfer.
-bool Count(TReceive *r, qint64 &counter, size_t bytes)
+bool Count(TReceive *r, qint64 &counter, size_t bytes, qint64 limit)
 {
     counter += qint64(bytes);
-    if (counter > THttpClient::MaxAnswerBytes)
+    if (counter > limit)
         r->tooLarge = true;
     return !r->tooLarge;
 }
@@ -42,7 +43,7 @@ bool Count(TReceive *r, qint64 &counter, size_t bytes)
 size_t WriteBody(char *data, size_t size, size_t n, void *target)
 {
     auto *r = static_cast<TReceive *>(target);
-    if (!Count(r, r->bodyBytes, size * n))
+    if (!Count(r, r->bodyBytes, size * n, r->maxBytes))
         return 0;
     r->body->append(data, qsizetype(size * n));
     if (r->onBodyBytes && *r->onBodyBytes)
@@ -58,7 +59,7 @@ bool HasLineBreak(const QByteArray &text)
 size_t WriteHeader(char *data, size_t size, size_t n, void *target)
 {
     auto *r = static_cast<TReceive *>(target);
-    if (!Count(r, r->headerBytes, size * n))
+    if (!Count(r, r->headerBytes, size * n, THttpClient::MaxAnswerBytes))
         return 0;
     QByteArray line(data, qsizetype(size * n));
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -212,6 +213,7 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
 
     TReceive receive{&ResponseBody, &ResponseHeaders, &ResultString};
     receive.onBodyBytes = &OnBodyBytes;
+    receive.maxBytes = MaxBytes;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &receive);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WriteHeader);
@@ -223,7 +225,7 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         ResponseHeaders.clear();
         ResponseBody.clear();
         ResultString = receive.tooLarge
-                           ? QStringLiteral("the answer is larger than %1 MiB").arg(MaxAnswerBytes / (1024 * 1024))
+                           ? QStringLiteral("the answer is larger than %1 MiB").arg(MaxBytes / (1024 * 1024))
                            : QString::fromUtf8(error[0] ? error : curl_easy_strerror(code)).trimmed();
         return false;
     }

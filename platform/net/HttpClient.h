@@ -9,7 +9,7 @@
 // http and https URLs are accepted; the proxy is exactly what the fields
 // say (environment variables such as http_proxy are ignored); a request
 // header holding CR or LF is never sent; an answer larger than
-// MaxAnswerBytes is dropped and the request fails.
+// MaxBytes (MaxAnswerBytes unless set) is dropped and the request fails.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -25,6 +25,9 @@ public:
     static constexpr const char *DefaultUserAgent = "Mozilla/4.0 (X11; Linux x86_64)";
     // Far above any service answer; a server that sends more is not one.
     static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
+    // The limit of this client's answers; report downloads of a whole log
+    // may need more.
+    qint64 MaxBytes = MaxAnswerBytes;
 
     THttpClient();
     THttpClient(const THttpClient &) = delete;

@@ -6,15 +6,47 @@
 #include "platform/ui/MessageDlg.h"
 #include "qsl/frmImportProgress.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
 
 namespace QslDownload {
+
+void ConnectControls(QDialog *window, QPushButton *download, QPushButton *preferences, QPushButton *close,
+                     QCheckBox *changeDate, const QString &section, const std::function<void()> &onDownload,
+                     const std::function<void()> &onPreferences)
+{
+    QObject::connect(download, &QPushButton::clicked, window, [window, onDownload] { RunGuarded(window, onDownload); });
+    QObject::connect(preferences, &QPushButton::clicked, window,
+                     [window, onPreferences] { RunGuarded(window, onPreferences); });
+    QObject::connect(close, &QPushButton::clicked, window, &QDialog::reject);
+    QObject::connect(changeDate, &QCheckBox::toggled, window, [section](bool on) {
+        ConfigIni->WriteBool(section, QStringLiteral("ChangeDate"), on);
+    });
+}
+
+bool CheckDateAndAccount(QPlainTextEdit *memo, QLineEdit *dateFrom, const QString &name, const QString &password)
+{
+    memo->clear();
+    QCoreApplication::processEvents();
+    if (!dmUtils->IsDateValid(dateFrom->text())) {
+        AddLine(memo, QStringLiteral("Please insert correct date (YYYY-MM-DD)!"));
+        dateFrom->setFocus();
+        return false;
+    }
+    if (name.isEmpty() || password.isEmpty()) {
+        AddLine(memo, QStringLiteral("User name or password is not set!"));
+        return false;
+    }
+    return true;
+}
 
 void AddLine(QPlainTextEdit *memo, const QString &line)
 {

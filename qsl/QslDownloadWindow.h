@@ -6,12 +6,24 @@
 
 #include <functional>
 
+class QCheckBox;
+class QDialog;
 class QLineEdit;
+class QPushButton;
 class QPlainTextEdit;
 class QWidget;
 
 namespace QslDownload {
 
+// The buttons of a download window: download and preferences through
+// their handlers, close as cancel; the date-change box into [section]
+// ChangeDate.
+void ConnectControls(QDialog *window, QPushButton *download, QPushButton *preferences, QPushButton *close,
+                     QCheckBox *changeDate, const QString &section, const std::function<void()> &onDownload,
+                     const std::function<void()> &onPreferences);
+// Clears the memo; then false, with the reason in the memo, for a date
+// that is not "YYYY-MM-DD" (focused) or an empty name or password.
+bool CheckDateAndAccount(QPlainTextEdit *memo, QLineEdit *dateFrom, const QString &name, const QString &password);
 // One line at the end of the memo, the caret and view kept at the end.
 void AddLine(QPlainTextEdit *memo, const QString &line);
 // folder (below the home folder, made when missing) + local now

@@ -11,7 +11,6 @@
 #include "qsl/QslDownloadWindow.h"
 #include "qsl/QslImportThread.h"
 
-#include <QCoreApplication>
 #include <QShowEvent>
 
 namespace {
@@ -21,15 +20,10 @@ const QString cSection = QStringLiteral("LoTWImp");
 TfrmImportLoTWWeb::TfrmImportLoTWWeb(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmImportLoTWWeb>())
 {
     ui->setupUi(this);
-    connect(ui->btnDownload, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnDownloadClick(); }); });
-    connect(ui->btnPreferences, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { btnPreferencesClick(); }); });
-    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    QslDownload::ConnectControls(this, ui->btnDownload, ui->btnPreferences, ui->btnClose, ui->chkChangeDate, cSection,
+                                 [this] { btnDownloadClick(); }, [this] { btnPreferencesClick(); });
     connect(ui->cbImports, &QCheckBox::toggled, this, [](bool on) {
         ConfigIni->WriteBool(cSection, QStringLiteral("Import"), on);
-    });
-    connect(ui->chkChangeDate, &QCheckBox::toggled, this, [](bool on) {
-        ConfigIni->WriteBool(cSection, QStringLiteral("ChangeDate"), on);
     });
 }
 
@@ -74,21 +68,13 @@ void TfrmImportLoTWWeb::EnableControls(bool on)
 
 void TfrmImportLoTWWeb::btnDownloadClick()
 {
-    ui->mStat->clear();
-    QCoreApplication::processEvents();
     const QString date = ui->edtDateFrom->text();
-    if (!dmUtils->IsDateValid(date)) {
-        QslDownload::AddLine(ui->mStat, QStringLiteral("Please insert correct date (YYYY-MM-DD)!"));
-        ui->edtDateFrom->setFocus();
-        return;
-    }
-    const QString login = TdmUtils::UrlEncode(ConfigIni->ReadString(QStringLiteral("LoTW"), QStringLiteral("LoTWName"), QString()));
+    const QString login =
+        TdmUtils::UrlEncode(ConfigIni->ReadString(QStringLiteral("LoTW"), QStringLiteral("LoTWName"), QString()));
     const QString password = TdmUtils::UrlEncode(
         UnprotectText(ConfigIni->ReadString(QStringLiteral("LoTW"), QStringLiteral("LoTWPass"), QString())));
-    if (login.isEmpty() || password.isEmpty()) {
-        QslDownload::AddLine(ui->mStat, QStringLiteral("User name or password is not set!"));
+    if (!QslDownload::CheckDateAndAccount(ui->mStat, ui->edtDateFrom, login, password))
         return;
-    }
     const QString call = ui->edtCall->text();
     ConfigIni->WriteString(cSection, QStringLiteral("Call"), call);
     ConfigIni->WriteString(cSection, QStringLiteral("DateFrom"), date);

@@ -10,7 +10,6 @@
 #include "qsl/QslDownloadWindow.h"
 #include "qsl/QslImportThread.h"
 
-#include <QCoreApplication>
 #include <QShowEvent>
 
 namespace {
@@ -20,13 +19,8 @@ const QString cSection = QStringLiteral("eQSLImp");
 TfrmeQSLDownload::TfrmeQSLDownload(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmeQSLDownload>())
 {
     ui->setupUi(this);
-    connect(ui->btnDownload, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnDownloadClick(); }); });
-    connect(ui->btnPreferences, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { btnPreferencesClick(); }); });
-    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->chkChangeDate, &QCheckBox::toggled, this, [](bool on) {
-        ConfigIni->WriteBool(cSection, QStringLiteral("ChangeDate"), on);
-    });
+    QslDownload::ConnectControls(this, ui->btnDownload, ui->btnPreferences, ui->btnClose, ui->chkChangeDate, cSection,
+                                 [this] { btnDownloadClick(); }, [this] { btnPreferencesClick(); });
 }
 
 TfrmeQSLDownload::~TfrmeQSLDownload() = default;
@@ -70,21 +64,12 @@ void TfrmeQSLDownload::EnableControls(bool on)
 
 void TfrmeQSLDownload::btnDownloadClick()
 {
-    ui->mStat->clear();
-    QCoreApplication::processEvents();
     const QString date = ui->edtDateFrom->text();
-    if (!dmUtils->IsDateValid(date)) {
-        QslDownload::AddLine(ui->mStat, QStringLiteral("Please insert correct date (YYYY-MM-DD)!"));
-        ui->edtDateFrom->setFocus();
-        return;
-    }
     const QString name = ConfigIni->ReadString(QStringLiteral("LoTW"), QStringLiteral("eQSLName"), QString());
     const QString password =
         UnprotectText(ConfigIni->ReadString(QStringLiteral("LoTW"), QStringLiteral("eQSLPass"), QString()));
-    if (name.isEmpty() || password.isEmpty()) {
-        QslDownload::AddLine(ui->mStat, QStringLiteral("User name or password is not set!"));
+    if (!QslDownload::CheckDateAndAccount(ui->mStat, ui->edtDateFrom, name, password))
         return;
-    }
     ConfigIni->WriteString(cSection, QStringLiteral("DateFrom"), date);
     ConfigIni->WriteBool(cSection, QStringLiteral("ShowNewQSOs"), ui->chkShowNew->isChecked());
 

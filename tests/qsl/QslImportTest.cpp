@@ -1,6 +1,7 @@
 #include "tests/qsl/QslImportFixture.h"
 
 #include "exchange/frmAdifImport.h"
+#include "platform/HavrikError.h"
 
 #include <QMetaObject>
 
@@ -207,6 +208,55 @@ TEST_P(TQslReportTest, ReportWithoutHeaderImportsNothing)
     RunJob(3, Dm->HomeDir + S("missing.adi"));
     EXPECT_FALSE(Window->LotwDone);
     EXPECT_EQ(Window->LotwError, S("File does not exist: ") + Dm->HomeDir + S("missing.adi"));
+}
+
+// The journal must not send confirmations to the online logs when the
+// option says so; the triggers are back afterwards, also after a failure.
+TEST_P(TQslReportTest, IgnoredConfirmationsAreNotJournaledAndTheTriggersComeBack)
+{
+    ConfigIni->WriteBool(S("OnlineLog"), S("ZoUp"), true);
+    ConfigIni->WriteBool(S("OnlineLog"), S("IgnoreLoTWeQSL"), true);
+    Quiet([] { dmLogUpload->EnableOnlineLogSupport(true); });
+    Qso(S("OK1AA"), S("2024-01-02"), S("10:00"), S("20M"), S("CW"));
+    const QString journal = S("SELECT cmd FROM log_changes ORDER BY id");
+    const QStringList before = Rows(journal);
+    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW")));
+    EXPECT_TRUE(Window->LotwDone);
+    EXPECT_EQ(Rows(journal), before);
+    Quiet([&] { EXPECT_TRUE(Dm->OnlineLogTriggersExist()); });
+    // Without the option the confirmation is a change like any other.
+    ConfigIni->WriteBool(S("OnlineLog"), S("IgnoreLoTWeQSL"), false);
+    Exec(S("UPDATE havrik_main SET lotw_qslr = ''"));
+    const QStringList edited = Rows(journal);
+    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW")));
+    EXPECT_EQ(Rows(journal).size(), edited.size() + 1);
+}
+
+// A failure half-way keeps the batches already committed, loses only the
+// open one, says why, and the window still closes.
+TEST_P(TQslReportTest, AFailureInTheSecondBatchKeepsTheFirst)
+{
+    ConfigIni->WriteBool(S("OnlineLog"), S("ZoUp"), true);
+    ConfigIni->WriteBool(S("OnlineLog"), S("IgnoreLoTWeQSL"), true);
+    Quiet([] { dmLogUpload->EnableOnlineLogSupport(true); });
+    QStringList values;
+    QByteArray report = LotwHeader();
+    for (int i = 0; i < 600; ++i) {
+        const QString call = S("OK%1AB").arg(i);
+        values << S("('%1','2024-02-01','12:00','20M','CW',14.01)").arg(call);
+        report += LotwRecord(call.toLatin1(), "20240201", "1200", "20M", "CW");
+    }
+    Exec(S("INSERT INTO havrik_main (callsign,qsodate,time_on,band,mode,freq) VALUES ") + values.join(u','));
+    TQslImportThread::BeforeMatchBatch = [](int batch) {
+        if (batch == 2)
+            throw EHavrikError(S("disk full"));
+    };
+    RunJob(3, WriteReport(report));
+    EXPECT_FALSE(Window->LotwDone);
+    EXPECT_EQ(Window->LotwError, S("disk full"));
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_EQ(Rows(S("SELECT count(*) FROM havrik_main WHERE lotw_qslr = 'L'")).value(0), S("500"));
+    Quiet([&] { EXPECT_TRUE(Dm->OnlineLogTriggersExist()); });
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TQslReportTest);

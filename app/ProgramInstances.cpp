@@ -37,6 +37,9 @@
 #include "qsl/dmLogUpload.h"
 #include "qsl/dmMembership.h"
 #include "qsl/frmLogUploadStatus.h"
+#include "qsl/frmImportLoTWWeb.h"
+#include "qsl/frmImportProgress.h"
+#include "qsl/frmeQSLDownload.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmBandMap.h"
 #include "spots/frmDXCluster.h"
@@ -50,6 +53,8 @@
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
 #include "station/frmTRXControl.h"
+
+#include <QApplication>
 
 #include <type_traits>
 
@@ -125,10 +130,13 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // Job 1 of the job window: for now the country tables on their own.
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+        // Log creation keeps the country tables on their own until job 1 is
+        // built, and the QSL-manager job comes with its own code.
+        TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
             if (job == 1)
                 ImportReferenceTables(dir);
+            else if (job != 4)
+                RunJobWindow(QApplication::activeWindow(), job, comment, dir, fileName);
         };
         return dxcc;
     });
@@ -190,6 +198,12 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         TfrmPreferences dialog(owner);
         return dialog.exec();
     };
+    // The job window and the LoTW and eQSL downloads.
+    TfrmNewQSO::RunImportProgress = [](QWidget *owner, const QString &caption, int job) {
+        RunJobWindow(owner, job, caption);
+    };
+    TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
+    TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
 }
 
 TProgramInstances::~TProgramInstances()
@@ -215,6 +229,9 @@ void TProgramInstances::Release()
     TdmData::WorkingWindow = nullptr;
     TfrmNewQSO::RunLogManager = nullptr;
     TfrmNewQSO::RunPreferences = nullptr;
+    TfrmNewQSO::RunImportProgress = nullptr;
+    TfrmImportLoTWWeb::RunPreferences = nullptr;
+    TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
     TfrmNewQSO::DisconnectFromRbn = nullptr;

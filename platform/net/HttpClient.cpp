@@ -26,14 +26,16 @@ struct TReceive
     qint64 bodyBytes = 0;
     qint64 headerBytes = 0; // of every answer, "100 Continue" included
     bool tooLarge = false;
+    qint64 maxBytes = THttpClient::MaxAnswerBytes;
+    const std::function<void(qint64)> *onBodyBytes = nullptr;
 };
 
 // False once the body or the headers pass the cap: returning less than was
 // offered makes curl stop the transfer.
-bool Count(TReceive *r, qint64 &counter, size_t bytes)
+bool Count(TReceive *r, qint64 &counter, size_t bytes, qint64 limit)
 {
     counter += qint64(bytes);
-    if (counter > THttpClient::MaxAnswerBytes)
+    if (counter > limit)
         r->tooLarge = true;
     return !r->tooLarge;
 }
@@ -41,9 +43,11 @@ bool Count(TReceive *r, qint64 &counter, size_t bytes)
 size_t WriteBody(char *data, size_t size, size_t n, void *target)
 {
     auto *r = static_cast<TReceive *>(target);
-    if (!Count(r, r->bodyBytes, size * n))
+    if (!Count(r, r->bodyBytes, size * n, r->maxBytes))
         return 0;
     r->body->append(data, qsizetype(size * n));
+    if (r->onBodyBytes && *r->onBodyBytes)
+        (*r->onBodyBytes)(qint64(size * n));
     return size * n;
 }
 
@@ -55,7 +59,7 @@ bool HasLineBreak(const QByteArray &text)
 size_t WriteHeader(char *data, size_t size, size_t n, void *target)
 {
     auto *r = static_cast<TReceive *>(target);
-    if (!Count(r, r->headerBytes, size * n))
+    if (!Count(r, r->headerBytes, size * n, THttpClient::MaxAnswerBytes))
         return 0;
     QByteArray line(data, qsizetype(size * n));
     while (line.endsWith('\n') || line.endsWith('\r'))
@@ -98,6 +102,12 @@ QString THttpClient::TestCaFile()
 {
     std::lock_guard lock(TestCaLock);
     return TestCa;
+}
+
+QString THttpClient::TlsLibraryText()
+{
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    return info && info->ssl_version ? QString::fromLatin1(info->ssl_version) : QString();
 }
 
 bool THttpClient::HttpMethod(const QString &method, const QString &url)
@@ -204,6 +214,8 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, methodBytes.constData());
 
     TReceive receive{&ResponseBody, &ResponseHeaders, &ResultString};
+    receive.onBodyBytes = &OnBodyBytes;
+    receive.maxBytes = MaxBytes;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &receive);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WriteHeader);
@@ -215,7 +227,7 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
         ResponseHeaders.clear();
         ResponseBody.clear();
         ResultString = receive.tooLarge
-                           ? QStringLiteral("the answer is larger than %1 MiB").arg(MaxAnswerBytes / (1024 * 1024))
+                           ? QStringLiteral("the answer is larger than %1 MiB").arg(MaxBytes / (1024 * 1024))
                            : QString::fromUtf8(error[0] ? error : curl_easy_strerror(code)).trimmed();
         return false;
     }

@@ -9,11 +9,13 @@
 // http and https URLs are accepted; the proxy is exactly what the fields
 // say (environment variables such as http_proxy are ignored); a request
 // header holding CR or LF is never sent; an answer larger than
-// MaxAnswerBytes is dropped and the request fails.
+// MaxBytes (MaxAnswerBytes unless set) is dropped and the request fails.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <functional>
 
 class THttpClient
 {
@@ -23,6 +25,9 @@ public:
     static constexpr const char *DefaultUserAgent = "Mozilla/4.0 (X11; Linux x86_64)";
     // Far above any service answer; a server that sends more is not one.
     static constexpr qint64 MaxAnswerBytes = 16 * 1024 * 1024;
+    // The limit of this client's answers; report downloads of a whole log
+    // may need more.
+    qint64 MaxBytes = MaxAnswerBytes;
 
     THttpClient();
     THttpClient(const THttpClient &) = delete;
@@ -49,6 +54,9 @@ public:
     int ConnectTimeout = 0;
     // Limit of the whole request, in ms; 0: none.
     int TotalTimeout = 0;
+    // Called on the request's thread with the size of every piece of the
+    // body as it arrives (progress displays).
+    std::function<void(qint64 bytes)> OnBodyBytes;
 
     // Sends the request and waits for the whole answer. True when an HTTP
     // answer (any status) was received.
@@ -58,6 +66,9 @@ public:
     QString ResultString;   // reason phrase of the answer, or the failure
     THeaders ResponseHeaders;
     QByteArray ResponseBody;
+
+    // The TLS library behind the requests, with its version ("OpenSSL/3.0.13").
+    static QString TlsLibraryText();
 
     // TESTS ONLY: one more certificate-authority file (PEM) trusted besides
     // the system's roots, for every client of the process; empty: none.

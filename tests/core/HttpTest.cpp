@@ -233,6 +233,24 @@ TEST_F(HttpTest, AnAnswerPastTheCapFails)
     EXPECT_EQ(answer, "(500):the answer is larger than 16 MiB");
 }
 
+TEST_F(HttpTest, AClientsOwnCapAllowsMoreAndTheBodyIsCountedAsItArrives)
+{
+    const qint64 size = THttpClient::MaxAnswerBytes + 1;
+    TLocalHttpServer http([&](const TRequest &) { return TResponse{200, {}, QByteArray(size, 'a')}; });
+    THttpClient client;
+    client.MaxBytes = size;
+    qint64 counted = 0;
+    int pieces = 0;
+    client.OnBodyBytes = [&](qint64 bytes) {
+        counted += bytes;
+        ++pieces;
+    };
+    EXPECT_TRUE(client.HttpMethod("GET", http.BaseUrl() + "/big")) << client.ResultString.toStdString();
+    EXPECT_EQ(client.ResponseBody.size(), size);
+    EXPECT_EQ(counted, size);
+    EXPECT_GT(pieces, 1);
+}
+
 TEST_F(HttpTest, GetTextTrimsAndIgnoresTheStatus)
 {
     TLocalHttpServer http;

@@ -151,7 +151,7 @@ TEST(CWDaemonNamespace, DISABLED_InsideNamespace)
         keyer.SetSpeed(30);
         keyer.Socket->writeDatagram(cEsc + "hdone", QHostAddress::LocalHost, 6789);
         keyer.SendText(QStringLiteral("e"));
-        QTest::qWaitFor([&] { return keyer.Socket->hasPendingDatagrams(); }, 1000);
+        (void)QTest::qWaitFor([&] { return keyer.Socket->hasPendingDatagrams(); }, 1000);
         while (keyer.Socket->hasPendingDatagrams())
             reply = keyer.Socket->receiveDatagram().data();
     }

@@ -193,7 +193,7 @@ TEST_F(CWHamLibFakeTest, LetterModeSpeedStepsAndBuffer)
         keyer->SendText(QString::fromLatin1(c.text));
         // Speed commands are not waited for.
         const qsizetype count = QString::fromLatin1(c.lines).split(QLatin1Char('|')).size();
-        QTest::qWaitFor([&] { return LinesFrom(before).size() >= count; });
+        (void)QTest::qWaitFor([&] { return LinesFrom(before).size() >= count; });
         EXPECT_EQ(Joined(LinesFrom(before)), c.lines);
         EXPECT_EQ(keyer->GetSpeed(), c.speedAfter);
         keyer.reset();

@@ -99,10 +99,12 @@ TEST_F(CWKeyerFactoryTest, KeyerTypeGivesItsClassMenuAndSpeed)
         EXPECT_EQ(keyer == nullptr, *c.className == 0);
         EXPECT_EQ(HexMenuEnabled(), c.hexMenu);
         EXPECT_EQ(Panel4(), QString::fromLatin1(c.panel));
-        if (keyer)
+        if (keyer) {
             EXPECT_EQ(keyer->GetSpeed(), QString::fromLatin1(c.panel).chopped(3).toInt());
-        if (c.type == 3)
+        }
+        if (c.type == 3) {
             EXPECT_EQ(keyer->PortSpeed, 57600);
+        }
         if (c.type == 4) { // the rig's daemon, not the keyer section
             EXPECT_EQ(keyer->Port, QStringLiteral("4599"));
             EXPECT_EQ(keyer->Device, QStringLiteral("127.0.0.1"));

@@ -130,7 +130,7 @@ QList<QByteArray> TUdpRecorder::Settled()
     static const QByteArray marker("--settled--");
     QUdpSocket sender;
     sender.writeDatagram(marker, QHostAddress::LocalHost, Port());
-    QTest::qWaitFor([&] { return !datagrams_.isEmpty() && datagrams_.last() == marker; }, 5000);
+    (void)QTest::qWaitFor([&] { return !datagrams_.isEmpty() && datagrams_.last() == marker; }, 5000);
     if (!datagrams_.isEmpty() && datagrams_.last() == marker)
         datagrams_.removeLast();
     return datagrams_;

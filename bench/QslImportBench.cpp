@@ -1,0 +1,83 @@
+// The LoTW report import: a generated 10,000-record report matched against
+// a generated 200,000-QSO SQLite log in the job window, every record
+// meeting a QSO not yet confirmed.
+#include "bench/BenchDataSide.h"
+#include "bench/BenchWindowsMain.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLTransaction.h"
+#include "qsl/frmImportProgress.h"
+#include "tests/exchange/GeneratedLog.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int cQsos = 200000;
+constexpr int cRecords = 10000;
+
+QByteArray Field(const char *tag, const QString &value)
+{
+    const QByteArray v = value.toUtf8();
+    return "<" + QByteArray(tag) + ":" + QByteArray::number(v.size()) + ">" + v + "\n";
+}
+
+QByteArray GeneratedReport()
+{
+    QByteArray out = "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<eoh>\n";
+    for (int k = 0; k < cRecords; ++k) {
+        const TGeneratedQso q = GeneratedQso(k * (cQsos / cRecords));
+        out += Field("APP_LoTW_OWNCALL", QStringLiteral("OK1XYZ")) + Field("CALL", q.Call) + Field("BAND", q.Band)
+               + Field("MODE", q.Mode) + Field("QSO_DATE", QString(q.Date).remove(QLatin1Char('-')))
+               + Field("TIME_ON", QString(q.TimeOn).remove(QLatin1Char(':')) + QStringLiteral("00"))
+               + Field("QSL_RCVD", QStringLiteral("Y")) + Field("QSLRDATE", QStringLiteral("20250110"))
+               + Field("CQZ", QStringLiteral("15")) + Field("ITUZ", QStringLiteral("28")) + "<eor>\n\n";
+    }
+    return out;
+}
+
+void BM_LotwReportImport(benchmark::State &state)
+{
+    TBenchDataSide side;
+    side.Dm->PrepareCommonDatabase();
+    side.Dm->OpenLog(1);
+    {
+        TSQLTransaction t;
+        t.SetDatabase(side.Dm->MainCon);
+        t.StartTransaction();
+        InsertGeneratedQsos(side.Dm->MainCon, &t, cQsos);
+        t.Commit();
+    }
+    side.Utils->LoadModeConversionFiles(true);
+    const QString path = side.Dir.filePath(QStringLiteral("lotw.adi"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write(GeneratedReport());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        side.Dm->MainCon->ExecuteDirect(QStringLiteral("UPDATE havrik_main SET lotw_qslr = ''"));
+        TfrmImportProgress window;
+        window.ImportType = 3;
+        window.FileName = path;
+        window.LotwShowNew = true;
+        state.ResumeTiming();
+        window.exec();
+        if (!window.LotwDone || window.LotwNewQsos.size() != cRecords) {
+            state.SkipWithError("not every record was matched");
+            break;
+        }
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(double(cRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+// The GUI thread waits in the window while the worker imports: wall-clock time.
+BENCHMARK(BM_LotwReportImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunWindowBenchmarks(argc, argv, mrNo);
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The LoTW and eQSL confirmation report imports: a worker thread made by
+// the job window downloads the report, matches its records against the log
+// in batches of 500 on a connection of its own and marks the matching QSOs
+// confirmed. Records that match nothing go to an error file that can be
+// imported again. Everything that touches the window, a message box, the
+// upload triggers or the band table runs on the GUI thread through
+// blocking calls.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFile;
+class TfrmImportProgress;
+
+// The services' addresses, each the default of its setting: [LoTW]
+// LoTWReportAddr, eQSLStartAddr and eQSLDnlAddr.
+inline constexpr char cDefaultLotwReportAddr[] = "https://lotw.arrl.org/lotwuser/lotwreport.adi";
+inline constexpr char cDefaultEqslStartAddr[] = "https://www.eqsl.cc/qslcard/DownloadInBox.cfm";
+inline constexpr char cDefaultEqslDnlAddr[] = "https://www.eqsl.cc/downloadedfiles/";
+class TinternalConnection;
+
+struct TQslRec
+{
+    QString Call, Band, Mode, AdifMode, AdifSubmode, QsoDate, TimeOn, QslRcvd, QslRDate, Cqz, Ituz, Iota, Grid,
+        State, County, ErrorText;
+    int TimeFrom = 0;
+    int TimeTo = 0;
+};
+
+struct TQslCand
+{
+    QString Callsign, QsoDate, Band, TimeOn, Mode, QslMark, Loc, State, County, Id;
+};
+
+// Minute of the day of a log time "HH:MM"; -1 when shorter than five
+// characters or when the hour is no number (bad minutes count 0).
+int CandidateMinute(const QString &timeOn);
+// Whether a log QSO meets a prepared report record.
+bool CandidateMatches(const TQslCand &cand, const TQslRec &rec);
+// The report's time "HHMM[SS]" as hours, minutes and minute of the day.
+int ReportMinute(const QString &timeOn);
+
+class TQslImportThread : public QThread
+{
+    Q_OBJECT
+public:
+    static constexpr int cBatchSize = 500;
+
+    explicit TQslImportThread(TfrmImportProgress *window);
+    ~TQslImportThread() override;
+
+    virtual QString GetServiceName() const = 0;
+    virtual QString GetErrorFileName() const = 0;
+    virtual QString GetServiceLetter() const = 0;
+    virtual void LoadOptions() = 0;
+    virtual void PrepareRecord(TQslRec &rec);
+    virtual void SetTimeWindow(TQslRec &rec) const = 0;
+    virtual QString GetMatchSql(const QString &keys) const = 0;
+    virtual QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const = 0;
+    virtual QStringList *GetNewQsoList() = 0;
+    virtual void SetImportDone() = 0;
+    virtual void ReportInvalidHeader() = 0;
+    virtual bool DownloadReport() = 0;
+    // Where a failure before or during the import is told to the caller.
+    virtual QString &ErrorField() = 0;
+
+    // Test hook: runs on this thread before every batch is matched.
+    static inline std::function<void(int batchNumber)> BeforeMatchBatch;
+
+protected:
+    void run() override;
+    virtual void Execute();
+    void ImportConfirmationReport();
+    void MatchBatch(std::vector<TQslRec> &records, int count, int &notFound, QStringList &errors);
+
+    // Runs work on the GUI thread and waits for it; what it throws is
+    // raised again here.
+    void Synchronize(const std::function<void()> &work);
+    void ShowStatus();
+    void ShowCount();
+    // The download's progress text, at most once per 65536 bytes.
+    void HttpProgress(qint64 bytes);
+    // One GET into FileName (replaced); false with the client's error in
+    // code and text when no answer came. Bodies of any status are kept.
+    bool Download(const QString &url, int &code, QString &text, QByteArray *body = nullptr);
+    // Without an address: whether FileName is there (else the error says so).
+    bool ReportFileExists();
+    // The connecting text, and FileName made empty.
+    void StartDownload();
+
+    TfrmImportProgress *ImportForm;
+    std::unique_ptr<TinternalConnection> Connection;
+    QString StatusText;
+    int NotFoundCount = 0;
+    qint64 BytesRead = 0;
+    qint64 BytesReported = 0;
+};
+
+class TLoTWImportThread : public TQslImportThread
+{
+    Q_OBJECT
+public:
+    using TQslImportThread::TQslImportThread;
+
+    QString GetServiceName() const override { return QStringLiteral("LoTW"); }
+    QString GetErrorFileName() const override { return QStringLiteral("errors_LoTW.adi"); }
+    QString GetServiceLetter() const override { return QStringLiteral("L"); }
+    void LoadOptions() override;
+    void PrepareRecord(TQslRec &rec) override;
+    void SetTimeWindow(TQslRec &rec) const override;
+    QString GetMatchSql(const QString &keys) const override;
+    QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const override;
+    QStringList *GetNewQsoList() override;
+    void SetImportDone() override;
+    void ReportInvalidHeader() override;
+    bool DownloadReport() override;
+    QString &ErrorField() override;
+
+    bool ImportStationInfo = true;
+
+private:
+    void MapBand();
+
+    QHash<QString, QString> BandCache;
+    QString BandToMap;
+    QString MappedBand;
+};
+
+class TeQSLImportThread : public TQslImportThread
+{
+    Q_OBJECT
+public:
+    using TQslImportThread::TQslImportThread;
+
+    QString GetServiceName() const override { return QStringLiteral("eQSL"); }
+    QString GetErrorFileName() const override { return QStringLiteral("errors_eQSL.adi"); }
+    QString GetServiceLetter() const override { return QStringLiteral("E"); }
+    void LoadOptions() override;
+    void SetTimeWindow(TQslRec &rec) const override;
+    QString GetMatchSql(const QString &keys) const override;
+    QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const override;
+    QStringList *GetNewQsoList() override;
+    void SetImportDone() override;
+    void ReportInvalidHeader() override;
+    bool DownloadReport() override;
+    QString &ErrorField() override;
+
+    QString ReceivedDate;
+};
+
+// The eQSL inbox page's report file name: of the lines that hold ".adi\">",
+// the last one's link, cut after that ".adi" and stripped of its folders.
+QString EqslReportFileName(const QStringList &pageLines);

@@ -1,0 +1,306 @@
+#include "qsl/frmImportProgress.h"
+#include "ui_frmImportProgress.h"
+
+#include "core/ConsoleLog.h"
+#include "core/dmUtils.h"
+#include "data/dmData.h"
+#include "exchange/AdifTag.h"
+#include "exchange/frmAdifImport.h"
+#include "platform/ui/MessageDlg.h"
+#include "qsl/QslImportThread.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QFile>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+// The first occurrence of what, in any letter case, replaced by by.
+void ReplaceFirstNoCase(QString &text, const QString &what, const QString &by)
+{
+    const qsizetype i = text.indexOf(what, 0, Qt::CaseInsensitive);
+    if (i >= 0)
+        text.replace(i, what.size(), by);
+}
+
+} // namespace
+
+void RunJobWindow(QWidget *owner, int job, const QString &title, const QString &dir, const QString &fileName)
+{
+    QString error;
+    {
+        TfrmImportProgress window(owner);
+        window.ImportType = job;
+        window.SourceDir = dir;
+        window.FileName = fileName;
+        if (!title.isEmpty())
+            window.SetJobTitle(title);
+        window.exec();
+        if (job == 3 && !window.LotwDone)
+            error = window.LotwError;
+        else if (job == 7 && !window.EqslDone)
+            error = window.EqslError;
+    }
+    if (!error.isEmpty())
+        MessageDlg(QStringLiteral("Error ..."), error, mtError, mbOK, owner);
+}
+
+void TfrmImportProgress::SetJobTitle(const QString &title)
+{
+    setWindowTitle(title);
+    ui->lblComment->setText(title);
+}
+
+bool TfrmImportProgress::DebugModeForLevel(int level)
+{
+    return level >= 1 || (level < 0 && ((-level) & 2) != 0);
+}
+
+TfrmImportProgress::TfrmImportProgress(QWidget *owner)
+    : QDialog(owner), ui(std::make_unique<Ui::TfrmImportProgress>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    tmrImport = new QTimer(this);
+    tmrImport->setObjectName(QStringLiteral("tmrImport"));
+    tmrImport->setInterval(1000);
+    connect(tmrImport, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrImportTimer(); }); });
+    DownloadedBytes = 0;
+    FDebugMode = DebugModeForLevel(dmData ? dmData->DebugLevel : 0);
+}
+
+TfrmImportProgress::~TfrmImportProgress()
+{
+    if (Thread)
+        Thread->wait();
+}
+
+void TfrmImportProgress::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    RunGuarded(this, [this] { FormShow(); });
+    // Activation is not dependable on every platform: the job starts once
+    // the window is on screen, the timer being the fallback.
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded(this, [this] { FormActivate(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmImportProgress::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        RunGuarded(this, [this] { FormActivate(); });
+}
+
+void TfrmImportProgress::closeEvent(QCloseEvent *event)
+{
+    // The report thread still uses the window and its fields.
+    if (FThreadRunning) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmImportProgress::reject()
+{
+    if (!FThreadRunning)
+        QDialog::reject();
+}
+
+void TfrmImportProgress::FormShow()
+{
+    FJobStarted = false;
+    if (dmUtils)
+        dmUtils->ApplyFontSettings(this);
+    tmrImport->setInterval(1000);
+    tmrImport->start();
+}
+
+void TfrmImportProgress::tmrImportTimer()
+{
+    if (FJobStarted && (ImportType == 3 || ImportType == 7))
+        return;
+    FormActivate();
+}
+
+void TfrmImportProgress::FormActivate()
+{
+    if (FJobStarted && (ImportType == 3 || ImportType == 7))
+        return;
+    tmrImport->stop();
+    if (FJobStarted)
+        return;
+    FJobStarted = true;
+    switch (ImportType) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+        JobNotBuilt();
+        break;
+    case 3:
+    case 7:
+        if (ImportType == 3)
+            Thread = std::make_unique<TLoTWImportThread>(this);
+        else
+            Thread = std::make_unique<TeQSLImportThread>(this);
+        FThreadRunning = true;
+        Thread->start();
+        tmrImport->setInterval(100);
+        tmrImport->start();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmImportProgress::JobNotBuilt()
+{
+    ConsoleWriteLine(QStringLiteral("Job %1 of the job window is not built yet.").arg(ImportType));
+    close();
+}
+
+void TfrmImportProgress::ShowStatus(const QString &text)
+{
+    ui->pBarProg->hide();
+    ui->lblComment->setText(text);
+    repaint();
+}
+
+void TfrmImportProgress::ShowCount(const QString &text)
+{
+    ui->lblCount->setText(text);
+    repaint();
+}
+
+void TfrmImportProgress::FinishImport()
+{
+    tmrImport->stop();
+    FThreadRunning = false;
+    done(QDialog::Accepted);
+}
+
+void TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QByteArray text;
+    while (!eor && !file.atEnd()) {
+        const QByteArray line = TrimAdifBytes(file.readLine());
+        eor = line.toUpper().contains("<EOR>");
+        text += line;
+    }
+    if (!text.toUpper().contains("<EOR>"))
+        text += "<EOR>";
+    QString errorText = QString::fromUtf8(text);
+    if (FDebugMode)
+        ConsoleWriteLine(QStringLiteral("one record read: ") + errorText);
+
+    const QString upper = errorText.toUpper();
+    QString marker;
+    if (upper.contains(QLatin1String("APP_EQSL_SWL:1>Y"))) {
+        marker = QStringLiteral("<CONTEST_ID:25>SWL_was_not_found_in_log!");
+        ReplaceFirstNoCase(errorText, QStringLiteral("<QSLMSG:"), QStringLiteral("<COMMENT:"));
+        ReplaceFirstNoCase(errorText, QStringLiteral("<RST_RCVD:0>"), QStringLiteral("<RST_SENT+:3>SWL"));
+        ReplaceFirstNoCase(errorText, QStringLiteral("<RST_SENT:"), QStringLiteral("<RST_RCVD:"));
+        ReplaceFirstNoCase(errorText, QStringLiteral("<RST_SENT+:"), QStringLiteral("<RST_SENT:"));
+    } else if (upper.contains(QLatin1String("APP_LOTW"))) {
+        marker = QStringLiteral("<CONTEST_ID:25>Qso_was_not_found_in_log!");
+    } else {
+        marker = QStringLiteral("<CONTEST_ID:25>Qso_was_not_found_in_log!") + CRLF
+                 + QStringLiteral("<APP_HAVRIK_NOTE:61>RST sent/rcvd are swapped to be ready for import to your log!")
+                 + CRLF + QStringLiteral("<APP_HAVRIK_NOTE:43>You have to fix your RST_SENT after import!");
+        ReplaceFirstNoCase(errorText, QStringLiteral("<RST_RCVD:"), QStringLiteral("<RST_SENT+:"));
+        ReplaceFirstNoCase(errorText, QStringLiteral("<RST_SENT:"), QStringLiteral("<RST_RCVD:"));
+        ReplaceFirstNoCase(errorText, QStringLiteral("<RST_SENT+:"), QStringLiteral("<RST_SENT:"));
+    }
+    rec.ErrorText = QStringLiteral("<LOTW_QSL_SENT:1>Y<LOTW_QSLSDATE:8>") + today
+                    + QStringLiteral("<APP_HAVRIK_NOTE:35>This line prevents reupload to LoTW") + CRLF
+                    + QStringLiteral("<EQSL_QSL_SENT:1>Y<EQSL_QSLSDATE:8>") + today
+                    + QStringLiteral("<APP_HAVRIK_NOTE:35>This line prevents reupload to eQSL") + CRLF + marker
+                    + CRLF + errorText;
+
+    QString mode, submode;
+    QByteArray buffer = text;
+    QByteArray name, value;
+    while (!buffer.toUpper().startsWith("<EOR>") && TfrmAdifImport::GetNextAdifTag(buffer, name, value)) {
+        name = name.toUpper();
+        const QString v = QString::fromUtf8(value);
+        if (FDebugMode)
+            ConsoleWriteLine(QString::fromUtf8(name) + QStringLiteral("->") + v);
+        if (name == "EOR")
+            break;
+        if (name == "CALL")
+            rec.Call = v.toUpper();
+        else if (name == "BAND")
+            rec.Band = v.toUpper();
+        else if (name == "MODE")
+            mode = v;
+        else if (name == "SUBMODE")
+            submode = v;
+        else if (name == "QSO_DATE")
+            rec.QsoDate = v;
+        else if (name == "TIME_ON")
+            rec.TimeOn = v;
+        else if (name == "QSL_RCVD")
+            rec.QslRcvd = v.toUpper();
+        else if (name == "QSLRDATE")
+            rec.QslRDate = v;
+        else if (name == "CQZ")
+            rec.Cqz = v;
+        else if (name == "ITUZ")
+            rec.Ituz = v;
+        else if (name == "IOTA")
+            rec.Iota = v;
+        else if (name == "GRIDSQUARE")
+            rec.Grid = dmUtils && dmUtils->IsLocatorValid(v) ? dmUtils->NormalizeLocator(v) : QString();
+        else if (name == "STATE")
+            rec.State = v;
+        else if (name == "CNTY")
+            rec.County = v;
+    }
+    rec.AdifMode = mode.toUpper();
+    rec.AdifSubmode = submode.toUpper();
+    rec.Mode = dmUtils ? dmUtils->ModeToHvk(mode, submode, FDebugMode) : rec.AdifMode;
+}
+
+void TfrmImportProgress::AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec,
+                                           QStringList &errors) const
+{
+    const QString dashes(48, QLatin1Char('-'));
+    QString block = CRLF + dashes + CRLF + QStringLiteral("QSO NOT FOUND in log") + CRLF;
+    auto line = [&block](const char *label, const QString &value) {
+        block += QString::fromLatin1(label) + value + CRLF;
+    };
+    line("Call:     ", rec.Call);
+    line("Band:     ", rec.Band);
+    line("Mode:     ", rec.AdifMode);
+    line("Submode:  ", rec.AdifSubmode);
+    line("QSO_date: ", rec.QsoDate);
+    line("Time_on:  ", rec.TimeOn);
+    if (serviceLetter == QLatin1String("L")) {
+        line("QSLR:     ", rec.QslRcvd);
+        line("QSLRDate: ", rec.QslRDate);
+        line("CQZ:      ", rec.Cqz);
+        line("ITUZ:     ", rec.Ituz);
+        line("IOTA:     ", rec.Iota);
+        line("Grid:     ", rec.Grid);
+        line("State:    ", rec.State);
+        line("County:   ", rec.County);
+    }
+    block += dashes + CRLF;
+    errors << QStringLiteral("<APP_HAVRIK_ERROR:") + QString::number(block.size()) + QLatin1Char('>') + block
+                  + rec.ErrorText + CRLF + CRLF;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The job window: one modal window in which the long jobs run while the
+// operator waits. The caller fills the inputs (ImportType above all), shows
+// it modally and reads the outputs afterwards; the job starts by itself once
+// the window is shown. The LoTW and eQSL report imports (jobs 3 and 7) run
+// on a worker thread of their own; the window cannot be closed while it
+// runs, only the thread's end closes it.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class QFile;
+class QTimer;
+class TQslImportThread;
+struct TQslRec;
+
+// Runs job number job in a new modal job window of owner, with title,
+// SourceDir dir and FileName fileName; a report import that failed is
+// told in an error box.
+void RunJobWindow(QWidget *owner, int job, const QString &title, const QString &dir = QString(),
+                  const QString &fileName = QString());
+
+namespace Ui {
+class TfrmImportProgress;
+}
+
+class TfrmImportProgress : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmImportProgress(QWidget *owner = nullptr);
+    // Waits for a report thread that is still on its way out.
+    ~TfrmImportProgress() override;
+
+    // Inputs, set before the window is shown; outputs, read after it closed.
+    int ImportType = 0;
+    QString FileName;
+    QString SourceDir;
+    QString LotwReportUrl;
+    bool LotwShowNew = false;
+    bool LotwDone = false;
+    QString LotwError;
+    QStringList LotwNewQsos;
+    QString EqslInboxUrl;
+    bool EqslShowNew = false;
+    bool EqslDone = false;
+    QString EqslError;
+    QStringList EqslNewQsos;
+
+    QTimer *tmrImport = nullptr;
+
+    // The job's title, in the caption and in lblComment.
+    void SetJobTitle(const QString &title);
+
+    void FormShow();
+    // Starts the job of this showing once; later calls start nothing.
+    void FormActivate();
+    void tmrImportTimer();
+
+    bool JobStarted() const { return FJobStarted; }
+    bool DebugMode() const { return FDebugMode; }
+    // True from the start of a report thread until its FinishImport.
+    bool ReportThreadRunning() const { return FThreadRunning; }
+
+    // The report thread's steps on the window (GUI thread).
+    void ShowStatus(const QString &text);
+    void ShowCount(const QString &text);
+    void FinishImport();
+
+    // Report reading; these run on the report thread and touch nothing of
+    // the window but DebugMode. eor: the record ended with "<EOR>".
+    void ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const;
+    void AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec, QStringList &errors) const;
+
+    // The debug level's rule for console diagnostics: 1 and above, or a
+    // negative level with the bit of value 2.
+    static bool DebugModeForLevel(int level);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void reject() override;
+
+private:
+    // Jobs that come with their own code: a console line, and the window closes.
+    void JobNotBuilt();
+
+    std::unique_ptr<Ui::TfrmImportProgress> ui;
+    std::unique_ptr<TQslImportThread> Thread;
+    std::atomic<bool> FThreadRunning{false};
+    bool FJobStarted = false;
+    bool FDebugMode = false;
+    qint64 DownloadedBytes = 0;
+};

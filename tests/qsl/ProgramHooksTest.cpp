@@ -1,0 +1,60 @@
+#include "tests/logging/QsoWindowFixture.h"
+
+#include "qsl/frmImportProgress.h"
+
+#include <QLabel>
+
+namespace {
+
+// What each job window showed: its job, caption and comment.
+class TJobWindowSpy : public QObject
+{
+public:
+    TJobWindowSpy() { qApp->installEventFilter(this); }
+    ~TJobWindowSpy() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *w = qobject_cast<TfrmImportProgress *>(watched))
+                Shown << QStringLiteral("%1|%2|%3").arg(w->ImportType).arg(w->windowTitle(),
+                                                                        w->findChild<QLabel *>("lblComment")->text());
+        return false;
+    }
+    QStringList Shown;
+};
+
+class TProgramHooksTest : public TQsoWindowTest
+{
+};
+
+TEST_F(TProgramHooksTest, YesToTheCountryFileOfferRunsJobTwoInTheJobWindow)
+{
+    TJobWindowSpy spy;
+    Boxes.Answer({mrYes});
+    ::testing::internal::CaptureStdout();
+    frmNewQSO->OfferDxccUpdate();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(spy.Shown, QStringList{QStringLiteral("2|Downloading DXCC data ...|Downloading DXCC data ...")});
+    EXPECT_NE(out.find("Job 2 of the job window is not built yet."), std::string::npos) << out;
+}
+
+TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)
+{
+    Exec(QStringLiteral("INSERT INTO havrik_main (callsign,qsodate,time_on,band,mode,freq) "
+                        "VALUES ('OK1AA','2024-01-02','10:00','20M','CW',14.01)"));
+    const QString file = dmData->HomeDir + QStringLiteral("lotwreport.adi");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<eoh>\n<CALL:5>OK1AA<BAND:3>20M<MODE:2>CW<QSO_DATE:8>20240102<TIME_ON:4>1000<QSLRDATE:8>20240105"
+            "<APP_LOTW_2XQSL:1>Y<eor>\n");
+    f.close();
+    TJobWindowSpy spy;
+    const size_t boxes = Boxes.Calls().size();
+    TdmData::RunImportJob(3, QStringLiteral("Importing LoTW report ..."), QString(), file);
+    EXPECT_EQ(spy.Shown, QStringList{QStringLiteral("3|Importing LoTW report ...|Importing LoTW report ...")});
+    EXPECT_EQ(Boxes.Calls().size(), boxes);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT lotw_qslr, lotw_qslrdate FROM havrik_main")).value(0),
+              QStringLiteral("L|2024-01-05"));
+}
+
+} // namespace

@@ -39,6 +39,7 @@
 #include "qsl/frmLogUploadStatus.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmBandMap.h"
+#include "spots/frmCallAlert.h"
 #include "spots/frmDXCluster.h"
 #include "spots/frmGrayline.h"
 #include "spots/frmPropDK0WCY.h"
@@ -143,6 +144,8 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             if (frmNewQSO)
                 frmNewQSO->acPreferencesExecute();
         };
+        TfrmPreferences::RunCallAlert = [](QWidget *owner) { TfrmCallAlert::Run(owner); };
+        TfrmPreferences::ClusterLoadSettings = [cluster] { cluster->LoadSettings(); };
         return cluster;
     });
     Create(*this, d, frmQSODetails, "frmQSODetails");
@@ -220,6 +223,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::DisconnectFromRbn = nullptr;
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;
+    TfrmPreferences::RunCallAlert = nullptr;
+    TfrmPreferences::ClusterLoadSettings = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

@@ -2,6 +2,8 @@
 // events with a deadline and answering the next modal dialog of a type.
 #pragma once
 
+#include "data/SqlCursor.h"
+#include "data/dmDXCC.h"
 #include "spots/colorMemo.h"
 #include "spots/dmDXCluster.h"
 #include "tests/data/OpenDataModule.h"
@@ -40,6 +42,67 @@ protected:
         StopModules();
     }
 
+    std::unique_ptr<TdmDXCluster> Module;
+};
+
+// The data modules with the country tables, the cluster module (made before
+// the log opens, as at start-up) and a SQLite log, for the tests that judge
+// spots against the log.
+class TSpotJudgeModules : public TDataModules
+{
+protected:
+    // False after a fatal failure.
+    bool StartJudgeModules(const std::function<TdmDXCluster *()> &makeModule = [] { return new TdmDXCluster(); })
+    {
+        StartModules(cBackendSqlite);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        Dm->tmrDBPing->stop();
+        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
+        Module.reset(makeModule());
+        dmDXCluster = Module.get();
+        OpenFirstLog(cBackendSqlite);
+        return !::testing::Test::HasFatalFailure();
+    }
+    void StopJudgeModules()
+    {
+        Module.reset();
+        dmDXCluster = nullptr;
+        TdmData::RunImportJob = nullptr;
+        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
+        Quiet([&] { Dxcc.reset(); });
+        StopModules();
+    }
+    void AddQso(const char *call, int adif, const char *band, const char *freq, const char *mode, const char *qslR = "")
+    {
+        const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
+        Exec(QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif,qsl_r) VALUES "
+                            "('2026-06-01','10:00',")
+             + QStringList{t(call), QString::fromLatin1(freq), t(mode), t(band), QString::number(adif), t(qslR)}.join(
+                 QLatin1Char(','))
+             + QLatin1Char(')'));
+    }
+    // The entries of the debug log under a tag, without time and thread.
+    QStringList DebugLogLines(const QString &tag) const
+    {
+        QFile f(Config.ConfigDir() + QStringLiteral("havrik-debug.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList r;
+        for (const QString &l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const qsizetype at = l.indexOf(QStringLiteral("] ") + tag + QStringLiteral(": "));
+            if (at >= 0)
+                r << l.mid(at + tag.size() + 4);
+        }
+        return r;
+    }
+
+    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TdmDXCluster> Module;
 };
 

@@ -89,6 +89,9 @@ private:
         double b_begin = 0, b_end = 0, cw = 0, ssb = 0;
     };
     void LoadBands();
+    // Closes the query and rolls its transaction back; after an error the
+    // first error is the one that counts, so a second one is swallowed.
+    static void CloseQuietly(TSQLQuery *query, TSQLTransaction *transaction) noexcept;
     void qBandsBeforeOpen();
 
     std::vector<QString> BandNames;

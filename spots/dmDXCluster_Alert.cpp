@@ -44,13 +44,7 @@ bool TdmDXCluster::IsAlertCall(const QString &call, const QString &band, const Q
             result = (b.isEmpty() || b == band) && (m.isEmpty() || m == mode);
         }
     } catch (...) {
-        try {
-            qCallAlert->Close();
-            if (trCallAlert->Active())
-                trCallAlert->Rollback();
-        } catch (const std::exception &) {
-            // the first error is the one the caller needs
-        }
+        CloseQuietly(qCallAlert, trCallAlert);
         throw;
     }
     qCallAlert->Close();

@@ -66,13 +66,7 @@ void TdmDXCluster::DXCCInfo(quint16 adif, const QString &freq, const QString &mo
         statusText = text;
         statusNumber = 1;
     }
-    try {
-        Q->Close();
-        if (trQ->Active())
-            trQ->Rollback();
-    } catch (const std::exception &e) {
-        ConsoleWriteLine(QString::fromUtf8(e.what()));
-    }
+    CloseQuietly(Q, trQ);
 }
 
 bool TdmDXCluster::UsesEQSL(const QString &call)

@@ -120,19 +120,7 @@ protected:
                 r << text;
         return r;
     }
-    QStringList Log(const QString &tag) const
-    {
-        QFile f(Config.ConfigDir() + QStringLiteral("havrik-debug.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList r;
-        for (const QString &l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            const qsizetype at = l.indexOf(QStringLiteral("] ") + tag + QStringLiteral(": "));
-            if (at >= 0)
-                r << l.mid(at + tag.size() + 4);
-        }
-        return r;
-    }
+    QStringList Log(const QString &tag) const { return DebugLogEntries(Config.ConfigDir(), tag); }
     bool LogHas(const QString &tag, const QString &part) const
     {
         for (const QString &l : Log(tag))

@@ -45,6 +45,21 @@ protected:
     std::unique_ptr<TdmDXCluster> Module;
 };
 
+// The entries of the debug log in the folder under a tag, without time and thread.
+inline QStringList DebugLogEntries(const QString &configDir, const QString &tag)
+{
+    QFile f(configDir + QStringLiteral("havrik-debug.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList r;
+    for (const QString &l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype at = l.indexOf(QStringLiteral("] ") + tag + QStringLiteral(": "));
+        if (at >= 0)
+            r << l.mid(at + tag.size() + 4);
+    }
+    return r;
+}
+
 // The data modules with the country tables, the cluster module (made before
 // the log opens, as at start-up) and a SQLite log, for the tests that judge
 // spots against the log.
@@ -87,20 +102,7 @@ protected:
                  QLatin1Char(','))
              + QLatin1Char(')'));
     }
-    // The entries of the debug log under a tag, without time and thread.
-    QStringList DebugLogLines(const QString &tag) const
-    {
-        QFile f(Config.ConfigDir() + QStringLiteral("havrik-debug.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList r;
-        for (const QString &l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            const qsizetype at = l.indexOf(QStringLiteral("] ") + tag + QStringLiteral(": "));
-            if (at >= 0)
-                r << l.mid(at + tag.size() + 4);
-        }
-        return r;
-    }
+    QStringList DebugLogLines(const QString &tag) const { return DebugLogEntries(Config.ConfigDir(), tag); }
 
     std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TdmDXCluster> Module;

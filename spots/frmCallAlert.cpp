@@ -157,8 +157,6 @@ void TfrmCallAlert::done(int result)
 void TfrmCallAlert::FormShow()
 {
     Closed = false;
-    if (dmUtils)
-        dmUtils->LoadForm(this);
     QTableView *grid = ui->dbgrdCallAlert;
     if (grid->model() != Model) {
         Model->SetDataSet(dmData->Q2);
@@ -172,6 +170,9 @@ void TfrmCallAlert::FormShow()
                 });
     }
     RefreshList(0);
+    // Once the list is open: the stored layout names the grid's columns.
+    if (dmUtils)
+        dmUtils->LoadForm(this);
     ui->chkAllowRegExp->setChecked(ConfigIni && ConfigIni->ReadBool(AlertSection, AlertKey, false));
 }
 

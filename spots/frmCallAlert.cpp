@@ -161,13 +161,7 @@ void TfrmCallAlert::FormShow()
     if (grid->model() != Model) {
         Model->SetDataSet(dmData->Q2);
         grid->setModel(Model);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) {
-                    TSQLQuery *q = dmData->Q2;
-                    if (Syncing || !current.isValid() || !q->Active() || q->RecNo() == current.row() + 1)
-                        return;
-                    RunGuarded(this, [q, current] { q->SetRecNo(current.row() + 1); });
-                });
+        GridLink.Link(grid, dmData->Q2);
     }
     RefreshList(0);
     // Once the list is open: the stored layout names the grid's columns.
@@ -218,14 +212,7 @@ void TfrmCallAlert::RefreshList(int id)
 
 void TfrmCallAlert::SyncGridToQuery()
 {
-    TSQLQuery *q = dmData->Q2;
-    QTableView *grid = ui->dbgrdCallAlert;
-    if (!grid->selectionModel() || !q->Active() || q->IsEmpty())
-        return;
-    const int column = Model->FieldColumn(QStringLiteral("callsign"));
-    Syncing = true;
-    grid->setCurrentIndex(Model->index(int(q->RecNo()) - 1, qMax(column, 0)));
-    Syncing = false;
+    GridLink.ShowQueryRow(Model->FieldColumn(QStringLiteral("callsign")));
 }
 
 int TfrmCallAlert::CurrentId() const

@@ -2,6 +2,8 @@
 // runs on the data module's general query Q2, on the GUI thread.
 #pragma once
 
+#include "spots/QueryGridLink.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -74,6 +76,6 @@ private:
 
     std::unique_ptr<Ui::TfrmCallAlert> ui;
     TDataSetModel *Model = nullptr;
-    bool Syncing = false;
+    TQueryGridLink GridLink;
     bool Closed = false;
 };

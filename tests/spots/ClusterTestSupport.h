@@ -45,6 +45,40 @@ protected:
     std::unique_ptr<TdmDXCluster> Module;
 };
 
+// One QSO of 2026-06-01 with the fields a spot's status depends on.
+inline void InsertQso(TSQLConnection *c, const char *call, int adif, const char *band, const char *freq,
+                      const char *mode, const char *qslR = "", const char *lotw = "", const char *eqsl = "")
+{
+    const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
+    ExecStatements(c, {QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif,qsl_r,"
+                                      "lotw_qslr,eqsl_qsl_rcvd) VALUES ('2026-06-01','10:00',")
+                       + QStringList{t(call), QString::fromLatin1(freq), t(mode), t(band), QString::number(adif),
+                                     t(qslR), t(lotw), t(eqsl)}
+                             .join(QLatin1Char(','))
+                       + QLatin1Char(')')});
+}
+
+// Log 1 open on the parameter's engine with the cluster module, made before
+// the log opens as at start-up (the opening selects the log on its connection).
+class TClusterModuleTest : public TOpenDataModuleTest
+{
+protected:
+    void BeforeOpenLog() override
+    {
+        Dm->tmrDBPing->stop();
+        Dxc = std::make_unique<TdmDXCluster>();
+        dmDXCluster = Dxc.get();
+    }
+    void TearDown() override
+    {
+        Dxc.reset();
+        dmDXCluster = nullptr;
+        TOpenDataModuleTest::TearDown();
+    }
+
+    std::unique_ptr<TdmDXCluster> Dxc;
+};
+
 // The entries of the debug log in the folder under a tag, without time and thread.
 inline QStringList DebugLogEntries(const QString &configDir, const QString &tag)
 {
@@ -95,12 +129,7 @@ protected:
     }
     void AddQso(const char *call, int adif, const char *band, const char *freq, const char *mode, const char *qslR = "")
     {
-        const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
-        Exec(QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif,qsl_r) VALUES "
-                            "('2026-06-01','10:00',")
-             + QStringList{t(call), QString::fromLatin1(freq), t(mode), t(band), QString::number(adif), t(qslR)}.join(
-                 QLatin1Char(','))
-             + QLatin1Char(')'));
+        InsertQso(Dm->MainCon, call, adif, band, freq, mode, qslR);
     }
     QStringList DebugLogLines(const QString &tag) const { return DebugLogEntries(Config.ConfigDir(), tag); }
 

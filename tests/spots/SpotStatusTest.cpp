@@ -3,41 +3,20 @@
 // leaves, and the callsign alert look-up with and without patterns.
 #include "data/SqlCursor.h"
 #include "spots/dmDXCluster.h"
-#include "tests/data/OpenDataModule.h"
+#include "tests/spots/ClusterTestSupport.h"
 #include "tests/support/MariaDbServer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SpotStatusTest : public TOpenDataModuleTest
+class SpotStatusTest : public TClusterModuleTest
 {
 protected:
-    // Made before the log opens, as at start-up: the opening selects the
-    // log on the module's connection.
-    void BeforeOpenLog() override
-    {
-        Dm->tmrDBPing->stop();
-        Dxc = std::make_unique<TdmDXCluster>();
-        dmDXCluster = Dxc.get();
-    }
-    void TearDown() override
-    {
-        Dxc.reset();
-        dmDXCluster = nullptr;
-        TOpenDataModuleTest::TearDown();
-    }
-
     void AddQso(const char *call, int adif, const char *band, const char *freq, const char *mode,
                 const char *qslR = "", const char *lotw = "", const char *eqsl = "")
     {
-        const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
-        Exec(QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif,qsl_r,lotw_qslr,"
-                            "eqsl_qsl_rcvd) VALUES ('2026-06-01','10:00',")
-             + QStringList{t(call), QString::fromLatin1(freq), t(mode), t(band), QString::number(adif), t(qslR),
-                           t(lotw), t(eqsl)}
-                   .join(QLatin1Char(','))
-             + QLatin1Char(')'));
+        InsertQso(Dm->MainCon, call, adif, band, freq, mode, qslR, lotw, eqsl);
     }
     QString Status(int adif, const char *freq, const char *mode, const QString &before = QStringLiteral("before"))
     {
@@ -56,8 +35,6 @@ protected:
             Dm->dbDXC->Disconnect();
         }
     }
-
-    std::unique_ptr<TdmDXCluster> Dxc;
 };
 
 TEST_P(SpotStatusTest, EachStatusOfTheCountryOnBandAndMode)

@@ -31,6 +31,29 @@ class QMenu;
 class TTelThread;
 class TTelnetClient;
 
+// A flag the GUI thread sets and the workers read; used like a plain bool
+// (copies read the value).
+class TSharedFlag
+{
+public:
+    TSharedFlag(bool value = false) : Value(value) {}
+    TSharedFlag(const TSharedFlag &other) : Value(other.Value.load()) {}
+    TSharedFlag &operator=(const TSharedFlag &other)
+    {
+        Value = other.Value.load();
+        return *this;
+    }
+    TSharedFlag &operator=(bool value)
+    {
+        Value = value;
+        return *this;
+    }
+    operator bool() const { return Value.load(); }
+
+private:
+    std::atomic<bool> Value;
+};
+
 class TfrmDXCluster : public QWidget
 {
     Q_OBJECT
@@ -113,14 +136,14 @@ public:
     };
     TFilterSettings FilterSettings;
     // The "Callsign alert enabled" item as the workers read it.
-    std::atomic<bool> CallAlertEnabled{false};
+    TSharedFlag CallAlertEnabled;
     void SynTelnet(const QString &text, TColor textColor, TColor backColor);
     void SynChat(const QString &text);
     void NewQsoFromSpotLine(const QString &line);
     // Stops the worker and waits for its end; the destructor does it too.
     void StopTelThread();
 
-    std::atomic<bool> TelnetConnected{false};
+    TSharedFlag TelnetConnected;
     bool ReconnectWanted = false;
     bool UserSent = false;
     bool PasswordSent = false;

@@ -42,6 +42,7 @@
 #include "qsl/frmeQSLDownload.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmBandMap.h"
+#include "spots/frmCallAlert.h"
 #include "spots/frmDXCluster.h"
 #include "spots/frmGrayline.h"
 #include "spots/frmPropDK0WCY.h"
@@ -151,6 +152,8 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             if (frmNewQSO)
                 frmNewQSO->acPreferencesExecute();
         };
+        TfrmPreferences::RunCallAlert = [](QWidget *owner) { TfrmCallAlert::Run(owner); };
+        TfrmPreferences::ClusterLoadSettings = [cluster] { cluster->LoadSettings(); };
         return cluster;
     });
     Create(*this, d, frmQSODetails, "frmQSODetails");
@@ -237,6 +240,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::DisconnectFromRbn = nullptr;
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;
+    TfrmPreferences::RunCallAlert = nullptr;
+    TfrmPreferences::ClusterLoadSettings = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;

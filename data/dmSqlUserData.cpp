@@ -235,6 +235,11 @@ int TdmSqlUserData::CallAlertId(const QString &callsign, const QString &band, co
     return id;
 }
 
+void TdmSqlUserData::CheckAlertPattern(const QString &pattern)
+{
+    RunReader(SqlCheckAlertPattern(pattern), [](TSQLQuery *) {});
+}
+
 // ---- QTH profiles ----
 
 QString TdmSqlUserData::GetProfileLocator(int number)
@@ -502,6 +507,11 @@ QString TdmSqlUserData::FindCallAlert(const QString &callsign) const
 QString TdmSqlUserData::MatchCallAlerts(const QString &spotCallsign) const
 {
     return QStringLiteral("select * from call_alert where ") + q(spotCallsign) + QStringLiteral(" regexp callsign");
+}
+
+QString TdmSqlUserData::SqlCheckAlertPattern(const QString &pattern) const
+{
+    return QStringLiteral("select '' regexp ") + q(pattern);
 }
 
 QString TdmSqlUserData::InsertFreqMem() const

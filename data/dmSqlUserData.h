@@ -50,6 +50,9 @@ public:
     void DeleteCallAlert(int id);
     // 0 when no alert has that callsign, band and mode.
     int CallAlertId(const QString &callsign, const QString &band, const QString &mode);
+    // Has the engine match an empty text against the pattern; a pattern it
+    // rejects raises its error.
+    void CheckAlertPattern(const QString &pattern);
 
     // QTH profiles.
     QString GetProfileLocator(int number);
@@ -107,6 +110,7 @@ public:
     QString FindCallAlert(const QString &callsign) const;
     // The stored callsign is the pattern the spot call is matched against.
     QString MatchCallAlerts(const QString &spotCallsign) const;
+    QString SqlCheckAlertPattern(const QString &pattern) const;
     QString InsertFreqMem() const;
     QString DeleteAllFreqMem() const;
     QString SqlFreqMemByFreq() const;

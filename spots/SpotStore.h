@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <functional>
+
 class TSpotStore
 {
 public:
@@ -18,3 +20,27 @@ public:
 };
 
 inline TSpotStore SpotStore;
+
+// One spot for the graphical band maps. kind: 0 RBN, 1 DX cluster, 2 by hand.
+struct TBandMapSpot
+{
+    double FreqKHz = 0;
+    QString Call, Mode, Band, Split;
+    quint32 TextColor = 0, BackColor = 0;
+    int Kind = 0;
+    bool LoTW = false, EQSL = false;
+    QString Spotter;
+    int Source = 0;
+};
+
+// Where the spots for the graphical band maps go. Those maps are not built
+// yet: without a receiver the spot is dropped.
+inline std::function<void(const TBandMapSpot &spot)> BandMapSpotReceiver;
+
+inline void AddBandMapSpot(double freqKHz, const QString &call, const QString &mode, const QString &band,
+                           const QString &split, quint32 textColor, quint32 backColor, int kind, bool lotw,
+                           bool eqsl, const QString &spotter, int source)
+{
+    if (BandMapSpotReceiver)
+        BandMapSpotReceiver({freqKHz, call, mode, band, split, textColor, backColor, kind, lotw, eqsl, spotter, source});
+}

@@ -107,6 +107,16 @@ void TdmDXCluster::ParseSpotLine(const QString &line, QString &call, QString &fr
     }
 }
 
+void TdmDXCluster::CloseQuietly(TSQLQuery *query, TSQLTransaction *transaction) noexcept
+{
+    try {
+        query->Close();
+        if (transaction->Active())
+            transaction->Rollback();
+    } catch (const std::exception &) {
+    }
+}
+
 void TdmDXCluster::qBandsBeforeOpen()
 {
     if (dmData && dmData->DebugLevel > 0)
@@ -136,12 +146,7 @@ void TdmDXCluster::LoadBands()
         qBands->Close();
         trBands->Rollback();
     } catch (...) {
-        try {
-            qBands->Close();
-            if (trBands->Active())
-                trBands->Rollback();
-        } catch (const std::exception &) {
-        }
+        CloseQuietly(qBands, trBands);
         throw;
     }
     BandNames = std::move(names);

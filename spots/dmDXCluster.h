@@ -49,6 +49,26 @@ public:
     // Country-table coordinate texts to fixed-point degrees.
     void ParseLatLong(const QString &latText, const QString &longText, TFixedDegrees &lat, TFixedDegrees &lon);
 
+    // How the spotted country stands in the open log: 0 "Unknown country"
+    // (adif 0) or "Confirmed country!!", 4 "QSL needed !!", 3 "New mode
+    // country!!", 2 "New band country!!", 1 "New country!!". freq in MHz.
+    // A database error is caught: the text stays as passed, the number is 1.
+    void DXCCInfo(quint16 adif, const QString &freq, const QString &mode, QString &statusText, int &statusNumber);
+    bool UsesEQSL(const QString &call);
+
+    // Whether a spot matches an entry of the callsign alert list (the entries
+    // as patterns with allowRegExp). Database errors reach the caller.
+    bool IsAlertCall(const QString &call, const QString &band, const QString &mode, bool allowRegExp);
+    // Starts the alert command ([DXCluster] AlertCmd) with the spot's values
+    // in its arguments, detached, without a shell. A program that cannot
+    // start raises EProgramStartError.
+    void RunCallAlertCmd(const QString &call, const QString &band, const QString &mode, const QString &freq,
+                         const QString &msg);
+    // Appends the spot to the xplanet marker file. The marker file is not
+    // written yet: this keeps nothing.
+    virtual void AddToMarkerFile(const QString &call, quint32 color, const QString &latitude,
+                                 const QString &longitude);
+
     // Held by the data module while the connections move to another log.
     void Lock() { ModuleLock.lock(); }
     void Unlock() { ModuleLock.unlock(); }
@@ -69,6 +89,9 @@ private:
         double b_begin = 0, b_end = 0, cw = 0, ssb = 0;
     };
     void LoadBands();
+    // Closes the query and rolls its transaction back; after an error the
+    // first error is the one that counts, so a second one is swallowed.
+    static void CloseQuietly(TSQLQuery *query, TSQLTransaction *transaction) noexcept;
     void qBandsBeforeOpen();
 
     std::vector<QString> BandNames;

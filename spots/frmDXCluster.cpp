@@ -113,6 +113,7 @@ TfrmDXCluster::TfrmDXCluster(QWidget *owner) : QWidget(owner, Qt::Window), ui(st
     toggle(mnuSkimAllowFreq, "Skimmer", "AllowFreqEnable");
     toggle(mnuSkimQSLCheck, "Skimmer", "QSLEnable");
     connect(mnuCallalert, &QAction::toggled, this, [this](bool on) {
+        CallAlertEnabled = on;
         mnuCallalert->setText(on ? QStringLiteral("Callsign alert enabled") : QStringLiteral("Enable callsign alert"));
     });
     dlgDXfnt = new QFontDialog(this);
@@ -464,8 +465,8 @@ void TfrmDXCluster::ProcessLine(const QString &line)
     }
     if (TelThread)
         TelThread->Wake();
-    // The skimmer status answer needs the spot status against the log,
-    // which the spot filter brings; until then nothing is sent.
+    if (mnuSkimQSLCheck->isChecked() && upper.contains(QLatin1String("-#:")))
+        SkimmerStatusAnswer(line);
 }
 
 // ---- Commands and display ----
@@ -487,14 +488,6 @@ void TfrmDXCluster::edtCommandReturn()
     HistoryIndex = 0;
     SendCommand(text);
     ui->edtCommand->clear();
-}
-
-bool TfrmDXCluster::ShowSpot(const QString &, TColor &textColor, QString &country, TColor &backColor)
-{
-    textColor = clWindowText;
-    backColor = clWindow;
-    country.clear();
-    return true;
 }
 
 void TfrmDXCluster::ShowWhileConnected(TcolorMemo *memo, const QString &text, TColor textColor, TColor backColor)

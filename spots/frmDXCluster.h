@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,29 @@ class QLineEdit;
 class QMenu;
 class TTelThread;
 class TTelnetClient;
+
+// A flag the GUI thread sets and the workers read; used like a plain bool
+// (copies read the value).
+class TSharedFlag
+{
+public:
+    TSharedFlag(bool value = false) : Value(value) {}
+    TSharedFlag(const TSharedFlag &other) : Value(other.Value.load()) {}
+    TSharedFlag &operator=(const TSharedFlag &other)
+    {
+        Value = other.Value.load();
+        return *this;
+    }
+    TSharedFlag &operator=(bool value)
+    {
+        Value = value;
+        return *this;
+    }
+    operator bool() const { return Value.load(); }
+
+private:
+    std::atomic<bool> Value;
+};
 
 class TfrmDXCluster : public QWidget
 {
@@ -72,7 +96,7 @@ public:
     void trChatSizeClick();
     void btnHelpClick();
     void Button2Click();
-    // The spot filter's settings; they come with the filter, nothing yet.
+    // Reads the spot filter's display settings into FilterSettings.
     void LoadSettings();
     // The three panels' font from [DXCluster] Font, FontSize, FontStyle.
     QFont StoredFont() const;
@@ -85,18 +109,41 @@ public:
     // "Preferences is not available yet."
     static inline std::function<void()> RunPreferencesAction;
 
-    // ---- Judging and display ----
+    // ---- Judging and display (frmDXCluster_Filter.cpp) ----
     // Whether a spot line is shown, with its text colour, background colour
-    // and country; runs on the worker. Until the spot filter exists every
-    // line is shown in the default colours.
+    // and country; feeds the band maps and the marker file and raises the
+    // callsign alert. Worker threads only.
     virtual bool ShowSpot(const QString &spot, TColor &textColor, QString &country, TColor &backColor);
+    // The split named in a spot comment ("UP 5", "QSX 14.030"), or empty.
+    static QString GetSplit(const QString &comment);
+
+    // The display settings ShowSpot judges by; written and copied only
+    // under SettingsLock.
+    struct TFilterSettings
+    {
+        bool UseBackColor = true, eUseBackColor = true;
+        TColor BckColor = 12639424, eBckColor = 15780518;
+        QString wDXCC = QStringLiteral("*"), iDXCC, wWAZ = QStringLiteral("*"), iWAZ, wITU = QStringLiteral("*"), iITU;
+        bool CW = true, SSB = true, DATA = true;
+        bool wEU = true, wAS = true, wNA = true, wSA = true, wAF = true, wAN = true, wOC = true, wIOTA = true;
+        TColor NewCountry = clWindowText, NewBand = clWindowText, NewMode = clWindowText, NeedQSL = clWindowText;
+        int ShowFrom = 0;
+        QString LastSpots = QStringLiteral("20");
+        bool IgnoreBandFreq = true, UseDXCColors = false;
+        TColor ClusterColor = clWindowText;
+        QString NotShow;
+        QString IgnoredPrefixes; // iDXCC again, for the band-map test
+    };
+    TFilterSettings FilterSettings;
+    // The "Callsign alert enabled" item as the workers read it.
+    TSharedFlag CallAlertEnabled;
     void SynTelnet(const QString &text, TColor textColor, TColor backColor);
     void SynChat(const QString &text);
     void NewQsoFromSpotLine(const QString &line);
     // Stops the worker and waits for its end; the destructor does it too.
     void StopTelThread();
 
-    bool TelnetConnected = false;
+    TSharedFlag TelnetConnected;
     bool ReconnectWanted = false;
     bool UserSent = false;
     bool PasswordSent = false;
@@ -160,6 +207,8 @@ private:
     void ProcessLine(const QString &line);
     void SendStartCommands();
     void SkimmerClick(const QString &line, bool &drop);
+    // The status of a skimmer's spot against the log, sent back to the node.
+    void SkimmerStatusAnswer(const QString &line);
     void edtCommandReturn();
     void NotAvailable(const QString &caption);
     void OpenQsoOnDoubleClick(TcolorMemo *memo);

@@ -80,13 +80,7 @@ void TfrmDXClusterList::FormShow()
     QTableView *grid = ui->dbgrdDXClusterList;
     if (grid->model() != dmData->dsrDXCluster) {
         grid->setModel(dmData->dsrDXCluster);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) {
-                    TSQLQuery *q = dmData->qDXClusters;
-                    if (FSyncing || !current.isValid() || !q->Active() || q->RecNo() == current.row() + 1)
-                        return;
-                    RunGuarded(this, [q, current] { q->SetRecNo(current.row() + 1); });
-                });
+        GridLink.Link(grid, dmData->qDXClusters);
     }
     RefreshList(0);
     if (!FDescription.isEmpty()) {
@@ -127,14 +121,7 @@ void TfrmDXClusterList::RefreshList(int id)
 
 void TfrmDXClusterList::SyncGridToQuery()
 {
-    TSQLQuery *q = dmData->qDXClusters;
-    QTableView *grid = ui->dbgrdDXClusterList;
-    if (!grid->selectionModel() || !q->Active() || q->IsEmpty())
-        return;
-    const int column = dmData->dsrDXCluster->FieldColumn(QStringLiteral("description"));
-    FSyncing = true;
-    grid->setCurrentIndex(grid->model()->index(int(q->RecNo()) - 1, qMax(column, 0)));
-    FSyncing = false;
+    GridLink.ShowQueryRow(dmData->dsrDXCluster->FieldColumn(QStringLiteral("description")));
 }
 
 int TfrmDXClusterList::CurrentId() const

@@ -3,6 +3,8 @@
 // cluster query when the list closes with Apply.
 #pragma once
 
+#include "spots/QueryGridLink.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -61,5 +63,5 @@ private:
 
     std::unique_ptr<Ui::TfrmDXClusterList> ui;
     QString FDescription;
-    bool FSyncing = false;
+    TQueryGridLink GridLink;
 };

@@ -13,8 +13,8 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
-#include "preferences/frmPreferences.h"
 #include "spots/TelThread.h"
+#include "spots/frmCallAlert.h"
 #include "spots/frmDXClusterList.h"
 
 #include <QCloseEvent>
@@ -135,7 +135,6 @@ void TfrmDXCluster::FormClose()
     tmrSpots.stop();
 }
 
-void TfrmDXCluster::LoadSettings() {}
 
 void TfrmDXCluster::tmrAutoConnectTimer()
 {
@@ -278,10 +277,7 @@ void TfrmDXCluster::btnPreferencesClick()
 
 void TfrmDXCluster::acCallAlertExecute()
 {
-    if (TfrmPreferences::RunCallAlert)
-        TfrmPreferences::RunCallAlert(this);
-    else
-        ShowNotAvailable(QStringLiteral("List of alerted callsigns"), this);
+    TfrmCallAlert::Run(this);
 }
 
 void TfrmDXCluster::acProgPrefExecute()

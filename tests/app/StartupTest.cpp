@@ -12,6 +12,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlgRecorder.h"
 #include "platform/ui/PlaceholderWindow.h"
+#include "preferences/frmPreferences.h"
 #include "spots/dmDXCluster.h"
 #include "platform/net/TelnetClient.h"
 #include "spots/colorMemo.h"
@@ -190,6 +191,51 @@ TEST_F(StartupTest, TheClusterWindowAndModuleAreTheRealOnes)
     EXPECT_EQ(call + "|" + freq + "|" + message, QStringLiteral("YY1YY|14025.0|cq"));
     ASSERT_TRUE(dmDXCluster->BandModFromFreq(freq, mode, band));
     EXPECT_EQ(band + "|" + mode, QStringLiteral("20M|CW"));
+}
+
+TEST_F(StartupTest, ClusterSpotsAreJudgedAgainstTheOpenLogAndTheFilterFollowsItsSettings)
+{
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ConfigIni->WriteInteger(QStringLiteral("DXCluster"), QStringLiteral("NewCountry"), 0x0000FF);
+    ConfigIni->WriteBool(QStringLiteral("DXCluster"), QStringLiteral("ShowDxcCountry"), true);
+    // What the preferences dialog runs after OK.
+    ASSERT_TRUE(TfrmPreferences::ClusterLoadSettings);
+    TfrmPreferences::ClusterLoadSettings();
+    TLocalTelnetServer node;
+    frmDXCluster->Watchdog.stop();
+    frmDXCluster->SetNode(QStringLiteral("Local"), QStringLiteral("127.0.0.1"), QString::number(node.Port()),
+                          QStringLiteral("OK1XX"), QString());
+    frmDXCluster->btnTelConnectClick(false);
+    const auto pumpUntil = [](const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return node.ClientConnected() && frmDXCluster->TelnetClient->Connected(); }));
+    TcolorMemo *panel = frmDXCluster->TelnetMemo;
+    const auto lineOf = [panel](const char *call) { return panel->FindLine(QString::fromLatin1(call), 0, true, false); };
+
+    ASSERT_TRUE(node.Send("DX de XX9XX: 14025.0 OK1ABC cq 1234Z\r\n"));
+    ASSERT_TRUE(pumpUntil([&] { return lineOf("OK1ABC") >= 0; })) << panel->LastLineIndex();
+    QString text;
+    TColor textColor = 0, backColor = 0;
+    qint32 tag = 0;
+    ASSERT_TRUE(panel->ReadLine(text, textColor, backColor, tag, lineOf("OK1ABC")));
+    EXPECT_EQ(text, QStringLiteral("DX de XX9XX: 14025.0 OK1ABC cq 1234Z Czech Republic"));
+    EXPECT_EQ(textColor, TColor(0x0000FF));
+
+    ConfigIni->WriteBool(QStringLiteral("DXCluster"), QStringLiteral("CW"), false);
+    ConfigIni->WriteBool(QStringLiteral("DXCluster"), QStringLiteral("Show40M"), false);
+    TfrmPreferences::ClusterLoadSettings();
+    ASSERT_TRUE(node.Send("DX de XX9XX: 14026.0 OK2ABC cq 1234Z\r\nDX de XX9XX: 7150.0 OK3ABC cq 1234Z\r\n"
+                          "DX de XX9XX: 14200.0 OK4ABC cq 1234Z\r\n"));
+    ASSERT_TRUE(pumpUntil([&] { return lineOf("OK4ABC") >= 0; }));
+    EXPECT_EQ(lineOf("OK2ABC"), -1);
+    EXPECT_EQ(lineOf("OK3ABC"), -1);
 }
 
 TEST_F(StartupTest, ALogSwitchDisconnectsTheClusterNodeAndEmptiesThePanels)

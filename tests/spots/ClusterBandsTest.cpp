@@ -2,35 +2,25 @@
 // the band table, read through the cluster connection on either engine.
 #include "data/SqlCursor.h"
 #include "spots/dmDXCluster.h"
-#include "tests/data/OpenDataModule.h"
+#include "tests/spots/ClusterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ClusterBandsTest : public TOpenDataModuleTest
+class ClusterBandsTest : public TClusterModuleTest
 {
 protected:
     void SetUp() override
     {
-        TOpenDataModuleTest::SetUp();
+        TClusterModuleTest::SetUp();
         if (HasFatalFailure())
             return;
         const QString bands = CommonTableName(QStringLiteral("bands"));
         Exec(QStringLiteral("UPDATE ") + bands + QStringLiteral(" SET b_begin=14.0, cw=14.07, ssb=14.1, b_end=14.35 WHERE band='20M'"));
         // Adjacent to 20M, to show which band a shared edge belongs to.
         Exec(QStringLiteral("UPDATE ") + bands + QStringLiteral(" SET b_begin=14.35 WHERE band='17M'"));
-        Dxc = std::make_unique<TdmDXCluster>();
-        dmDXCluster = Dxc.get();
     }
-    void TearDown() override
-    {
-        Dxc.reset();
-        dmDXCluster = nullptr;
-        TOpenDataModuleTest::TearDown();
-    }
-
-    std::unique_ptr<TdmDXCluster> Dxc;
 };
 
 TEST_P(ClusterBandsTest, FrequenciesGiveBandAndModeClass)

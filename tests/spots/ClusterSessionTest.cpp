@@ -120,19 +120,7 @@ protected:
                 r << text;
         return r;
     }
-    QStringList Log(const QString &tag) const
-    {
-        QFile f(Config.ConfigDir() + QStringLiteral("havrik-debug.log"));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList r;
-        for (const QString &l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-            const qsizetype at = l.indexOf(QStringLiteral("] ") + tag + QStringLiteral(": "));
-            if (at >= 0)
-                r << l.mid(at + tag.size() + 4);
-        }
-        return r;
-    }
+    QStringList Log(const QString &tag) const { return DebugLogEntries(Config.ConfigDir(), tag); }
     bool LogHas(const QString &tag, const QString &part) const
     {
         for (const QString &l : Log(tag))
@@ -400,10 +388,12 @@ TEST_F(ClusterSessionTest, OnlyTheSkimmersOwnClickLineOpensAQso)
 TEST_F(ClusterSessionTest, DoubleClickingASpotLineOpensAQsoAndOtherLinesDoNothing)
 {
     Connect();
-    Node.Send("DX de XX9XX: 14025.0 YY1YY cq 1234Z\r\nWWV de VE7CC: SFI=150\r\n"
-              "DX de XX9XX: 99999.0 YY2YY nowhere 1234Z\r\n");
-    ASSERT_TRUE(Pump([&] { return Panel(Window->TelnetMemo).size() == 3; }));
+    Node.Send("DX de XX9XX: 14025.0 YY1YY cq 1234Z\r\nWWV de VE7CC: SFI=150\r\n");
+    ASSERT_TRUE(Pump([&] { return Panel(Window->TelnetMemo).size() == 2; }));
     TcolorMemo *memo = Window->TelnetMemo;
+    // The filter never shows a spot outside every band; one in the panel
+    // anyway opens nothing.
+    memo->AddLine(QStringLiteral("DX de XX9XX: 99999.0 YY2YY nowhere 1234Z"), clWindowText, clWindow, 0);
     for (int i = 0; i <= memo->LastLineIndex(); ++i) {
         const int row = i - memo->VerticalBar()->value();
         memo->DblClick(Qt::LeftButton, Qt::NoModifier, 10, 2 + row * memo->GetLineHeight() + 3);

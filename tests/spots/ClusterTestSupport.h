@@ -2,6 +2,8 @@
 // events with a deadline and answering the next modal dialog of a type.
 #pragma once
 
+#include "data/SqlCursor.h"
+#include "data/dmDXCC.h"
 #include "spots/colorMemo.h"
 #include "spots/dmDXCluster.h"
 #include "tests/data/OpenDataModule.h"
@@ -40,6 +42,98 @@ protected:
         StopModules();
     }
 
+    std::unique_ptr<TdmDXCluster> Module;
+};
+
+// One QSO of 2026-06-01 with the fields a spot's status depends on.
+inline void InsertQso(TSQLConnection *c, const char *call, int adif, const char *band, const char *freq,
+                      const char *mode, const char *qslR = "", const char *lotw = "", const char *eqsl = "")
+{
+    const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
+    ExecStatements(c, {QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif,qsl_r,"
+                                      "lotw_qslr,eqsl_qsl_rcvd) VALUES ('2026-06-01','10:00',")
+                       + QStringList{t(call), QString::fromLatin1(freq), t(mode), t(band), QString::number(adif),
+                                     t(qslR), t(lotw), t(eqsl)}
+                             .join(QLatin1Char(','))
+                       + QLatin1Char(')')});
+}
+
+// Log 1 open on the parameter's engine with the cluster module, made before
+// the log opens as at start-up (the opening selects the log on its connection).
+class TClusterModuleTest : public TOpenDataModuleTest
+{
+protected:
+    void BeforeOpenLog() override
+    {
+        Dm->tmrDBPing->stop();
+        Dxc = std::make_unique<TdmDXCluster>();
+        dmDXCluster = Dxc.get();
+    }
+    void TearDown() override
+    {
+        Dxc.reset();
+        dmDXCluster = nullptr;
+        TOpenDataModuleTest::TearDown();
+    }
+
+    std::unique_ptr<TdmDXCluster> Dxc;
+};
+
+// The entries of the debug log in the folder under a tag, without time and thread.
+inline QStringList DebugLogEntries(const QString &configDir, const QString &tag)
+{
+    QFile f(configDir + QStringLiteral("havrik-debug.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList r;
+    for (const QString &l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const qsizetype at = l.indexOf(QStringLiteral("] ") + tag + QStringLiteral(": "));
+        if (at >= 0)
+            r << l.mid(at + tag.size() + 4);
+    }
+    return r;
+}
+
+// The data modules with the country tables, the cluster module (made before
+// the log opens, as at start-up) and a SQLite log, for the tests that judge
+// spots against the log.
+class TSpotJudgeModules : public TDataModules
+{
+protected:
+    // False after a fatal failure.
+    bool StartJudgeModules(const std::function<TdmDXCluster *()> &makeModule = [] { return new TdmDXCluster(); })
+    {
+        StartModules(cBackendSqlite);
+        if (::testing::Test::HasFatalFailure())
+            return false;
+        Dm->tmrDBPing->stop();
+        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
+        Module.reset(makeModule());
+        dmDXCluster = Module.get();
+        OpenFirstLog(cBackendSqlite);
+        return !::testing::Test::HasFatalFailure();
+    }
+    void StopJudgeModules()
+    {
+        Module.reset();
+        dmDXCluster = nullptr;
+        TdmData::RunImportJob = nullptr;
+        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
+        Quiet([&] { Dxcc.reset(); });
+        StopModules();
+    }
+    void AddQso(const char *call, int adif, const char *band, const char *freq, const char *mode, const char *qslR = "")
+    {
+        InsertQso(Dm->MainCon, call, adif, band, freq, mode, qslR);
+    }
+    QStringList DebugLogLines(const QString &tag) const { return DebugLogEntries(Config.ConfigDir(), tag); }
+
+    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TdmDXCluster> Module;
 };
 

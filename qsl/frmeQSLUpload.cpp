@@ -4,6 +4,7 @@
 
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
+#include "core/TextHelpers.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "data/dmSqlQsl.h"
@@ -246,7 +247,7 @@ QString TfrmeQSLUpload::ParseReply(const QString &text)
     body = end < 0 ? QString() : body.left(end);
     body.replace(QRegularExpression(QStringLiteral("<BR>"), QRegularExpression::CaseInsensitiveOption),
                  QStringLiteral("\r\n"));
-    return dmUtils->StripHTML(body).trimmed();
+    return StripHtmlMarkup(body).trimmed();
 }
 
 bool TfrmeQSLUpload::PostFile(const QString &url, const QString &fieldName, const QString &fileName,

@@ -100,6 +100,12 @@ protected:
     static TLocalHttpServer::TResponse Reply(const char *body) { return {200, {{"Content-Type", "text/html"}}, body}; }
 };
 
+class TLoTWExportEngineTest : public TLoTWExportTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    TLoTWExportEngineTest() { Backend = GetParam(); }
+};
+
 } // namespace
 
 TEST_F(TLoTWExportTest, ExportAndSignWritesTheFilesAndLeavesThePendingUploadForLaterWindows)
@@ -249,7 +255,7 @@ TEST_F(TLoTWExportTest, WhileTqslRunsNoSecondStartAndNoClose)
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST_F(TLoTWExportTest, AcceptedUploadMarksExactlyTheListedQsos)
+TEST_P(TLoTWExportEngineTest, AcceptedUploadMarksExactlyTheListedQsos)
 {
     const int a = AddQso(S("DL1ABC"));
     const int b = AddQso(S("K1XYZ"), S("lotw_qsls, lotw_qslsdate"), S("'Y', '2025-01-01'"));
@@ -278,6 +284,9 @@ TEST_F(TLoTWExportTest, AcceptedUploadMarksExactlyTheListedQsos)
     EXPECT_EQ(Pending(), QString());
     EXPECT_TRUE(StatLines(w.get()).contains(S("Uploading was successful, 2 QSO(s) uploaded")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TLoTWExportEngineTest, ::testing::Values(cBackendSqlite, cBackendMySql),
+                         [](const auto &info) { return info.param == cBackendSqlite ? "SQLite" : "MariaDB"; });
 
 TEST_F(TLoTWExportTest, OtherRepliesAndAMissingIdListMarkNothing)
 {

@@ -5,11 +5,19 @@
 #include "core/dmUtils.h"
 #include "platform/ui/MessageDlg.h"
 
+#include <QLayout>
 #include <QShowEvent>
 
 TfrmQSLViewer::TfrmQSLViewer(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmQSLViewer>())
 {
     ui->setupUi(this);
+    // The window follows the picture, not the layout's minimum.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    for (QLabel *image : {ui->imgFront, ui->imgBack}) {
+        image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    setMinimumSize(1, 1);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->pgQSL, &QTabWidget::currentChanged, this, [this] { RunGuarded(this, [this] { pgQSLPageChanged(); }); });
 }

@@ -85,7 +85,7 @@ protected:
     }
 
     // Runs action; every modal dialog that shows meanwhile is described by
-    // probe, then rejected.
+    // probe, then rejected; one the probe gives no text is left alone.
     static QStringList CatchModals(const std::function<void()> &action, const std::function<QString(QDialog *)> &probe)
     {
         QStringList seen;
@@ -93,8 +93,11 @@ protected:
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                seen << probe(d);
-                d->reject();
+                const QString text = probe(d);
+                if (!text.isEmpty()) {
+                    seen << text;
+                    d->reject();
+                }
             }
         });
         timer.start();

@@ -365,9 +365,22 @@ TEST_F(TLoTWExportTest, AServerThatNeverAnswersEndsAfterTheTimeout)
     });
     UseServer(http, 1);
     auto w = OpenWindow(S("tqsl"));
+    // While the request waits: no second upload or signing, no close.
+    bool busy = false, visible = false;
+    QTimer::singleShot(100, w.get(), [&] {
+        busy = w->Busy();
+        w->btnUploadClick();
+        w->btnExportSignClick();
+        w->close();
+        visible = w->isVisible();
+    });
     Click(w.get(), "btnUpload");
     release = true;
     ASSERT_FALSE(w->Busy());
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(http.Requests().size(), 1);
+    EXPECT_TRUE(LotwFiles(S("*.adi")).isEmpty());
     const QStringList lines = StatLines(w.get());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith(S("Error: ")); }));
     EXPECT_EQ(Value(S("lotw_qsls"), a), QString());

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class TeQSLUploadTest : public TQslWindowTest
@@ -165,6 +168,46 @@ TEST_F(TeQSLUploadTest, AThousandQsosGoWithoutAQuestionAndMoreAskFirst)
     EXPECT_EQ(EqslMarked(), 1001);
     EXPECT_EQ(TfrmeQSLUpload::UploadTimeoutMs(999), 100000);
     EXPECT_EQ(TfrmeQSLUpload::UploadTimeoutMs(1000), 200000);
+}
+
+TEST_F(TeQSLUploadTest, WhileTheRequestRunsNoSecondUploadAndNoClose)
+{
+    AddQso(S("DL1ABC"));
+    TLocalHttpServer http([](const TLocalHttpServer::TRequest &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return Reply("<BODY>ok</BODY>");
+    });
+    auto w = OpenWindow(http);
+    bool busy = false, visible = false;
+    QTimer::singleShot(100, w.get(), [&] {
+        busy = w->Busy();
+        w->btnUploadClick();
+        w->close();
+        visible = w->isVisible();
+    });
+    Click(w.get(), "btnUpload");
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(http.Requests().size(), 1);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(TeQSLUploadTest, MarksAreNotJournaledWhenSoSet)
+{
+    const int id = AddQso(S("DL1ABC"));
+    EnableJournal();
+    ConfigIni->WriteBool(S("OnlineLog"), S("IgnoreLoTWeQSL"), true);
+    const int before = JournalRows();
+    TLocalHttpServer http([](const TLocalHttpServer::TRequest &) { return Reply("<BODY>ok</BODY>"); });
+    auto w = OpenWindow(http);
+    ::testing::internal::CaptureStdout();
+    Click(w.get(), "btnUpload");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Value(S("eqsl_qsl_sent"), id), S("Y"));
+    EXPECT_EQ(JournalRows(), before);
+    Exec(S("update havrik_main set name = 'Hans' where id_havrik_main = %1").arg(id));
+    EXPECT_EQ(JournalRows(), before + 1);
 }
 
 TEST_F(TeQSLUploadTest, MissingNicknameOrAccountSendsNothing)

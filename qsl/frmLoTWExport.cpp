@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -243,6 +244,8 @@ void TfrmLoTWExport::EnableUploadControls(bool enabled)
 
 int TfrmLoTWExport::ExportToAdif()
 {
+    // GUI events run during the export: no second start meanwhile.
+    const QScopedValueRollback<bool> busy(FExporting, true);
     ExportedCount = 0;
     IdList.clear();
     // Written beside its name and renamed at the end: no half file under
@@ -325,16 +328,7 @@ void TfrmLoTWExport::btnFileExportClick()
     }
     FileName = ui->edtFileName->text();
     MarkAfterExport = ui->chkFileMarkAfterExport->isChecked();
-    FExporting = true;
-    int result = 0;
-    try {
-        result = ExportToAdif();
-    } catch (...) {
-        FExporting = false;
-        throw;
-    }
-    FExporting = false;
-    if (result == 0)
+    if (ExportToAdif() == 0)
         ui->lblInfo->setText(QStringLiteral("Exported ") + QString::number(ExportedCount) + QStringLiteral(" QSO(s)"));
 }
 
@@ -393,17 +387,14 @@ void TfrmLoTWExport::ExportAndSign()
     }
     AddStat(QStringLiteral("Starting export to adif ..."));
     ui->mStat->repaint();
-    FExporting = true;
     int result = 0;
     try {
         result = ExportToAdif();
     } catch (...) {
-        FExporting = false;
         CancelAutoUpload();
         UpdateButtons();
         throw;
     }
-    FExporting = false;
     if (result >= 2) {
         AddStat(QStringLiteral("Error creating adif file!"));
         AddStat(QStringLiteral("File:"));
@@ -532,15 +523,11 @@ void TfrmLoTWExport::Upload()
     if (dmData->DebugLevel > 0)
         ConsoleWriteLine(dmUtils->HidePassword(url));
 
-    FUploading = true;
     bool completed = false;
-    try {
+    {
+        const QScopedValueRollback<bool> busy(FUploading, true);
         completed = RunRequestProcessingEvents(client, QStringLiteral("POST"), url);
-    } catch (...) {
-        FUploading = false;
-        throw;
     }
-    FUploading = false;
     BytesSent = client.Document.size();
     if (completed)
         SetLastStatLine(QStringLiteral("Size: ") + QString::number(BytesSent));

@@ -1,5 +1,7 @@
 // The log window's QSL commands: the LoTW and eQSL upload windows, the QSL
-// card and the attachments of the current QSO's station.
+// dates of the current QSO, its station's QSL card and attachments. The
+// menus that show the local LoTW export and the dates editor come with the
+// rest of the log window's menus.
 #include "logging/frmMain.h"
 
 #include "ui_frmMain.h"
@@ -11,6 +13,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/MessageDlg.h"
 #include "qsl/frmCallAttachment.h"
+#include "qsl/frmEditDetails.h"
 #include "qsl/frmLoTWExport.h"
 #include "qsl/frmQSLViewer.h"
 #include "qsl/frmeQSLUpload.h"
@@ -32,6 +35,14 @@ void TfrmMain::ConnectQslCommands()
     guarded(ui->acUploadQSOToLoTWWeb, [this] {
         TfrmLoTWExport::Run(this, true);
         acRefreshExecute();
+    });
+    guarded(ui->acExportToLocalFile, [this] {
+        TfrmLoTWExport::Run(this, false);
+        acRefreshExecute();
+    });
+    guarded(ui->acEditDetails, [this] {
+        if (!CurrentCall().isEmpty() && TfrmEditDetails::Run(this))
+            acRefreshExecute();
     });
     guarded(ui->aceQSLUp, [this] {
         TfrmeQSLUpload::Run(this);

@@ -144,7 +144,7 @@ TEST_F(TQslDetailsTest, QsoWindowAndLogWindowOpenTheWindowsOnTheirCall)
     const QString folder = Home() + S("call_data/qx9ab_p");
     ASSERT_TRUE(QDir().mkpath(folder));
     WriteImage(folder + S("/qsl_qx9ab_p_front.png"), 120, 80);
-    const int id = AddQso(S("QX9AB/P"));
+    const int id = AddQso(S("QX9AB/P"), S("qsls_date"), S("'2025-02-01'"));
     SelectQso(id);
     auto describe = [](QDialog *d) {
         if (auto *v = qobject_cast<TfrmQSLViewer *>(d))
@@ -152,10 +152,12 @@ TEST_F(TQslDetailsTest, QsoWindowAndLogWindowOpenTheWindowsOnTheirCall)
         if (auto *a = qobject_cast<TfrmCallAttachment *>(d))
             return S("attachment ") + a->Directory();
         if (qobject_cast<TfrmLoTWExport *>(d))
-            return S("LoTW upload page ")
+            return S("LoTW page ")
                    + (d->findChild<QTabWidget *>(S("pgLoTWExport"))->currentWidget()->objectName());
         if (qobject_cast<TfrmeQSLUpload *>(d))
             return S("eQSL");
+        if (qobject_cast<TfrmEditDetails *>(d))
+            return S("dates of ") + d->findChild<QLineEdit *>(S("edtQSLSDate"))->text();
         // The working window of the log window's refresh closes itself.
         return d->objectName() == QLatin1String("frmWorking") ? QString() : S("other ") + d->objectName();
     };
@@ -176,8 +178,10 @@ TEST_F(TQslDetailsTest, QsoWindowAndLogWindowOpenTheWindowsOnTheirCall)
         {"sbtnAttach", button("sbtnAttach"), S("attachment ") + attachments},
         {"acQSLImage", action("acQSLImage"), S("viewer QX9AB/P")},
         {"acAttach", action("acAttach"), S("attachment ") + attachments},
-        {"acUploadQSOToLoTWWeb", action("acUploadQSOToLoTWWeb"), S("LoTW upload page tabUpload")},
+        {"acUploadQSOToLoTWWeb", action("acUploadQSOToLoTWWeb"), S("LoTW page tabUpload")},
+        {"acExportToLocalFile", action("acExportToLocalFile"), S("LoTW page tabLocalFile")},
         {"aceQSLUp", action("aceQSLUp"), S("eQSL")},
+        {"acEditDetails", action("acEditDetails"), S("dates of 2025-02-01")},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -198,13 +198,14 @@ TEST_F(TLoTWExportTest, RefusedAndFailedSigningsLeaveNothingPending)
          {S("Replace \"your qth name\" in the tqsl command line with the name"), S("of your Station Location in TQSL.")}},
         {"placeholder in capitals, automatic", "ok", " -d -l \"Your QTH Name\" %f -x", true,
          {S("Replace \"your qth name\" in the tqsl command line with the name"), S("of your Station Location in TQSL.")}},
+        {"program not found", nullptr, "/nonexistent/tqsl -d -l Home %f -x", false, {S("tqsl file not found!")}},
         {"exit code 2, automatic", "fail", " -d -l Home %f -x", true,
          {S("no such station location"), S("Signing failed, tqsl exit code: 2")}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(ArgsFile());
-        auto w = OpenWindow(FakeTqsl(S(c.variant)) + S(c.arguments));
+        auto w = OpenWindow((c.variant ? FakeTqsl(S(c.variant)) : QString()) + S(c.arguments));
         auto *automatic = w->findChild<QCheckBox *>(S("chkAutoExportAndSign"));
         automatic->setChecked(c.automatic);
         Click(w.get(), c.automatic ? "btnUpload" : "btnExportSign");

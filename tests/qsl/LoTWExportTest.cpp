@@ -7,6 +7,7 @@
 #include "platform/security/Protect.h"
 #include "qsl/frmLoTWExport.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -179,7 +180,8 @@ TEST_F(TLoTWExportTest, PendingUploadSurvivesARestartOfTheProgram)
     ShowMainWindow();
     ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
     auto w = OpenWindow(S("tqsl"));
-    EXPECT_TRUE(StatLines(w.get()).contains(tq8));
+    EXPECT_EQ(StatLines(w.get()),
+              (QStringList{S("A signed file has not been uploaded to LoTW yet:"), tq8, S("Press Upload to send it.")}));
 }
 
 TEST_F(TLoTWExportTest, RefusedAndFailedSigningsLeaveNothingPending)
@@ -412,4 +414,28 @@ TEST_F(TLoTWExportTest, LocalExportMarksWhenAskedAndNothingToExportSaysSo)
     EXPECT_TRUE(StatLines(w.get()).contains(S("Nothing to export ...")));
     EXPECT_TRUE(ReadAll(file).contains(S("<EOH>")));
     EXPECT_FALSE(ReadAll(file).contains(S("<EOR>")));
+}
+
+TEST_F(TLoTWExportTest, LocalExportThatCannotBeWrittenLeavesNoMarksAndNoFile)
+{
+    TSmallFileSystem disk(Config.Root() + S("/small"), 64 << 10);
+    HAVRIK_REQUIRE_MOUNTED(disk);
+    QStringList rows;
+    for (int i = 0; i < 800; ++i)
+        rows << S("('2026-10-01', '10:00', '10:01', 'DL%1AA', 14.025, 'CW', '599', '599', '20M')").arg(i);
+    Exec(S("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, band) VALUES ")
+         + rows.join(QLatin1Char(',')));
+    auto w = std::make_unique<TfrmLoTWExport>(frmNewQSO);
+    w->ShowUploadPage(false);
+    w->show();
+    const QString file = Config.Root() + S("/small/local.adi");
+    w->findChild<QLineEdit *>(S("edtFileName"))->setText(file);
+    w->findChild<QCheckBox *>(S("chkFileMarkAfterExport"))->setChecked(true);
+    const size_t boxes = Boxes.Calls().size();
+    Click(w.get(), "btnFileExport");
+    EXPECT_EQ(Boxes.Calls().size(), boxes + 1);
+    EXPECT_EQ(Boxes.Last().DlgType, mtError);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Rows(S("select count(*) from havrik_main where lotw_qsls = 'Y'")).value(0), S("0"));
+    EXPECT_FALSE(w->Busy());
 }

@@ -420,11 +420,7 @@ TEST_F(TLoTWExportTest, LocalExportThatCannotBeWrittenLeavesNoMarksAndNoFile)
 {
     TSmallFileSystem disk(Config.Root() + S("/small"), 64 << 10);
     HAVRIK_REQUIRE_MOUNTED(disk);
-    QStringList rows;
-    for (int i = 0; i < 800; ++i)
-        rows << S("('2026-10-01', '10:00', '10:01', 'DL%1AA', 14.025, 'CW', '599', '599', '20M')").arg(i);
-    Exec(S("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, band) VALUES ")
-         + rows.join(QLatin1Char(',')));
+    AddQsos(800);
     auto w = std::make_unique<TfrmLoTWExport>(frmNewQSO);
     w->ShowUploadPage(false);
     w->show();

@@ -50,6 +50,15 @@ protected:
              + (extraValues.isEmpty() ? QString() : S(", ") + extraValues) + S(")"));
         return Rows(S("select max(id_havrik_main) from havrik_main")).value(0).toInt();
     }
+    // Many QSOs in one statement, none sent anywhere yet.
+    void AddQsos(int n)
+    {
+        QStringList rows;
+        for (int i = 0; i < n; ++i)
+            rows << S("('2026-10-01', '10:00', '10:01', 'DL%1AA', 14.025, 'CW', '599', '599', '20M')").arg(i);
+        Exec(S("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, band) VALUES ")
+             + rows.join(QLatin1Char(',')));
+    }
     QString Value(const QString &columns, int id)
     {
         return Rows(S("select ") + columns + S(" from havrik_main where id_havrik_main = %1").arg(id)).value(0);

@@ -37,15 +37,6 @@ protected:
     }
     QStringList EqslFolder() { return QDir(Home() + S("eQSL")).entryList(QDir::Files); }
     static TLocalHttpServer::TResponse Reply(const QByteArray &body) { return {200, {{"Content-Type", "text/html"}}, body}; }
-    // Many QSOs at once, none sent to eQSL yet.
-    void AddQsos(int n)
-    {
-        QStringList rows;
-        for (int i = 0; i < n; ++i)
-            rows << S("('2026-10-01', '10:00', '10:01', 'DL%1AA', 14.025, 'CW', '599', '599', '20M')").arg(i);
-        Exec(S("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, band) VALUES ")
-             + rows.join(QLatin1Char(',')));
-    }
     int EqslMarked() { return Rows(S("select count(*) from havrik_main where eqsl_qsl_sent = 'Y'")).value(0).toInt(); }
 };
 

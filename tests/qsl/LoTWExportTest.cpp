@@ -119,7 +119,7 @@ TEST_F(TLoTWExportTest, ExportAndSignWritesTheFilesAndLeavesThePendingUploadForL
     const QString tqsl = FakeTqsl(S("ok"));
     auto w = OpenWindow(tqsl + S(" -d -l \"Home QTH\" %f -x"));
     Click(w.get(), "btnExportSign");
-    ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, 20000));
 
     const QStringList adi = LotwFiles(S("*.adi"));
     ASSERT_EQ(adi.size(), 1);
@@ -211,7 +211,7 @@ TEST_F(TLoTWExportTest, RefusedAndFailedSigningsLeaveNothingPending)
         auto *automatic = w->findChild<QCheckBox *>(S("chkAutoExportAndSign"));
         automatic->setChecked(c.automatic);
         Click(w.get(), c.automatic ? "btnUpload" : "btnExportSign");
-        ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, 20000));
         const QStringList lines = StatLines(w.get());
         for (const QString &l : c.expected)
             EXPECT_TRUE(lines.contains(l)) << l.toStdString();
@@ -231,7 +231,7 @@ TEST_F(TLoTWExportTest, LongTqslOutputDoesNotStallSigning)
     AddQso(S("DL1ABC"));
     auto w = OpenWindow(FakeTqsl(S("big")) + S(" -d -l Home %f -x"));
     Click(w.get(), "btnExportSign");
-    ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, 20000));
     EXPECT_FALSE(Pending().isEmpty());
     EXPECT_GT(StatLines(w.get()).join(QString()).size(), 200000);
 }
@@ -241,7 +241,7 @@ TEST_F(TLoTWExportTest, WhileTqslRunsNoSecondStartAndNoClose)
     AddQso(S("DL1ABC"));
     auto w = OpenWindow(FakeTqsl(S("wait")) + S(" -d -l Home %f -x"));
     Click(w.get(), "btnExportSign");
-    ASSERT_TRUE(WaitFor([&] { return Args().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Args().size() == 1; }, 20000));
     ASSERT_TRUE(w->Busy());
     w->btnExportSignClick();
     w->btnUploadClick();
@@ -251,7 +251,7 @@ TEST_F(TLoTWExportTest, WhileTqslRunsNoSecondStartAndNoClose)
     QFile release(Config.Root() + S("/release"));
     ASSERT_TRUE(release.open(QIODevice::WriteOnly));
     release.close();
-    ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, 20000));
     EXPECT_EQ(Args().size(), 1);
     EXPECT_EQ(LotwFiles(S("*.adi")).size(), 1);
     w->close();
@@ -269,7 +269,7 @@ TEST_P(TLoTWExportEngineTest, AcceptedUploadMarksExactlyTheListedQsos)
     UseServer(http);
     auto w = OpenWindow(S("tqsl"));
     Click(w.get(), "btnUpload");
-    ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, 20000));
 
     ASSERT_EQ(http.Requests().size(), 1);
     const TLocalHttpServer::TRequest r = http.Requests().first();
@@ -317,7 +317,7 @@ TEST_F(TLoTWExportTest, OtherRepliesAndAMissingIdListMarkNothing)
         UseServer(http);
         auto w = OpenWindow(S("tqsl"));
         Click(w.get(), "btnUpload");
-        ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !w->Busy(); }, 20000));
         EXPECT_EQ(http.Requests().size(), 1);
         EXPECT_EQ(Value(S("lotw_qsls"), a), QString());
         const QStringList lines = StatLines(w.get());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/logging/QsoWindowFixture.h"
+#include "tests/qsl/PumpUntil.h"
 
 #include "core/dmUtils.h"
 #include "data/dmSqlQsl.h"
@@ -79,19 +80,6 @@ protected:
         ::testing::internal::GetCapturedStdout();
     }
     int JournalRows() { return Rows(S("select count(*) from log_changes where cmd <> 'ALLDONE'")).value(0).toInt(); }
-
-    // Polls with a deadline while GUI events run.
-    static bool WaitFor(const std::function<bool()> &done, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
 
     // Runs action; every modal dialog that shows meanwhile is described by
     // probe, then rejected; one the probe gives no text is left alone.

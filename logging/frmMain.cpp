@@ -121,14 +121,15 @@ void TfrmMain::ConnectHandlers()
     guarded(ui->acButtons, [this] { acButtonsExecute(); });
     guarded(ui->acPnlDetails, [this] { acPnlDetailsExecute(); });
     guarded(ui->acAutoSizeColumns, [this] { acAutoSizeColumnsExecute(ui->acAutoSizeColumns); });
+    ConnectQslCommands();
 
     // The commands that change QSOs or open other windows come with their
     // own code; until then they say so.
     for (QAction *action :
          {ui->acNewQSO, ui->acView, ui->acEditQSO, ui->acDeleteQSO, ui->acDXCCCfm,
           ui->acCreateFilter, ui->acGrayline, ui->acTRXControl, ui->acSelRecord, ui->acUnselRecord, ui->acSelAll,
-          ui->acUnselAll, ui->acUploadQSOToLoTWWeb, ui->acDownloadDataFromLoTW, ui->aceQSLUp, ui->aceQSLDwn,
-          ui->acQRZ, ui->acZorvan, ui->acAttach, ui->acQSLImage, ui->acCallBook, ui->mnuQSLMgrWeb,
+          ui->acUnselAll, ui->acDownloadDataFromLoTW, ui->aceQSLDwn,
+          ui->acQRZ, ui->acZorvan, ui->acCallBook, ui->mnuQSLMgrWeb,
           ui->mnueQSLView})
         connect(action, &QAction::triggered, this, [this, action] { ShowNotAvailable(action); });
 

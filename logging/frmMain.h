@@ -124,6 +124,9 @@ protected:
 
 private:
     void ConnectHandlers();
+    // LoTW and eQSL uploads, the QSL card and the attachments of the current QSO.
+    void ConnectQslCommands();
+    QString CurrentCall() const;
     void InstallHooks();
     void BindGrid();
     void RefreshBoundTexts();

@@ -19,6 +19,8 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
+#include "qsl/frmCallAttachment.h"
+#include "qsl/frmQSLViewer.h"
 #include "spots/frmGrayline.h"
 
 #include <QAbstractButton>
@@ -159,14 +161,13 @@ void TfrmNewQSO::sbtnLocatorMapClick()
 
 void TfrmNewQSO::sbtnAttachClick()
 {
-    // The attachment window comes with the QSL and online services.
-    ShowNotAvailable(ui->sbtnAttach->text(), this);
+    TfrmCallAttachment::Run(this, ui->edtCall->text());
 }
 
 void TfrmNewQSO::sbtnQSLClick()
 {
     if (ConfigIni->ReadBool(QStringLiteral("ExtView"), QStringLiteral("QSL"), true))
-        ShowNotAvailable(ui->sbtnQSL->text(), this); // the program's own QSL viewer
+        TfrmQSLViewer::Run(this, ui->edtCall->text());
     else
         dmUtils->OpenQSLImage(ui->edtCall->text());
 }

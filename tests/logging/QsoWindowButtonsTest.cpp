@@ -73,8 +73,6 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
         {"sbtnZorvan", click("sbtnZorvan"), "https://www.zorvan.net/OK1ABC", nullptr},
         {"sbtnUsrbtn", click("sbtnUsrbtn"), "https://example.net/log?c=OK1ABC%2FP&m=CW&l=JO80&my=JO70FD", nullptr},
         {"sbtnLocatorMap", click("sbtnLocatorMap"), "https://k7fry.com/grid/?qth=JO80LL&from=JO70FD", nullptr},
-        {"sbtnAttach", click("sbtnAttach"), nullptr, "Attach is not available yet."},
-        {"sbtnQSL", click("sbtnQSL"), nullptr, "QSL is not available yet."},
         {"btnDXCCRef", click("btnDXCCRef"), nullptr, "Select country is not available yet."},
     };
     for (const TCase &c : cases) {

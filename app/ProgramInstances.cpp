@@ -40,6 +40,7 @@
 #include "qsl/frmImportLoTWWeb.h"
 #include "qsl/frmImportProgress.h"
 #include "qsl/frmeQSLDownload.h"
+#include "qsl/frmeQSLUpload.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmBandMap.h"
 #include "spots/frmCallAlert.h"
@@ -207,6 +208,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     };
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
+    TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
 }
 
 TProgramInstances::~TProgramInstances()
@@ -235,6 +237,7 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunImportProgress = nullptr;
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
+    TfrmeQSLUpload::RunPreferences = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
     TfrmNewQSO::DisconnectFromRbn = nullptr;

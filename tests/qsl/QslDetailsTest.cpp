@@ -187,10 +187,17 @@ TEST_F(TQslDetailsTest, QsoWindowAndLogWindowOpenTheWindowsOnTheirCall)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CatchModals(c.run, describe), QStringList{c.expected});
     }
-    // The eQSL window's preferences button waits for the preferences dialog.
+    // The eQSL window's preferences button opens the dialog on its page.
+    const auto program = TfrmeQSLUpload::RunPreferences;
+    ASSERT_TRUE(program); // the program's instances set it
+    int opened = 0;
+    TfrmeQSLUpload::RunPreferences = [&](QWidget *) {
+        ++opened;
+        EXPECT_EQ(ConfigIni->ReadInteger(S("Pref"), S("ActPageIdx"), 0), 18);
+    };
     TfrmeQSLUpload eqsl(frmNewQSO);
     eqsl.show();
     Click(&eqsl, "btnPreferences");
-    EXPECT_EQ(Boxes.Last().Text, S("Preferences is not available yet."));
-    EXPECT_EQ(ConfigIni->ReadInteger(S("Pref"), S("ActPageIdx"), 0), 18);
+    TfrmeQSLUpload::RunPreferences = program;
+    EXPECT_EQ(opened, 1);
 }

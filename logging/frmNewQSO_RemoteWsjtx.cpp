@@ -282,10 +282,14 @@ void TfrmNewQSO::WsjtStatus(TWsjtReader &reader)
         Debug(S("Change 2click call to:") + call);
         MonWsjtx.SetDoubleClickedCall(call);
     }
-    if (!dmUtils->BandFromFreq(freq).isEmpty()) {
-        ui->cmbFreq->setEditText(freq);
-        SelectComboText(ui->cmbMode, mode);
-    }
+    const bool showFreq = !dmUtils->BandFromFreq(freq).isEmpty();
+    auto show = [&] {
+        if (showFreq) {
+            ui->cmbFreq->setEditText(freq);
+            SelectComboText(ui->cmbMode, mode);
+        }
+    };
+    show();
     if (!changed) {
         if (dxCall == ui->edtCall->text())
             WsjtDxCallRepeats = 0;
@@ -302,7 +306,9 @@ void TfrmNewQSO::WsjtStatus(TWsjtReader &reader)
         WsjtSendConfigure(QString(), QString(), S(" "), S(" "), cWsjtUnchanged, cWsjtUnchanged, cWsjtUnchanged, false,
                           true);
     if (!SpotConfigureSent) {
+        // The emptied call resets the form; WSJT-X's frequency and mode stay.
         ui->edtCall->clear();
+        show();
         LastSpotCall.clear();
         LastSpotFreq.clear();
         LastSpotMode.clear();

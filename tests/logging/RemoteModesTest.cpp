@@ -11,6 +11,11 @@
 #include "tests/support/HamlibDaemon.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDataStream>
@@ -383,6 +388,172 @@ TEST_F(TRemoteModesTest, PollingSpeedFollowsTheFtPeriods)
         frmNewQSO->tmrWsjtSpdTimer();
         EXPECT_EQ(frmNewQSO->tmrWsjtx->interval(), c.after);
     }
+}
+
+TEST_F(TRemoteModesTest, DecodesReachTheMonitorAndItsStopFollowsItsState)
+{
+    TFakeWsjtx wsjtx;
+    ASSERT_TRUE(wsjtx.Bound);
+    StartWsjtx();
+    QStringList lines;
+    QList<QByteArray> images;
+    bool showing = true;
+    bool exists = true;
+    TfrmNewQSO::MonWsjtx.Exists = [&] { return exists; };
+    TfrmNewQSO::MonWsjtx.Showing = [&] { return showing; };
+    TfrmNewQSO::MonWsjtx.Hide = [&] { lines << S("hide"); showing = false; };
+    TfrmNewQSO::MonWsjtx.Free = [&] { lines << S("free"); exists = false; };
+    TfrmNewQSO::MonWsjtx.AddCQCallMessage = [&](const QString &time, const QString &code, const QString &band,
+                                                const QString &message, const QByteArray &image, quint32 df, qint32 snr) {
+        lines << S("cq %1 %2 %3 %4 %5 %6").arg(time, code, band, message).arg(df).arg(snr);
+        images << image;
+    };
+    TfrmNewQSO::MonWsjtx.AddMyCallMessage = [&](const QString &, const QString &, const QString &,
+                                                const QString &message, const QByteArray &image, quint32, qint32) {
+        lines << S("my ") + message;
+        images << image;
+    };
+    TfrmNewQSO::MonWsjtx.AddOtherMessage = [&](const QString &, const QString &message, const QByteArray &image,
+                                               quint32, qint32) {
+        lines << S("other ") + message;
+        images << image;
+    };
+    struct TReset
+    {
+        ~TReset() { TfrmNewQSO::MonWsjtx = {}; }
+    } reset;
+    auto decode = [&](bool isNew, const char *message) {
+        return wsjtx.Message(2, [&](QDataStream &out) {
+            out << isNew << QTime(18, 30, 15) << qint32(-12) << 0.2 << quint32(1234) << QByteArray("~")
+                << QByteArray(message) << false << false;
+        });
+    };
+    // Before the first Status decodes are not passed on.
+    wsjtx.Send(decode(true, "CQ K1ABC FN42"));
+    wsjtx.Status(14074000, "FT8", "");
+    wsjtx.Send(decode(true, "CQ K1ABC FN42"));
+    wsjtx.Send(decode(false, "CQ OLD1 FN42")); // sent again after a Replay
+    wsjtx.Send(decode(true, "OK1XYZ K1ABC -07"));
+    wsjtx.Send(decode(true, "K1ABC RR73; DL1ABC <OK1XYZ> -12"));
+    wsjtx.Send(decode(true, "TNX73"));
+    ASSERT_TRUE(Handled(wsjtx));
+    EXPECT_EQ(lines.join(QLatin1Char('\n')),
+              S("cq 183015 ~ 20M CQ K1ABC FN42 1234 -12\nmy OK1XYZ K1ABC -07\nother K1ABC RR73\n"
+                "other DL1ABC <OK1XYZ> -12\nother TNX73"));
+    // The reply image: the header through the Id, then Time to Message as sent.
+    QByteArray image = decode(true, "CQ K1ABC FN42");
+    const TWsjtHeader header = WsjtReadHeader(image);
+    image = image.left(header.IdEnd) + image.mid(header.IdEnd + 1, image.size() - header.IdEnd - 3);
+    ASSERT_EQ(images.size(), 5);
+    EXPECT_EQ(images[0], image);
+    EXPECT_EQ(WsjtReplyMessage(images[0]).at(cWsjtTypeByte), 4);
+    EXPECT_TRUE(images[2].isEmpty());
+    EXPECT_TRUE(images[3].isEmpty());
+
+    // Stopping with the monitor showing hides and frees it; the setting stays.
+    ConfigIni->WriteBool(S("Window"), S("MonWsjtx"), true);
+    lines.clear();
+    frmNewQSO->DisableRemoteMode();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), S("hide free"));
+    EXPECT_TRUE(ConfigIni->ReadBool(S("Window"), S("MonWsjtx"), false));
+    // With the monitor closed the next start does not open it.
+    StartWsjtx();
+    exists = true;
+    showing = false;
+    lines.clear();
+    frmNewQSO->DisableRemoteMode();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), S("free"));
+    EXPECT_FALSE(ConfigIni->ReadBool(S("Window"), S("MonWsjtx"), true));
+}
+
+TEST_F(TRemoteModesTest, ThePartnerProgramStartsWhenConfigured)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString marker = bin.filePath(S("started"));
+    const QString script = bin.filePath(S("fakewsjtx"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    struct TRestore
+    {
+        QByteArray path;
+        ~TRestore() { qputenv("PATH", path); }
+    } restore{oldPath};
+
+    ConfigIni->WriteString(S("wsjt"), S("path_win"), S("fakewsjtx"));
+    StartWsjtx();
+    frmNewQSO->DisableRemoteMode();
+    EXPECT_FALSE(QFile::exists(marker)); // [wsjt] run is off by default
+    ConfigIni->WriteBool(S("wsjt"), S("run"), true);
+    StartWsjtx();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker) && QFileInfo(marker).size() > 0; }, 10000));
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().trimmed(), QByteArray("0")); // without parameters
+    frmNewQSO->DisableRemoteMode();
+}
+
+// Multicast needs a group on the loopback interface only: the test runs
+// itself once more in a private network namespace where that is set up.
+TEST_F(TRemoteModesTest, MulticastHeartbeatReplayLeavesThroughTheGroupSocket)
+{
+    const char *inside = "HAVRIK_MULTICAST_NETNS";
+    if (qEnvironmentVariableIsEmpty(inside)) {
+        QProcess probe;
+        probe.start(S("unshare"), {S("--net"), S("sh"), S("-c"),
+                                   S("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo")});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            GTEST_SKIP() << "No private network namespace with a multicast loopback here (unshare --net): "
+                         << probe.readAllStandardError().toStdString();
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(S(inside), S("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(S("unshare"),
+                    {S("--net"), S("sh"), S("-c"),
+                     S("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo && exec \"$0\" "
+                       "--gtest_filter=\"$1\""),
+                     QCoreApplication::applicationFilePath(),
+                     S("%1.%2").arg(S(test->test_suite_name()), S(test->name()))});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(S("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    // Inside the namespace nothing else holds the port.
+    const QHostAddress group(S("239.255.77.1"));
+    ConfigIni->WriteString(S("wsjt"), S("ip"), group.toString());
+    ConfigIni->WriteString(S("wsjt"), S("port"), S("2237"));
+    StartWsjtx();
+    ASSERT_NE(frmNewQSO->WsjtMulticastSendSocket, nullptr);
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress::AnyIPv4, 2237, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    ASSERT_TRUE(peer.joinMulticastGroup(group));
+    TFakeWsjtx wsjtx;
+    const QByteArray beat = wsjtx.Message(0);
+    peer.writeDatagram(beat, group, 2237);
+    QByteArray replay = beat;
+    replay[cWsjtTypeByte] = 7;
+    QNetworkDatagram answer;
+    EXPECT_TRUE(Until([&] {
+        while (peer.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = peer.receiveDatagram();
+            if (datagram.data() == replay)
+                answer = datagram;
+        }
+        return answer.isValid();
+    }));
+    EXPECT_EQ(answer.senderPort(), frmNewQSO->WsjtMulticastSendSocket->localPort());
+    frmNewQSO->DisableRemoteMode();
+    EXPECT_EQ(frmNewQSO->WsjtMulticastSendSocket, nullptr);
 }
 
 TEST_F(TRemoteModesTest, RigPollFillsTheFrequencyOutsideWsjtxMode)

@@ -150,6 +150,10 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
         return;
     const QScopedValueRollback<bool> busy(RemoteModeStarting, true);
     QAction *items[3] = {mnuRemoteMode, mnuRemoteModeWsjt, mnuRemoteModeADIF};
+    // Started twice (the command line after the menu) it would open its
+    // sockets a second time beside the running ones.
+    if (items[kind]->isChecked())
+        return;
     ConfigIni->WriteInteger(S("Pref"), S("ActPageIdx"), 20);
     // Switching from one mode to another keeps the state from before the
     // first, so that the stop restores what the operator had.

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -592,6 +593,20 @@ TEST_F(TRemoteModesTest, RigPollFillsTheFrequencyOutsideWsjtxMode)
     frmNewQSO->tmrRadioTimer();
     EXPECT_EQ(freq->currentText(), S("7.07400"));
     frmNewQSO->DisableRemoteMode();
+
+    // A rig at 0 Hz changes nothing.
+    QTcpSocket control;
+    control.connectToHost(daemon.Host(), daemon.Port());
+    ASSERT_TRUE(control.waitForConnected(5000));
+    control.write("F 0\n");
+    ASSERT_TRUE(control.waitForReadyRead(5000));
+    QString mode, rigFreq;
+    // The rig window shows "0.00000" and gives the QSO window no frequency.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmTRXControl->GetModeFreqNewQSO(mode, rigFreq); }, 10000));
+    EXPECT_TRUE(frmTRXControl->DisplayedFreq().toDouble() == 0.0) << frmTRXControl->DisplayedFreq().toStdString();
+    freq->setEditText(S("7.07400"));
+    frmNewQSO->tmrRadioTimer();
+    EXPECT_EQ(freq->currentText(), S("7.07400"));
     TfrmTRXControl::PrepareRadio = nullptr;
     frmTRXControl->CloseRigs();
 }

@@ -2,6 +2,7 @@
 // loopback UDP that builds its messages as WSJT-X does (QDataStream) and
 // records what it is sent; the rig poll against the real rigctld dummy.
 #include "tests/logging/QsoWindowFixture.h"
+#include "tests/logging/QsoWindowRig.h"
 
 #include "core/MyIni.h"
 #include "data/dmData.h"
@@ -9,6 +10,7 @@
 #include "station/RigControl.h"
 #include "station/frmTRXControl.h"
 #include "tests/support/HamlibDaemon.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -473,11 +475,8 @@ TEST_F(TRemoteModesTest, ThePartnerProgramStartsWhenConfigured)
     ASSERT_TRUE(bin.isValid());
     const QString marker = bin.filePath(S("started"));
     const QString script = bin.filePath(S("fakewsjtx"));
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8());
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_NO_FATAL_FAILURE(WriteTestFile(script, QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
     struct TRestore
@@ -493,9 +492,7 @@ TEST_F(TRemoteModesTest, ThePartnerProgramStartsWhenConfigured)
     ConfigIni->WriteBool(S("wsjt"), S("run"), true);
     StartWsjtx();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker) && QFileInfo(marker).size() > 0; }, 10000));
-    QFile started(marker);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll().trimmed(), QByteArray("0")); // without parameters
+    EXPECT_EQ(ReadTestFile(marker).trimmed(), QByteArray("0")); // without parameters
     frmNewQSO->DisableRemoteMode();
 }
 
@@ -561,19 +558,7 @@ TEST_F(TRemoteModesTest, RigPollFillsTheFrequencyOutsideWsjtxMode)
 {
     THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
     HAVRIK_REQUIRE(daemon.Start());
-    TfrmTRXControl::PrepareRadio = [](TRigControl &radio) { radio.ConnectStepMs = 10; };
-    const QString trx = S("TRX1");
-    ConfigIni->WriteString(trx, S("model_win"), S("1"));
-    ConfigIni->WriteString(trx, S("host_win"), daemon.Host());
-    ConfigIni->WriteInteger(trx, S("RigCtldPort_win"), daemon.Port());
-    ConfigIni->WriteInteger(trx, S("poll_win"), 100);
-    ConfigIni->WriteBool(trx, S("RunRigCtld_win"), false);
-    ConfigIni->WriteBool(trx, S("ChkVfo_win"), false);
-    ConfigIni->WriteInteger(S("TRX"), S("RigInUse_win"), 1);
-    frmTRXControl->cmbRigGetItems();
-    frmTRXControl->cmbRigCloseUp();
-    ASSERT_TRUE(frmTRXControl->InitializeRig()) << frmTRXControl->RigInitError.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmTRXControl->DisplayShowsFreq(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
     frmTRXControl->SetModeFreq(S("USB"), S("14074"));
     ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(frmTRXControl->GetFreqMHz() - 14.074) < 1e-6; }, 10000));
 

@@ -38,6 +38,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectEditModes();
     ConnectEntryPoints();
     ConnectCWKeyer();
+    ConnectRemoteModes();
     FormCreate();
 }
 

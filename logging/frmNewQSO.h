@@ -323,11 +323,9 @@ public:
     QDateTime QSOStartUtc;
     // The upload window's interface (services 0 Zorvan, 1 Club Log,
     // 2 HRDLog, 3 UDP log); until it exists nothing is started and no
-    // upload counts as running. RunRemoteOptionCheck: the command-line
-    // remote option check of the remote modes.
+    // upload counts as running.
     static inline std::function<void(int service, bool silent)> StartOnlineLogUpload;
     static inline std::function<bool()> OnlineLogUploadRunning;
-    static inline std::function<void()> RunRemoteOptionCheck;
     // Switching tmrStart or tmrEnd on runs one tick at once.
     QPropertyNotifier StartTimerOnNotifier, EndTimerOnNotifier;
 
@@ -341,7 +339,6 @@ public:
     // folder); set once that window exists.
     static inline std::function<void(QWidget *owner, const QString &file, const QString &secondFolder)>
         ExportAdifBackup;
-    static inline std::function<void()> DisableRemoteMode;
 
     // ---- Rig-linked functions and window housekeeping (frmNewQSO_Rig.cpp) ----
     // Connects the rig poll and the window events, and links the rig window.
@@ -451,6 +448,96 @@ public:
     static inline std::function<void(const QString &mode, const QString &freq, const QString &qsoDate)>
         QSODetailsClubFields;
     static inline std::function<void(int nr, const QString &value)> QSODetailsSetClub;
+
+    // ---- Remote modes (frmNewQSO_Remote.cpp) and the WSJT-X link (frmNewQSO_RemoteWsjtx.cpp) ----
+    // Kinds: 0 fldigi, 1 WSJT-X, 2 ADIF over UDP. The checked menu item of
+    // a kind is the record that it runs.
+    void ConnectRemoteModes();
+    // The -r / --remote option, once, at the tenth counted tick of tmrStart.
+    void CheckRemoteOption();
+    void RunRemoteOptionCheck() { CheckRemoteOption(); }
+    void EnableRemoteMode(int kind);
+    void DisableRemoteMode();
+    // Saves the QSO a remote link filled in through the ordinary save.
+    void SaveRemoteQSO();
+    void tmrWsjtxTimer();
+    void tmrWsjtSpdTimer();
+    // Configure to WSJT-X (nothing before WSJT-X was heard); works without
+    // the decode monitor.
+    void WsjtSendConfigure(const QString &mode, const QString &subMode, const QString &dxCall,
+                           const QString &dxGrid, quint32 frequencyTolerance, quint32 trPeriod, quint32 rxDF,
+                           bool fastMode, bool generateMessages);
+    // A message to the WSJT-X peer last heard, through WsjtSocket.
+    void SendToWsjtx(const QByteArray &message);
+    // Socket set-up of the WSJT-X kind; false when it failed for good.
+    bool OpenWsjtxSockets();
+    // One message read after its Id; false for Close, which ends the tick.
+    bool HandleWsjtMessage(const struct TWsjtHeader &header, class TWsjtReader &reader, const QString &myCall);
+    void WsjtStatus(class TWsjtReader &reader);
+    void WsjtDecode(const struct TWsjtHeader &header, class TWsjtReader &reader, const QString &myCall);
+    void WsjtQsoLogged(class TWsjtReader &reader);
+    class QAction *mnuRemoteMode = nullptr;     // acRemoteMode, Ctrl+M
+    class QAction *mnuRemoteModeWsjt = nullptr; // acRemoteWsjt, Ctrl+J
+    class QAction *mnuRemoteModeADIF = nullptr; // acRemoteModeADIF, Ctrl+K
+    class QAction *mnuWsjtxmonitor = nullptr;
+    bool SavedAutoMode = false;
+    int StartTickCount = 0;
+    bool FldigiXmlRpc = false;
+    bool Js8CallSeen = false;
+    bool RemoteModeStarting = false; // the bind retries process window messages
+    class QUdpSocket *WsjtSocket = nullptr;
+    class QUdpSocket *WsjtMulticastSendSocket = nullptr;
+    bool WsjtMulticast = false;
+    QByteArray WsjtTemplate;
+    QString WsjtClientId, WsjtMode, WsjtBand;
+    quint8 WsjtDxCallRepeats = 0;
+    int WsjtSpecialOperation = 0;
+    bool WsjtDecodeRunning = false;
+    int WsjtFastInterval = 10, WsjtSlowInterval = 1000;
+    bool SpotConfigureSent = false;
+    QString WsjtPeerAddress; // the sender of the last datagram
+    quint16 WsjtPeerPort = 0;
+    QTimer *tmrWsjtx = nullptr;
+    QTimer *tmrWsjtSpd = nullptr;
+    QTimer *tmrFldigi = nullptr;
+    QTimer *tmrADIF = nullptr;
+    // Waits between the unicast bind retries (processing window messages)
+    // and the clock of the FT periods; tests replace them.
+    static inline std::function<void(int ms)> WsjtBindRetryWait;
+    static inline std::function<QTime()> WsjtClock;
+    // The decode monitor; every entry empty until the monitor exists, and
+    // then the monitor counts as not there.
+    struct TWsjtxMonitorLink
+    {
+        std::function<bool()> Exists;
+        std::function<bool()> Showing;
+        std::function<void()> Hide;
+        std::function<void()> Free;
+        std::function<void(const QString &band, const QString &mode)> NewBandMode;
+        // Also empties the monitor's follow field.
+        std::function<void()> ClearSgMonitor;
+        std::function<void(const QString &time, const QString &modeCode, const QString &band, const QString &message,
+                           const QByteArray &datagram, quint32 deltaFreq, qint32 snr)>
+            AddCQCallMessage, AddMyCallMessage;
+        std::function<void(const QString &time, const QString &message, const QByteArray &datagram,
+                           quint32 deltaFreq, qint32 snr)>
+            AddOtherMessage;
+        std::function<QString()> DoubleClickedCall;
+        std::function<void(const QString &call)> SetDoubleClickedCall;
+        std::function<bool()> StopTxChecked;
+    };
+    static inline TWsjtxMonitorLink MonWsjtx;
+    // acMonitorWsjtx (opens the decode monitor), the fldigi monitor window
+    // frmxfldigi, the fldigi and ADIF pollers and the ADIF socket: empty
+    // until they exist. StartAdifSocket returns false when it cannot bind.
+    static inline std::function<void()> acMonitorWsjtx;
+    static inline std::function<void(bool show)> ShowFldigiMonitor;
+    static inline std::function<void()> FldigiPoll;
+    static inline std::function<void()> AdifPoll;
+    static inline std::function<bool()> StartAdifSocket;
+    static inline std::function<void()> FreeAdifSocket;
+    // The contest window's contest-name box while it is showing, else empty.
+    static inline std::function<QString()> ContestNameText;
 
 private:
     void SetControlsReadOnly(bool readOnly);

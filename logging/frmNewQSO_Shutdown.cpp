@@ -77,7 +77,7 @@ bool TfrmNewQSO::FormClose()
         while (wait.elapsed() < 1000)
             QThread::msleep(20);
     }
-    if (RemoteModeActive && DisableRemoteMode)
+    if (RemoteModeActive)
         DisableRemoteMode();
     // From here on the settings are only collected in memory, so a file
     // that cannot be written holds up nothing on the way out: the log gets

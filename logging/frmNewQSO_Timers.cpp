@@ -80,8 +80,7 @@ void TfrmNewQSO::tmrStartTimer()
     if (ui->cbOffline->isChecked())
         return;
     StampStartTime();
-    if (RunRemoteOptionCheck)
-        RunRemoteOptionCheck();
+    RunRemoteOptionCheck();
 }
 
 void TfrmNewQSO::tmrEndTimer()

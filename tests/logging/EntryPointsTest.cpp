@@ -3,6 +3,7 @@
 // texts for the QSO fields, the club refresh, the band-map entry and the DX
 // spot sent to a local cluster node.
 #include "tests/logging/QsoWindowFixture.h"
+#include "tests/logging/QsoWindowRig.h"
 
 #include "contest/frmContest.h"
 #include "core/MyIni.h"
@@ -76,23 +77,7 @@ protected:
 class TSpotRigTest : public TEntryPointsTest
 {
 protected:
-    void ConnectRig(const THamlibDaemon &daemon)
-    {
-        TfrmTRXControl::PrepareRadio = [](TRigControl &radio) { radio.ConnectStepMs = 10; };
-        const QString trx = S("TRX1");
-        ConfigIni->WriteString(trx, S("model_win"), S("1"));
-        ConfigIni->WriteString(trx, S("host_win"), daemon.Host());
-        ConfigIni->WriteInteger(trx, S("RigCtldPort_win"), daemon.Port());
-        ConfigIni->WriteInteger(trx, S("poll_win"), 100);
-        ConfigIni->WriteBool(trx, S("RunRigCtld_win"), false);
-        ConfigIni->WriteBool(trx, S("ChkVfo_win"), false);
-        ConfigIni->WriteInteger(S("TRX"), S("RigInUse_win"), 1);
-        frmTRXControl->cmbRigGetItems();
-        frmTRXControl->cmbRigCloseUp();
-        ASSERT_TRUE(frmTRXControl->InitializeRig()) << frmTRXControl->RigInitError.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([] { return frmTRXControl->DisplayShowsFreq(); }, 10000))
-            << daemon.LogFile().toStdString();
-    }
+    void ConnectRig(const THamlibDaemon &daemon) { ConnectQsoWindowRig(daemon); }
     // The rig reached kHz, in the raw mode when one is given.
     bool RigAt(double kHz, const char *rawMode = nullptr)
     {

@@ -245,6 +245,8 @@ TEST(TarGzArchive, HostileEntriesWriteNothingAndFail)
 
 TEST_F(RefFileTest, XplanetCommandLine)
 {
+    // The machine may have xplanet on its PATH: the setting names one that is not there.
+    ConfigIni->WriteString(S("xplanet"), S("path_win"), Home + S("bin/missing-xplanet"));
     EXPECT_EQ(Utils.XplanetCommand(), QString()) << "no xplanet program";
     const QString program = Home + S("bin/xplanet");
     WriteFile(program, "#!/bin/sh\nexec sleep 30\n");

@@ -270,14 +270,15 @@ std::optional<QString> TfrmGroupEdit::BuildAssignment()
     };
     auto paperQsl = [&](const char *column, const char *dateColumn, const char *upper) -> std::optional<QString> {
         const QString u = QLatin1String(upper);
+        const QString d = QString(u).remove(QLatin1Char('_')) + QStringLiteral("_DATE");
         if (ui->cmbValue->currentIndex() <= 0 || value.isEmpty()) {
             if (!Ask(this, QStringLiteral("Do you really want to clear ") + u +
-                               QStringLiteral(" field?\nIt also clears ") + u + QStringLiteral("_DATE.")))
+                               QStringLiteral(" field?\nIt also clears ") + d + QLatin1Char('.')))
                 return std::nullopt;
             return QLatin1String(column) + QStringLiteral(" = '', ") + QLatin1String(dateColumn) + QStringLiteral(" = NULL");
         }
         QString set = QLatin1String(column) + QStringLiteral(" = ") + Q(value);
-        if (Ask(this, QStringLiteral("Do you also want to set ") + u + QStringLiteral("_DATE to current date?")))
+        if (Ask(this, QStringLiteral("Do you also want to set ") + d + QStringLiteral(" to current date?")))
             set += QStringLiteral(", ") + QLatin1String(dateColumn) + QStringLiteral(" = ") + Today();
         return set;
     };

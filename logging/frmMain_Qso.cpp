@@ -331,7 +331,7 @@ void TfrmMain::MarkQslSentSelected(const QString &Code)
     if (!ListHasRows())
         return;
     const QList<int> rows = SelectedRowList();
-    const int last = RunQslMarks(this, rows, !rows.isEmpty(), [this, Code] { MarkOneQslSent(Code); });
+    const int last = RunQslMarks(this, rows, rows.size() > 1, [this, Code] { MarkOneQslSent(Code); });
     List()->Close();
     acUnselAllExecute();
     dmData->RunWorkingWindow(qMax(last, 0));
@@ -486,6 +486,7 @@ void TfrmMain::ApplyFilter()
 void TfrmMain::acGroupEditExecute()
 {
     TfrmGroupEdit dialog(this);
-    dialog.SelectedOnly = SelectedCount() > 0;
+    // The grid always highlights the current row: a selection is two or more.
+    dialog.SelectedOnly = SelectedCount() > 1;
     dialog.exec();
 }

@@ -8,6 +8,8 @@
 #include "logging/frmFilter.h"
 #include "logging/frmGroupEdit.h"
 #include "logging/frmMain.h"
+#include "logging/frmSearch.h"
+#include "data/dmSqlQso.h"
 #include "platform/db/SQLQuery.h"
 #include "qsl/dmLogUpload.h"
 
@@ -576,6 +578,40 @@ TEST_P(TLogCommandsTest, GroupEditChecksScopesAndTheCallPath)
     EXPECT_EQ(Rows(S("SELECT adif FROM havrik_main WHERE id_havrik_main = 2")).value(0), S("291"));
     EXPECT_EQ(info, S("Group edit done to filtered qsos"));
     dmData->IsFilter = false;
+}
+
+TEST_P(TLogCommandsTest, QuickSearchAndContestFilterRecordTheirConditionAndCancelClearsIt)
+{
+    Fill(40);
+    Exec(S("UPDATE havrik_main SET contestname = 'CQ-WW-CW' WHERE id_havrik_main <= 5"));
+    EXPECT_TRUE(WhileModal<TfrmSearch>([] { frmMain->acSearchExecute(); }, [](TfrmSearch *d) {
+        C<QComboBox>(d, "cmbSearch")->setCurrentIndex(1);
+        C<QCheckBox>(d, "chkInclude")->setChecked(false);
+        C<QLineEdit>(d, "edtText")->setText(S("OK2QQ"));
+        C<QPushButton>(d, "btnSearch")->click();
+    }));
+    ASSERT_TRUE(dmData->IsSearch);
+    EXPECT_EQ(dmData->FilterWhere, S("callsign = 'OK2QQ'"));
+    EXPECT_EQ(dmData->FilterSql, List()->SQL());
+    EXPECT_EQ(Rows(dmData->FilterStatement(S("view_havrik_main_by_qsodate"), QString())).size(), ListRows());
+
+    // The contest window reopens the list itself; its condition is recorded.
+    TfrmMain::RunContestFilter = [](QWidget *, QString &contest) {
+        contest = S("CQ-WW-CW");
+        frmMain->ReloadList(dmSqlQso->ContestQsosSql(contest));
+        return true;
+    };
+    QuietStdout([] { C<QAction>(frmMain, "acCreateContestFilter")->trigger(); });
+    EXPECT_EQ(frmMain->StatusPanelText(2), S("Filter is ACTIVE!"));
+    EXPECT_EQ(dmData->FilterWhere, S("`contestname` = 'CQ-WW-CW'"));
+    EXPECT_EQ(ListRows(), 5);
+    EXPECT_EQ(Rows(dmData->FilterStatement(S("view_havrik_main_by_qsodate"), S("ORDER BY qsodate"))).size(), 5);
+
+    QuietStdout([] { C<QAction>(frmMain, "acCancelFilter")->trigger(); });
+    EXPECT_FALSE(dmData->IsFilter);
+    EXPECT_TRUE(dmData->FilterWhere.isEmpty());
+    EXPECT_TRUE(dmData->FilterSql.isEmpty());
+    EXPECT_EQ(ListRows(), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TLogCommandsTest, ::testing::Values(cBackendSqlite, cBackendMySql),

@@ -58,7 +58,9 @@ struct TBenchLog : TBenchDataSide
 
 TBenchLog *Log = nullptr;
 
-void BM_TwoCriterionFilter(benchmark::State &state)
+// Builds the filter, reopens the list on it and goes to its last row, as
+// the dialog's OK does; with counters, as the log window then shows them.
+void RunFilter(benchmark::State &state, bool counters)
 {
     TFilterInput input;
     input.Call = QStringLiteral("DL");
@@ -68,27 +70,18 @@ void BM_TwoCriterionFilter(benchmark::State &state)
         dmData->SetFilterParts(result.Where, result.GroupBy, result.OrderBy);
         Log->Window->ReloadList(dmData->FilterSql);
         dmData->qHAVRIK->Last();
-        Log->Window->ApplyFilter();
+        if (counters)
+            Log->Window->ApplyFilter();
         benchmark::DoNotOptimize(dmData->qHAVRIK->RecordCount());
     }
     state.counters["rows"] = double(dmData->qHAVRIK->RecordCount());
 }
+
+void BM_TwoCriterionFilter(benchmark::State &state) { RunFilter(state, true); }
 BENCHMARK(BM_TwoCriterionFilter)->Unit(benchmark::kMillisecond);
 
-// The same without the counters: the statement and the opened result alone.
-void BM_TwoCriterionFilterOpenOnly(benchmark::State &state)
-{
-    TFilterInput input;
-    input.Call = QStringLiteral("DL");
-    input.Mode = QStringLiteral("CW");
-    for (auto _ : state) {
-        const TFilterResult result = BuildFilter(input);
-        dmData->SetFilterParts(result.Where, result.GroupBy, result.OrderBy);
-        Log->Window->ReloadList(dmData->FilterSql);
-        dmData->qHAVRIK->Last();
-        benchmark::DoNotOptimize(dmData->qHAVRIK->RecordCount());
-    }
-}
+// The statement and the opened result alone.
+void BM_TwoCriterionFilterOpenOnly(benchmark::State &state) { RunFilter(state, false); }
 BENCHMARK(BM_TwoCriterionFilterOpenOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

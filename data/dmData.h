@@ -500,6 +500,20 @@ public:
     bool IsSearch = false;
     int SortOrder = 0;
     QString FilterSql;
+    // The active filter in parts, never re-parsed from FilterSql: the bare
+    // condition (NOT included, empty: none), the GROUP BY and the ORDER BY
+    // clauses (each empty or complete). FilterSql is FilterStatement over
+    // the date view with FilterOrderBy.
+    QString FilterWhere;
+    QString FilterGroupBy;
+    QString FilterOrderBy;
+    // The filter's statement over view with another ORDER BY clause (empty:
+    // the view's own order).
+    QString FilterStatement(const QString &view, const QString &orderBy) const;
+    // Records a filter's parts and sets FilterSql from them.
+    void SetFilterParts(const QString &where, const QString &groupBy, const QString &orderBy);
+    // No condition left; FilterSql is emptied too.
+    void ClearFilterParts();
     // Name of the open log as the log manager chose it.
     QString LogName;
 

@@ -331,12 +331,14 @@ QString TdmSqlImpExp::AwardExportQsosSql() const
                           "view_havrik_main_by_qsodate order by qsodate,time_on");
 }
 
-QString TdmSqlImpExp::ByQsoDateSql(const QString &filterQuery) const
+QString TdmSqlImpExp::ByQsoDateSql(const QString &where, const QString &groupBy) const
 {
-    // A derived table takes the caller's statement whole, its own order and
-    // limit included, so nothing has to find where a clause starts (an
-    // "order by" inside a quoted value would fool any cut).
-    return QStringLiteral("select * from (") + filterQuery + QStringLiteral(") havrik_filter order by qsodate,time_on");
+    QString sql = QStringLiteral("select * from view_havrik_main_by_qsodate");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" where ") + where;
+    if (!groupBy.isEmpty())
+        sql += QLatin1Char(' ') + groupBy;
+    return sql + QStringLiteral(" order by qsodate,time_on");
 }
 
 TSQLQuery *TdmSqlImpExp::OpenExportQsos(bool ascending)
@@ -349,9 +351,9 @@ TSQLQuery *TdmSqlImpExp::OpenAwardExportQsos()
     return OpenList(AwardExportQsosSql());
 }
 
-TSQLQuery *TdmSqlImpExp::OpenByQsoDate(const QString &filterQuery)
+TSQLQuery *TdmSqlImpExp::OpenByQsoDate(const QString &where, const QString &groupBy)
 {
-    return OpenList(ByQsoDateSql(filterQuery));
+    return OpenList(ByQsoDateSql(where, groupBy));
 }
 
 // ---------------------------------------------------------------- reference reloads

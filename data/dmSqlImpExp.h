@@ -76,10 +76,10 @@ public:
     // Export lists.
     TSQLQuery *OpenExportQsos(bool ascending);
     TSQLQuery *OpenAwardExportQsos();
-    // The caller's filter statement (a SELECT with the QSO columns, with or
-    // without its own ORDER BY or LIMIT), in date and time order. The text is
-    // used whole as a derived table, never cut.
-    TSQLQuery *OpenByQsoDate(const QString &filterQuery);
+    // The QSOs of the log filter's parts (the caller's condition, empty for
+    // none, and its GROUP BY clause or empty) in date and time order. The
+    // parts are the filter's own, never cut from its statement.
+    TSQLQuery *OpenByQsoDate(const QString &where, const QString &groupBy);
 
     // Drops the pending club tuples and rolls the command cursor back.
     void ResetBatch();
@@ -99,7 +99,7 @@ public:
     QString InsertClubMembersSql(const QString &table, const QString &tuples) const; // guarded
     QString ExportQsosSql(bool ascending) const;
     QString AwardExportQsosSql() const;
-    QString ByQsoDateSql(const QString &filterQuery) const;
+    QString ByQsoDateSql(const QString &where, const QString &groupBy) const;
 
     // Texts handed to callers, which run them on queries of their own.
     QString ClearDxccRefSql() const;

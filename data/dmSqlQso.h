@@ -143,6 +143,8 @@ public:
     // include (not for the date) containing it. Over the callsign view when
     // by_callsign, else the date view; sort_by_date orders oldest first;
     // limit > 0 caps the rows.
+    // The quick search's condition alone (column = or like the literal).
+    QString QuickSearchCondition(int item, const QString &text, bool include) const;
     QString QuickSearchSql(int item, const QString &text, bool include, bool sort_by_date, bool by_callsign,
                            int limit = 0) const;
 

@@ -126,12 +126,11 @@ void TfrmMain::ConnectHandlers()
     // The commands that change QSOs or open other windows come with their
     // own code; until then they say so.
     for (QAction *action :
-         {ui->acNewQSO, ui->acView, ui->acEditQSO, ui->acDeleteQSO, ui->acDXCCCfm,
-          ui->acCreateFilter, ui->acGrayline, ui->acTRXControl, ui->acSelRecord, ui->acUnselRecord, ui->acSelAll,
-          ui->acUnselAll, ui->acDownloadDataFromLoTW, ui->aceQSLDwn,
+         {ui->acDXCCCfm, ui->acGrayline, ui->acTRXControl, ui->acDownloadDataFromLoTW, ui->aceQSLDwn,
           ui->acQRZ, ui->acZorvan, ui->acCallBook, ui->mnuQSLMgrWeb,
           ui->mnueQSLView})
         connect(action, &QAction::triggered, this, [this, action] { ShowNotAvailable(action); });
+    ConnectQsoCommands();
 
     connect(ui->btnNewQSO, &QPushButton::clicked, ui->acNewQSO, &QAction::trigger);
     connect(ui->btnViewQSO, &QPushButton::clicked, ui->acView, &QAction::trigger);
@@ -363,10 +362,7 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         return true;
     }
     if (Key == Qt::Key_N && Shift == Qt::ControlModifier) {
-        if (MarkQslSentSelected)
-            MarkQslSentSelected(QStringLiteral("N"));
-        else
-            ::ShowNotAvailable(QStringLiteral("Do not send (N)"), this);
+        MarkQslSentSelected(QStringLiteral("N"));
         return true;
     }
     if (Key == Qt::Key_H && Shift == Qt::ControlModifier) {

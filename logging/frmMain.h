@@ -80,6 +80,37 @@ public:
     // sender: the user clicked (the setting is inverted); nullptr at show.
     void acAutoSizeColumnsExecute(QObject *Sender);
 
+    // ---- QSO commands (frmMain_Qso.cpp) ----
+    void acNewQSOExecute();
+    void acEditQSOExecute();
+    void acViewExecute();
+    void acDeleteQSOExecute();
+    void DeleteOneQso(int Id);
+    void acSelRecordExecute();
+    void acUnselRecordExecute();
+    void acSelAllExecute();
+    void acUnselAllExecute();
+    // The QSL-sent mark on the selected QSOs (or the current one); Ctrl+N
+    // passes "N".
+    void MarkQslSentSelected(const QString &Code);
+    void MarkOneQslSent(const QString &Code);
+    void acQSL_SExecute();
+    void acQSL_RExecute();
+    void MarkOneQslReceived();
+    void acMarkAlleQSLExecute();
+    void acUploadAllToLoTWExecute();
+    void UploadToOnlineLog(int Service);
+    void MarkAllUploaded(const QString &Service);
+    void acMarkAllExecute();
+    void MenuItem107Click();
+    void RunFilter(bool LoadFromFile, bool Contest);
+    void ApplyFilter();
+    void acGroupEditExecute();
+    // The grid rows of the selection, in the selection's order.
+    QList<int> SelectedRowList() const;
+    // The contest filter dialog: true after OK, with the contest chosen.
+    static inline std::function<bool(QWidget *owner, QString &contest)> RunContestFilter;
+
     // ---- Window (frmMain.cpp) ----
     void FormCreate();
     void FormShow();
@@ -110,8 +141,7 @@ public:
 
     // What the window's keys ask of code that is not written yet; empty
     // does nothing.
-    static inline std::function<void(const QString &code)> MarkQslSentSelected; // Ctrl+N: code "N"
-    static inline std::function<void()> ShowHelpIndex;                        // Ctrl+H
+    static inline std::function<void()> ShowHelpIndex; // Ctrl+H
     // The file chooser of the imports; tests answer it.
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseImportFile;
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseExportFile;
@@ -133,6 +163,11 @@ private:
     void ShowNotAvailable(QAction *action);
     bool LogOpen() const;
     TSQLQuery *List() const;
+    void ConnectQsoCommands();
+    bool ListHasRows() const;
+    bool RemoteModeBlocks();
+    void MoveToRow(int row);
+    void SetListControlsEnabled(bool on);
 
     std::vector<QLabel *> StatusPanels;
     TLogListColumns FColumns;

@@ -549,6 +549,7 @@ void TfrmMain::acCancelFilterExecute()
     dmData->SortOrder = 0;
     dmData->IsFilter = false;
     dmData->IsSearch = false;
+    dmData->ClearFilterParts();
     ui->lblDist->clear();
     ui->lblDistance->setVisible(false);
     RefreshCounters();

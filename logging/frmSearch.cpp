@@ -169,9 +169,13 @@ void TfrmSearch::btnSearchClick()
 
     if (found) {
         // The list is a search result from here on, also when its reload fails.
-        auto finish = [] {
+        const QString where = dmSqlQso->QuickSearchCondition(item, text, ui->chkInclude->isChecked());
+        const bool byDate = ui->chkSortByDate->isChecked();
+        auto finish = [where, byDate, sql] {
             dmData->IsFilter = true;
             dmData->IsSearch = true;
+            dmData->SetFilterParts(where, QString(), byDate ? QStringLiteral("order by qsodate") : QString());
+            dmData->FilterSql = sql; // the statement of the list as shown
             if (frmMain)
                 frmMain->RefreshCounters();
         };

@@ -40,6 +40,7 @@ void TfrmSort::Reload(int sortOrder, const QString &sql)
 {
     dmData->IsFilter = false;
     dmData->IsSearch = false;
+    dmData->ClearFilterParts();
     if (frmMain)
         frmMain->SetStatusPanelText(2, QString());
     dmData->SortOrder = sortOrder;

@@ -56,8 +56,8 @@ TEST(SqlImpExpText, BuildersGiveTheirTextOnBothEngines)
          "select qsodate,time_on,callsign,freq,mode,award,qth,remarks from view_havrik_main_by_qsodate "
          "order by qsodate,time_on",
          nullptr},
-        {"ByQsoDateSql", [](T x) { return x.ByQsoDateSql(S("SELECT * FROM v WHERE band='20M' ORDER BY callsign")); },
-         "select * from (SELECT * FROM v WHERE band='20M' ORDER BY callsign) havrik_filter order by qsodate,time_on",
+        {"ByQsoDateSql", [](T x) { return x.ByQsoDateSql(S("(band = '20M')"), S("GROUP BY callsign")); },
+         "select * from view_havrik_main_by_qsodate where (band = '20M') GROUP BY callsign order by qsodate,time_on",
          nullptr},
         {"ClearDxccRefSql", [](T x) { return x.ClearDxccRefSql(); }, "DELETE FROM havrik_common.dxcc_ref",
          "DELETE FROM dxcc_ref"},
@@ -439,35 +439,27 @@ TEST_P(SqlImpExpTest, ExportListsAndDateOrder)
                                                 S("award"), S("qth"), S("remarks")}));
     EXPECT_EQ(ListColumn(award, "callsign").size(), 1200);
 
-    // Oldest first whatever the filter's own order; the filter's rows only.
-    const QString where = S(" where callsign = 'K1XYZ'");
+    // Oldest first, the filter's rows only, from the filter's parts.
     const struct
     {
         const char *Name;
-        QString Filter;
+        QString Where;
+        QString GroupBy;
         int Rows;
     } filters[] = {
-        {"no order", S("select * from view_havrik_main_by_qsodate") + where, 300},
-        {"upper-case order", S("SELECT * FROM view_havrik_main_by_qsodate") + where + S(" ORDER BY callsign DESC"), 300},
-        {"mixed-case order", S("select * from view_havrik_main_by_qsodate") + where + S(" Order By qsodate desc, time_on"), 300},
-        {"its limit stays", S("select * from view_havrik_main_by_qsodate") + where + S(" order by qsodate desc limit 5"), 5},
-        // A cut at the first "order by" would break inside the literal.
-        {"order by in a literal", S("select * from view_havrik_main_by_qsodate where callsign <> 'x order by y' "
-                                    "and callsign = 'K1XYZ' order by callsign"),
-         300},
+        {"no condition", QString(), QString(), 1200},
+        {"a condition", S("(callsign = 'K1XYZ')"), QString(), 300},
+        // A cut at the first "order by" of a statement would break inside the literal.
+        {"order by in a literal", S("(callsign <> 'x order by y') AND (callsign = 'K1XYZ')"), QString(), 300},
+        {"grouped", S("(callsign LIKE '%1%')"), S("GROUP BY callsign"), 3},
     };
     for (const auto &f : filters) {
-        const QStringList dates = ListColumn(M.OpenByQsoDate(f.Filter), "qsodate");
+        const QStringList dates = ListColumn(M.OpenByQsoDate(f.Where, f.GroupBy), "qsodate");
         ASSERT_EQ(dates.size(), f.Rows) << f.Name;
         QStringList sorted = dates;
         sorted.sort();
         EXPECT_EQ(dates, sorted) << f.Name;
     }
-    // The limited filter keeps the five newest, now oldest first.
-    const QStringList five = ListColumn(
-        M.OpenByQsoDate(S("select * from view_havrik_main_by_qsodate") + where + S(" order by qsodate desc limit 5")),
-        "id_havrik_main");
-    EXPECT_EQ(five, (QStringList{S("18"), S("14"), S("10"), S("6"), S("2")}));
     EXPECT_FALSE(M.ListCursor()->Transaction()->Active());
 }
 

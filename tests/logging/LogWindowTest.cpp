@@ -528,15 +528,12 @@ TEST_P(TLogWindowSqliteTest, CommandsWithoutTheirWindowSayTheyAreNotAvailable)
         const char *text;
     };
     auto press = [this](int key, Qt::KeyboardModifiers mods) { return [this, key, mods] { Key(key, mods); }; };
-    auto click = [this](const char *button) { return [this, button] { Child<QPushButton>(Window.get(), button)->click(); }; };
     auto trigger = [this](const char *action) { return [this, action] { Child<QAction>(Window.get(), action)->trigger(); }; };
     const TCase cases[] = {
-        {"Ctrl+N", press(Qt::Key_N, Qt::ControlModifier), "Do not send (N) is not available yet."},
         {"Ctrl+H", press(Qt::Key_H, Qt::ControlModifier), "Help index is not available yet."},
         {"Alt+F", press(Qt::Key_F, Qt::AltModifier), "Enter freq is not available yet."},
         {"F6", press(Qt::Key_F6, Qt::NoModifier), "Callbook is not available yet."},
-        {"btnNewQSO", click("btnNewQSO"), "New QSO is not available yet."},
-        {"btnDeleteQSO", click("btnDeleteQSO"), "Delete QSO is not available yet."},
+        {"acGrayline", trigger("acGrayline"), "Grayline is not available yet."},
         {"acQRZ", trigger("acQRZ"), "Search on QRZ.com is not available yet."},
         {"mnuQSLMgrWeb", trigger("mnuQSLMgrWeb"), "QSL manager web search is not available yet."},
     };
@@ -552,16 +549,13 @@ TEST_P(TLogWindowSqliteTest, CommandsWithoutTheirWindowSayTheyAreNotAvailable)
 
     // Once their code is there the keys run it and say nothing.
     QStringList ran;
-    TfrmMain::MarkQslSentSelected = [&](const QString &code) { ran << QStringLiteral("mark ") + code; };
     TfrmMain::ShowHelpIndex = [&] { ran << QStringLiteral("help"); };
     Utils->EnterFreqDialog = [&] { ran << QStringLiteral("freq"); };
     const size_t before = Boxes.Calls().size();
-    Key(Qt::Key_N, Qt::ControlModifier);
     Key(Qt::Key_H, Qt::ControlModifier);
     Key(Qt::Key_F, Qt::AltModifier);
-    TfrmMain::MarkQslSentSelected = nullptr;
     TfrmMain::ShowHelpIndex = nullptr;
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("mark N"), QStringLiteral("help"), QStringLiteral("freq")}));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("help"), QStringLiteral("freq")}));
     EXPECT_EQ(Boxes.Calls().size(), before);
 }
 

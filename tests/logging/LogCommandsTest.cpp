@@ -535,8 +535,9 @@ TEST_P(TLogCommandsTest, GroupEditChecksScopesAndTheCallPath)
         EXPECT_EQ(Boxes.Last().Text, QLatin1String(c.text));
         EXPECT_EQ(Boxes.Last().DlgType, c.type);
         EXPECT_EQ(Boxes.Last().Caption, c.type == mtError ? S("Error ...") : S("Question ..."));
-        if (c.type == mtConfirmation)
+        if (c.type == mtConfirmation) {
             EXPECT_EQ(Boxes.Last().DefaultButton, mbNo);
+        }
     }
     // Power left empty does nothing and says nothing.
     const size_t n = Boxes.Calls().size();

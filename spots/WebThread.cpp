@@ -75,9 +75,9 @@ void TWebThread::Fetch()
     Show(QStringLiteral("Connecting ..."));
     THttpClient http;
     TdmUtils::ApplyProxySettings(http);
-    http.ConnectTimeout = 15000;
-    http.Timeout = 15000;
-    http.TotalTimeout = 30000;
+    http.ConnectTimeout = RequestTimeoutMs;
+    http.Timeout = RequestTimeoutMs;
+    http.TotalTimeout = 2 * RequestTimeoutMs;
     if (!http.HttpMethod(QStringLiteral("GET"), TdmUtils::ZorvanHost() + ZorvanSpotsPath(limit))) {
         WriteDebugLog(QString::fromLatin1(TfrmDXCluster::cTag), QStringLiteral("web spots: ") + http.ResultString);
         TfrmDXCluster *window = Window;

@@ -31,6 +31,8 @@ public:
     // Spots asked for at a program run's first fetch and at every later one.
     static constexpr int FirstLimit = 60;
     static constexpr int NextLimit = 20;
+    // A service that stays silent this long counts as unreachable.
+    static inline int RequestTimeoutMs = 15000;
 
 protected:
     void run() override;

@@ -91,6 +91,7 @@ protected:
     void TearDown() override
     {
         Hold(false);
+        TWebThread::RequestTimeoutMs = 15000;
         Window.reset();
         frmDXCluster = nullptr;
         THttpClient::SetTestCaFile(QString());
@@ -266,8 +267,52 @@ TEST_F(WebSpotsTest, AnUnreachableServiceDisconnectsQuietlyAnErrorPageKeepsTheSo
     ASSERT_TRUE(PumpUntil([&] { return !Window->WebConnected; }));
     EXPECT_EQ(WebButton()->text(), QStringLiteral("Connect"));
     EXPECT_FALSE(Window->tmrSpots.isActive());
+
+    // A silent service is unreachable too once the time-out has passed.
+    {
+        std::lock_guard lock(Lock);
+        Answer.dropConnection = false;
+    }
+    TWebThread::RequestTimeoutMs = 300;
+    Hold(true);
+    WebButton()->click();
+    ASSERT_TRUE(Requested(4));
+    EXPECT_TRUE(PumpUntil([&] { return !Window->WebConnected && !Window->WebRunning; }, 10000));
+    Hold(false);
+    EXPECT_EQ(WebButton()->text(), QStringLiteral("Connect"));
     EXPECT_TRUE(boxes.Calls().empty());
     Dm->DebugLevel = 0;
+}
+
+TEST_F(WebSpotsTest, AFetchThatFailsAfterTheUserDisconnectedLeavesTheSourceDisconnected)
+{
+    {
+        std::lock_guard lock(Lock);
+        Answer.dropConnection = true;
+    }
+    Hold(true);
+    WebButton()->click();
+    ASSERT_TRUE(Requested(1));
+    WebButton()->click();
+    Hold(false);
+    ASSERT_TRUE(PumpUntil([&] { return !Window->WebRunning; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Window->WebConnected);
+    EXPECT_FALSE(Window->tmrSpots.isActive());
+    EXPECT_EQ(WebButton()->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(Zorvan.Requests().size(), 1);
+}
+
+TEST_F(WebSpotsTest, OpeningAnotherLogDisconnectsTheWebAndClearsThePanels)
+{
+    WebButton()->click();
+    ASSERT_TRUE(FetchDone(1));
+    ASSERT_TRUE(PumpUntil([&] { return Lines().size() == 2; }));
+    Window->StopAllConnections();
+    EXPECT_FALSE(Window->WebConnected);
+    EXPECT_FALSE(Window->tmrSpots.isActive());
+    EXPECT_EQ(WebButton()->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(Lines().join(QString()).isEmpty());
 }
 
 TEST_F(WebSpotsTest, TelnetAndWebAreNeverConnectedTogether)

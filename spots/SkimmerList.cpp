@@ -190,8 +190,10 @@ void TSkimmerListThread::Download()
     if (!http.HttpMethod(QStringLiteral("GET"), TdmUtils::ZorvanHost() + QLatin1String(ZorvanSkimmersPath)))
         return;
     if (http.ResultCode == 304) {
+        // Only a copy that is there is refreshed: an empty new file would
+        // hold off the download for a day.
         QFile f(FileName);
-        if (f.open(QIODevice::ReadWrite))
+        if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             f.setFileTime(SkimmerClock(), QFileDevice::FileModificationTime);
         return;
     }

@@ -200,9 +200,15 @@ protected:
 
 TEST_F(SkimmerDownloadTest, OnlyAListOfFiftyNodesIsTakenAndFailuresWaitAnHour)
 {
+    // A 304 without a copy makes none.
+    Serve(304);
+    ASSERT_TRUE(Ensure());
+    EXPECT_FALSE(QFile::exists(File));
+    Advance(3601);
+
     Serve(200, ValidList(49));
     ASSERT_TRUE(Ensure());
-    const auto first = Zorvan.Requests().at(0);
+    const auto first = Zorvan.Requests().at(1);
     EXPECT_EQ(first.Header("User-Agent"), QByteArray("HAVRIK/3.4.0_Win"));
     EXPECT_TRUE(first.Header("If-Modified-Since").isEmpty()); // no file yet
     EXPECT_FALSE(QFile::exists(File));

@@ -563,6 +563,9 @@ public:
     bool LoginQRZ(QString &error);
     bool LoginQRZCQ(QString &error);
     bool LoginZorvan(QString &error);
+    // [Callbook] ZorvanHost without a trailing "/" (default
+    // "https://www.zorvan.net"): the one address of every Zorvan request.
+    static QString ZorvanHost();
     // Between the first opening tag ("<name>") and its closing tag, trimmed;
     // console line at debug level 1 and above.
     QString XmlTagValue(const QString &answer, const QString &openingTag) const;
@@ -572,7 +575,7 @@ public:
     static void StoreCallbookSecret(const QString &key, const QString &value);
 
 private:
-    QString CallbookHost(const QString &key, const QString &fallback) const;
+    static QString CallbookHost(const QString &key, const QString &fallback);
     bool QrzGet(const QString &url, QString &answer, QString &error) const;
     mutable std::mutex CallbookLock; // guards the five fields below
     QString QrzSessionKey;

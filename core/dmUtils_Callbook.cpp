@@ -92,12 +92,17 @@ void TdmUtils::StoreCallbookSecret(const QString &key, const QString &value)
         ConfigIni->WriteString(cLogin, key, ::ProtectText(value));
 }
 
-QString TdmUtils::CallbookHost(const QString &key, const QString &fallback) const
+QString TdmUtils::CallbookHost(const QString &key, const QString &fallback)
 {
     QString host = ReadSetting(cSelect, key, fallback).trimmed();
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     return host.isEmpty() ? fallback : host;
+}
+
+QString TdmUtils::ZorvanHost()
+{
+    return CallbookHost(QStringLiteral("ZorvanHost"), QStringLiteral("https://www.zorvan.net"));
 }
 
 bool TdmUtils::LookupCallbook(const QString &callsign, TCallbookResult &result, QString &error)
@@ -365,7 +370,7 @@ bool TdmUtils::LoginZorvan(QString &error)
         error = cEmptyLogin;
         return false;
     }
-    const QString host = CallbookHost(QStringLiteral("ZorvanHost"), QStringLiteral("https://www.zorvan.net"));
+    const QString host = ZorvanHost();
     int status = 0;
     QString answer;
     if (!SendHttpRequest(QStringLiteral("POST"), host + QLatin1String(ZorvanLoginPath), QString(),
@@ -399,7 +404,7 @@ bool TdmUtils::LookupZorvan(const QString &callsign, TCallbookResult &result, QS
     QString token;
     if (!KeyOrLogin(CallbookLock, ZorvanToken, [&] { return LoginZorvan(error); }, token))
         return false;
-    const QString url = CallbookHost(QStringLiteral("ZorvanHost"), QStringLiteral("https://www.zorvan.net")) + path;
+    const QString url = ZorvanHost() + path;
     int status = 0;
     QString answer;
     if (!SendHttpRequest(QStringLiteral("GET"), url, token, QString(), status, answer)) {

@@ -4,6 +4,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "platform/db/DatabaseError.h"
+#include "spots/GuiCall.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmDXCluster.h"
 
@@ -40,34 +41,7 @@ void TTelThread::Sleep(int ms)
 
 void TTelThread::Synchronize(const std::function<void()> &work)
 {
-    struct TCall
-    {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Finished = false;
-        bool Abandoned = false;
-    };
-    auto call = std::make_shared<TCall>();
-    QMetaObject::invokeMethod(
-        Window,
-        [call, work] {
-            // Held while the work runs: an abandoning worker waits for it.
-            std::lock_guard lock(call->Lock);
-            if (call->Abandoned)
-                return;
-            work();
-            call->Finished = true;
-            call->Done.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(call->Lock);
-    while (!call->Finished) {
-        if (StopRequested) {
-            call->Abandoned = true;
-            return;
-        }
-        call->Done.wait_for(lock, std::chrono::milliseconds(20));
-    }
+    CallOnGuiThread(Window, work, StopRequested);
 }
 
 void TTelThread::run()

@@ -127,8 +127,8 @@ TfrmDXCluster::TfrmDXCluster(QWidget *owner) : QWidget(owner, Qt::Window), ui(st
     connect(ui->btnHelp, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnHelpClick));
     connect(ui->Button1, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnHelpClick));
     connect(ui->Button2, &QPushButton::clicked, this, guard(&TfrmDXCluster::Button2Click));
-    // The web source comes with the web spot list.
-    connect(ui->btnWebConnect, &QPushButton::clicked, this, [this] { NotAvailable(ui->btnWebConnect->text()); });
+    connect(ui->btnWebConnect, &QPushButton::clicked, this, guard(&TfrmDXCluster::btnWebConnectClick));
+    connect(&tmrSpots, &QTimer::timeout, this, guard(&TfrmDXCluster::tmrSpotsTimer));
     connect(&tmrAutoConnect, &QTimer::timeout, this, guard(&TfrmDXCluster::tmrAutoConnectTimer));
     ui->edtCommand->installEventFilter(this);
     connect(ui->trChatSize, &QSlider::valueChanged, this, guard(&TfrmDXCluster::trChatSizeChange));
@@ -162,6 +162,7 @@ TfrmDXCluster::~TfrmDXCluster()
     if (dmData && dmData->DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Closing DXCluster window"));
     qApp->removeEventFilter(this);
+    StopWebThread();
     StopTelThread();
     TelnetClient->disconnect(this);
     delete LineFramer;
@@ -259,6 +260,8 @@ void TfrmDXCluster::StopConnections()
 
 void TfrmDXCluster::StopAllConnections()
 {
+    if (WebConnected)
+        btnWebConnectClick();
     if (TelnetConnected)
         btnTelConnectClick(false);
     WebMemo->Clear();

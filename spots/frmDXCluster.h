@@ -29,6 +29,7 @@ class QFontDialog;
 class QLineEdit;
 class QMenu;
 class TTelThread;
+class TWebThread;
 class TTelnetClient;
 
 // A flag the GUI thread sets and the workers read; used like a plain bool
@@ -73,6 +74,20 @@ public:
     void SetNode(const QString &description, const QString &address, const QString &port, const QString &user,
                  const QString &password);
     void btnTelConnectClick(bool realClick);
+
+    // ---- Web source (frmDXCluster_Web.cpp, GUI thread) ----
+    void btnWebConnectClick();
+    // Refresh timer on; starts a fetch unless one is running.
+    void ConnectWeb();
+    // One 20 s tick: a fetch only while the Web tab is shown.
+    void tmrSpotsTimer();
+    // The worker's display call: the status text, and a spot line with its
+    // colours unless the web panel already holds that exact line.
+    void SynWeb(const QString &status, const QString &line, TColor textColor, TColor backColor);
+    // The worker's call when no HTTP exchange came about.
+    void WebUnreachable();
+    // Stops a running fetch and waits for its end; the destructor does it too.
+    void StopWebThread();
     void WatchdogTimer();
 
     // ---- Window (GUI thread) ----
@@ -180,7 +195,7 @@ public:
     QAction *mnuSkimAllowFreq = nullptr;
     QAction *mnuSkimQSLCheck = nullptr;
     bool WebConnected = false;
-    bool WebRunning = false;
+    TSharedFlag WebRunning; // set here, cleared by the worker
     bool FirstWebFetch = true;
     std::array<QString, 5> History;
     int HistoryIndex = 0;
@@ -218,6 +233,7 @@ private:
     std::unique_ptr<Ui::TfrmDXCluster> ui;
     QString NodeDescription, NodeAddress, NodePort, NodeUser, NodePassword;
     QPointer<TTelThread> TelThread;
+    QPointer<TWebThread> WebThread;
 };
 
 inline TfrmDXCluster *frmDXCluster = nullptr;

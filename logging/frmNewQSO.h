@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/CallbookClients.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -188,6 +190,22 @@ public:
     static inline std::function<void(const QString &iota)> QSODetailsIOTA;
     static inline std::function<void(const QString &freq, const QString &waz, const QString &itu)> QSODetailsZones;
     static inline std::function<void(const QString &text)> ShowSCPMatches;
+    // ---- Callbook lookup and fill (frmNewQSO_Callbook.cpp) ----
+    // One hand-over of the callbook worker: Progress "Working ..." while the
+    // request runs, empty with the answer.
+    struct TCallbookAnswer
+    {
+        QString Call;
+        TCallbookResult Result;
+        QString Error;
+        QString Progress;
+    };
+    void ConnectCallbook();
+    void StartCallbookLookupOf(const QString &call);
+    void ApplyCallbookResult(const TCallbookAnswer &answer);
+    // False when the call field holds another station by now.
+    bool MergeCallbookAnswer(const TCallbookResult &result, const QString &lookedUp);
+    QString CallbookCall;
 
     // The shared job window (import/download jobs), modal; set by the
     // program once that window exists.

@@ -40,6 +40,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectCWKeyer();
     ConnectRemoteModes();
     ConnectCallbook();
+    ConnectQSOBeforeGrid();
     FormCreate();
 }
 

@@ -2,6 +2,7 @@
 // carries the start-up of everything that needs an open log.
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QProperty>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -206,6 +208,25 @@ public:
     // False when the call field holds another station by now.
     bool MergeCallbookAnswer(const TCallbookResult &result, const QString &lookedUp);
     QString CallbookCall;
+    // ---- QSO-before grid (frmNewQSO_Before.cpp) ----
+    void ConnectQSOBeforeGrid();
+    void dbgrdQSOBeforeColumnSized();
+    // The row's text colour; none for the default.
+    std::optional<QColor> dbgrdQSOBeforeDrawColumnCell(int row) const;
+    void popEditQSOPopup();
+    // A field of the grid's current row; empty without rows.
+    QString QSOBeforeRowText(const QString &field) const;
+    void mnuZorvanClick();
+    void mnuQrzClick();
+    void mnuQSLMgrSearchClick();
+    void mnueQSLViewClick();
+    class QMenu *popEditQSO = nullptr;
+    bool QSOBeforeLayoutBusy = false;
+    // The log window's ViewEQSL (date, time on, call, band, mode); set once
+    // that function exists.
+    static inline std::function<void(const QString &date, const QString &timeOn, const QString &call,
+                                     const QString &band, const QString &mode)>
+        ViewEQSL;
 
     // The shared job window (import/download jobs), modal; set by the
     // program once that window exists.

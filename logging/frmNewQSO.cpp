@@ -41,6 +41,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectRemoteModes();
     ConnectCallbook();
     ConnectQSOBeforeGrid();
+    ConnectStationInfo();
     FormCreate();
 }
 

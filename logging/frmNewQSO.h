@@ -227,6 +227,15 @@ public:
     static inline std::function<void(const QString &date, const QString &timeOn, const QString &call,
                                      const QString &band, const QString &mode)>
         ViewEQSL;
+    // ---- Station information (frmNewQSO_Station.cpp) ----
+    void ConnectStationInfo();
+    void btnQSLMgrClick();
+    void acDOKCfmExecute();
+    class QToolButton *btnQSLMgr = nullptr;
+    class QAction *acDOKCfm = nullptr;
+    // The QSL-manager dialog searching call, true after OK with its
+    // qsl_via; set once that dialog exists.
+    static inline std::function<bool(QWidget *owner, const QString &call, QString &via)> RunQSLManager;
 
     // The shared job window (import/download jobs), modal; set by the
     // program once that window exists.

@@ -233,38 +233,31 @@ void TfrmQSODetails::Refresh()
 
 void TfrmQSODetails::AddWazLine()
 {
-    if (!ConfigIni->ReadBool(QStringLiteral("Zones"), QStringLiteral("ShowWAZInfo"), true))
-        return;
-    const int status = dmData->GetWAZStatus(Waz, Freq);
-    const QString zones = QStringLiteral("Zones");
-    TColor color = clWindowText;
-    if (status == 1)
-        color = SettingColor(zones, QStringLiteral("NewWAZ"));
-    else if (status == 2)
-        color = SettingColor(zones, QStringLiteral("NewBandWAZ"));
-    else if (status == 3)
-        color = SettingColor(zones, QStringLiteral("QSLWAZ"));
-    WazInfo.Text = dmData->GetWAZStatusText(status);
-    WazInfo.Color = color;
-    AddLine(WazInfo.Text, color);
+    AddZoneLine(QStringLiteral("WAZ"), Waz, WazInfo);
 }
 
 void TfrmQSODetails::AddItuLine()
 {
-    if (!ConfigIni->ReadBool(QStringLiteral("Zones"), QStringLiteral("ShowITUInfo"), true))
-        return;
-    const int status = dmData->GetITUStatus(Itu, Freq);
+    AddZoneLine(QStringLiteral("ITU"), Itu, ItuInfo);
+}
+
+void TfrmQSODetails::AddZoneLine(const QString &kind, const QString &zone, Twazitu &info)
+{
     const QString zones = QStringLiteral("Zones");
+    if (!ConfigIni->ReadBool(zones, QStringLiteral("Show") + kind + QStringLiteral("Info"), true))
+        return;
+    const bool waz = kind == QLatin1String("WAZ");
+    const int status = waz ? dmData->GetWAZStatus(zone, Freq) : dmData->GetITUStatus(zone, Freq);
     TColor color = clWindowText;
     if (status == 1)
-        color = SettingColor(zones, QStringLiteral("NewITU"));
+        color = SettingColor(zones, QStringLiteral("New") + kind);
     else if (status == 2)
-        color = SettingColor(zones, QStringLiteral("NewBandITU"));
+        color = SettingColor(zones, QStringLiteral("NewBand") + kind);
     else if (status == 3)
-        color = SettingColor(zones, QStringLiteral("QSLITU"));
-    ItuInfo.Text = dmData->GetITUStatusText(status);
-    ItuInfo.Color = color;
-    AddLine(ItuInfo.Text, color);
+        color = SettingColor(zones, QStringLiteral("QSL") + kind);
+    info.Text = waz ? dmData->GetWAZStatusText(status) : dmData->GetITUStatusText(status);
+    info.Color = color;
+    AddLine(info.Text, color);
 }
 
 void TfrmQSODetails::AddIotaLines()

@@ -76,6 +76,8 @@ protected:
 private:
     void AddWazLine();
     void AddItuLine();
+    // kind "WAZ" or "ITU": the [Zones] keys and the status of that zone.
+    void AddZoneLine(const QString &kind, const QString &zone, Twazitu &info);
     void AddIotaLines();
     void AddClubLines();
     void AddLine(const QString &text, TColor color);

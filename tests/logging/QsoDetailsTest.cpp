@@ -7,6 +7,7 @@
 #include "qsl/Club.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -172,4 +173,24 @@ TEST_F(TQsoDetailsTest, HiddenOrInRemoteModeTheMemoStaysAndTheNextRefreshCompute
     EXPECT_EQ(Lines().value(0), S("New WAZ zone! #80000008"));
     EXPECT_EQ(Details->WazInfo.Text, S("New WAZ zone!"));
     EXPECT_EQ(Lines().size(), 2) << shown.join(S("|")).toStdString();
+}
+
+TEST_F(TQsoDetailsTest, ASaveStoresTheClubNumbersFoundAndTheResetDropsThem)
+{
+    DefineClub(2, S("DIG"));
+    dmData->LoadClubSettings();
+    AddMember(2, S("4711"), S("DL1ABC"));
+    Edit("edtCall")->setText(S("DL1ABC"));
+    Edit("edtDate")->setText(S("2026-12-24"));
+    Edit("edtStartTime")->setText(S("10:00"));
+    Edit("edtEndTime")->setText(S("10:05"));
+    Widget<QComboBox>("cmbFreq")->setEditText(S("14.025"));
+    Widget<QComboBox>("cmbMode")->setEditText(S("CW"));
+    Edit("edtHisRST")->setText(S("599"));
+    Edit("edtMyRST")->setText(S("579"));
+    Details->SetClub(2, S("DL1ABC"));
+    frmNewQSO->btnSaveClick();
+    EXPECT_EQ(Rows(S("select coalesce(club_nr1, '') || '|' || club_nr2 from havrik_main where callsign = 'DL1ABC'")),
+              QStringList{S("|4711")});
+    EXPECT_EQ(Details->ClubNr2, QString());
 }

@@ -39,6 +39,9 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectEntryPoints();
     ConnectCWKeyer();
     ConnectRemoteModes();
+    ConnectCallbook();
+    ConnectQSOBeforeGrid();
+    ConnectStationInfo();
     FormCreate();
 }
 
@@ -51,6 +54,7 @@ TfrmNewQSO::~TfrmNewQSO()
     if (frmNewQSO == this || !frmNewQSO) {
         NewQSOFromSpotLink = nullptr;
         FocusCallFieldLink = nullptr;
+        StartCallbookLookup = nullptr;
     }
     FreeCWKeyer();
     if (frmNewQSO == this)

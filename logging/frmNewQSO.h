@@ -2,15 +2,19 @@
 // carries the start-up of everything that needs an open log.
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QMainWindow>
 #include <QProperty>
 #include <QString>
 #include <QTimer>
 
+#include "core/CallbookClients.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -188,6 +192,50 @@ public:
     static inline std::function<void(const QString &iota)> QSODetailsIOTA;
     static inline std::function<void(const QString &freq, const QString &waz, const QString &itu)> QSODetailsZones;
     static inline std::function<void(const QString &text)> ShowSCPMatches;
+    // ---- Callbook lookup and fill (frmNewQSO_Callbook.cpp) ----
+    // One hand-over of the callbook worker: Progress "Working ..." while the
+    // request runs, empty with the answer.
+    struct TCallbookAnswer
+    {
+        QString Call;
+        TCallbookResult Result;
+        QString Error;
+        QString Progress;
+    };
+    void ConnectCallbook();
+    void StartCallbookLookupOf(const QString &call);
+    void ApplyCallbookResult(const TCallbookAnswer &answer);
+    // False when the call field holds another station by now.
+    bool MergeCallbookAnswer(const TCallbookResult &result, const QString &lookedUp);
+    QString CallbookCall;
+    // ---- QSO-before grid (frmNewQSO_Before.cpp) ----
+    void ConnectQSOBeforeGrid();
+    void dbgrdQSOBeforeColumnSized();
+    // The row's text colour; none for the default.
+    std::optional<QColor> dbgrdQSOBeforeDrawColumnCell(int row) const;
+    void popEditQSOPopup();
+    // A field of the grid's current row; empty without rows.
+    QString QSOBeforeRowText(const QString &field) const;
+    void mnuZorvanClick();
+    void mnuQrzClick();
+    void mnuQSLMgrSearchClick();
+    void mnueQSLViewClick();
+    class QMenu *popEditQSO = nullptr;
+    bool QSOBeforeLayoutBusy = false;
+    // The log window's ViewEQSL (date, time on, call, band, mode); set once
+    // that function exists.
+    static inline std::function<void(const QString &date, const QString &timeOn, const QString &call,
+                                     const QString &band, const QString &mode)>
+        ViewEQSL;
+    // ---- Station information (frmNewQSO_Station.cpp) ----
+    void ConnectStationInfo();
+    void btnQSLMgrClick();
+    void acDOKCfmExecute();
+    class QToolButton *btnQSLMgr = nullptr;
+    class QAction *acDOKCfm = nullptr;
+    // The QSL-manager dialog searching call, true after OK with its
+    // qsl_via; set once that dialog exists.
+    static inline std::function<bool(QWidget *owner, const QString &call, QString &via)> RunQSLManager;
 
     // The shared job window (import/download jobs), modal; set by the
     // program once that window exists.

@@ -262,22 +262,6 @@ void TfrmNewQSO::UpdateCallbookLabel()
     ui->lblCallbookInformation->setText(QStringLiteral("Callbook: ") + name);
 }
 
-void TfrmNewQSO::SetupQSOBeforeGrid()
-{
-    if (ui->dbgrdQSOBefore->model() != dmData->dsrQSOBefore)
-        ui->dbgrdQSOBefore->setModel(dmData->dsrQSOBefore);
-    static const QStringList hidden = {QStringLiteral("BAND"),     QStringLiteral("QSO_DXCC"),
-                                       QStringLiteral("PROFILE"),  QStringLiteral("ID_HAVRIK_MAIN"),
-                                       QStringLiteral("IDCALL"),   QStringLiteral("CLUB_NR1"),
-                                       QStringLiteral("CLUB_NR2"), QStringLiteral("CLUB_NR3"),
-                                       QStringLiteral("CLUB_NR4"), QStringLiteral("CLUB_NR5")};
-    const int columns = dmData->dsrQSOBefore->columnCount();
-    for (int c = 0; c < columns; ++c) {
-        const QString name = dmData->dsrQSOBefore->headerData(c, Qt::Horizontal).toString().toUpper();
-        ui->dbgrdQSOBefore->setColumnHidden(c, hidden.contains(name));
-    }
-}
-
 void TfrmNewQSO::InsertProfiles(QComboBox *combo)
 {
     dmData->InsertProfiles(combo, false);

@@ -172,13 +172,6 @@ void TfrmNewQSO::sbtnQSLClick()
         dmUtils->OpenQSLImage(ui->edtCall->text());
 }
 
-void TfrmNewQSO::btnDXCCRefClick()
-{
-    if (ViewMode)
-        return;
-    ShowNotAvailable(QStringLiteral("Select country"), this);
-}
-
 void TfrmNewQSO::edtCallEnter()
 {
     if (!EditMode)

@@ -7,7 +7,7 @@
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmMain.h"
-#include "logging/frmQSODetails.h"
+#include "station/frmCWType.h"
 #include "platform/HavrikError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlgRecorder.h"
@@ -407,7 +407,7 @@ TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
     ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
     EXPECT_EQ(VisiblePlaceholders(), "");
 
-    // Log 1 has no window keys at all; Details defaults to open there.
+    // Log 1 has no window keys at all.
     Choose = QDialog::Accepted;
     ChooseNr = 1;
     frmNewQSO->acOpenLogExecute();
@@ -417,13 +417,13 @@ TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
     // From the menu: shown, centred on the QSO window.
     frmNewQSO->move(200, 150);
     frmNewQSO->resize(800, 600);
-    auto *details = frmNewQSO->findChild<QAction *>(QStringLiteral("acDetails"));
-    ASSERT_NE(details, nullptr);
-    details->trigger();
-    EXPECT_EQ(VisiblePlaceholders(), "frmQSODetails");
-    const QPoint offset = frmQSODetails->frameGeometry().center() - frmNewQSO->frameGeometry().center();
+    auto *cwType = frmNewQSO->findChild<QAction *>(QStringLiteral("acCWType"));
+    ASSERT_NE(cwType, nullptr);
+    cwType->trigger();
+    EXPECT_EQ(VisiblePlaceholders(), "frmCWType");
+    const QPoint offset = frmCWType->frameGeometry().center() - frmNewQSO->frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
-    EXPECT_NE(frmQSODetails->pos(), QPoint(0, 0));
+    EXPECT_NE(frmCWType->pos(), QPoint(0, 0));
 
     // Open at a log switch: closed, and not remembered as open.
     ChooseNr = 2;
@@ -434,7 +434,7 @@ TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
     EXPECT_EQ(VisiblePlaceholders(), "");
     QStringList stored;
     ConfigIni->ReadSection(QStringLiteral("Window"), stored);
-    EXPECT_FALSE(stored.contains(QStringLiteral("Details"))) << stored.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("CWType"))) << stored.join(QLatin1Char(' ')).toStdString();
 }
 
 // Both propagation windows open at start-up when their keys say so, and

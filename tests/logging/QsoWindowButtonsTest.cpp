@@ -73,7 +73,7 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
         {"sbtnZorvan", click("sbtnZorvan"), "https://www.zorvan.net/OK1ABC", nullptr},
         {"sbtnUsrbtn", click("sbtnUsrbtn"), "https://example.net/log?c=OK1ABC%2FP&m=CW&l=JO80&my=JO70FD", nullptr},
         {"sbtnLocatorMap", click("sbtnLocatorMap"), "https://k7fry.com/grid/?qth=JO80LL&from=JO70FD", nullptr},
-        {"btnDXCCRef", click("btnDXCCRef"), nullptr, "Select country is not available yet."},
+        {"btnQSLMgr", click("btnQSLMgr"), nullptr, "QSL managers is not available yet."},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.control);

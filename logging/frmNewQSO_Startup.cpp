@@ -147,7 +147,6 @@ void TfrmNewQSO::FormShow()
             ShowChangelog(nullptr);
 
         LoadSettingsAndOpenWindows();
-        // The text band map's new-QSO event joins when the band map exists.
         LastSpotCall.clear();
         LastSpotFreq.clear();
         LastSpotMode.clear();
@@ -209,6 +208,22 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     }
     ui->mnuQSOBefore->setText(ui->dbgrdQSOBefore->isVisibleTo(this) ? QStringLiteral("Disable QSO before grid")
                                                                      : QStringLiteral("Enable QSO before grid"));
+
+    // The text band map's settings, font and the spots of the last run.
+    if (frmBandMap) {
+        frmBandMap->LoadSettings();
+        frmBandMap->LoadFonts();
+        if (ConfigIni->ReadBool(QStringLiteral("BandMap"), QStringLiteral("Save"), false)) {
+            try {
+                frmBandMap->LoadBandMapItemsFromFile(dmData->HomeDir + QStringLiteral("bandmap.csv"));
+            } catch (const std::exception &e) {
+                MessageDlg(QStringLiteral("Error ..."),
+                           QStringLiteral("The saved band map could not be loaded:") + QStringLiteral("\r\n")
+                               + ExceptionMessage(e),
+                           mtError, mbOK, this);
+            }
+        }
+    }
 
     const QString win = QStringLiteral("Window");
     // A window whose code is not written yet opens only from its menu entry.

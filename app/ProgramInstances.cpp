@@ -186,7 +186,17 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             map->RigMode = mode;
             map->RigBand = band;
         });
+        TfrmPreferences::BandMapLoadSettings = [map] {
+            if (map)
+                map->LoadSettings();
+        };
+        TfrmPreferences::BandMapLoadFonts = [map] {
+            if (map)
+                map->LoadFonts();
+        };
         QObject::connect(bandMap, &QObject::destroyed, [bandMap] {
+            TfrmPreferences::BandMapLoadSettings = nullptr;
+            TfrmPreferences::BandMapLoadFonts = nullptr;
             TfrmTRXControl::RigStateToBandMaps.Remove(bandMap);
             TfrmNewQSO::BandMapAddWorked = nullptr;
             TfrmNewQSO::AddToTextBandMap = nullptr;

@@ -87,6 +87,7 @@ void TfrmNewQSO::ConnectHandlers()
     connect(ui->acQSOList, &QAction::triggered, this, [] { if (frmMain) { frmMain->show(); frmMain->raise(); } });
     connect(ui->acDetails, &QAction::triggered, this, [] { if (frmQSODetails) { frmQSODetails->show(); frmQSODetails->raise(); } });
     connect(ui->acDXCluster, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmDXCluster, true); }); });
+    connect(ui->acShowBandMap, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmBandMap, true); }); });
     connect(ui->acTRXControl, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmTRXControl, true); }); });
     connect(ui->acProp, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmPropagation, false); }); });
     connect(ui->acpDK0WCY, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmPropDK0WCY, false); }); });

@@ -3,6 +3,7 @@
 // redraw with the rig and the pause, the click, "bandmap.csv", the filter
 // dialog and the xplanet marker file with both writers.
 #include "core/MyIni.h"
+#include "logging/frmNewQSO.h"
 #include "spots/BandMapThread.h"
 #include "spots/RbnLogCache.h"
 #include "spots/XplanetMarker.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -223,6 +225,32 @@ TEST_P(BandMapEngineTest, AStationWorkedWithinTheLastHoursIsNotShown)
 }
 
 HAVRIK_DATA_MODULE_ENGINES(BandMapEngineTest);
+
+TEST_F(BandMapTest, AnErrorInACycleLeavesTheWorkerTakingSpots)
+{
+    ConfigIni->WriteBool(S("BandMapFilter"), S("NoWkdHour"), true);
+    Map->LoadSettings();
+    Exec(S("ALTER TABLE havrik_main RENAME TO havrik_main_gone"));
+    Add(7010.0, "DL1AAA");
+    Cycle();
+    EXPECT_EQ(Lines().size(), 0);
+    Exec(S("ALTER TABLE havrik_main_gone RENAME TO havrik_main"));
+    Add(7020.0, "DL2BBB");
+    Cycle();
+    EXPECT_EQ(Lines().size(), 1);
+}
+
+TEST_F(BandMapTest, EscapeGoesBackToTheCallField)
+{
+    int focused = 0;
+    const auto saved = TfrmNewQSO::FocusCallFieldLink;
+    TfrmNewQSO::FocusCallFieldLink = [&focused] { ++focused; };
+    QKeyEvent escape(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(Map.get(), &escape);
+    TfrmNewQSO::FocusCallFieldLink = saved;
+    EXPECT_EQ(focused, 1);
+    EXPECT_TRUE(escape.isAccepted());
+}
 
 TEST_F(BandMapTest, TheRigMarksItsLineAndFiltersTheModes)
 {

@@ -24,16 +24,12 @@ void TBandMapThread::Stop()
 
 void TBandMapThread::Wake()
 {
-    std::lock_guard lock(SleepLock);
-    WakeRequested = true;
-    SleepWake.notify_all();
+    Sleeper.Wake();
 }
 
 void TBandMapThread::Sleep(int ms)
 {
-    std::unique_lock lock(SleepLock);
-    SleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return WakeRequested || StopRequested.load(); });
-    WakeRequested = false;
+    Sleeper.Sleep(ms, StopRequested);
 }
 
 void TBandMapThread::run()

@@ -5,6 +5,8 @@
 // A stop request releases a redraw it waits for.
 #include "spots/BandMapItem.h"
 
+#include "spots/WorkerSleep.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -39,7 +41,5 @@ private:
     int Counter = 1;
     std::atomic<bool> StopRequested{false};
     std::atomic<int> Finished{0};
-    std::mutex SleepLock;
-    std::condition_variable SleepWake;
-    bool WakeRequested = false; // under SleepLock
+    TWorkerSleep Sleeper;
 };

@@ -31,6 +31,8 @@
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TempShareDir.h"
+#include "tests/spots/ClusterTestSupport.h"
+#include "tests/spots/MemoTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -662,24 +664,8 @@ TEST_F(StartupTest, TheTextBandMapShowsTheSavedSpotsFollowsTheRigAndTalksToTheQs
     ShowMainWindow();
     ASSERT_NE(frmBandMap, nullptr);
     EXPECT_FALSE(IsPlaceholderWindow(frmBandMap));
-    const auto lines = [] {
-        QStringList all;
-        for (int i = 0; i <= frmBandMap->Memo->LastLineIndex(); ++i) {
-            QString text;
-            TColor c = 0, b = 0;
-            qint32 tag = 0;
-            frmBandMap->Memo->ReadLine(text, c, b, tag, i);
-            all << text;
-        }
-        return all;
-    };
-    const auto pumpUntil = [](const std::function<bool()> &done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    };
+    const auto lines = [] { return MemoTexts(*frmBandMap->Memo); };
+    const auto pumpUntil = [](const std::function<bool()> &done) { return PumpUntil(done); };
     ASSERT_TRUE(pumpUntil([&] { return lines().size() == 3; })) << lines().join(QLatin1Char('\n')).toStdString();
 
     // The rig window's display tick.

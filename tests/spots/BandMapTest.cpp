@@ -10,6 +10,7 @@
 #include "spots/frmBandMap.h"
 #include "spots/frmBandMapFilter.h"
 #include "tests/spots/ClusterTestSupport.h"
+#include "tests/spots/MemoTexts.h"
 
 #include "platform/ui/MessageDlgRecorder.h"
 
@@ -79,18 +80,7 @@ protected:
     {
         Map->AddToBandMap(kHz, S(call), S(mode), S(band), S(split), 50.08, 14.42, color, White, false, false, false);
     }
-    QStringList Lines() const
-    {
-        QStringList lines;
-        for (int i = 0; i <= Map->Memo->LastLineIndex(); ++i) {
-            QString text;
-            TColor c = 0, b = 0;
-            qint32 tag = 0;
-            Map->Memo->ReadLine(text, c, b, tag, i);
-            lines << text;
-        }
-        return lines;
-    }
+    QStringList Lines() const { return MemoTexts(*Map->Memo); }
     TColor LineColor(int index) const
     {
         QString text;

@@ -201,12 +201,18 @@ void TfrmBandMap::SyncShowItems()
     if (Active)
         return;
     const QString today = dmUtils ? dmUtils->GetUtcDateTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    // A copy, so a redraw asked for outside the worker's call reads a whole table.
+    TBandMapItems items;
+    {
+        std::lock_guard lock(ItemsLock);
+        items = Items;
+    }
     Memo->DisableAutoRepaint(true);
     try {
         Memo->Clear();
         DrawnTexts.clear();
         for (int i = 1; i <= cBandMapSlots; ++i) {
-            const TBandMapItem &item = Items[i];
+            const TBandMapItem &item = items[i];
             if (!SlotShown(item))
                 continue;
             const bool atRig = std::llabs(RigFreq - std::llround(item.Freq * 10000.0)) <= 3000;
@@ -283,8 +289,13 @@ void TfrmBandMap::ExportXplanet()
                                                              QString()),
                                        color);
     }
+    TBandMapItems items;
+    {
+        std::lock_guard lock(ItemsLock);
+        items = Items;
+    }
     for (int i = 1; i <= cBandMapSlots && left > 0; ++i) {
-        const TBandMapItem &item = Items[i];
+        const TBandMapItem &item = items[i];
         if (!SlotShown(item))
             continue;
         lines << XplanetMarkerLine(item.Lat, item.Long, item.Call, defColor ? color : item.Color);

@@ -522,6 +522,7 @@ TEST_F(MarkerFileTest, TheBandMapExportWritesTheOwnStationFirstAndXplanetRenders
             item.Lat = 40.5;
             item.Long = -74.12345;
             item.Color = Red;
+            item.Time = LocalToDays(TfrmBandMap::LocalNow());
         }
     }
     map.ExportXplanet();

@@ -57,7 +57,9 @@
 #include "station/frmTRXControl.h"
 
 #include <QApplication>
+#include <QPointer>
 
+#include <cmath>
 #include <type_traits>
 
 namespace {
@@ -158,7 +160,49 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         return cluster;
     });
     Create(*this, d, frmQSODetails, "frmQSODetails");
-    Create(*this, d, frmBandMap, "frmBandMap");
+    Create<TfrmBandMap>(*this, d, frmBandMap, "frmBandMap", [] {
+        auto *bandMap = new TfrmBandMap();
+        QPointer<TfrmBandMap> map(bandMap);
+        TfrmNewQSO::BandMapAddWorked = [map](const QString &call, const QString &mode, const QString &band) {
+            if (map)
+                map->AddWorked(call, mode, band);
+        };
+        TfrmNewQSO::AddToTextBandMap = [map](double kHz, const QString &call, const QString &mode,
+                                             const QString &band, const QString &split, double latitude,
+                                             double longitude, int textColor, int backColor, bool starred,
+                                             bool lotw, bool eqsl) {
+            if (map)
+                map->AddToBandMap(kHz, call, mode, band, split, latitude, longitude, quint32(textColor),
+                                  quint32(backColor), starred, lotw, eqsl);
+        };
+        bandMap->OnSpotClick = [](QObject *, const QString &call, const QString &mode, qint64 freq) {
+            if (frmNewQSO)
+                frmNewQSO->NewQSOFromBandMap(call, mode, double(freq) / 10000.0);
+        };
+        TfrmTRXControl::RigStateToBandMaps.Add(bandMap, [map](const QString &band, double kHz, const QString &mode) {
+            if (!map)
+                return;
+            map->RigFreq = std::llround(kHz * 10000.0);
+            map->RigMode = mode;
+            map->RigBand = band;
+        });
+        TfrmPreferences::BandMapLoadSettings = [map] {
+            if (map)
+                map->LoadSettings();
+        };
+        TfrmPreferences::BandMapLoadFonts = [map] {
+            if (map)
+                map->LoadFonts();
+        };
+        QObject::connect(bandMap, &QObject::destroyed, [bandMap] {
+            TfrmPreferences::BandMapLoadSettings = nullptr;
+            TfrmPreferences::BandMapLoadFonts = nullptr;
+            TfrmTRXControl::RigStateToBandMaps.Remove(bandMap);
+            TfrmNewQSO::BandMapAddWorked = nullptr;
+            TfrmNewQSO::AddToTextBandMap = nullptr;
+        });
+        return bandMap;
+    });
     Create(*this, d, frmPropagation, "frmPropagation");
     TfrmPreferences::RefreshPropagation = [] {
         if (frmPropagation)

@@ -87,6 +87,7 @@ void TfrmNewQSO::ConnectHandlers()
     connect(ui->acQSOList, &QAction::triggered, this, [] { if (frmMain) { frmMain->show(); frmMain->raise(); } });
     connect(ui->acDetails, &QAction::triggered, this, [] { if (frmQSODetails) { frmQSODetails->show(); frmQSODetails->raise(); } });
     connect(ui->acDXCluster, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmDXCluster, true); }); });
+    connect(ui->acShowBandMap, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmBandMap, true); }); });
     connect(ui->acTRXControl, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmTRXControl, true); }); });
     connect(ui->acProp, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmPropagation, false); }); });
     connect(ui->acpDK0WCY, &QAction::triggered, this, [this] { RunGuarded(this, [this] { ShowToolWindow(frmPropDK0WCY, false); }); });
@@ -147,7 +148,6 @@ void TfrmNewQSO::FormShow()
             ShowChangelog(nullptr);
 
         LoadSettingsAndOpenWindows();
-        // The text band map's new-QSO event joins when the band map exists.
         LastSpotCall.clear();
         LastSpotFreq.clear();
         LastSpotMode.clear();
@@ -209,6 +209,22 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     }
     ui->mnuQSOBefore->setText(ui->dbgrdQSOBefore->isVisibleTo(this) ? QStringLiteral("Disable QSO before grid")
                                                                      : QStringLiteral("Enable QSO before grid"));
+
+    // The text band map's settings, font and the spots of the last run.
+    if (frmBandMap) {
+        frmBandMap->LoadSettings();
+        frmBandMap->LoadFonts();
+        if (ConfigIni->ReadBool(QStringLiteral("BandMap"), QStringLiteral("Save"), false)) {
+            try {
+                frmBandMap->LoadBandMapItemsFromFile(dmData->HomeDir + QStringLiteral("bandmap.csv"));
+            } catch (const std::exception &e) {
+                MessageDlg(QStringLiteral("Error ..."),
+                           QStringLiteral("The saved band map could not be loaded:") + QStringLiteral("\r\n")
+                               + ExceptionMessage(e),
+                           mtError, mbOK, this);
+            }
+        }
+    }
 
     const QString win = QStringLiteral("Window");
     // A window whose code is not written yet opens only from its menu entry.

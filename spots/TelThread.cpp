@@ -27,16 +27,12 @@ void TTelThread::Stop()
 
 void TTelThread::Wake()
 {
-    std::lock_guard lock(SleepLock);
-    WakeRequested = true;
-    SleepWake.notify_all();
+    Sleeper.Wake();
 }
 
 void TTelThread::Sleep(int ms)
 {
-    std::unique_lock lock(SleepLock);
-    SleepWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return WakeRequested || StopRequested.load(); });
-    WakeRequested = false;
+    Sleeper.Sleep(ms, StopRequested);
 }
 
 void TTelThread::Synchronize(const std::function<void()> &work)

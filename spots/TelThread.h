@@ -4,6 +4,8 @@
 // the GUI thread, waiting for each display call. Stopping it releases a
 // display call it waits for, so the window and the worker never wait for
 // each other.
+#include "spots/WorkerSleep.h"
+
 #include <QString>
 #include <QThread>
 
@@ -40,9 +42,7 @@ private:
 
     TfrmDXCluster *Window;
     std::atomic<bool> StopRequested{false};
-    std::mutex SleepLock;
-    std::condition_variable SleepWake;
-    bool WakeRequested = false; // under SleepLock
+    TWorkerSleep Sleeper;
     qint64 SpotsProcessed = 0;
     qint64 AliveTime = 0;
 };

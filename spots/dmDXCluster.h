@@ -64,10 +64,13 @@ public:
     // start raises EProgramStartError.
     void RunCallAlertCmd(const QString &call, const QString &band, const QString &mode, const QString &freq,
                          const QString &msg);
-    // Appends the spot to the xplanet marker file. The marker file is not
-    // written yet: this keeps nothing.
+    // Appends the station to the xplanet marker file (home "xplanet/marker"):
+    // an older line holding the call goes, the newest [xplanet] LastSpots
+    // lines stay. Coordinates as country-table texts ("50.08N") or, second
+    // form, in degrees. File errors are swallowed; the spot flow goes on.
     virtual void AddToMarkerFile(const QString &call, quint32 color, const QString &latitude,
                                  const QString &longitude);
+    void AddToMarkerFile(const QString &call, quint32 color, double latitude, double longitude);
 
     // Held by the data module while the connections move to another log.
     void Lock() { ModuleLock.lock(); }

@@ -81,7 +81,3 @@ void TdmDXCluster::RunCallAlertCmd(const QString &call, const QString &band, con
     if (!process.startDetached())
         throw EProgramStartError(process.program() + QStringLiteral(": ") + process.errorString());
 }
-
-void TdmDXCluster::AddToMarkerFile(const QString &, quint32, const QString &, const QString &)
-{
-}

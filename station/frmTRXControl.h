@@ -14,6 +14,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class TfrmTRXControl;
@@ -138,9 +140,35 @@ public:
     };
     static inline TNewQSOLink NewQSO;
 
-    // Receivers of the rig state that are not written yet; empty does
-    // nothing. Band maps and grayline: band, frequency (kHz), raw mode.
-    static inline std::function<void(const QString &band, double freqKHz, const QString &mode)> RigStateToBandMaps;
+    // The band maps and the grayline window: band, frequency (kHz), raw
+    // mode. Each receiver adds itself under a key of its own and removes
+    // itself when it goes, so none replaces another.
+    class TRigStateReceivers
+    {
+    public:
+        using TReceiver = std::function<void(const QString &band, double freqKHz, const QString &mode)>;
+        void Add(const void *key, TReceiver receiver)
+        {
+            Remove(key);
+            Receivers.emplace_back(key, std::move(receiver));
+        }
+        void Remove(const void *key)
+        {
+            std::erase_if(Receivers, [key](const auto &entry) { return entry.first == key; });
+        }
+        explicit operator bool() const { return !Receivers.empty(); }
+        void operator()(const QString &band, double freqKHz, const QString &mode) const
+        {
+            // A copy: a receiver may remove itself while it is called.
+            const auto receivers = Receivers;
+            for (const auto &entry : receivers)
+                entry.second(band, freqKHz, mode);
+        }
+
+    private:
+        std::vector<std::pair<const void *, TReceiver>> Receivers;
+    };
+    static inline TRigStateReceivers RigStateToBandMaps;
     // The web service's rig report: frequency (kHz), mode.
     static inline std::function<void(double freqKHz, const QString &mode)> ReportRigStatus;
     // Called with each new rig client before it connects (tests shorten its

@@ -16,7 +16,9 @@
 #include "spots/dmDXCluster.h"
 #include "platform/net/TelnetClient.h"
 #include "spots/colorMemo.h"
+#include "spots/frmBandMap.h"
 #include "spots/frmDXCluster.h"
+#include "station/frmTRXControl.h"
 #include "spots/RbnConnection.h"
 #include "spots/frmRbnControl.h"
 #include "data/dmSqlRef.h"
@@ -29,6 +31,8 @@
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 #include "tests/support/TempShareDir.h"
+#include "tests/spots/ClusterTestSupport.h"
+#include "tests/spots/MemoTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -637,4 +641,48 @@ TEST(ProgramEntry, AnExceptionOutOfTheStartupIsShownNotFatal)
     EXPECT_EQ(boxes.Last().Text, QStringLiteral("Unable to open file \"x\""));
     EXPECT_EQ(RunStartupGuarded([]() -> int { throw 42; }), 1);
     EXPECT_EQ(boxes.Last().Text, QStringLiteral("Unknown error"));
+}
+
+TEST_F(StartupTest, TheTextBandMapShowsTheSavedSpotsFollowsTheRigAndTalksToTheQsoWindow)
+{
+    AfterOpen = [] {
+        ConfigIni->WriteBool(QStringLiteral("BandMap"), QStringLiteral("Save"), true);
+        QFile saved(dmData->HomeDir + QStringLiteral("bandmap.csv"));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        const QString now = ScientificText(LocalToDays(QDateTime::currentDateTime()));
+        for (const char *spot : {"7025.0|DL1ABC", "7030.0|OK2ABC", "14025.0|OK3ABC"}) {
+            const QStringList p = QString::fromLatin1(spot).split(QLatin1Char('|'));
+            saved.write(QStringLiteral("FALSE|%1|%2|CW|%3||0|0|0|16777215|%4|%5|0|FALSE|FALSE|\r\n")
+                            .arg(ScientificText(p[0].toDouble()), p[1],
+                                 p[0].startsWith(QLatin1Char('7')) ? QStringLiteral("40M") : QStringLiteral("20M"),
+                                 now, FormatBandMapText(p[0].toDouble(), p[1], false, QString(), 12, 12))
+                            .toUtf8());
+        }
+    };
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_NE(frmBandMap, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmBandMap));
+    const auto lines = [] { return MemoTexts(*frmBandMap->Memo); };
+    const auto pumpUntil = [](const std::function<bool()> &done) { return PumpUntil(done); };
+    ASSERT_TRUE(pumpUntil([&] { return lines().size() == 3; })) << lines().join(QLatin1Char('\n')).toStdString();
+
+    // The rig window's display tick.
+    TfrmTRXControl::RigStateToBandMaps(QStringLiteral("40M"), 7025.1, QStringLiteral("CW"));
+    EXPECT_EQ(frmBandMap->RigFreq, 70251000);
+    ASSERT_TRUE(pumpUntil([&] { return lines().value(0).startsWith(QLatin1Char('|')); }));
+    EXPECT_TRUE(lines()[0].contains(QStringLiteral("DL1ABC")));
+    EXPECT_TRUE(lines()[1].startsWith(QLatin1Char(' ')));
+
+    // A click starts the QSO; saving it marks the station worked.
+    ::testing::internal::CaptureStdout();
+    frmBandMap->MemoLineClick(0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(frmNewQSO->findChild<QLineEdit *>("edtCall")->text(), QStringLiteral("DL1ABC"));
+    ::testing::internal::CaptureStdout();
+    frmNewQSO->btnSaveClick();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(pumpUntil([&] { return lines().size() == 2; })) << lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("DL1ABC")));
 }

@@ -12,6 +12,7 @@
 #include "tests/data/OpenDataModule.h"
 #include "tests/qsl/PumpUntil.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/spots/MemoTexts.h"
 #include "tests/support/TestCertificates.h"
 
 #include <QCoreApplication>
@@ -197,18 +198,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done();
     }
-    QStringList Lines() const
-    {
-        QStringList lines;
-        for (int i = 0; i <= Window->mStatus->LastLineIndex(); ++i) {
-            QString text;
-            TColor a = 0, b = 0;
-            qint32 tag = 0;
-            Window->mStatus->ReadLine(text, a, b, tag, i);
-            lines << text;
-        }
-        return lines;
-    }
+    QStringList Lines() const { return MemoTexts(*Window->mStatus); }
     QList<QByteArray> Datagrams()
     {
         QList<QByteArray> all;

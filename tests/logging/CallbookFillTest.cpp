@@ -60,8 +60,9 @@ protected:
     }
     void TearDown() override
     {
-        if (frmNewQSO)
+        if (frmNewQSO) {
             EXPECT_TRUE(WaitUntil([] { return !frmNewQSO->CallbookLookupRunning; }, 5000));
+        }
         TQsoWindowTest::TearDown();
     }
     bool WaitUntil(const std::function<bool()> &done, int ms)

@@ -248,6 +248,37 @@ TEST_P(TSquareStatTest, CountyPage)
     EXPECT_EQ(Get("CountyStat", "Band"), S("1"));
 }
 
+// Opened as the menu entries open them: modal, held in the global while
+// open, which is empty again afterwards.
+TEST_P(TSquareStatTest, OpenedModallyAndHeldWhileOpen)
+{
+    QWidget owner;
+    for (bool county : {false, true}) {
+        QString seen;
+        QElapsedTimer clock;
+        clock.start();
+        std::function<void()> look = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal) {
+                QWidget *held = county ? static_cast<QWidget *>(frmCountyStat) : frmBigSquareStat;
+                seen = held == modal ? modal->objectName() : S("<not held>");
+                EXPECT_EQ(modal->parentWidget(), &owner);
+                modal->close();
+            } else if (clock.elapsed() < 10000) {
+                QTimer::singleShot(10, look);
+            }
+        };
+        QTimer::singleShot(0, look);
+        if (county)
+            TfrmCountyStat::ShowModal(&owner);
+        else
+            TfrmBigSquareStat::ShowModal(&owner);
+        EXPECT_EQ(seen, county ? S("frmCountyStat") : S("frmBigSquareStat"));
+        EXPECT_EQ(frmBigSquareStat, nullptr);
+        EXPECT_EQ(frmCountyStat, nullptr);
+    }
+}
+
 HAVRIK_DATA_MODULE_ENGINES(TSquareStatTest);
 
 // Titled, with empty axes, whatever the log holds; Save writes nothing.

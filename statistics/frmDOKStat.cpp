@@ -20,11 +20,6 @@ namespace {
 
 const QString cSection = QStringLiteral("DOKStat");
 
-bool IsConfirmMark(const QString &cell)
-{
-    return cell == QLatin1String("Q") || cell == QLatin1String("L") || cell == QLatin1String("E");
-}
-
 // The lines of a text file in order; a last line feed ends the last line.
 QStringList ReadLines(const QString &fileName)
 {
@@ -348,79 +343,27 @@ void TfrmDOKStat::MarkCell(const QString &qslR, const QString &lotwQslR, const Q
 void TfrmDOKStat::FillSummary()
 {
     QTableWidget *grid = ui->grdStat;
-    QTableWidget *sum = ui->grdSumStat;
-    SetGridText(sum, 0, 1, QStringLiteral("WKD"));
-    SetGridText(sum, 0, 2, QStringLiteral("CFM"));
     const int columns = grid->columnCount();
-    for (int c = 2; c < columns; ++c) {
-        int worked = 0, confirmed = 0;
-        for (int r = 1; r < grid->rowCount(); ++r) {
-            const QString cell = GridText(grid, c, r);
-            worked += cell.isEmpty() ? 0 : 1;
-            confirmed += IsConfirmMark(cell) ? 1 : 0;
-        }
-        SetGridText(sum, c - 1, 1, QString::number(worked));
-        SetGridText(sum, c - 1, 2, QString::number(confirmed));
-    }
+    FillBandCounts(grid, ui->grdSumStat, 2, columns);
     grid->setColumnCount(columns + 1);
     SetGridText(grid, columns, 0, QStringLiteral("TOTAL"));
     grid->setColumnWidth(columns, 100);
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        bool anyConfirmed = false, anyWorked = false;
-        for (int c = 2; c < columns; ++c) {
-            const QString cell = GridText(grid, c, r);
-            anyConfirmed = anyConfirmed || IsConfirmMark(cell);
-            anyWorked = anyWorked || cell == QLatin1String("X");
-        }
-        SetGridText(grid, columns, r, anyConfirmed ? QStringLiteral("Q") : anyWorked ? QStringLiteral("X") : QString());
-    }
+    for (int r = 1; r < grid->rowCount(); ++r)
+        SetGridText(grid, columns, r, TotalMark(grid, r, 2, columns));
     StyleHeadingRow(grid);
-    StyleHeadingRow(sum);
+    StyleHeadingRow(ui->grdSumStat);
 }
 
 void TfrmDOKStat::btnSelectProfileClick()
 {
-    if (!SelectProfile) {
-        ShowNotAvailable(ui->btnSelectProfile->text(), this);
-        return;
-    }
-    int profile = 0;
-    if (!SelectProfile(this, profile))
-        return;
-    QString text = ui->edtProfiles->text();
-    if (text.isEmpty() || text.endsWith(QLatin1Char(';')))
-        text += QString::number(profile);
-    else
-        text += QLatin1Char(';') + QString::number(profile);
-    ui->edtProfiles->setText(text);
+    AddSelectedProfile(SelectProfile, this, ui->btnSelectProfile->text(), ui->edtProfiles);
 }
 
 QStringList TfrmDOKStat::StationListLines()
 {
-    QStringList lines;
     if (StatKind != 0)
-        return lines;
-    TSQLQuery *list = dmSqlStat->OpenDokStations(GetCfmCondition(CfmType), QsoFilter);
-    try {
-        QString lastBand;
-        bool first = true;
-        for (; !list->Eof(); list->Next()) {
-            const QString freq = list->Fields(1)->AsString();
-            const QString band = dmUtils->LowerBandFromFreq(freq);
-            if (first || band != lastBand)
-                lines << QString();
-            first = false;
-            lastBand = band;
-            lines << dmUtils->PadRight(list->Fields(0)->AsString(), 20) + dmUtils->PadRight(band, 8)
-                         + dmUtils->PadRight(list->Fields(2)->AsString(), 7)
-                         + dmUtils->PadRight(list->Fields(3)->AsString(), 12);
-        }
-    } catch (...) {
-        dmSqlStat->CloseList();
-        throw;
-    }
-    dmSqlStat->CloseList();
-    return lines;
+        return {};
+    return StationLines(dmSqlStat->OpenDokStations(GetCfmCondition(CfmType), QsoFilter), 7, 12);
 }
 
 void TfrmDOKStat::btnShowStationListClick()
@@ -467,22 +410,7 @@ void TfrmDOKStat::ExportHTML(const QString &fileName)
     l << QStringLiteral("</TABLE>") << QStringLiteral("</CENTER>") << QStringLiteral("<BR>") << QStringLiteral("<BR>")
       << QStringLiteral("<!-- Hmm ... -->") << QStringLiteral("<CENTER>");
 
-    const QString sumHead = QStringLiteral("<TD WIDTH=20 bgcolor=\"#333366\" class=\"hlava\">");
-    l << QStringLiteral("<TABLE WIDTH=\"%1\" BORDER=1 CELLPADDING=2 CELLSPACING=0>").arg(sum->columnCount() * 50 - 30)
-      << QStringLiteral("<COL WIDTH=20>") << QStringLiteral("<TR>");
-    for (int c = 0; c < sum->columnCount(); ++c)
-        l << sumHead << div + NbspWhenEmpty(HtmlText(GridText(sum, c, 0))) + divEnd << QStringLiteral("</TD>");
-    l << QStringLiteral("</TR>");
-    for (int r = 1; r <= 2; ++r) {
-        l << QStringLiteral("<TR>") << sumHead
-          << div + (r == 1 ? QStringLiteral("WKD") : QStringLiteral("CFM")) + divEnd << QStringLiteral("</TD>");
-        for (int c = 1; c < sum->columnCount(); ++c)
-            l << QStringLiteral("<TD WIDTH=60>")
-              << QStringLiteral("<P ALIGN=CENTER><FONT SIZE=2>") + HtmlText(GridText(sum, c, r))
-                     + QStringLiteral("</FONT></P>")
-              << QStringLiteral("</TD>");
-        l << QStringLiteral("</TR>");
-    }
+    l << HtmlSummaryTable(sum);
     l << QStringLiteral("</TABLE>") << QStringLiteral("</CENTER>") << HtmlPageFoot();
     SaveTextLines(fileName, l);
 }

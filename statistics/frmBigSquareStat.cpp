@@ -224,11 +224,12 @@ void TfrmBigSquareStat::Refresh()
             dmSqlStat->DropView(source);
         throw;
     }
+    // The view is not needed once the page's lines are read.
+    if (filtered)
+        dmSqlStat->DropView(source);
     SaveTextLines(PageFile, page);
     ui->pbTot->setRange(0, std::max(progressMax, 1));
     ui->pbTot->setValue(ui->pbTot->maximum());
-    if (filtered)
-        dmSqlStat->DropView(source);
     const QString shown = PageFile + QStringLiteral(".html");
     CopyReplacing(PageFile, shown);
     const QUrl url = QUrl::fromLocalFile(shown);

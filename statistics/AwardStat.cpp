@@ -5,6 +5,8 @@
 #include "core/Version.h"
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
+#include "data/dmSqlStat.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/HavrikError.h"
 #include "platform/ui/MessageDlg.h"
 
@@ -13,6 +15,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableWidget>
@@ -299,4 +302,101 @@ void ConnectGuarded(QAbstractButton *button, QWidget *window, std::function<void
 {
     QObject::connect(button, &QAbstractButton::clicked, window,
                      [window, handler] { RunGuarded(window, handler); });
+}
+
+void AddSelectedProfile(const TSelectProfile &select, QWidget *window, const QString &caption, QLineEdit *edit)
+{
+    if (!select) {
+        ShowNotAvailable(caption, window);
+        return;
+    }
+    int profile = 0;
+    if (!select(window, profile))
+        return;
+    QString text = edit->text();
+    if (text.isEmpty() || text.endsWith(QLatin1Char(';')))
+        text += QString::number(profile);
+    else
+        text += QLatin1Char(';') + QString::number(profile);
+    edit->setText(text);
+}
+
+QStringList StationLines(TSQLQuery *list, int modeWidth, int itemWidth)
+{
+    QStringList lines;
+    try {
+        QString lastBand;
+        bool first = true;
+        for (; !list->Eof(); list->Next()) {
+            const QString band = dmUtils->LowerBandFromFreq(list->Fields(1)->AsString());
+            if (first || band != lastBand)
+                lines << QString();
+            first = false;
+            lastBand = band;
+            lines << dmUtils->PadRight(list->Fields(0)->AsString(), 20) + dmUtils->PadRight(band, 8)
+                         + dmUtils->PadRight(list->Fields(2)->AsString(), modeWidth)
+                         + dmUtils->PadRight(list->Fields(3)->AsString(), itemWidth);
+        }
+    } catch (...) {
+        dmSqlStat->CloseList();
+        throw;
+    }
+    dmSqlStat->CloseList();
+    return lines;
+}
+
+bool IsConfirmMark(const QString &cell)
+{
+    return cell == QLatin1String("Q") || cell == QLatin1String("L") || cell == QLatin1String("E");
+}
+
+void FillBandCounts(const QTableWidget *grid, QTableWidget *sum, int firstColumn, int endColumn)
+{
+    SetGridText(sum, 0, 1, QStringLiteral("WKD"));
+    SetGridText(sum, 0, 2, QStringLiteral("CFM"));
+    for (int c = firstColumn; c < endColumn; ++c) {
+        int worked = 0, confirmed = 0;
+        for (int r = 1; r < grid->rowCount(); ++r) {
+            const QString cell = GridText(grid, c, r);
+            worked += cell.isEmpty() ? 0 : 1;
+            confirmed += IsConfirmMark(cell) ? 1 : 0;
+        }
+        SetGridText(sum, c - firstColumn + 1, 1, QString::number(worked));
+        SetGridText(sum, c - firstColumn + 1, 2, QString::number(confirmed));
+    }
+}
+
+QString TotalMark(const QTableWidget *grid, int row, int firstColumn, int endColumn)
+{
+    bool anyWorked = false;
+    for (int c = firstColumn; c < endColumn; ++c) {
+        const QString cell = GridText(grid, c, row);
+        if (IsConfirmMark(cell))
+            return QStringLiteral("Q");
+        anyWorked = anyWorked || cell == QLatin1String("X");
+    }
+    return anyWorked ? QStringLiteral("X") : QString();
+}
+
+QStringList HtmlSummaryTable(const QTableWidget *sum)
+{
+    const QString head = QStringLiteral("<TD WIDTH=20 bgcolor=\"#333366\" class=\"hlava\">");
+    const QString div = QStringLiteral("<P><div align=\"center\" class=\"popis\">");
+    const QString divEnd = QStringLiteral("</div></P>");
+    QStringList l{QStringLiteral("<TABLE WIDTH=\"%1\" BORDER=1 CELLPADDING=2 CELLSPACING=0>").arg(sum->columnCount() * 50 - 30),
+                  QStringLiteral("<COL WIDTH=20>"), QStringLiteral("<TR>")};
+    for (int c = 0; c < sum->columnCount(); ++c)
+        l << head << div + NbspWhenEmpty(HtmlText(GridText(sum, c, 0))) + divEnd << QStringLiteral("</TD>");
+    l << QStringLiteral("</TR>");
+    for (int r = 1; r <= 2; ++r) {
+        l << QStringLiteral("<TR>") << head << div + (r == 1 ? QStringLiteral("WKD") : QStringLiteral("CFM")) + divEnd
+          << QStringLiteral("</TD>");
+        for (int c = 1; c < sum->columnCount(); ++c)
+            l << QStringLiteral("<TD WIDTH=60>")
+              << QStringLiteral("<P ALIGN=CENTER><FONT SIZE=2>") + HtmlText(GridText(sum, c, r))
+                     + QStringLiteral("</FONT></P>")
+              << QStringLiteral("</TD>");
+        l << QStringLiteral("</TR>");
+    }
+    return l;
 }

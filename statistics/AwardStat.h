@@ -75,3 +75,27 @@ int StatBandCount();
 void FillCfmTypeCombo(class QComboBox *combo);
 // A click runs the handler through RunGuarded on the window.
 void ConnectGuarded(class QAbstractButton *button, QWidget *window, std::function<void()> handler);
+
+// What the grid windows (WAZ, ITU, WAC, WAS and DOK) share.
+class QLineEdit;
+class TSQLQuery;
+using TSelectProfile = std::function<bool(QWidget *owner, int &profile)>;
+// The chosen profile's number added to the edit: alone when it is empty,
+// directly after a closing ";", else after one. Without a profile list the
+// button's caption is reported as not available yet.
+void AddSelectedProfile(const TSelectProfile &select, QWidget *window, const QString &caption, QLineEdit *edit);
+// The station list from a query of callsign, freq, mode and item, which it
+// closes: callsign to 20, lower-case band to 8, mode and item to their
+// widths; an empty line before each band.
+QStringList StationLines(TSQLQuery *list, int modeWidth, int itemWidth);
+// A "Q", "L" or "E" cell.
+bool IsConfirmMark(const QString &cell);
+// Rows "WKD" and "CFM" of the summary grid: per band column of the grid,
+// from firstColumn up to (not including) endColumn, the rows with a mark
+// and the rows confirmed, into summary column c - firstColumn + 1.
+void FillBandCounts(const QTableWidget *grid, QTableWidget *sum, int firstColumn, int endColumn);
+// TOTAL of one grid row over those columns: "Q" when any is confirmed,
+// else "X" when any is worked, else empty.
+QString TotalMark(const QTableWidget *grid, int row, int firstColumn, int endColumn);
+// The page's summary table, from its "<TABLE" line to the end of the CFM row.
+QStringList HtmlSummaryTable(const QTableWidget *sum);

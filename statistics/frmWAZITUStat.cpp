@@ -24,11 +24,6 @@ const char *const cStates[] = {"AK", "AL", "AR", "AZ", "CA", "CO", "CT", "DE", "
                                "SC", "SD", "TN", "TX", "UT", "VA", "VT", "WA", "WI", "WV", "WY"};
 const QString cUsEntities = QStringLiteral("((adif = 291) or (adif = 6) or (adif = 110))");
 
-bool IsConfirmMark(const QString &cell)
-{
-    return cell == QLatin1String("Q") || cell == QLatin1String("L") || cell == QLatin1String("E");
-}
-
 QStringList Numbers(int from, int to)
 {
     QStringList list;
@@ -255,34 +250,17 @@ void TfrmWAZITUStat::FillSummaryGrid()
 {
     QTableWidget *grid = ui->grdStat;
     QTableWidget *sum = ui->grdSumStat;
-    SetGridText(sum, 0, 1, QStringLiteral("WKD"));
-    SetGridText(sum, 0, 2, QStringLiteral("CFM"));
     const int columns = grid->columnCount();
-    for (int c = 1; c < columns; ++c) {
-        int worked = 0, confirmed = 0;
-        for (int r = 1; r < grid->rowCount(); ++r) {
-            const QString cell = GridText(grid, c, r);
-            worked += cell.isEmpty() ? 0 : 1;
-            confirmed += IsConfirmMark(cell) ? 1 : 0;
-        }
-        SetGridText(sum, c, 1, QString::number(worked));
-        SetGridText(sum, c, 2, QString::number(confirmed));
-    }
+    FillBandCounts(grid, sum, 1, columns);
 
     grid->setColumnCount(columns + 1);
     SetGridText(grid, columns, 0, QStringLiteral("TOTAL"));
     int worked = 0, confirmed = 0;
     for (int r = 1; r < grid->rowCount(); ++r) {
-        bool anyConfirmed = false, anyWorked = false;
-        for (int c = 1; c < columns; ++c) {
-            const QString cell = GridText(grid, c, r);
-            anyConfirmed = anyConfirmed || IsConfirmMark(cell);
-            anyWorked = anyWorked || cell == QLatin1String("X");
-        }
-        const QString total = anyConfirmed ? QStringLiteral("Q") : anyWorked ? QStringLiteral("X") : QString();
+        const QString total = TotalMark(grid, r, 1, columns);
         SetGridText(grid, columns, r, total);
         worked += total.isEmpty() ? 0 : 1;
-        confirmed += anyConfirmed ? 1 : 0;
+        confirmed += total == QLatin1String("Q") ? 1 : 0;
     }
     sum->setColumnCount(columns + 1);
     SetGridText(sum, columns, 0, QStringLiteral("TOTAL"));
@@ -294,19 +272,7 @@ void TfrmWAZITUStat::FillSummaryGrid()
 
 void TfrmWAZITUStat::btnSelectProfileClick()
 {
-    if (!SelectProfile) {
-        ShowNotAvailable(ui->btnSelectProfile->text(), this);
-        return;
-    }
-    int profile = 0;
-    if (!SelectProfile(this, profile))
-        return;
-    QString text = ui->edtProfiles->text();
-    if (text.isEmpty() || text.endsWith(QLatin1Char(';')))
-        text += QString::number(profile);
-    else
-        text += QLatin1Char(';') + QString::number(profile);
-    ui->edtProfiles->setText(text);
+    AddSelectedProfile(SelectProfile, this, ui->btnSelectProfile->text(), ui->edtProfiles);
 }
 
 QStringList TfrmWAZITUStat::StationListLines()
@@ -322,24 +288,7 @@ QStringList TfrmWAZITUStat::StationListLines()
     case cWAS: list = dmSqlStat->OpenStateStations(cfm, QsoFilter); break;
     default: list = dmSqlStat->OpenWazStations(cfm, QsoFilter); break;
     }
-    try {
-        QString lastBand;
-        for (; !list->Eof(); list->Next()) {
-            const QString freq = list->Fields(1)->AsString();
-            const QString band = dmUtils->BandFromFreq(freq);
-            if (band != lastBand)
-                lines << QString();
-            lastBand = band;
-            lines << dmUtils->PadRight(list->Fields(0)->AsString(), 20)
-                         + dmUtils->PadRight(dmUtils->LowerBandFromFreq(freq), 8)
-                         + dmUtils->PadRight(list->Fields(2)->AsString(), 5)
-                         + dmUtils->PadRight(list->Fields(3)->AsString(), 5);
-        }
-    } catch (...) {
-        dmSqlStat->CloseList();
-        throw;
-    }
-    dmSqlStat->CloseList();
+    lines << StationLines(list, 5, 5);
     return lines;
 }
 
@@ -386,25 +335,7 @@ void TfrmWAZITUStat::ExportHTML(const QString &fileName)
     l << QStringLiteral("</TR>") << QStringLiteral("</TABLE>") << QStringLiteral("</CENTER>") << QStringLiteral("<BR>")
       << QStringLiteral("<BR>") << QStringLiteral("<!-- Hmm ... -->");
 
-    const QString sumHead = QStringLiteral("<TD WIDTH=20 bgcolor=\"#333366\" class=\"hlava\">");
-    l << QStringLiteral("<CENTER>")
-      << QStringLiteral("<TABLE WIDTH=\"%1\" BORDER=1 CELLPADDING=2 CELLSPACING=0>").arg(50 * (sum->columnCount() - 1) + 20)
-      << QStringLiteral("<COL WIDTH=20>");
-    l << QStringLiteral("<TR>");
-    for (int c = 0; c < sum->columnCount(); ++c)
-        l << sumHead << div + NbspWhenEmpty(HtmlText(GridText(sum, c, 0))) + QStringLiteral("</div></P>")
-          << QStringLiteral("</TD>");
-    l << QStringLiteral("</TR>");
-    for (int r = 1; r <= 2; ++r) {
-        l << QStringLiteral("<TR>") << sumHead
-          << div + (r == 1 ? QStringLiteral("WKD") : QStringLiteral("CFM")) + QStringLiteral("</div></P>")
-          << QStringLiteral("</TD>");
-        for (int c = 1; c < sum->columnCount(); ++c)
-            l << QStringLiteral("<TD WIDTH=60>")
-              << QStringLiteral("<P ALIGN=CENTER><FONT SIZE=2>") + HtmlText(GridText(sum, c, r)) + QStringLiteral("</FONT></P>")
-              << QStringLiteral("</TD>");
-        l << QStringLiteral("</TR>");
-    }
+    l << QStringLiteral("<CENTER>") << HtmlSummaryTable(sum);
     l << QStringLiteral("</TABLE>") << QStringLiteral("</CENTER>");
     l << HtmlPageFoot();
     SaveTextLines(fileName, l);

@@ -132,12 +132,9 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // Log creation keeps the country tables on their own until job 1 is
-        // built, and the QSL-manager job comes with its own code.
+        // The QSL-manager job comes with its own code.
         TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-            else if (job != 4)
+            if (job != 4)
                 RunJobWindow(QApplication::activeWindow(), job, comment, dir, fileName);
         };
         return dxcc;
@@ -196,6 +193,14 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmxfldigi, "frmxfldigi");
     Create(*this, d, dmMembership, "dmMembership");
     Create(*this, d, dmSatellite, "dmSatellite");
+    TfrmImportProgress::ReloadSatellites = [] {
+        if (dmSatellite)
+            dmSatellite->LoadSatellites();
+    };
+    TfrmImportProgress::ReloadPropModes = [] {
+        if (dmSatellite)
+            dmSatellite->LoadPropModes();
+    };
     Create(*this, d, frmProgress, "frmProgress");
     InstallLogManager();
     TfrmNewQSO::RunPreferences = [](QWidget *owner) {
@@ -230,6 +235,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::StartOnlineLogUpload = nullptr;
     TfrmNewQSO::OnlineLogUploadRunning = nullptr;
     TdmData::RunImportJob = nullptr;
+    TfrmImportProgress::ReloadSatellites = nullptr;
+    TfrmImportProgress::ReloadPropModes = nullptr;
     TdmData::AskBackendDialog = nullptr;
     TdmData::WorkingWindow = nullptr;
     TfrmNewQSO::RunLogManager = nullptr;

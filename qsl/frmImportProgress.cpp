@@ -102,7 +102,7 @@ void TfrmImportProgress::changeEvent(QEvent *event)
 void TfrmImportProgress::closeEvent(QCloseEvent *event)
 {
     // The report thread still uses the window and its fields.
-    if (FThreadRunning) {
+    if (FThreadRunning || FDownloading) {
         event->ignore();
         return;
     }
@@ -111,7 +111,7 @@ void TfrmImportProgress::closeEvent(QCloseEvent *event)
 
 void TfrmImportProgress::reject()
 {
-    if (!FThreadRunning)
+    if (!FThreadRunning && !FDownloading)
         QDialog::reject();
 }
 
@@ -140,15 +140,23 @@ void TfrmImportProgress::FormActivate()
         return;
     FJobStarted = true;
     switch (ImportType) {
-    case 0:
     case 1:
+        ImportReferenceTables();
+        break;
     case 2:
+        DownloadCountryFiles();
+        break;
+    case 9:
+        DownloadMembershipFiles();
+        break;
+    case 10:
+        DownloadDOKData();
+        break;
+    case 0:
     case 4:
     case 5:
     case 6:
     case 8:
-    case 9:
-    case 10:
         JobNotBuilt();
         break;
     case 3:

@@ -330,8 +330,12 @@ void TfrmImportProgress::ImportMembershipList(const QStringList &lines, const QS
         dmSqlImpExp->ClearTable(table);
         for (int i = 2; i < lines.size(); ++i) {
             if (!lines[i].trimmed().isEmpty()) {
+                // A line with a bad date comes back empty (its console lines
+                // name it): an empty date is no date on MariaDB, and one such
+                // line must not cost the whole list.
                 const TMemberRecord rec = TdmMembership::ParseMemberLine(lines[i]);
-                dmSqlImpExp->AddClubMember(table, rec.ClubNr, rec.ClubCall, rec.FromDate, rec.ToDate);
+                if (!rec.ClubCall.isEmpty())
+                    dmSqlImpExp->AddClubMember(table, rec.ClubNr, rec.ClubCall, rec.FromDate, rec.ToDate);
             }
             if (i % 500 == 0) {
                 ui->pBarProg->setValue(i);

@@ -43,19 +43,6 @@ QString HostSetting(const char *key, const char *fallback)
     return host.isEmpty() ? def : host;
 }
 
-QStringList FileLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EHavrikError(QStringLiteral("Can not read ") + path);
-    QString text = QString::fromUtf8(f.readAll());
-    text.remove(QLatin1Char('\r'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 // Written under a temporary name and renamed: a failure keeps the old file.
 void WriteWhole(const QString &path, const QByteArray &bytes)
 {
@@ -147,7 +134,7 @@ void TfrmImportProgress::ImportReferenceTables()
         QCoreApplication::processEvents();
 
         status(QStringLiteral("Importing IOTA table ..."));
-        const QStringList iota = FileLines(src + QStringLiteral("iota.tbl"));
+        const QStringList iota = ReadReferenceFileLines(src + QStringLiteral("iota.tbl"));
         TSQLQuery *q = dmData->qIOTAList;
         TSQLTransaction *t = dmData->trIOTAList;
         q->Close();
@@ -390,7 +377,7 @@ void TfrmImportProgress::DownloadMembershipFiles()
                 lines.removeLast();
             ui->lblComment->setText(QStringLiteral("Importing ") + name);
             SaveMembershipFile(lines, name);
-            lines = FileLines(dmData->MembersDir + name);
+            lines = ReadReferenceFileLines(dmData->MembersDir + name);
             ImportMembershipList(lines, name);
             dmMembership->SaveLastUpdate(name, QDateTime::currentDateTime());
         }

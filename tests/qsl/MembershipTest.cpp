@@ -3,7 +3,7 @@
 // lists on both engines.
 #include "qsl/dmMembership.h"
 #include "tests/qsl/PumpUntil.h"
-#include "tests/qsl/QslImportFixture.h"
+#include "tests/qsl/MembershipFixture.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QDir>
@@ -52,20 +52,9 @@ TEST(TMembershipLines, ClubValuesNameOnlyPlainFiles)
         EXPECT_EQ(TdmMembership::ClubFileName(QLatin1String(bad)), QString()) << bad;
 }
 
-class TMembershipTest : public TQslImportTest
+class TMembershipTest : public TMembershipFixture
 {
 protected:
-    void BeforeOpenLog() override
-    {
-        Membership = std::make_unique<TdmMembership>();
-        dmMembership = Membership.get();
-    }
-    void TearDown() override
-    {
-        dmMembership = nullptr;
-        Membership.reset();
-        TQslImportTest::TearDown();
-    }
     // Club slot with its list file in the per-user folder.
     void Club(int slot, const QString &name, const QByteArray &list = "Club\nThe club\n")
     {
@@ -88,7 +77,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::unique_ptr<TdmMembership> Membership;
     TMessageDlgRecorder Boxes;
     std::string Out;
 };

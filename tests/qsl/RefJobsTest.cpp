@@ -2,8 +2,7 @@
 // from a folder, the country-file and DOK archives and the membership lists
 // from fake servers on 127.0.0.1.
 #include "data/dmDXCC.h"
-#include "qsl/dmMembership.h"
-#include "tests/qsl/QslImportFixture.h"
+#include "tests/qsl/MembershipFixture.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QDir>
@@ -55,21 +54,18 @@ QByteArray TarGz(const QList<QPair<QString, QByteArray>> &entries)
 const char *const cShippedFiles[] = {"Country.tab",   "CountryDel.tab", "Exceptions.tab", "CallResolution.tbl",
                                      "AreaQX4LM.tbl", "Ambiguous.tbl"};
 
-class TRefJobsTest : public TQslImportTest
+class TRefJobsTest : public TMembershipFixture
 {
 protected:
     void BeforeOpenLog() override
     {
         Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        Membership = std::make_unique<TdmMembership>();
-        dmMembership = Membership.get();
+        TMembershipFixture::BeforeOpenLog();
     }
     void TearDown() override
     {
-        dmMembership = nullptr;
-        Membership.reset();
-        TQslImportTest::TearDown();
+        TMembershipFixture::TearDown();
         Quiet([&] { Dxcc.reset(); });
     }
     // The shipped country files, one entity with ADIF number 0, a "%" line
@@ -100,7 +96,6 @@ protected:
     }
 
     std::unique_ptr<TdmDXCC> Dxcc;
-    std::unique_ptr<TdmMembership> Membership;
     QTemporaryDir Src;
     TMessageDlgRecorder Boxes;
     std::string Out;

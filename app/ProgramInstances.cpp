@@ -132,9 +132,14 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // The QSL-manager job comes with its own code.
+        // A new log's country tables are imported without the job window
+        // for now: the window shown while the program starts leaves the QSO
+        // window without the keyboard focus. The QSL-manager job comes with
+        // its own code.
         TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
-            if (job != 4)
+            if (job == 1)
+                ImportReferenceTables(dir);
+            else if (job != 4)
                 RunJobWindow(QApplication::activeWindow(), job, comment, dir, fileName);
         };
         return dxcc;

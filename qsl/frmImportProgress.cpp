@@ -102,7 +102,7 @@ void TfrmImportProgress::changeEvent(QEvent *event)
 void TfrmImportProgress::closeEvent(QCloseEvent *event)
 {
     // The report thread still uses the window and its fields.
-    if (FThreadRunning || FDownloading) {
+    if (FThreadRunning || FDownloading || FJobBusy || (!FJobStarted && ImportType >= 1)) {
         event->ignore();
         return;
     }
@@ -111,7 +111,7 @@ void TfrmImportProgress::closeEvent(QCloseEvent *event)
 
 void TfrmImportProgress::reject()
 {
-    if (!FThreadRunning && !FDownloading)
+    if (!FThreadRunning && !FDownloading && !FJobBusy && (FJobStarted || ImportType < 1))
         QDialog::reject();
 }
 
@@ -141,16 +141,22 @@ void TfrmImportProgress::FormActivate()
     FJobStarted = true;
     switch (ImportType) {
     case 1:
-        ImportReferenceTables();
-        break;
     case 2:
-        DownloadCountryFiles();
-        break;
     case 9:
-        DownloadMembershipFiles();
-        break;
     case 10:
-        DownloadDOKData();
+        // The window closes when the job is done, not before: a log being
+        // made would be left without its reference tables.
+        FJobBusy = true;
+        if (ImportType == 1)
+            ImportReferenceTables();
+        else if (ImportType == 2)
+            DownloadCountryFiles();
+        else if (ImportType == 9)
+            DownloadMembershipFiles();
+        else
+            DownloadDOKData();
+        FJobBusy = false;
+        close();
         break;
     case 0:
     case 4:

@@ -121,6 +121,7 @@ private:
     std::unique_ptr<TQslImportThread> Thread;
     std::atomic<bool> FThreadRunning{false};
     bool FDownloading = false;
+    bool FJobBusy = false;
     bool FJobStarted = false;
     bool FDebugMode = false;
     qint64 DownloadedBytes = 0;

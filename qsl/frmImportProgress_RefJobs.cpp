@@ -188,7 +188,6 @@ void TfrmImportProgress::ImportReferenceTables()
     }
     if (dmData && dmData->trIOTAList->Active())
         dmData->trIOTAList->Rollback();
-    close();
 }
 
 // ---------------------------------------------------------------- downloads
@@ -276,7 +275,6 @@ void TfrmImportProgress::DownloadCountryFiles()
     if (!ok) {
         MessageDlg(QStringLiteral("Error"), QStringLiteral("Can not download the country files:\r\n") + reason, mtError,
                    mbOK, this);
-        close();
         return;
     }
     QFile::remove(keptVersion);
@@ -291,7 +289,6 @@ void TfrmImportProgress::DownloadDOKData()
                          dmData->HomeDir + QStringLiteral("dok_data/doks.tar.gz"), reason))
         MessageDlg(QStringLiteral("Error"), QStringLiteral("Can not download the DOK data:\r\n") + reason, mtError,
                    mbOK, this);
-    close();
 }
 
 // ---------------------------------------------------------------- job 9
@@ -386,5 +383,4 @@ void TfrmImportProgress::DownloadMembershipFiles()
                    QStringLiteral("ERROR:\r\n\r\n") + ErrorClassName(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()),
                    mtError, mbOK, this);
     }
-    close();
 }

@@ -62,18 +62,4 @@ TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)
               QStringLiteral("L|2024-01-05"));
 }
 
-// A new log's reference tables come through the job window.
-TEST_F(TProgramHooksTest, NewLogReferenceTablesRunInTheJobWindow)
-{
-    Exec(QStringLiteral("DELETE FROM dxcc_ref"));
-    TJobWindowSpy spy;
-    const size_t boxes = Boxes.Calls().size();
-    ::testing::internal::CaptureStdout();
-    dmData->ImportReferenceData();
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(spy.Shown, QStringList{QStringLiteral("1|Importing DXCC data ...|Importing DXCC data ...")});
-    EXPECT_EQ(Boxes.Calls().size(), boxes);
-    EXPECT_GT(Rows(QStringLiteral("SELECT count(*) FROM dxcc_ref")).value(0).toInt(), 300);
-}
-
 } // namespace

@@ -134,8 +134,10 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // Log creation keeps the country tables on their own until job 1 is
-        // built, and the QSL-manager job comes with its own code.
+        // A new log's country tables are imported without the job window
+        // for now: the window shown while the program starts leaves the QSO
+        // window without the keyboard focus. The QSL-manager job comes with
+        // its own code.
         TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
             if (job == 1)
                 ImportReferenceTables(dir);
@@ -240,6 +242,14 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmxfldigi, "frmxfldigi");
     Create(*this, d, dmMembership, "dmMembership");
     Create(*this, d, dmSatellite, "dmSatellite");
+    TfrmImportProgress::ReloadSatellites = [] {
+        if (dmSatellite)
+            dmSatellite->LoadSatellites();
+    };
+    TfrmImportProgress::ReloadPropModes = [] {
+        if (dmSatellite)
+            dmSatellite->LoadPropModes();
+    };
     Create(*this, d, frmProgress, "frmProgress");
     InstallLogManager();
     TfrmNewQSO::RunPreferences = [](QWidget *owner) {
@@ -274,6 +284,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::StartOnlineLogUpload = nullptr;
     TfrmNewQSO::OnlineLogUploadRunning = nullptr;
     TdmData::RunImportJob = nullptr;
+    TfrmImportProgress::ReloadSatellites = nullptr;
+    TfrmImportProgress::ReloadPropModes = nullptr;
     TdmData::AskBackendDialog = nullptr;
     TdmData::WorkingWindow = nullptr;
     TfrmNewQSO::RunLogManager = nullptr;

@@ -231,8 +231,7 @@ void TdmDXCC::ReloadDXCCTables()
     LoadDXCCRefArray();
 }
 
-namespace {
-QStringList ReadLines(const QString &file)
+QStringList ReadReferenceFileLines(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -243,6 +242,12 @@ QStringList ReadLines(const QString &file)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+namespace {
+QStringList ReadLines(const QString &file)
+{
+    return ReadReferenceFileLines(file);
 }
 
 void SaveLines(const QString &file, const QStringList &lines)

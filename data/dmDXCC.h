@@ -57,4 +57,8 @@ extern TdmDXCC *dmDXCC;
 // The country tables of a folder of reference files into the log's dxcc_ref
 // and the "dxcc_data" files; the job window runs it as its first job.
 // progress: a step's caption, shown by the caller.
+// The lines of a reference file without their line ends; raises when it
+// cannot be read.
+QStringList ReadReferenceFileLines(const QString &file);
+
 void ImportReferenceTables(const QString &sourceDir, const std::function<void(const QString &)> &progress = {});

@@ -553,6 +553,10 @@ private:
 
 extern TdmData *dmData;
 
+// One club's settings as they stand in the settings store (slot 1 .. 5),
+// MainFields as written there; defaults without a settings store.
+TClub ReadClub(int slot);
+
 // A new SQLite log file with its schema, the reference tables of the
 // template, the settings text of the source, the version and catalogue rows
 // and the extra statements; nothing of it is left when a step fails.

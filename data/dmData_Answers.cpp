@@ -93,6 +93,8 @@ int ZoneNumber(const QString &zone, int last)
     return ok && z >= 1 && z <= last ? z : 0;
 }
 
+} // namespace
+
 TClub ReadClub(int slot)
 {
     TClub club;
@@ -128,7 +130,6 @@ TClub ReadClub(int slot)
     return club;
 }
 
-} // namespace
 
 // ---------------------------------------------------------------- spot answers
 

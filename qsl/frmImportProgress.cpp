@@ -102,7 +102,7 @@ void TfrmImportProgress::changeEvent(QEvent *event)
 void TfrmImportProgress::closeEvent(QCloseEvent *event)
 {
     // The report thread still uses the window and its fields.
-    if (FThreadRunning) {
+    if (FThreadRunning || FDownloading || FJobBusy || (!FJobStarted && ImportType >= 1)) {
         event->ignore();
         return;
     }
@@ -111,7 +111,7 @@ void TfrmImportProgress::closeEvent(QCloseEvent *event)
 
 void TfrmImportProgress::reject()
 {
-    if (!FThreadRunning)
+    if (!FThreadRunning && !FDownloading && !FJobBusy && (FJobStarted || ImportType < 1))
         QDialog::reject();
 }
 
@@ -140,15 +140,29 @@ void TfrmImportProgress::FormActivate()
         return;
     FJobStarted = true;
     switch (ImportType) {
-    case 0:
     case 1:
     case 2:
+    case 9:
+    case 10:
+        // The window closes when the job is done, not before: a log being
+        // made would be left without its reference tables.
+        FJobBusy = true;
+        if (ImportType == 1)
+            ImportReferenceTables();
+        else if (ImportType == 2)
+            DownloadCountryFiles();
+        else if (ImportType == 9)
+            DownloadMembershipFiles();
+        else
+            DownloadDOKData();
+        FJobBusy = false;
+        close();
+        break;
+    case 0:
     case 4:
     case 5:
     case 6:
     case 8:
-    case 9:
-    case 10:
         JobNotBuilt();
         break;
     case 3:

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -76,6 +77,25 @@ public:
     void ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const;
     void AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec, QStringList &errors) const;
 
+    // The reference-data jobs (frmImportProgress_RefJobs.cpp): 1 from
+    // SourceDir, 2 and 10 downloads, 9 the membership lists waiting for an
+    // update. Each ends with the window closed.
+    void ImportReferenceTables();
+    void DownloadCountryFiles();
+    void DownloadMembershipFiles();
+    void DownloadDOKData();
+    // A "ver.dat" from the server when the folder has no readable one.
+    void EnsureCountryVersionFile(const QString &folder);
+    void SaveMembershipFile(const QStringList &lines, const QString &name);
+    void ImportMembershipList(const QStringList &lines, const QString &name);
+    // The reference-data and DOK servers, without trailing "/" ([Program]
+    // RefDataHost and DOKDataHost).
+    static QString RefDataHost();
+    static QString DOKDataHost();
+    // Set by the program: the satellite module's reloads after job 1.
+    static inline std::function<void()> ReloadSatellites;
+    static inline std::function<void()> ReloadPropModes;
+
     // The debug level's rule for console diagnostics: 1 and above, or a
     // negative level with the bit of value 2.
     static bool DebugModeForLevel(int level);
@@ -87,12 +107,21 @@ protected:
     void reject() override;
 
 private:
+    // A GET on a worker thread while the window repaints; the window cannot
+    // be closed meanwhile.
+    bool Download(class THttpClient &client, const QString &url);
+    // The archive at url into file (written whole or not at all), unpacked
+    // into its folder; false with the reason.
+    bool DownloadArchive(const QString &url, const QString &file, QString &reason);
+
     // Jobs that come with their own code: a console line, and the window closes.
     void JobNotBuilt();
 
     std::unique_ptr<Ui::TfrmImportProgress> ui;
     std::unique_ptr<TQslImportThread> Thread;
     std::atomic<bool> FThreadRunning{false};
+    bool FDownloading = false;
+    bool FJobBusy = false;
     bool FJobStarted = false;
     bool FDebugMode = false;
     qint64 DownloadedBytes = 0;

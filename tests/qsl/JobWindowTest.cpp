@@ -41,9 +41,9 @@ TEST_P(TJobWindowTest, UnknownJobLeavesTheWindowOpenWithNothingRun)
 TEST_P(TJobWindowTest, JobsStillToComeSayItOnTheConsoleAndClose)
 {
     TfrmImportProgress window;
-    window.ImportType = 2;
+    window.ImportType = 5;
     const std::string out = Quiet([&] { window.exec(); });
-    EXPECT_EQ(out, "Job 2 of the job window is not built yet.\n");
+    EXPECT_EQ(out, "Job 5 of the job window is not built yet.\n");
 }
 
 // While the report thread runs, the window is activated again, closed by

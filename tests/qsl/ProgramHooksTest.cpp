@@ -1,6 +1,8 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "qsl/frmImportProgress.h"
+#include "tests/support/LocalHttpServer.h"
+#include "core/MyIni.h"
 
 #include <QLabel>
 
@@ -29,13 +31,16 @@ class TProgramHooksTest : public TQsoWindowTest
 
 TEST_F(TProgramHooksTest, YesToTheCountryFileOfferRunsJobTwoInTheJobWindow)
 {
+    // A server without the archive: the job reports it and closes.
+    TLocalHttpServer http;
+    ConfigIni->WriteString(QStringLiteral("Program"), QStringLiteral("RefDataHost"), http.BaseUrl());
     TJobWindowSpy spy;
     Boxes.Answer({mrYes});
-    ::testing::internal::CaptureStdout();
     frmNewQSO->OfferDxccUpdate();
-    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(spy.Shown, QStringList{QStringLiteral("2|Downloading DXCC data ...|Downloading DXCC data ...")});
-    EXPECT_NE(out.find("Job 2 of the job window is not built yet."), std::string::npos) << out;
+    ASSERT_EQ(http.Requests().size(), 1u);
+    EXPECT_EQ(http.Requests().at(0).path, "/havrik-cnty-files/havrik-cty.tar.gz");
+    EXPECT_TRUE(Boxes.Last().Text.contains(QStringLiteral("404"))) << Boxes.Last().Text.toStdString();
 }
 
 TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)

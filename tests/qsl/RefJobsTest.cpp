@@ -1,0 +1,225 @@
+// The job window's reference-data jobs on both engines: the reference tables
+// from a folder, the country-file and DOK archives and the membership lists
+// from fake servers on 127.0.0.1.
+#include "data/dmDXCC.h"
+#include "tests/qsl/MembershipFixture.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void Write(const QString &path, const QByteArray &bytes, bool append = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate)));
+    f.write(bytes);
+}
+
+// A ".tar.gz" in memory of name and content pairs.
+QByteArray TarGz(const QList<QPair<QString, QByteArray>> &entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.tar.gz"));
+    archive *a = archive_write_new();
+    archive_write_add_filter_gzip(a);
+    archive_write_set_format_pax_restricted(a);
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    for (const auto &e : entries) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.first.toUtf8().constData());
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, e.second.size());
+        archive_write_header(a, entry);
+        archive_write_data(a, e.second.constData(), static_cast<size_t>(e.second.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return Bytes(path);
+}
+
+const char *const cShippedFiles[] = {"Country.tab",   "CountryDel.tab", "Exceptions.tab", "CallResolution.tbl",
+                                     "AreaQX4LM.tbl", "Ambiguous.tbl"};
+
+class TRefJobsTest : public TMembershipFixture
+{
+protected:
+    void BeforeOpenLog() override
+    {
+        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TMembershipFixture::BeforeOpenLog();
+    }
+    void TearDown() override
+    {
+        TMembershipFixture::TearDown();
+        Quiet([&] { Dxcc.reset(); });
+    }
+    // The shipped country files, one entity with ADIF number 0, a "%" line
+    // and a small IOTA list, in Src.
+    void MakeSource()
+    {
+        const QString shipped = Dm->HomeDir + QStringLiteral("ctyfiles/");
+        for (const char *name : cShippedFiles)
+            Write(Src.filePath(QLatin1String(name)), Bytes(shipped + QLatin1String(name)));
+        Write(Src.filePath(S("Country.tab")), "QQ9|Nowhere|EU|0.0|1.00N|1.00E|1|1|0||\n", true);
+        Write(Src.filePath(S("CallResolution.tbl")), "%X9Z|Testland|EU|0.0|1.00N|1.00E|1|1|230||\n", true);
+        Write(Src.filePath(S("iota.tbl")), "EU-001|Island one|DL\n"
+                                           "EU-002|Island two|DL|DL/P\n"
+                                           "EU-003|Island three|DL|DL0\n"
+                                           "EU-004|short line\n");
+    }
+    void RunWindow(int job, const QString &dir = QString())
+    {
+        Window = std::make_unique<TfrmImportProgress>();
+        Window->ImportType = job;
+        Window->SourceDir = dir;
+        Out = Quiet([&] { Window->exec(); });
+    }
+    QString Table(const char *name) const { return CommonTableNameFor(GetParam(), QLatin1String(name)); }
+    QString Count(const char *table, const QString &where = QString())
+    {
+        return QueryValue(Dm->MainCon, QStringLiteral("SELECT count(*) FROM ") + Table(table) + where);
+    }
+
+    std::unique_ptr<TdmDXCC> Dxcc;
+    QTemporaryDir Src;
+    TMessageDlgRecorder Boxes;
+    std::string Out;
+};
+
+TEST_P(TRefJobsTest, ReferenceTablesFromAFolder)
+{
+    MakeSource();
+    Write(Src.filePath(S("lotw1.txt")), "OK1NEW\n");
+    Write(Dm->HomeDir + S("MASTER.SCP"), "OK1OLD\n");
+    Quiet([&] { Dm->LoadSCPCalls(); });
+    RunWindow(1, Src.path());
+    EXPECT_TRUE(Boxes.Calls().empty()) << Boxes.Last().Text.toStdString();
+    EXPECT_FALSE(Window->isVisible());
+
+    const QString dxcc = Dm->HomeDir + S("dxcc_data/");
+    const QByteArray country = Bytes(dxcc + S("country.tab"));
+    EXPECT_TRUE(country.contains("QQ9|Nowhere|")) << "a line with ADIF 0 stays in the country table";
+    EXPECT_EQ(Count("dxcc_ref", S(" WHERE name = 'Nowhere'")), S("0"));
+    EXPECT_EQ(Count("dxcc_ref", S(" WHERE deleted = 1 AND pref NOT LIKE '%*'")), S("0"));
+    EXPECT_NE(Count("dxcc_ref", S(" WHERE deleted = 1")), S("0"));
+    for (char c : {'A', 'M', 'Z'})
+        EXPECT_TRUE(country.contains(QByteArray(1, c) + "X9Z|Testland|")) << c;
+    EXPECT_EQ(country.count("X9Z|Testland|"), 27);
+
+    EXPECT_EQ(Rows(S("SELECT iota_nr, island_name, dxcc_ref, pref FROM ") + Table("iota_list")
+                   + S(" ORDER BY iota_nr")),
+              (QStringList{S("EU-001|Island one|DL|"), S("EU-002|Island two|DL|DL.*/P"),
+                           S("EU-003|Island three|DL|DL0")}));
+    EXPECT_NE(Out.find("EU-004|short line"), std::string::npos) << Out;
+
+    EXPECT_TRUE(Dm->UsesLoTW(S("OK1NEW")));
+    EXPECT_EQ(Bytes(Dm->HomeDir + S("MASTER.SCP")), QByteArray("OK1OLD\n"));
+    EXPECT_TRUE(Dm->GetSCPCalls(S("1OL")).contains(S("OK1OLD")));
+
+    Write(Src.filePath(S("MASTER.SCP")), "OK2NEW\n");
+    RunWindow(1, Src.path());
+    EXPECT_TRUE(Dm->GetSCPCalls(S("2NE")).contains(S("OK2NEW")));
+    EXPECT_FALSE(Dm->GetSCPCalls(S("1OL")).contains(S("OK1OLD")));
+}
+
+// A required file missing: its name in a box, and no table or file replaced.
+TEST_P(TRefJobsTest, MissingRequiredFileReplacesNothing)
+{
+    MakeSource();
+    RunWindow(1, Src.path());
+    const QString refs = Count("dxcc_ref");
+    const QByteArray country = Bytes(Dm->HomeDir + S("dxcc_data/country.tab"));
+    for (const char *name : {"Ambiguous.tbl", "iota.tbl"}) {
+        MakeSource();
+        Write(Src.filePath(S("Country.tab")), "ZZ9|Other|EU|0.0|1.00N|1.00E|1|1|0||\n", true);
+        QFile::remove(Src.filePath(QLatin1String(name)));
+        const size_t boxes = Boxes.Calls().size();
+        RunWindow(1, Src.path());
+        ASSERT_EQ(Boxes.Calls().size(), boxes + 1) << name;
+        EXPECT_TRUE(Boxes.Last().Text.contains(QLatin1String(name))) << Boxes.Last().Text.toStdString();
+        EXPECT_FALSE(Window->isVisible());
+        EXPECT_EQ(Count("dxcc_ref"), refs) << name;
+        EXPECT_EQ(Count("iota_list"), S("3")) << name;
+        EXPECT_EQ(Bytes(Dm->HomeDir + S("dxcc_data/country.tab")), country) << name;
+    }
+}
+
+// Jobs 2 and 10: an archive from the server, unpacked and (2) imported; the
+// version stamp from the server only when it is a strict date; failures
+// keep what was there.
+TEST_P(TRefJobsTest, CountryAndDokArchivesFromTheServer)
+{
+    MakeSource();
+    QList<QPair<QString, QByteArray>> files;
+    for (const char *name : cShippedFiles)
+        files << qMakePair(QString::fromLatin1(name), Bytes(Src.filePath(QLatin1String(name))));
+    files << qMakePair(S("iota.tbl"), QByteArray("EU-009|Island nine|DL\n"));
+    const QByteArray archive = TarGz(files);
+    QByteArray version = "2026-12-20";
+    int archiveStatus = 200;
+    TLocalHttpServer http([&](const TLocalHttpServer::TRequest &r) {
+        if (r.path == "/havrik-cnty-files/havrik-cty.tar.gz")
+            return TLocalHttpServer::TResponse{archiveStatus, {}, archiveStatus == 200 ? archive : "no"};
+        if (r.path == "/havrik-cnty-files/ver.dat")
+            return TLocalHttpServer::TResponse{200, {}, version};
+        if (r.path == "/havrik/doks.tar.gz")
+            return TLocalHttpServer::TResponse{archiveStatus, {},
+                                               archiveStatus == 200 ? TarGz({{S("dok.csv"), "A01;Aachen\n"}}) : ""};
+        return TLocalHttpServer::TResponse{404, {}, "not here"};
+    });
+    ConfigIni->WriteString(S("Program"), S("RefDataHost"), http.BaseUrl());
+    ConfigIni->WriteString(S("Program"), S("DOKDataHost"), http.BaseUrl() + S("/"));
+    const QString cty = Dm->HomeDir + S("ctyfiles/");
+    QFile::remove(cty + S("ver.dat"));
+
+    version = "2026-12-2x";
+    RunWindow(2);
+    EXPECT_TRUE(Boxes.Calls().empty()) << Boxes.Last().Text.toStdString();
+    EXPECT_EQ(Bytes(cty + S("ver.dat")), QByteArray("<missing>"));
+    EXPECT_EQ(Rows(S("SELECT iota_nr FROM ") + Table("iota_list")), QStringList{S("EU-009")});
+    EXPECT_TRUE(Bytes(Dm->HomeDir + S("dxcc_data/country.tab")).contains("QQ9|Nowhere|"));
+
+    version = "2026-12-20";
+    RunWindow(2);
+    EXPECT_EQ(Bytes(cty + S("ver.dat")), QByteArray("2026-12-20"));
+
+    RunWindow(10);
+    EXPECT_EQ(Bytes(Dm->HomeDir + S("dok_data/dok.csv")), QByteArray("A01;Aachen\n"));
+
+    const QByteArray keptArchive = Bytes(cty + S("havrik-cty.tar.gz"));
+    const QByteArray keptDok = Bytes(Dm->HomeDir + S("dok_data/doks.tar.gz"));
+    for (int status : {404, 500}) {
+        archiveStatus = status;
+        for (int job : {2, 10}) {
+            const size_t boxes = Boxes.Calls().size();
+            RunWindow(job);
+            ASSERT_EQ(Boxes.Calls().size(), boxes + 1) << job << " " << status;
+            EXPECT_EQ(Boxes.Last().DlgType, mtError);
+            EXPECT_TRUE(Boxes.Last().Text.contains(QString::number(status))) << Boxes.Last().Text.toStdString();
+            EXPECT_FALSE(Window->isVisible());
+        }
+        EXPECT_EQ(Bytes(cty + S("havrik-cty.tar.gz")), keptArchive);
+        EXPECT_EQ(Bytes(cty + S("ver.dat")), QByteArray("2026-12-20"));
+        EXPECT_EQ(Bytes(Dm->HomeDir + S("dok_data/doks.tar.gz")), keptDok);
+        EXPECT_EQ(Rows(S("SELECT iota_nr FROM ") + Table("iota_list")), QStringList{S("EU-009")});
+    }
+}
+
+HAVRIK_DATA_MODULE_ENGINES(TRefJobsTest);
+
+} // namespace

@@ -14,7 +14,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/MessageDlg.h"
-#include "statistics/StatPlaceholders.h"
+#include "statistics/frmDOKStat.h"
 
 #include <QAction>
 #include <QDir>

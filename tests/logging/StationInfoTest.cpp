@@ -4,7 +4,7 @@
 
 #include "core/dmUtils.h"
 #include "logging/frmSelectDXCC.h"
-#include "statistics/StatPlaceholders.h"
+#include "statistics/frmDOKStat.h"
 
 #include <QAbstractButton>
 #include <QAction>

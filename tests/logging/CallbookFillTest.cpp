@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -215,6 +216,33 @@ TEST_F(TCallbookFillTest, TheMergeFollowsTheOperatorsRules)
         EXPECT_TRUE(frmNewQSO->MergeCallbookAnswer(answer, S("W1AW/P")));
         c.Check();
     }
+
+    // A ZIP code fills the field its rule names, and only an empty one.
+    ConfigIni->WriteString(S("ZipCode"), S("First"), S("Postcodes"));
+    ConfigIni->WriteString(S("ZipCode"), S("FirstSaveTo"), S("county"));
+    ConfigIni->WriteString(S("ZipCode"), S("FirstPos"), S("0"));
+    ConfigIni->WriteString(S("ZipCode"), S("FirstDXCC"), S("K"));
+    dmData->LoadZipCodeSettings();
+    Exec(S("INSERT INTO zipcode1 (zip, county) VALUES ('06111', 'Hartford')"));
+    Widget<QLabel>("lblDXCC")->setText(S("K"));
+    const struct
+    {
+        const char *typed, *zip, *county;
+    } zips[] = {{"", "06111", "Hartford"}, {"Typed", "06111", "Typed"}, {"", "99999", ""}};
+    for (const auto &z : zips) {
+        SCOPED_TRACE(z.zip);
+        county->setText(S(z.typed));
+        TCallbookResult answer;
+        answer.Zip = S(z.zip);
+        EXPECT_TRUE(frmNewQSO->MergeCallbookAnswer(answer, S("W1AW")));
+        EXPECT_EQ(county->text(), S(z.county));
+    }
+    Widget<QLabel>("lblDXCC")->setText(S("DL"));
+    county->clear();
+    TCallbookResult other;
+    other.Zip = S("06111");
+    frmNewQSO->MergeCallbookAnswer(other, S("W1AW"));
+    EXPECT_EQ(county->text(), QString()) << "a rule serves only its own entities";
 
     // The QSL text reaches the remarks once over two lookups.
     remarks->clear();

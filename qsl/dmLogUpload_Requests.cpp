@@ -353,21 +353,11 @@ bool ZorvanRequest(const QString &method, const QString &url, const QString &tok
     return ok;
 }
 
-QString ZorvanBase()
-{
-    const QString fallback = QStringLiteral("https://www.zorvan.net");
-    QString host = ConfigIni ? ConfigIni->ReadString(QStringLiteral("Callbook"), QStringLiteral("ZorvanHost"), fallback).trimmed()
-                             : fallback;
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    return host.isEmpty() ? fallback : host;
-}
-
 } // namespace
 
 bool TdmLogUpload::SendToZorvan(const QString &Method, const QStringList &data, QString &Response, int &ResultCode)
 {
-    const QString base = ZorvanBase();
+    const QString base = TdmUtils::ZorvanHost();
     const int timeout = RequestTimeout();
     bool ok = false;
     for (int attempt = 0; attempt < 2; ++attempt) {

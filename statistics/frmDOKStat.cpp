@@ -368,10 +368,7 @@ QStringList TfrmDOKStat::StationListLines()
 
 void TfrmDOKStat::btnShowStationListClick()
 {
-    const QStringList lines = StationListLines();
-    TfrmShowStations stations(this);
-    stations.SetLines(lines);
-    stations.exec();
+    TfrmShowStations::ShowModal(this, StationListLines());
 }
 
 void TfrmDOKStat::btnHTMLExportClick()

@@ -24,6 +24,13 @@ void TfrmShowStations::SetLines(const QStringList &lines)
     ui->m->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
+void TfrmShowStations::ShowModal(QWidget *owner, const QStringList &lines)
+{
+    TfrmShowStations stations(owner);
+    stations.SetLines(lines);
+    stations.exec();
+}
+
 QStringList TfrmShowStations::Lines() const
 {
     return ui->m->toPlainText().split(QLatin1Char('\n'));

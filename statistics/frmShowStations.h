@@ -21,6 +21,8 @@ public:
     ~TfrmShowStations() override;
 
     void SetLines(const QStringList &lines);
+    // Shows the lines modally over the owner.
+    static void ShowModal(QWidget *owner, const QStringList &lines);
     QStringList Lines() const;
     QPlainTextEdit *Memo() const;
 

@@ -294,10 +294,7 @@ QStringList TfrmWAZITUStat::StationListLines()
 
 void TfrmWAZITUStat::btnShowSationListClick()
 {
-    const QStringList lines = StationListLines();
-    TfrmShowStations stations(this);
-    stations.SetLines(lines);
-    stations.exec();
+    TfrmShowStations::ShowModal(this, StationListLines());
 }
 
 void TfrmWAZITUStat::btnHTMLExportClick()

@@ -5,6 +5,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/LogBackup.h"
+#include "exchange/AdifBackupName.h"
 #include "data/frmBackupProgress.h"
 #include "data/dmData.h"
 #include "platform/ini/IniFile.h"
@@ -120,11 +121,10 @@ void TfrmNewQSO::BackupToAdif()
         ConfigIni->ReadString(QStringLiteral("Backup"), TdmUtils::PlatformKey(QStringLiteral("Path1")), QString());
     if (!QDir(folder).exists() || (!second.isEmpty() && !QDir(second).exists()))
         return;
-    const QString call = StationCallForFiles();
     const QString file =
-        ConfigIni->ReadInteger(QStringLiteral("Backup"), QStringLiteral("BackupType"), 0) > 0
-            ? folder + call + QStringLiteral("_backup.adi")
-            : folder + call + QLatin1Char('_') + Stamp() + QStringLiteral(".adi");
+        AdifBackupFileName(folder, ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString()),
+                           ConfigIni->ReadInteger(QStringLiteral("Backup"), QStringLiteral("BackupType"), 0),
+                           QDateTime::currentDateTime());
     // The ADIF export window does the export, packing and second copy.
     ExportAdifBackup(this, file, second);
 }

@@ -134,15 +134,22 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // A new log's country tables are imported without the job window
-        // for now: the window shown while the program starts leaves the QSO
-        // window without the keyboard focus. The QSL-manager job comes with
-        // its own code.
+        // The QSL-manager job comes with its own code.
         TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-            else if (job != 4)
-                RunJobWindow(QApplication::activeWindow(), job, comment, dir, fileName);
+            if (job == 4)
+                return;
+            // The job window may run while the program starts; the window
+            // that had the keyboard gets it back, so typing goes on there.
+            QPointer<QWidget> active = QApplication::activeWindow();
+            if (!active && frmNewQSO && frmNewQSO->isVisible())
+                active = frmNewQSO;
+            QPointer<QWidget> focus = QApplication::focusWidget();
+            RunJobWindow(active, job, comment, dir, fileName);
+            if (active && active->isVisible()) {
+                active->activateWindow();
+                if (focus && focus->isVisible())
+                    focus->setFocus(Qt::OtherFocusReason);
+            }
         };
         return dxcc;
     });

@@ -3,6 +3,7 @@
 #include "qsl/frmImportProgress.h"
 #include "tests/support/LocalHttpServer.h"
 #include "core/MyIni.h"
+#include "data/SqlCursor.h"
 
 #include <QLabel>
 
@@ -60,6 +61,25 @@ TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)
     EXPECT_EQ(Boxes.Calls().size(), boxes);
     EXPECT_EQ(Rows(QStringLiteral("SELECT lotw_qslr, lotw_qslrdate FROM havrik_main")).value(0),
               QStringLiteral("L|2024-01-05"));
+}
+
+// The spy watches from before the start-up, which creates the test's log.
+class TLogCreationTest : public TQsoWindowTest
+{
+protected:
+    TJobWindowSpy Spy;
+};
+
+TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesThroughTheJobWindow)
+{
+    ASSERT_FALSE(Spy.Shown.isEmpty());
+    EXPECT_EQ(Spy.Shown.at(0), QStringLiteral("1|Importing DXCC data ...|Importing DXCC data ..."));
+    const QString table = CommonTableNameFor(cBackendSqlite, QStringLiteral("dxcc_ref"));
+    EXPECT_GT(Rows(QStringLiteral("SELECT count(*) FROM ") + table).value(0).toInt(), 300);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM ") + table + QStringLiteral(" WHERE pref = 'OK'")).value(0),
+              QStringLiteral("Czech Republic"));
+    // The QSO window has the keyboard again once the job window is gone.
+    EXPECT_EQ(QApplication::activeWindow(), frmNewQSO);
 }
 
 } // namespace

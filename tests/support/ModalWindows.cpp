@@ -10,7 +10,10 @@ void RunEventsClosingModals(int ms, QStringList &closed)
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [&closed] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+        QWidget *modal = QApplication::activeModalWidget();
+        // The job window runs its job and closes itself (a new log's country
+        // tables at start-up, for one); rejecting it would do nothing.
+        if (modal && modal->objectName() != QLatin1String("frmImportProgress")) {
             closed << modal->objectName();
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();

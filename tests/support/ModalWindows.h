@@ -1,5 +1,6 @@
 // Running the event loop in window tests while modal windows (each inside
-// an event loop of its own) are closed as they appear.
+// an event loop of its own) are closed as they appear; the job window is
+// left to finish its job and close itself.
 #pragma once
 
 #include <QStringList>

@@ -5,6 +5,7 @@
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "core/ToolkitColor.h"
+#include "core/WorldBorders.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "data/dmSqlRef.h"
@@ -137,12 +138,21 @@ void TfrmGrayline::CreateMap()
         if (MapPicture) {
             Map = std::make_unique<TGraylineMap>(MapPicture());
         } else {
+            // The user's picture first, then the one the build draws into
+            // the share folder, else the same drawn now from the built-in
+            // borders.
             QString file;
-            if (dmData)
-                file = QDir(dmData->HomeDir).filePath(QStringLiteral("images/grayline.bmp"));
-            if ((file.isEmpty() || !QFileInfo::exists(file)) && dmData)
-                file = QDir(dmData->ShareDir).filePath(QStringLiteral("images/grayline.bmp"));
-            Map = std::make_unique<TGraylineMap>(file);
+            for (const QString &folder : {dmData ? dmData->HomeDir : QString(), dmData ? dmData->ShareDir : QString()}) {
+                const QString name = QDir(folder).filePath(QStringLiteral("images/grayline.bmp"));
+                if (!folder.isEmpty() && QFileInfo::exists(name)) {
+                    file = name;
+                    break;
+                }
+            }
+            if (file.isEmpty())
+                Map = std::make_unique<TGraylineMap>(RenderWorldMap(1024, 512, GraylineMapColors()));
+            else
+                Map = std::make_unique<TGraylineMap>(file);
         }
     } catch (const std::exception &e) {
         ConsoleWriteLine(QStringLiteral("Grayline map not loaded: ") + QString::fromUtf8(e.what()));

@@ -1,9 +1,12 @@
 // The grayline renderer on synthetic pictures, and the path tracing.
 #include "core/SunTimes.h"
+#include "core/WorldBorders.h"
 #include "spots/GraylineMap.h"
 #include "spots/GraylinePaths.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,7 +182,25 @@ TEST(GraylineMap, ListsAreBoundedAndClearedByKind)
 TEST(GraylineMap, MissingOrDamagedPictureFileThrows)
 {
     EXPECT_THROW(TGraylineMap(QStringLiteral("/nonexistent/grayline.bmp")), std::runtime_error);
+    QTemporaryFile damaged(QDir::temp().filePath("XXXXXX.bmp"));
+    ASSERT_TRUE(damaged.open());
+    damaged.write("BM not a bitmap");
+    damaged.close();
+    EXPECT_THROW(TGraylineMap(damaged.fileName()), std::runtime_error);
     EXPECT_THROW(TGraylineMap{QImage()}, std::runtime_error);
+}
+
+TEST(GraylineMap, BuiltInWorldAtTheLargestSize)
+{
+    const QImage world = RenderWorldMap(2048, 1024, GraylineMapColors());
+    TGraylineMap map(world);
+    ASSERT_FALSE(map.Disabled);
+    const QImage drawn = Draw(map, 2048, 1024);
+    const auto at = [&](double lon, double lat) {
+        return drawn.pixelColor(qRound((lon + 180.0) * 2047 / 360.0), qRound((90.0 - lat) * 1023 / 180.0));
+    };
+    EXPECT_EQ(at(16.4, 48.2), GraylineMapColors().land);
+    EXPECT_EQ(at(-30, 0), GraylineMapColors().sea);
 }
 
 // ---------------------------------------------------------------- paths

@@ -6,11 +6,14 @@
 #include "spots/RbnConnection.h"
 #include "spots/SkimmerList.h"
 #include "spots/frmGrayline.h"
+#include "spots/frmRbnSources.h"
+#include "logging/frmNewQSO.h"
 #include "tests/spots/ClusterTestSupport.h"
 #include "tests/support/LocalTelnetServer.h"
 
 #include <QAction>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -242,6 +245,11 @@ TEST_F(GraylineWindowTest, ConnectLinkAndSourceMenu)
     EXPECT_EQ(ConfigIni->ReadInteger("RBN", "GraylineSourceId", -1), 0);
     Window->pumRbnSource->actions().at(0)->trigger();
     EXPECT_EQ(ConfigIni->ReadInteger("RBN", "GraylineSourceId", -1), id);
+    int selected = -1;
+    TfrmGrayline::RunSourcesDialog = [&](TfrmRbnSources &dialog) { selected = dialog.SelectedId; };
+    Window->pumRbnSource->actions().at(4)->trigger();
+    TfrmGrayline::RunSourcesDialog = nullptr;
+    EXPECT_EQ(selected, id);
 
     // The own connection, its spots drawn.
     Child<QAction>("acConnect")->trigger();
@@ -370,4 +378,17 @@ TEST_F(GraylineWindowTest, PaintsTheMapAndKeepsWorkingWithoutAPicture)
     EXPECT_EQ(Dots(), QStringList{"QA1SKIM"});
     EXPECT_TRUE(Window->Map->MarkerList().empty());
     Window->DrawPathsToDX();
+}
+
+TEST_F(GraylineWindowTest, EscapeGoesToTheCallField)
+{
+    int focused = 0;
+    TfrmNewQSO::FocusCallFieldLink = [&] { ++focused; };
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(Window.get(), &press);
+    EXPECT_TRUE(press.isAccepted());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &release);
+    TfrmNewQSO::FocusCallFieldLink = nullptr;
+    EXPECT_EQ(focused, 1);
 }

@@ -57,6 +57,7 @@
 #include "station/frmTRXControl.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 
 #include <cmath>
@@ -154,7 +155,53 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         return dxcc;
     });
     Create(*this, d, dmDXCluster, "dmDXCluster");
-    Create(*this, d, frmGrayline, "frmGrayline");
+    Create<TfrmGrayline>(*this, d, frmGrayline, "frmGrayline", [] {
+        auto *grayline = new TfrmGrayline();
+        QPointer<TfrmGrayline> map(grayline);
+        TfrmGrayline::QsoFrequencyText = [] {
+            const auto *freq = frmNewQSO ? frmNewQSO->findChild<QComboBox *>(QStringLiteral("cmbFreq")) : nullptr;
+            return freq ? freq->currentText() : QString();
+        };
+        TfrmGrayline::OwnLocator = [] { return frmNewQSO ? frmNewQSO->MyLocator : QString(); };
+        TfrmGrayline::ForceBeamRedraw = [] {
+            if (frmRotControl)
+                frmRotControl->LastBeamAzimuth = -1;
+        };
+        TfrmNewQSO::UpdateGraylineMap = [map](const QString &myLocator) {
+            if (map)
+                map->UpdateHomePosition(myLocator);
+        };
+        TfrmNewQSO::DrawGraylinePathsToDx = [map](const QString &lat, const QString &lon, const QString &dxcc) {
+            if (!map)
+                return;
+            map->DxLatText = lat;
+            map->DxLonText = lon;
+            map->DxPrefix = dxcc;
+            map->DrawPathsToDX();
+        };
+        TfrmNewQSO::SaveGraylinePosition = [map] {
+            if (map)
+                map->SaveWindowPosition();
+        };
+        TfrmPreferences::GraylineRedraw = [map] {
+            if (!map)
+                return;
+            map->LoadSettings();
+            map->tmrGrayLineTimer();
+        };
+        TfrmTRXControl::RigStateToBandMaps.Add(grayline, [map](const QString &band, double, const QString &) {
+            if (map)
+                map->RigBand = band;
+        });
+        QObject::connect(grayline, &QObject::destroyed, [grayline] {
+            TfrmTRXControl::RigStateToBandMaps.Remove(grayline);
+            TfrmNewQSO::UpdateGraylineMap = nullptr;
+            TfrmNewQSO::DrawGraylinePathsToDx = nullptr;
+            TfrmNewQSO::SaveGraylinePosition = nullptr;
+            TfrmPreferences::GraylineRedraw = nullptr;
+        });
+        return grayline;
+    });
     Create(*this, d, frmCallbook, "frmCallbook");
     Create(*this, d, frmTRXControl, "frmTRXControl");
     Create<TfrmDXCluster>(*this, d, frmDXCluster, "frmDXCluster", [] {

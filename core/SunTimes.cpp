@@ -100,3 +100,33 @@ TSunTimes SunriseSunset(double latitude, double longitude, double julianDate)
     const double jRise = jTransit - (jSet - jTransit);
     return {JulianDateToDateTime(jRise), JulianDateToDateTime(jSet), JulianDateToDateTime(jTransit)};
 }
+
+TSunPosition SunPosition(double julianDate)
+{
+    const double t = (julianDate - J2000) / 36525.0;
+    const double l0 = Reduce360(280.46646 + 36000.76983 * t + 0.0003032 * t * t);
+    const double m = Reduce360(357.52911 + 35999.05029 * t - 0.0001537 * t * t);
+    const double c = (1.914602 - 0.004817 * t - 0.000014 * t * t) * SinDeg(m)
+                     + (0.019993 - 0.000101 * t) * SinDeg(2 * m) + 0.000289 * SinDeg(3 * m);
+    const double omega = 125.04 - 1934.136 * t;
+    const double lambda = l0 + c - 0.00569 - 0.00478 * SinDeg(omega);
+    const double eps0 = 23.0 + 26.0 / 60.0 + (21.448 - t * (46.815 + t * (0.00059 - t * 0.001813))) / 3600.0;
+    const double eps = eps0 + 0.00256 * CosDeg(omega);
+    TSunPosition p;
+    p.RightAscension = Reduce360(std::atan2(CosDeg(eps) * SinDeg(lambda), CosDeg(lambda)) * 180.0 / std::numbers::pi);
+    p.Declination = AsinDeg(SinDeg(eps) * SinDeg(lambda));
+    return p;
+}
+
+double GreenwichSiderealTime(double julianDate)
+{
+    const double d = julianDate - J2000;
+    const double t = d / 36525.0;
+    return Reduce360(280.46061837 + 360.98564736629 * d + t * t * (0.000387933 - t / 38710000.0));
+}
+
+double SubSolarLongitude(double julianDate)
+{
+    const double lon = Reduce360(SunPosition(julianDate).RightAscension - GreenwichSiderealTime(julianDate));
+    return lon > 180.0 ? lon - 360.0 : lon;
+}

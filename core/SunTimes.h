@@ -24,3 +24,16 @@ QDateTime JulianDateToDateTime(double julianDate);
 // horizon all day, rise and set are the transit; where it stays above,
 // they are half a day before and after it.
 TSunTimes SunriseSunset(double latitude, double longitude, double julianDate);
+
+// The sun's apparent equatorial position (degrees; right ascension in
+// [0, 360)) by Meeus's low-accuracy solar theory, good to about 0.01 degree.
+struct TSunPosition
+{
+    double Declination = 0;
+    double RightAscension = 0;
+};
+TSunPosition SunPosition(double julianDate);
+// Mean sidereal time at Greenwich in degrees, [0, 360).
+double GreenwichSiderealTime(double julianDate);
+// Longitude of the point with the sun in the zenith, (-180, 180].
+double SubSolarLongitude(double julianDate);

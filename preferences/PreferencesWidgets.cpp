@@ -1,6 +1,6 @@
 #include "preferences/PreferencesWidgets.h"
 
-#include "preferences/ToolkitColor.h"
+#include "core/ToolkitColor.h"
 
 #include <QPixmap>
 

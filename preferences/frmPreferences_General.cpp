@@ -12,7 +12,7 @@
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
 #include "preferences/PreferencesKeys.h"
-#include "preferences/ToolkitColor.h"
+#include "core/ToolkitColor.h"
 #include "preferences/frmConfigStorage.h"
 
 #include <QColorDialog>

@@ -8,6 +8,10 @@ class TfrmRotControl : public TPlaceholderWindow
 {
 public:
     explicit TfrmRotControl(QWidget *owner = nullptr) : TPlaceholderWindow(QStringLiteral("frmRotControl"), QStringLiteral("Rotor control"), owner) {}
+
+    // Azimuth of the beam track last drawn on the grayline map; -1 asks
+    // for a new drawing.
+    double LastBeamAzimuth = 0;
 };
 
 inline TfrmRotControl *frmRotControl = nullptr;

@@ -21,6 +21,8 @@
 #include "station/frmTRXControl.h"
 #include "spots/RbnConnection.h"
 #include "spots/frmRbnControl.h"
+#include "spots/SkimmerList.h"
+#include "spots/frmGrayline.h"
 #include "data/dmSqlRef.h"
 #include "spots/frmPropDK0WCY.h"
 #include "spots/frmPropagation.h"
@@ -56,12 +58,15 @@ protected:
         QFile login(Config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
         ASSERT_TRUE(login.open(QIODevice::WriteOnly));
         login.write("[Login]\nBackend=sqlite\n");
+        // The grayline window asks for the skimmer list; no download here.
+        LastSkimmerFetch = SkimmerClock();
     }
     void TearDown() override
     {
         Stop();
         TfrmNewQSO::StartUpdateChecks = nullptr;
         TdmData::ShareDirOverride.clear();
+        LastSkimmerFetch = QDateTime();
     }
 
     // Creates the instances and scripts the log manager: at start-up it
@@ -685,4 +690,47 @@ TEST_F(StartupTest, TheTextBandMapShowsTheSavedSpotsFollowsTheRigAndTalksToTheQs
     ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(pumpUntil([&] { return lines().size() == 2; })) << lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(lines().join(QLatin1Char('\n')).contains(QStringLiteral("DL1ABC")));
+}
+
+TEST_F(StartupTest, TheGraylineWindowFollowsTheQsoWindow)
+{
+    AfterOpen = [] {
+        ConfigIni->WriteBool(QStringLiteral("Window"), QStringLiteral("Grayline"), true);
+        ConfigIni->WriteBool(QStringLiteral("Grayline"), QStringLiteral("ShortPath"), true);
+        ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("LOC"), QStringLiteral("JN89LL"));
+    };
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_NE(frmGrayline, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmGrayline));
+    ASSERT_TRUE(frmGrayline->isVisible());
+    ASSERT_FALSE(frmGrayline->Map->Disabled);
+
+    // A new own locator moves the own-position line.
+    frmNewQSO->MyLocator = QStringLiteral("JO62");
+    frmNewQSO->UpdateGraylineHomePosition();
+    TFixedDegrees lat = 0, lon = 0;
+    dmUtils->LocatorToCoordinates(dmUtils->CompleteLocator(QStringLiteral("JO62")), lat, lon);
+    EXPECT_TRUE(frmGrayline->Map->DxLineOn);
+    EXPECT_DOUBLE_EQ(frmGrayline->Map->DxLonWest, lon / 10000.0);
+    EXPECT_DOUBLE_EQ(frmGrayline->Map->DxLatWest, -lat / 10000.0);
+
+    // A call lookup draws the short path from there to the station.
+    ::testing::internal::CaptureStdout();
+    frmNewQSO->findChild<QLineEdit *>(QStringLiteral("edtCall"))->setText(QStringLiteral("VK2XYZ"));
+    frmNewQSO->edtCallExit();
+    ::testing::internal::GetCapturedStdout();
+    const auto &path = frmGrayline->Map->Segments(0);
+    ASSERT_GT(path.size(), 10u);
+    EXPECT_NEAR(path.front().Lon1, lon / 10000.0, 1e-9);
+    EXPECT_GT(path.back().Lon2, 100.0);
+
+    // Minimising the QSO window stores the grayline window's position.
+    frmGrayline->move(123, 77);
+    frmNewQSO->setWindowState(Qt::WindowMinimized);
+    frmNewQSO->FormWindowStateChange();
+    EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("Grayline"), QStringLiteral("Left"), 0), frmGrayline->x());
+    EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("Grayline"), QStringLiteral("Width"), 0), frmGrayline->width());
+    frmNewQSO->setWindowState(Qt::WindowNoState);
 }

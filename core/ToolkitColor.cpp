@@ -1,4 +1,4 @@
-#include "preferences/ToolkitColor.h"
+#include "core/ToolkitColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>

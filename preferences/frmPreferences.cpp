@@ -91,6 +91,7 @@ void TfrmPreferences::ConnectHandlers()
     ConnectRadioHandlers();
     ConnectSpotHandlers();
     ConnectServiceHandlers();
+    ConnectMemberHandlers();
 }
 
 void TfrmPreferences::FormCreate()
@@ -143,8 +144,7 @@ void TfrmPreferences::FormShow()
 
     OnlineLogWasEnabled = ui->chkZoUpEnabled->isChecked() || ui->chkClUpEnabled->isChecked()
                           || ui->chkHrUpEnabled->isChecked() || ui->chkUdUpEnabled->isChecked();
-    if (LoadExportPref)
-        LoadExportPref(this);
+    LoadMemberPages();
     ui->lbPreferences->setCurrentRow(ui->pgPreferences->currentIndex());
     chkSysUTCClick();
     TrxSettingsChanged = false;

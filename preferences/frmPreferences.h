@@ -6,13 +6,15 @@
 // columns, bands and fonts pages), frmPreferences_Radio.cpp (rigs,
 // rotators, modes, CW keyers), frmPreferences_Spots.cpp (cluster, zones,
 // IOTA, band map, xplanet, RBN, propagation), frmPreferences_Services.cpp
-// (LoTW/eQSL, online logs, callbooks, fldigi/WSJT-X).
+// (LoTW/eQSL, online logs, callbooks, fldigi/WSJT-X), frmPreferences_Members.cpp
+// (QTH profiles, export, membership, ZIP codes, backups, viewers).
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,6 +134,19 @@ public:
     void btnFldigiPathClick();
     void btnWsjtPathClick();
 
+    // ---- QTH profiles, export, membership, ZIP codes, backups, viewers
+    //      (frmPreferences_Members.cpp) ----
+    void chkUseProfilesChange();
+    void chkProfileLocatorClick();
+    void btnDefineProfileClick();
+    void btnSetClubClick(int club);
+    void btnForceMembershipUpdateClick();
+    void edtHtmlFilesExit();
+    // A club list ("name;description" of a list file) into club<clubNr>;
+    // empty texts and headings do nothing.
+    void LoadClubList(const QString &clubText, const QString &clubNr);
+    void LoadZipList(int nr);
+
     // The editors of the rig page and the CW messages, modal; empty says
     // the editor is not available yet.
     static inline std::function<void(QWidget *owner)> RunDefaultFreqEditor;
@@ -144,15 +159,16 @@ public:
     // (owner may be null). RunFreqEditor: the band-limit editor, modal.
     // RunPickListEditor: the pick-list editor with its list name and values;
     // the values joined by "|" (with the leading "|") after OK, nothing
-    // after Cancel. LoadExportPref/SaveExportPref: the export column frame.
-    // InitializeRotor: the rotator window. Band maps, grayline, cluster,
+    // after Cancel. InitializeRotor: the rotator window. Band maps, grayline, cluster,
     // RBN monitor and propagation: their settings re-apply.
     static inline std::function<void(QWidget *owner)> RunCallAlert;
     static inline std::function<void()> RunFreqEditor;
     static inline std::function<std::optional<QString>(const QString &desc, const QString &values)>
         RunPickListEditor;
-    static inline std::function<void(TfrmPreferences *dialog)> LoadExportPref;
-    static inline std::function<void(TfrmPreferences *dialog)> SaveExportPref;
+    // RunQTHProfiles: the QTH profile window, modal. OnLoadWindow: called
+    // with each list loading window right before it is shown modally.
+    static inline std::function<void(QWidget *owner)> RunQTHProfiles;
+    static inline std::function<void(class TfrmLoadClub *window)> OnLoadWindow;
     static inline std::function<void()> InitializeRotor;
     static inline std::function<void()> BandMapLoadSettings;
     static inline std::function<void()> BandMapLoadFonts;
@@ -252,6 +268,18 @@ private:
     void LoadServicePages();
     void SaveServicePages();
     void BrowseProgram(const QString &title, QLineEdit *edit);
+
+    // ---- QTH profiles, export, membership, ZIP codes, backups, viewers ----
+    void ConnectMemberHandlers();
+    void LoadMemberPages();
+    void SaveMemberPages();
+    void FillClubCombos();
+    void SaveClubs();
+    void BrowseFolder(QLineEdit *edit, const QString &title, const QString &start);
+    QString FindViewerProgram(const QString &current, const QString &title);
+    void ViewerEditExit(QLineEdit *edit, const QString &title);
+    std::array<QComboBox *, 5> ClubCombos() const;
+    std::array<QLineEdit *, 5> ClubDates() const;
 
     // Focus-out handlers of the page groups' edits (the frame's event
     // filter runs them).

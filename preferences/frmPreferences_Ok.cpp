@@ -90,6 +90,7 @@ void TfrmPreferences::WriteSettings()
     SaveFonts();
     SaveSpotPages();
     SaveServicePages();
+    SaveMemberPages();
 }
 
 void TfrmPreferences::ReapplySettings()
@@ -101,10 +102,7 @@ void TfrmPreferences::ReapplySettings()
             if (frmNewQSO)
                 frmNewQSO->InitCWKeyer();
         });
-    ReapplyStep(QStringLiteral("SaveExportPref"), [this] {
-        if (SaveExportPref)
-            SaveExportPref(this);
-    });
+    ReapplyStep(QStringLiteral("SaveExportPref"), [this] { ui->fraExportPref1->SaveExportPref(); });
     ReapplyStep(QStringLiteral("TimeOffsets"), [this] {
         // Checked by ValidateNumbers; "1e1" is a number there too.
         dmUtils->TimeOffset = TFixed4::FromDouble(ui->edtOffset->text().trimmed().toDouble());

@@ -145,12 +145,10 @@ void TdmMembership::SaveLastUpdate(const QString &fileName, const QDateTime &whe
                                when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
-TMemberRecord TdmMembership::ParseMemberLine(const QString &line)
+bool TdmMembership::ParseMemberFields(const QStringList &parts, TMemberRecord &rec, QString &badLabel,
+                                      QString &badText)
 {
-    TMemberRecord rec;
-    QStringList parts = line.split(QLatin1Char(';'));
-    for (QString &p : parts)
-        p = p.trimmed();
+    rec = TMemberRecord();
     const QString call = parts.value(0);
     QString nr = parts.size() > 1 ? parts[1] : QString();
     QString from, to;
@@ -166,8 +164,9 @@ TMemberRecord TdmMembership::ParseMemberLine(const QString &line)
             const QString d = fromText.size() > 7 ? fromText.mid(8, 2) : QStringLiteral("01");
             int yi, mi, di;
             if (!WholeNumber(y, yi) || !WholeNumber(m, mi) || !WholeNumber(d, di)) {
-                WrongDate(call, nr, QStringLiteral("From date: "), fromText);
-                return TMemberRecord();
+                badLabel = QStringLiteral("From date: ");
+                badText = fromText;
+                return false;
             }
             if (mi == 0)
                 m = QStringLiteral("01");
@@ -183,8 +182,9 @@ TMemberRecord TdmMembership::ParseMemberLine(const QString &line)
             QString d = toText.size() > 7 ? toText.mid(8, 2) : QStringLiteral("0");
             int yi, mi, di;
             if (!WholeNumber(y, yi) || !WholeNumber(m, mi) || !WholeNumber(d, di)) {
-                WrongDate(call, nr, QStringLiteral("To date: "), toText);
-                return TMemberRecord();
+                badLabel = QStringLiteral("To date: ");
+                badText = toText;
+                return false;
             }
             if (mi == 0) {
                 m = QStringLiteral("12");
@@ -201,6 +201,20 @@ TMemberRecord TdmMembership::ParseMemberLine(const QString &line)
     rec.ClubCall = call.left(50);
     rec.FromDate = from.left(10);
     rec.ToDate = to.left(10);
+    return true;
+}
+
+TMemberRecord TdmMembership::ParseMemberLine(const QString &line)
+{
+    QStringList parts = line.split(QLatin1Char(';'));
+    for (QString &p : parts)
+        p = p.trimmed();
+    TMemberRecord rec;
+    QString badLabel, badText;
+    if (!ParseMemberFields(parts, rec, badLabel, badText)) {
+        WrongDate(parts.value(0), parts.value(1), badLabel, badText);
+        return TMemberRecord();
+    }
     return rec;
 }
 

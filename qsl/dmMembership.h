@@ -52,6 +52,10 @@ public:
     QDateTime GetLastUpdate(const QString &fileName) const;
     void SaveLastUpdate(const QString &fileName, const QDateTime &when) const;
     static TMemberRecord ParseMemberLine(const QString &line);
+    // The fields of a line as they stand (split at ";"). False for a date
+    // part that is no whole number, with its label ("From date: " or
+    // "To date: ") and text; rec is then empty.
+    static bool ParseMemberFields(const QStringList &parts, TMemberRecord &rec, QString &badLabel, QString &badText);
     void ListMembershipFiles(QComboBox *combo) const;
     static QString ReadClubFileHeader(const QString &path);
     static void LoadClubSettings(int index, TClub &club);

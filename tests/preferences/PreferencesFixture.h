@@ -49,8 +49,8 @@ protected:
         TfrmPreferences::RbnLoadFilter = nullptr;
         TfrmPreferences::GraylineLoadSettings = nullptr;
         TfrmPreferences::BandMapGfxReloadSettings = nullptr;
-        TfrmPreferences::SaveExportPref = nullptr;
-        TfrmPreferences::LoadExportPref = nullptr;
+        TfrmPreferences::RunQTHProfiles = nullptr;
+        TfrmPreferences::OnLoadWindow = nullptr;
         TfrmPreferences::RunDefaultFreqEditor = nullptr;
         TfrmPreferences::RunSplitEditor = nullptr;
         TfrmPreferences::RunRadioMemories = nullptr;

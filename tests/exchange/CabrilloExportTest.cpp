@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 namespace {
@@ -123,6 +124,185 @@ TEST_P(TCabrilloExportTest, FilteredLogGivesTheHeaderInOrderTheQsoLinesOldestFir
 
     W<QPushButton>("btnResultFile")->click();
     EXPECT_EQ(Opened, QStringList{Target(S("log.cbr"))});
+}
+
+TEST_P(TCabrilloExportTest, CategoriesFollowTheValidQsosAndAnEmptyListWritesTheWholeHeader)
+{
+    struct TCase
+    {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> qsos; // mode, band
+        const char *mode, *band, *lineMode;
+    } cases[] = {
+        {"only AM", {{"AM", "20M"}, {"AM", "20M"}}, "DIGI", "20M", "PH"},
+        {"SSB and CW", {{"SSB", "20M"}, {"CW", "20M"}}, "MIXED", "20M", nullptr},
+        {"two bands", {{"CW", "20M"}, {"CW", "40M"}}, "CW", "ALL", "CW"},
+        {"empty", {}, "DIGI", "", nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(S("DELETE FROM havrik_main"));
+        int minute = 0;
+        for (const auto &[mode, band] : c.qsos)
+            AddQso({{S("mode"), S(mode)}, {S("band"), S(band)}, {S("time_on"), S("10:0%1").arg(++minute)},
+                    {S("time_off"), S("10:0%1").arg(minute)}});
+        FilterContest();
+        Prepare();
+        QFile::remove(Target(S("log.cbr")));
+        const QStringList file = Export();
+        EXPECT_EQ(Header(file, S("CATEGORY-MODE")), S("CATEGORY-MODE: ") + S(c.mode));
+        EXPECT_EQ(Header(file, S("CATEGORY-BAND")), S("CATEGORY-BAND: ") + S(c.band));
+        EXPECT_EQ(Header(file, S("CATEGORY-OPERATOR")), S("CATEGORY-OPERATOR: SINGLE-OP"));
+        EXPECT_EQ(Header(file, S("OPERATORS")), S("<none>"));
+        const QStringList lines = QsoLines(file);
+        EXPECT_EQ(lines.size(), qsizetype(c.qsos.size()));
+        if (c.lineMode) {
+            for (const QString &line : lines)
+                EXPECT_EQ(line.mid(11, 2), S(c.lineMode)) << line.toStdString();
+        }
+        if (c.qsos.empty()) {
+            EXPECT_EQ(file.size(), 23) << file.join(u'\n').toStdString();
+            EXPECT_EQ(file.first(), S("START-OF-LOG: 3.0"));
+            EXPECT_EQ(file[21], S("SOAPBOX:"));
+            EXPECT_EQ(file.last(), S("END-OF-LOG:"));
+            EXPECT_EQ(W<QLabel>("lblCabError")->text(), S("0 entries were exported."));
+        }
+    }
+}
+
+TEST_P(TCabrilloExportTest, FrequencyFieldModeCodesAndTheCallWidth)
+{
+    struct TCase
+    {
+        const char *freq, *band, *mode, *head;
+    } cases[] = {
+        {"3.5", "80M", "CW", "QSO:  3500 CW"},      {"14.0255", "20M", "CW", "QSO: 14026 CW"},
+        {"50.0", "6M", "RTTY", "QSO:    50 RY"},    {"432.2", "70CM", "FM", "QSO:   432 PH"},
+        {"1296.2", "23CM", "FT8", "QSO:  1.2G DG"}, {"10368.1", "3CM", "SSB", "QSO:   10G PH"},
+    };
+    int minute = 0;
+    for (const TCase &c : cases)
+        AddQso({{S("freq"), S(c.freq)}, {S("band"), S(c.band)}, {S("mode"), S(c.mode)},
+                {S("callsign"), S("DL1ABCDEF")}, {S("time_on"), S("10:%1").arg(++minute, 2, 10, QLatin1Char('0'))},
+                {S("time_off"), S("10:%1").arg(minute, 2, 10, QLatin1Char('0'))}});
+    FilterContest();
+    Prepare();
+    SetText("edtCabCallWdt", S("5"));
+    W<QCheckBox>("chkCabInfoRrst")->setChecked(false);
+    SetText("edtCabInfoSrstWdt", S("4"));
+    const QStringList lines = QsoLines(Export());
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(lines[i].left(13), S(cases[i].head)) << lines[i].toStdString();
+    // The own call keeps its length, the worked one is cut to the width.
+    EXPECT_EQ(lines[0], S("QSO:  3500 CW 2025-03-01 1001 OK2ABC 599  DL1AB"));
+}
+
+TEST_P(TCabrilloExportTest, RejectedQsosGoToTheRejectFileWithTheirReasonsAndTheResultLineOpensIt)
+{
+    AddQso();
+    AddQso({{S("freq"), S("18.068")}, {S("band"), S("17M")}, {S("time_on"), S("10:02")}, {S("time_off"), S("10:02")}, {S("callsign"), S("dl2xyz")}});
+    AddQso({{S("freq"), S("10.12")}, {S("band"), S("30M")}, {S("time_off"), S("~")}, {S("time_on"), S("10:03")}});
+    FilterContest();
+    Prepare();
+    Export();
+    TfrmCabrilloExport *w = Cab();
+    const QString reject = w->GetRejectFileName();
+    EXPECT_EQ(reject, Dm->HomeDir + S("tmp/CabrilloReject.log"));
+    EXPECT_EQ(RejectText(), S("MISSING OR WARC BAND, QSO: 18068 CW 2025-03-01 1002 OK2ABC        599 DL2XYZ        599\r\n"
+                              "MISSING TIME_OFF, MISSING OR WARC BAND, QSO: 10120 CW 2025-03-01  OK2ABC        599 "
+                              "DL1ABC        599\r\n"));
+    QLabel *result = W<QLabel>("lblCabError");
+    EXPECT_EQ(result->text(), S("2 of 3 qsos were ignored! Please check: ") + reject);
+    EXPECT_TRUE(IsRed(result));
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(result, &click);
+    EXPECT_EQ(Opened, QStringList{reject});
+
+    // Without upper case the lines stay as logged; every export starts the
+    // reject file afresh.
+    Exec(S("DELETE FROM havrik_main WHERE band = '30M'"));
+    FilterContest();
+    W<QCheckBox>("chkUpCase")->setChecked(false);
+    Export({mrYes});
+    EXPECT_EQ(RejectText(), S("Missing or WARC band, QSO: 18068 CW 2025-03-01 1002 OK2ABC        599 dl2xyz        599\r\n"));
+    EXPECT_EQ(result->text(), S("1 of 2 qsos were ignored! Please check: ") + reject);
+
+    // A clean export turns the line green, and a click does nothing.
+    Exec(S("DELETE FROM havrik_main WHERE band = '17M'"));
+    FilterContest();
+    Export({mrYes});
+    EXPECT_EQ(result->text(), S("1 entries were exported."));
+    EXPECT_TRUE(IsGreen(result));
+    Opened.clear();
+    QCoreApplication::sendEvent(result, &click);
+    EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_P(TCabrilloExportTest, ReceivedMyNameStopsThePassAndTheFileHoldsTheHeaderAlone)
+{
+    AddQso();
+    AddQso({{S("time_on"), S("10:02")}, {S("time_off"), S("10:02")}, {S("callsign"), S("DL2XYZ")}});
+    FilterContest();
+    Prepare();
+    // Sent, it is the operator's name from the station data.
+    W<QComboBox>("cmbCabInfoSEx1")->setCurrentIndex(14);
+    SetText("edtCabInfoSEx1Wdt", S("4"));
+    QStringList lines = QsoLines(Export());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], S("QSO: 14025 CW 2025-03-01 1001 OK2ABC        599 JAN  DL1ABC        599"));
+
+    W<QComboBox>("cmbCabInfoSEx1")->setCurrentIndex(0);
+    W<QComboBox>("cmbCabInfoREx1")->setCurrentIndex(14);
+    const QStringList file = Export({mrYes});
+    const QStringList boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(S("An error occurred during export:\r\n"))) << boxes[1].toStdString();
+    EXPECT_TRUE(boxes[1].contains(S("my_name"))) << boxes[1].toStdString();
+    EXPECT_EQ(Boxes->Calls()[1].Caption, S("Error ..."));
+    EXPECT_TRUE(QsoLines(file).isEmpty());
+    EXPECT_EQ(file.size(), 23);
+    EXPECT_EQ(file.last(), S("END-OF-LOG:"));
+    EXPECT_TRUE(W<QLabel>("lblCabDone")->isVisible());
+}
+
+TEST_P(TCabrilloExportTest, ChecksBeforeTheExportStopItWithTheirMessage)
+{
+    AddQso();
+    const QString file = Target(S("log.cbr"));
+    // Station data missing: the three-line message.
+    ConfigIni->WriteString(S("Station"), S("Email"), QString());
+    Prepare();
+    Export();
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], S("You should fill Preferences/Station/Contest info.\r\n"
+                               "MailAddr,Zip and eMail should have content!\r\n(at least \"-\")"));
+    EXPECT_EQ(Boxes->Last().Caption, S("Error ..."));
+    ConfigIni->WriteString(S("Station"), S("Email"), S("-"));
+
+    // No filter.
+    Export();
+    EXPECT_EQ(BoxTexts(), QStringList{S("You must first use filter for qsos to export!")});
+    EXPECT_FALSE(QFile::exists(file));
+
+    // No file name.
+    FilterContest();
+    SetText("edtCabFileName", S("  "));
+    Click("btnCabExport");
+    EXPECT_EQ(BoxTexts(), QStringList{S("You must choose file to export!")});
+    EXPECT_EQ(Boxes->Last().Caption, S("Error ..."));
+
+    // An existing file is kept on No and replaced on Yes.
+    SetText("edtCabFileName", file);
+    WriteFile(file, "old");
+    Export({mrNo});
+    EXPECT_EQ(BoxTexts(), QStringList{S("File already exists,overwrite it?")});
+    EXPECT_EQ(Boxes->Last().Caption, S("Question ..."));
+    EXPECT_EQ(ReadFile(file), S("old"));
+    EXPECT_FALSE(W<QLabel>("lblCabError")->isVisible());
+    EXPECT_EQ(QsoLines(Export({mrYes})).size(), 1);
+    EXPECT_EQ(Boxes->PendingAnswers(), 0u);
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TCabrilloExportTest);

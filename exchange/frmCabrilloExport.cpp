@@ -72,11 +72,6 @@ TfrmCabrilloExport::TfrmCabrilloExport(QWidget *owner)
     if (QLineEdit *line = ui->cmbCabContestName->lineEdit())
         line->installEventFilter(this);
     ui->lblCabError->installEventFilter(this);
-    ui->lblCabStats->setFont([this] {
-        QFont bold = ui->lblCabStats->font();
-        bold.setBold(true);
-        return bold;
-    }());
 
     auto guarded = [this](QAbstractButton *button, std::function<void()> handler) {
         connect(button, &QAbstractButton::clicked, this, [this, handler] { RunGuarded(this, handler); });
@@ -381,9 +376,14 @@ void TfrmCabrilloExport::btnCabFrmFltClick()
         }
     }
     emit list->AfterScroll();
-    // Set as it stands: the clean-up would make the warning unreadable.
-    const QSignalBlocker quiet(ui->cmbCabContestName);
-    ui->cmbCabContestName->setEditText(name);
+    // Set as it stands: neither the clean-up nor the capitals may touch
+    // the warning.
+    QComboBox *combo = ui->cmbCabContestName;
+    const QSignalBlocker quiet(combo);
+    const QValidator *capitals = combo->validator();
+    combo->setValidator(nullptr);
+    combo->setEditText(name);
+    combo->setValidator(capitals);
 }
 
 void TfrmCabrilloExport::btnCabHelpClick()

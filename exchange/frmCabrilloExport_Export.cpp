@@ -353,6 +353,9 @@ void TfrmCabrilloExport::ShowStatistics(const TPass &pass, const TLayout &layout
         lines << EachContinent[i].Name + QStringLiteral(" Qsos:") +
                      QString::number(EachContinent[i].Count).rightJustified(4, QLatin1Char(' ')) +
                      QStringLiteral(" Pfx: ") + EachContinent[i].List;
+    QFont bold = ui->lblCabStats->font();
+    bold.setBold(true);
+    ui->lblCabStats->setFont(bold);
     ui->lblCabStats->setVisible(true);
     ui->mCabStatistics->clear();
     ui->mCabStatistics->setPlainText(lines.join(QLatin1Char('\n')));

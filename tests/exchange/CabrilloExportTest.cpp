@@ -2,6 +2,7 @@
 // log, its QSO lines, the reject file, the result line and statistics, the
 // checks before an export, templates and the window's own fields.
 #include "exchange/frmCabrilloExport.h"
+#include "platform/ini/IniFile.h"
 #include "tests/exchange/ContestExportFixture.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -306,3 +308,184 @@ TEST_P(TCabrilloExportTest, ChecksBeforeTheExportStopItWithTheirMessage)
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TCabrilloExportTest);
+
+// The window's own fields, templates and statistics: one engine is enough.
+class TCabrilloWindowTest : public TCabrilloExportTest
+{
+};
+
+TEST_P(TCabrilloWindowTest, ATemplateRestoresEveryKeyAndUpperCaseStaysOutOfTheSettings)
+{
+    OpenCabrillo();
+    SetText("edtCabFileName", Target(S("cq.cbr")));
+    W<QComboBox>("cmbCabContestName")->setEditText(S("CQ-WW-CW"));
+    W<QComboBox>("cmbCabPower")->setCurrentIndex(2);
+    SetText("edtCabLocation", S("EU"));
+    SetText("edtCabSoapBox", S("73"));
+    const char *widths[] = {"edtCabCallWdt", "edtCabInfoSrstWdt", "edtCabInfoSEx1Wdt", "edtCabInfoSEx2Wdt",
+                            "edtCabInfoRrstWdt", "edtCabInfoREx1Wdt", "edtCabInfoREx2Wdt"};
+    int n = 10;
+    for (const char *w : widths)
+        SetText(w, QString::number(++n));
+    const char *combos[] = {"cmbCabInfoSEx1", "cmbCabInfoSEx2", "cmbCabInfoREx1", "cmbCabInfoREx2"};
+    n = 0;
+    for (const char *c : combos)
+        W<QComboBox>(c)->setCurrentIndex(++n * 3);
+    W<QComboBox>("cmbCabTailTxCount")->setCurrentIndex(3);
+    W<QCheckBox>("chkCabInfoSrst")->setChecked(false);
+    W<QCheckBox>("chkCabInfoRrst")->setChecked(false);
+    W<QCheckBox>("chkUpCase")->setChecked(false);
+    SetText("edtCabCountC", S("dl"));
+    Leave(W<QLineEdit>("edtCabCountC"));
+    EXPECT_EQ(W<QLineEdit>("edtCabCountC")->text(), S("DL"));
+    EXPECT_EQ(Cab()->CountryToCount(), 230);
+
+    const QString templ = Target(S("cq.templ"));
+    FileAnswers << templ;
+    Click("btCabSave");
+    ASSERT_EQ(Dialogs.size(), 1);
+    QFileDialog *save = Dialogs.last();
+    EXPECT_EQ(save->objectName(), S("dlgCabSave"));
+    EXPECT_EQ(save->defaultSuffix(), S("cbr")) << "the export's suffix is back";
+    EXPECT_EQ(save->nameFilters(), QStringList{S("Cabrillo file (*.cbr)")});
+    const QStringList keys = TIniFile(templ).ReadSection(S("CabrilloExport"));
+    EXPECT_EQ(keys, (QStringList{S("FileName"), S("ContestName"), S("Power"), S("Location"), S("SoapBox"),
+                                 S("CallsWidth"), S("incRSTs"), S("SRSTWidth"), S("StxOrder"), S("StxWidth"),
+                                 S("StxStringOrder"), S("StxStringWidth"), S("incRSTr"), S("RRSTWidth"),
+                                 S("SrxOrder"), S("SrxWidth"), S("SrxStringOrder"), S("SrxStringWidth"), S("TxCount"),
+                                 S("CountryToCount"), S("UseUpCase")}));
+
+    // Closing keeps the choices in the settings, upper case excepted; a new
+    // window starts with it checked and the template brings it back.
+    Quiet([&] { W<QPushButton>("btnCabClose")->click(); });
+    EXPECT_EQ(ConfigIni->ReadString(S("CabrilloExport"), S("UseUpCase"), S("absent")), S("absent"));
+    EXPECT_EQ(ConfigIni->ReadInteger(S("CabrilloExport"), S("CountryToCount"), 0), 230);
+    ConfigIni->WriteString(S("CabrilloExport"), S("CallsWidth"), S("13"));
+    ConfigIni->WriteInteger(S("CabrilloExport"), S("CountryToCount"), 0);
+    OpenCabrillo();
+    EXPECT_TRUE(W<QCheckBox>("chkUpCase")->isChecked());
+    EXPECT_EQ(W<QLineEdit>("edtCabCallWdt")->text(), S("13"));
+    FileAnswers << templ;
+    Click("btCabLoad");
+    EXPECT_EQ(Dialogs.last()->objectName(), S("dlgCabOpen"));
+    EXPECT_EQ(Dialogs.last()->directory().absolutePath(), QDir(Dm->HomeDir).absolutePath());
+    EXPECT_EQ(W<QLineEdit>("edtCabFileName")->text(), Target(S("cq.cbr")));
+    EXPECT_EQ(W<QComboBox>("cmbCabContestName")->currentText(), S("CQ-WW-CW"));
+    EXPECT_EQ(W<QComboBox>("cmbCabPower")->currentIndex(), 2);
+    EXPECT_EQ(W<QLineEdit>("edtCabLocation")->text(), S("EU"));
+    EXPECT_EQ(W<QLineEdit>("edtCabSoapBox")->text(), S("73"));
+    n = 10;
+    for (const char *w : widths)
+        EXPECT_EQ(W<QLineEdit>(w)->text(), QString::number(++n)) << w;
+    n = 0;
+    for (const char *c : combos)
+        EXPECT_EQ(W<QComboBox>(c)->currentIndex(), ++n * 3) << c;
+    EXPECT_EQ(W<QComboBox>("cmbCabTailTxCount")->currentIndex(), 3);
+    EXPECT_FALSE(W<QCheckBox>("chkCabInfoSrst")->isChecked());
+    EXPECT_FALSE(W<QCheckBox>("chkCabInfoRrst")->isChecked());
+    EXPECT_FALSE(W<QCheckBox>("chkUpCase")->isChecked());
+    EXPECT_EQ(W<QLineEdit>("edtCabCountC")->text(), S("DL"));
+    EXPECT_EQ(Cab()->CountryToCount(), 230);
+
+    FileAnswers << Target(S("gone.templ"));
+    Click("btCabLoad");
+    EXPECT_EQ(BoxTexts(), QStringList{S("File not found!")});
+}
+
+TEST_P(TCabrilloWindowTest, WidthsContestNameAndCountPrefixAreCleanedOnTheirWay)
+{
+    WriteHomeFile(S("ContestName.tab"), "CQ-WW-CW|CQ World Wide DX Contest CW\nSAC-SSB|Scandinavian Activity\n");
+    OpenCabrillo();
+    for (const auto &[typed, left] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"0", "1"}, {"", "1"}, {"12", "12"}, {"7", "7"}}) {
+        SetText("edtCabInfoREx2Wdt", S(typed));
+        Leave(W<QLineEdit>("edtCabInfoREx2Wdt"));
+        EXPECT_EQ(W<QLineEdit>("edtCabInfoREx2Wdt")->text(), S(left)) << typed;
+    }
+    QLineEdit *width = W<QLineEdit>("edtCabCallWdt");
+    width->clear();
+    QTest::keyClicks(width, S("4a56"));
+    EXPECT_EQ(width->text(), S("45")) << "two digits at most";
+
+    QComboBox *contest = W<QComboBox>("cmbCabContestName");
+    const int entry = contest->findText(S("CQ-WW-CW|CQ World Wide DX Contest CW"));
+    ASSERT_GT(entry, 0);
+    contest->setCurrentIndex(entry);
+    EXPECT_EQ(contest->currentText(), S("CQ-WW-CW"));
+    contest->setEditText(QString());
+    QTest::keyClicks(contest->lineEdit(), S("cq ww.x/1"));
+    EXPECT_EQ(contest->currentText(), S("CQWWX1"));
+    {
+        // Leaving the field cuts at the bar alone.
+        const QSignalBlocker quiet(contest);
+        contest->setEditText(S("AB|c d"));
+    }
+    Leave(contest->lineEdit());
+    EXPECT_EQ(contest->currentText(), S("AB"));
+
+    for (const auto &[typed, left, adif] : std::initializer_list<std::tuple<const char *, const char *, int>>{
+             {"ok", "OK", 503}, {"QQ9", "", 0}, {"DL", "DL", 230}, {"", "", 0}}) {
+        SetText("edtCabCountC", S(typed));
+        Leave(W<QLineEdit>("edtCabCountC"));
+        EXPECT_EQ(W<QLineEdit>("edtCabCountC")->text(), S(left)) << typed;
+        EXPECT_EQ(Cab()->CountryToCount(), adif) << typed;
+    }
+}
+
+TEST_P(TCabrilloWindowTest, ContestNameFromTheFilteredQsos)
+{
+    OpenCabrillo();
+    Click("btnCabFrmFlt");
+    EXPECT_EQ(BoxTexts(), QStringList{S("You must first use Contest Filter for qsos to export!")});
+    EXPECT_EQ(Boxes->Last().Caption, S("Error ..."));
+
+    AddQso({{S("contestname"), S("")}});
+    AddQso({{S("time_on"), S("10:05")}, {S("callsign"), S("DL2ABC")}});
+    AddQso({{S("time_on"), S("10:06")}, {S("callsign"), S("DL3ABC")}, {S("contestname"), S("OTHER")}});
+    FilterCall(S("DL1"));
+    Click("btnCabFrmFlt");
+    EXPECT_EQ(W<QComboBox>("cmbCabContestName")->currentText(), QString());
+    FilterCall(S("DL2"));
+    Click("btnCabFrmFlt");
+    EXPECT_EQ(W<QComboBox>("cmbCabContestName")->currentText(), S("TEST-CON"));
+    FilterCall(S("DL"));
+    Click("btnCabFrmFlt");
+    EXPECT_EQ(W<QComboBox>("cmbCabContestName")->currentText(), S("eh? Check filter results!"));
+    EXPECT_TRUE(Dm->qHAVRIK->Eof()) << "the list ends on its last row";
+    EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_P(TCabrilloWindowTest, StatisticsCountCountriesTheChosenOneSquaresAndContinents)
+{
+    AddQso({{S("callsign"), S("KH6ABC")}, {S("loc"), S("BL11AA")}});
+    AddQso({{S("time_on"), S("10:01")}, {S("callsign"), S("K1ABC")}, {S("loc"), S("FN42")}});
+    AddQso({{S("time_on"), S("10:02")}, {S("callsign"), S("DL1ABC")}, {S("loc"), S("JO50AB")}});
+    AddQso({{S("time_on"), S("10:03")}, {S("callsign"), S("DL2ABC")}, {S("loc"), S("JO50XX")}});
+    AddQso({{S("time_on"), S("10:04")}, {S("callsign"), S("OK1XYZ")}, {S("loc"), S("JN7")}});
+    AddQso({{S("time_on"), S("10:05")}, {S("callsign"), S("DL3ABC")}, {S("band"), S("12M")}});
+    ConfigIni->WriteInteger(S("CabrilloExport"), S("CountryToCount"), 230);
+    FilterContest();
+    Prepare();
+    EXPECT_EQ(W<QLineEdit>("edtCabCountC")->text(), S("DL"));
+    EXPECT_FALSE(W<QPlainTextEdit>("mCabStatistics")->isVisible());
+    W<QComboBox>("cmbCabInfoREx2")->setCurrentIndex(7); // loc
+    Export();
+    EXPECT_TRUE(W<QLabel>("lblCabStats")->isVisible());
+    EXPECT_TRUE(W<QLabel>("lblCabStats")->font().bold());
+    QPlainTextEdit *memo = W<QPlainTextEdit>("mCabStatistics");
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_EQ(memo->toPlainText().split(u'\n'), (QStringList{S("Valid QSOs: 5"),
+                                                             S("Total country count: 4"),
+                                                             S("User def pfx count: 2"),
+                                                             S("Locator Count: 3   BL11 FN42 JO50 "),
+                                                             S("NA Qsos:   1 Pfx: K "),
+                                                             S("SA Qsos:   0 Pfx: "),
+                                                             S("OC Qsos:   1 Pfx: KH6 "),
+                                                             S("AS Qsos:   0 Pfx: "),
+                                                             S("EU Qsos:   3 Pfx: DL OK "),
+                                                             S("AF Qsos:   0 Pfx: ")}));
+    EXPECT_EQ(W<QLabel>("lblCabError")->text(),
+              S("1 of 6 qsos were ignored! Please check: ") + Cab()->GetRejectFileName());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, TCabrilloWindowTest, ::testing::Values(cBackendSqlite));

@@ -122,9 +122,20 @@ protected:
     // dialog, as the log window applies it.
     void FilterContest(const QString &contest = QStringLiteral("TEST-CON"))
     {
+        Filter([&](TfrmFilter &dialog) {
+            dialog.findChild<QComboBox *>(QStringLiteral("cmbContestName"))->setEditText(contest);
+        });
+    }
+    // On the callsign field: the calls holding the text.
+    void FilterCall(const QString &part)
+    {
+        Filter([&](TfrmFilter &dialog) { dialog.findChild<QLineEdit *>(QStringLiteral("edtCallSign"))->setText(part); });
+    }
+    void Filter(const std::function<void(TfrmFilter &)> &set)
+    {
         Quiet([&] {
             TfrmFilter dialog;
-            dialog.findChild<QComboBox *>(QStringLiteral("cmbContestName"))->setEditText(contest);
+            set(dialog);
             RunGuarded(&dialog, [&] { dialog.btnOKClick(); });
             ASSERT_FALSE(dialog.FilterSql.isEmpty());
         });

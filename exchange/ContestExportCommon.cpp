@@ -3,45 +3,25 @@
 #include "data/dmData.h"
 #include "platform/HavrikError.h"
 #include "platform/ui/MessageDlg.h"
+#include "statistics/AwardStat.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSaveFile>
+#include <QShowEvent>
 
 namespace {
-TFileDialogAnswerer FileAnswerer;
 const QColor cWarning(Qt::red);
 const QColor cSuccess(0, 128, 0);
 } // namespace
 
-TFileDialogAnswerer SetContestFileDialogAnswerer(TFileDialogAnswerer answerer)
-{
-    TFileDialogAnswerer previous = std::move(FileAnswerer);
-    FileAnswerer = std::move(answerer);
-    return previous;
-}
-
-QString RunContestFileDialog(QFileDialog *dialog)
-{
-    if (FileAnswerer)
-        return FileAnswerer(dialog);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return dialog->selectedFiles().constFirst();
-}
-
 QFileDialog *NewContestSaveDialog(QWidget *parent, const QString &objectName, const QString &filter,
                                   const QString &suffix)
 {
-    auto *dialog = new QFileDialog(parent);
+    QFileDialog *dialog = NewSaveDialog(parent, filter, suffix);
     dialog->setObjectName(objectName);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(filter);
-    dialog->setDefaultSuffix(suffix);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     return dialog;
 }
 
@@ -108,4 +88,23 @@ QString AsciiUpper(const QString &text)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
     return out;
+}
+
+void TContestExportDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        RunGuarded(this, [this] { FormShow(); });
+}
+
+void TContestExportDialog::done(int result)
+{
+    if (FBusy)
+        return;
+    if (!FClosing) {
+        FClosing = true;
+        RunGuarded(this, [this] { FormClose(); });
+        FClosing = false;
+    }
+    QDialog::done(result);
 }

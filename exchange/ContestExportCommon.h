@@ -2,23 +2,16 @@
 // What the contest export windows share: their file dialogs (answered by
 // tests), the checks before a file is written, the export error box and
 // the text form of their files.
+#include <QDialog>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QFileDialog;
 class QLabel;
 class QWidget;
 
-// Runs a file dialog and returns the chosen file, empty when cancelled.
-// Tests put an answerer in place of the dialog; it gets the dialog as set
-// up, so title, filter, suffix and folder can be looked at.
-using TFileDialogAnswerer = std::function<QString(QFileDialog *dialog)>;
-TFileDialogAnswerer SetContestFileDialogAnswerer(TFileDialogAnswerer answerer);
-QString RunContestFileDialog(QFileDialog *dialog);
-
-// A save dialog that leaves the overwrite question to the export.
+// A save dialog that leaves the overwrite question to the export; it runs
+// through RunSaveDialog (statistics/AwardStat.h), which tests answer.
 QFileDialog *NewContestSaveDialog(QWidget *parent, const QString &objectName, const QString &filter,
                                   const QString &suffix);
 
@@ -43,6 +36,37 @@ void WriteExportLines(const QString &fileName, const QStringList &lines);
 // A result line in the given colour (red for a warning).
 void ShowResultLine(QLabel *label, const QString &text, bool warning);
 bool IsWarningLine(const QLabel *label);
+
+// The export windows: FormShow on every show, FormClose (settings and
+// placement) on every way of closing, and no closing while an export runs.
+class TContestExportDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    virtual void FormShow() = 0;
+    virtual void FormClose() = 0;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Held while an export runs: a second click and closing wait for it.
+    class TBusy
+    {
+    public:
+        explicit TBusy(TContestExportDialog &window) : Window(window) { Window.FBusy = true; }
+        ~TBusy() { Window.FBusy = false; }
+        TBusy(const TBusy &) = delete;
+        TBusy &operator=(const TBusy &) = delete;
+
+    private:
+        TContestExportDialog &Window;
+    };
+    bool Busy() const { return FBusy; }
+
+private:
+    bool FBusy = false;
+    bool FClosing = false;
+};
 
 // ASCII letters upper-cased, everything else left alone.
 QString AsciiUpper(const QString &text);

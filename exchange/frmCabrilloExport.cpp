@@ -7,6 +7,7 @@
 #include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "exchange/ContestExportCommon.h"
+#include "statistics/AwardStat.h"
 #include "logging/UpperCaseValidator.h"
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
@@ -48,7 +49,7 @@ QString ContestIdChars(const QString &text)
 } // namespace
 
 TfrmCabrilloExport::TfrmCabrilloExport(QWidget *owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TfrmCabrilloExport>())
+    : TContestExportDialog(owner), ui(std::make_unique<Ui::TfrmCabrilloExport>())
 {
     ui->setupUi(this);
     dlgCabSave = NewContestSaveDialog(this, QStringLiteral("dlgCabSave"), cCabFilter, QStringLiteral("cbr"));
@@ -203,13 +204,6 @@ void TfrmCabrilloExport::FormCreate()
     }
 }
 
-void TfrmCabrilloExport::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        RunGuarded(this, [this] { FormShow(); });
-}
-
 void TfrmCabrilloExport::FormShow()
 {
     if (dmUtils)
@@ -224,18 +218,6 @@ void TfrmCabrilloExport::FormShow()
     ui->mCabStatistics->setVisible(false);
     ui->btnResultFile->setVisible(false);
     ui->lblCabDone->setVisible(false);
-}
-
-void TfrmCabrilloExport::done(int result)
-{
-    if (FBusy)
-        return;
-    if (!FClosing) {
-        FClosing = true;
-        RunGuarded(this, [this] { FormClose(); });
-        FClosing = false;
-    }
-    QDialog::done(result);
 }
 
 void TfrmCabrilloExport::FormClose()
@@ -343,7 +325,7 @@ void TfrmCabrilloExport::btnCabBrowseClick()
 {
     dlgCabSave->setDirectory(dmData ? dmData->UserHomeDir : QString());
     dlgCabSave->setDefaultSuffix(QStringLiteral("cbr"));
-    const QString file = RunContestFileDialog(dlgCabSave);
+    const QString file = RunSaveDialog(dlgCabSave);
     if (!file.isEmpty()) {
         FSaveFileName = file;
         ui->edtCabFileName->setText(file);
@@ -463,7 +445,7 @@ void TfrmCabrilloExport::btCabSaveClick()
     };
     QString file;
     try {
-        file = RunContestFileDialog(dlgCabSave);
+        file = RunSaveDialog(dlgCabSave);
         if (!file.isEmpty())
             SaveTemplate(file);
     } catch (...) {
@@ -476,7 +458,7 @@ void TfrmCabrilloExport::btCabSaveClick()
 void TfrmCabrilloExport::btCabLoadClick()
 {
     dlgCabOpen->setDirectory(dmData->HomeDir);
-    const QString file = RunContestFileDialog(dlgCabOpen);
+    const QString file = RunSaveDialog(dlgCabOpen);
     if (file.isEmpty())
         return;
     if (!QFile::exists(file)) {

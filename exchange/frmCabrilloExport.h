@@ -4,7 +4,8 @@
 // lines laid out by the user's column choice, a reject file of the QSOs
 // left out with their reasons and statistics of the valid ones. The
 // layout and the other choices go to and from template files.
-#include <QDialog>
+#include "exchange/ContestExportCommon.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,7 @@ namespace Ui {
 class TfrmCabrilloExport;
 }
 
-class TfrmCabrilloExport : public QDialog
+class TfrmCabrilloExport : public TContestExportDialog
 {
     Q_OBJECT
 
@@ -28,8 +29,8 @@ public:
     Ui::TfrmCabrilloExport *Form() const { return ui.get(); }
 
     void FormCreate();
-    void FormShow();
-    void FormClose();
+    void FormShow() override;
+    void FormClose() override;
     void btnCabBrowseClick();
     void btnCabFrmFltClick();
     void btnCabHelpClick();
@@ -64,10 +65,7 @@ public:
     QFileDialog *dlgCabSave = nullptr;
     QFileDialog *dlgCabOpen = nullptr;
 
-    void done(int result) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -121,6 +119,4 @@ private:
     std::array<TEachContinent, 7> EachContinent;
     int FCountryToCount = 0;
     QString FSaveFileName;
-    bool FBusy = false;
-    bool FClosing = false;
 };

@@ -88,7 +88,7 @@ TfrmCabrilloExport::TStation TfrmCabrilloExport::ReadStation(const QDate &date) 
 
 void TfrmCabrilloExport::btnCabExportClick()
 {
-    if (FBusy)
+    if (Busy())
         return;
     ui->lblCabError->setVisible(false);
     ui->btnResultFile->setVisible(false);
@@ -114,12 +114,7 @@ void TfrmCabrilloExport::btnCabExportClick()
     ui->lblCabDone->setVisible(false);
     ui->pbCabExport->setVisible(true);
 
-    FBusy = true;
-    struct TIdle
-    {
-        bool &Busy;
-        ~TIdle() { Busy = false; }
-    } idle{FBusy};
+    const TBusy busy(*this);
 
     const TLayout layout = Layout();
     TPass pass;

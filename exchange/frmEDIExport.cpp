@@ -9,6 +9,7 @@
 #include "data/dmSqlImpExp.h"
 #include "data/dmSqlRef.h"
 #include "exchange/ContestExportCommon.h"
+#include "statistics/AwardStat.h"
 #include "platform/HavrikError.h"
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
@@ -32,7 +33,7 @@ QString DateDigits(const QString &date) { return QString(date).remove(QLatin1Cha
 
 } // namespace
 
-TfrmEDIExport::TfrmEDIExport(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmEDIExport>())
+TfrmEDIExport::TfrmEDIExport(QWidget *owner) : TContestExportDialog(owner), ui(std::make_unique<Ui::TfrmEDIExport>())
 {
     ui->setupUi(this);
     dlgSave = NewContestSaveDialog(this, QStringLiteral("dlgSave"), QStringLiteral("EDI file (*.edi)"),
@@ -81,13 +82,6 @@ QString TfrmEDIExport::EdiBandName(const QString &band)
 
 // ---------------------------------------------------------------- window
 
-void TfrmEDIExport::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        RunGuarded(this, [this] { FormShow(); });
-}
-
 void TfrmEDIExport::FormShow()
 {
     ui->btnResultFile->setVisible(false);
@@ -108,18 +102,6 @@ void TfrmEDIExport::FormShow()
         ui->edtAntennaHeightSeaLevel->setText(read("AntennaHeightSeaLevel"));
     }
     dlgSave->setDirectory(ExportStartFolder(ui->edtFileName->text()));
-}
-
-void TfrmEDIExport::done(int result)
-{
-    if (FBusy)
-        return;
-    if (!FClosing) {
-        FClosing = true;
-        RunGuarded(this, [this] { FormClose(); });
-        FClosing = false;
-    }
-    QDialog::done(result);
 }
 
 void TfrmEDIExport::FormClose()
@@ -149,7 +131,7 @@ void TfrmEDIExport::SaveSettings()
 
 void TfrmEDIExport::btnBrowseClick()
 {
-    const QString file = RunContestFileDialog(dlgSave);
+    const QString file = RunSaveDialog(dlgSave);
     if (!file.isEmpty())
         ui->edtFileName->setText(file);
 }
@@ -188,7 +170,7 @@ TfrmEDIExport::TStation TfrmEDIExport::ReadStation(const QDate &date) const
 
 void TfrmEDIExport::btnExportClick()
 {
-    if (FBusy)
+    if (Busy())
         return;
     SaveSettings();
     const QDate date = dmUtils->GetUtcDateTime().date();
@@ -207,12 +189,7 @@ void TfrmEDIExport::btnExportClick()
     ui->lblDone->setVisible(false);
     ui->pbExport->setVisible(true);
 
-    FBusy = true;
-    struct TIdle
-    {
-        bool &Busy;
-        ~TIdle() { Busy = false; }
-    } idle{FBusy};
+    const TBusy busy(*this);
 
     TPass pass;
     try {

@@ -2,7 +2,8 @@
 // The EDI export window: the log window's filtered QSOs of one VHF contest
 // band as a REG1TEST file, each QSO scored by its distance, with new
 // squares, new countries, duplicates and the claimed score.
-#include <QDialog>
+#include "exchange/ContestExportCommon.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +15,7 @@ namespace Ui {
 class TfrmEDIExport;
 }
 
-class TfrmEDIExport : public QDialog
+class TfrmEDIExport : public TContestExportDialog
 {
     Q_OBJECT
 
@@ -23,8 +24,8 @@ public:
     ~TfrmEDIExport() override;
     Ui::TfrmEDIExport *Form() const { return ui.get(); }
 
-    void FormShow();
-    void FormClose();
+    void FormShow() override;
+    void FormClose() override;
     void btnBrowseClick();
     void btnResultFileClick();
     void btnExportClick();
@@ -36,11 +37,6 @@ public:
     static QString EdiBandName(const QString &band);
 
     QFileDialog *dlgSave = nullptr;
-
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     struct TStation
@@ -62,6 +58,4 @@ private:
     QStringList FileLines(const TPass &pass, const TStation &station, const QString &band) const;
 
     std::unique_ptr<Ui::TfrmEDIExport> ui;
-    bool FBusy = false;
-    bool FClosing = false;
 };

@@ -7,9 +7,9 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmDXCC.h"
-#include "exchange/ContestExportCommon.h"
 #include "logging/frmFilter.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "statistics/AwardStat.h"
 #include "tests/data/OpenDataModule.h"
 
 #include <QComboBox>
@@ -68,14 +68,14 @@ protected:
                                QStringLiteral("/bin/true"));
         Utils->ProgramLauncher = [this](QProcess &process, bool) { Opened << process.arguments().join(u' '); };
         FileAnswers.clear();
-        PreviousAnswerer = SetContestFileDialogAnswerer([this](QFileDialog *dialog) {
+        PreviousAnswerer = SetSaveDialogAnswerer([this](QFileDialog *dialog) {
             Dialogs << dialog;
             return FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
         });
     }
     void TearDown() override
     {
-        SetContestFileDialogAnswerer(PreviousAnswerer);
+        SetSaveDialogAnswerer(PreviousAnswerer);
         TdmUtils::NowUtc = nullptr;
         if (Utils)
             Utils->ProgramLauncher = nullptr;
@@ -210,5 +210,5 @@ protected:
     QStringList FileAnswers;
     QList<QFileDialog *> Dialogs;
     QStringList Opened;
-    TFileDialogAnswerer PreviousAnswerer;
+    TSaveDialogAnswerer PreviousAnswerer;
 };

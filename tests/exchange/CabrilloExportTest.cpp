@@ -463,6 +463,8 @@ TEST_P(TCabrilloWindowTest, StatisticsCountCountriesTheChosenOneSquaresAndContin
     AddQso({{S("time_on"), S("10:03")}, {S("callsign"), S("DL2ABC")}, {S("loc"), S("JO50XX")}});
     AddQso({{S("time_on"), S("10:04")}, {S("callsign"), S("OK1XYZ")}, {S("loc"), S("JN7")}});
     AddQso({{S("time_on"), S("10:05")}, {S("callsign"), S("DL3ABC")}, {S("band"), S("12M")}});
+    // A call of no known country is no country of its own.
+    AddQso({{S("time_on"), S("10:06")}, {S("callsign"), S("QQ1QQQ")}});
     ConfigIni->WriteInteger(S("CabrilloExport"), S("CountryToCount"), 230);
     FilterContest();
     Prepare();
@@ -474,7 +476,7 @@ TEST_P(TCabrilloWindowTest, StatisticsCountCountriesTheChosenOneSquaresAndContin
     EXPECT_TRUE(W<QLabel>("lblCabStats")->font().bold());
     QPlainTextEdit *memo = W<QPlainTextEdit>("mCabStatistics");
     EXPECT_TRUE(memo->isVisible());
-    EXPECT_EQ(memo->toPlainText().split(u'\n'), (QStringList{S("Valid QSOs: 5"),
+    EXPECT_EQ(memo->toPlainText().split(u'\n'), (QStringList{S("Valid QSOs: 6"),
                                                              S("Total country count: 4"),
                                                              S("User def pfx count: 2"),
                                                              S("Locator Count: 3   BL11 FN42 JO50 "),
@@ -485,7 +487,7 @@ TEST_P(TCabrilloWindowTest, StatisticsCountCountriesTheChosenOneSquaresAndContin
                                                              S("EU Qsos:   3 Pfx: DL OK "),
                                                              S("AF Qsos:   0 Pfx: ")}));
     EXPECT_EQ(W<QLabel>("lblCabError")->text(),
-              S("1 of 6 qsos were ignored! Please check: ") + Cab()->GetRejectFileName());
+              S("1 of 7 qsos were ignored! Please check: ") + Cab()->GetRejectFileName());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, TCabrilloWindowTest, ::testing::Values(cBackendSqlite));

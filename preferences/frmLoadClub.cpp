@@ -105,20 +105,27 @@ void TfrmLoadClub::ReplaceLastLine(const QString &line)
     ui->mLoad->appendPlainText(line);
 }
 
+bool TfrmLoadClub::OpenSource(QFile &file)
+{
+    if (!QFile::exists(SourceFile)) {
+        AddLine(QStringLiteral("Source file ") + SourceFile + QStringLiteral(" does not exist!"));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        AddLine(QStringLiteral("Can not open source file ") + SourceFile + QStringLiteral(" for reading!"));
+        return false;
+    }
+    return true;
+}
+
 void TfrmLoadClub::LoadClubList()
 {
     const QString name = SourceFile;
     SourceFile = QFile::exists(dmData->MembersDir + name) ? dmData->MembersDir + name : dmData->ShareMembersDir + name;
     ui->mLoad->clear();
-    if (!QFile::exists(SourceFile)) {
-        AddLine(QStringLiteral("Source file ") + SourceFile + QStringLiteral(" does not exist!"));
-        return;
-    }
     QFile file(SourceFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        AddLine(QStringLiteral("Can not open source file ") + SourceFile + QStringLiteral(" for reading!"));
+    if (!OpenSource(file))
         return;
-    }
     QTextStream in(&file);
     in.readLine();
     in.readLine();
@@ -181,15 +188,9 @@ void TfrmLoadClub::LoadClubList()
 void TfrmLoadClub::LoadZipCodeList()
 {
     ui->mLoad->clear();
-    if (!QFile::exists(SourceFile)) {
-        AddLine(QStringLiteral("Source file ") + SourceFile + QStringLiteral(" does not exist!"));
-        return;
-    }
     QFile file(SourceFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        AddLine(QStringLiteral("Can not open source file ") + SourceFile + QStringLiteral(" for reading!"));
+    if (!OpenSource(file))
         return;
-    }
     QTextStream in(&file);
     in.readLine();
     in.readLine();

@@ -43,6 +43,8 @@ protected:
     void reject() override;
 
 private:
+    // The memo line of a missing or unreadable SourceFile, else open.
+    bool OpenSource(class QFile &file);
     void AddLine(const QString &line);
     void ReplaceLastLine(const QString &line);
     std::unique_ptr<Ui::frmLoadClub> ui;

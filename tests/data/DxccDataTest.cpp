@@ -37,22 +37,14 @@ class DxccDataTest : public TOpenDataModuleTest
 protected:
     void BeforeOpenLog() override
     {
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        StartDxccModule();
     }
     void TearDown() override
     {
-        TdmData::RunImportJob = nullptr;
-        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
-        Quiet([&] { Dxcc.reset(); });
+        StopDxccModule();
         TOpenDataModuleTest::TearDown();
     }
 
-    std::unique_ptr<TdmDXCC> Dxcc;
 };
 
 TEST_P(DxccDataTest, NewLogHasOneRowPerEntityAndQsosShowInTheViews)

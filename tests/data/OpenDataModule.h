@@ -9,6 +9,7 @@
 #include "data/InternalConnection.h"
 #include "data/SqlCursor.h"
 #include "data/UtilsHooks.h"
+#include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
 #include "data/dmSqlQsl.h"
@@ -102,6 +103,25 @@ protected:
     std::unique_ptr<TdmData> Dm;
     std::unique_ptr<TdmLogUpload> Upload;
     std::unique_ptr<TdmUtils> Utils;
+
+    // The DXCC module and the country-table import of a new log, as the
+    // program has them (without the job window around the import).
+    void StartDxccModule()
+    {
+        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
+        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
+        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
+            if (job == 1)
+                ImportReferenceTables(dir);
+        };
+    }
+    void StopDxccModule()
+    {
+        TdmData::RunImportJob = nullptr;
+        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
+        Quiet([&] { Dxcc.reset(); });
+    }
+    std::unique_ptr<TdmDXCC> Dxcc;
 };
 
 class TOpenDataModuleTest : public TDataModules, public ::testing::TestWithParam<int>

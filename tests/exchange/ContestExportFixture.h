@@ -39,12 +39,7 @@ class TContestExportTest : public TOpenDataModuleTest
 protected:
     void BeforeOpenLog() override
     {
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        StartDxccModule();
     }
     void SetUp() override
     {
@@ -81,11 +76,9 @@ protected:
             Utils->ProgramLauncher = nullptr;
         Boxes.reset();
         Quiet([&] { Window_.reset(); });
-        TdmData::RunImportJob = nullptr;
-        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
         if (Dm)
             Dm->IsFilter = false;
-        Quiet([&] { Dxcc.reset(); });
+        StopDxccModule();
         TOpenDataModuleTest::TearDown();
     }
 
@@ -204,7 +197,6 @@ protected:
     }
 
     QTemporaryDir Home;
-    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<QDialog> Window_;
     std::unique_ptr<TMessageDlgRecorder> Boxes;
     QStringList FileAnswers;

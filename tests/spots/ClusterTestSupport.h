@@ -107,12 +107,7 @@ protected:
         if (::testing::Test::HasFatalFailure())
             return false;
         Dm->tmrDBPing->stop();
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        StartDxccModule();
         Module.reset(makeModule());
         dmDXCluster = Module.get();
         OpenFirstLog(cBackendSqlite);
@@ -122,9 +117,7 @@ protected:
     {
         Module.reset();
         dmDXCluster = nullptr;
-        TdmData::RunImportJob = nullptr;
-        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
-        Quiet([&] { Dxcc.reset(); });
+        StopDxccModule();
         StopModules();
     }
     void AddQso(const char *call, int adif, const char *band, const char *freq, const char *mode, const char *qslR = "")
@@ -133,7 +126,6 @@ protected:
     }
     QStringList DebugLogLines(const QString &tag) const { return DebugLogEntries(Config.ConfigDir(), tag); }
 
-    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TdmDXCluster> Module;
 };
 

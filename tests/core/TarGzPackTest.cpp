@@ -34,17 +34,10 @@ TEST(PackFileTarGz, OneMemberUnderItsBareNameWithMode644ForEverySizeAroundABlock
 
         PackFileTarGz(archive, source);
 
-        EXPECT_EQ(RunTool(QStringLiteral("gzip"), {QStringLiteral("-t"), archive}).Code, 0);
-        const TToolRun list = RunTool(QStringLiteral("tar"), {QStringLiteral("-tvzf"), archive});
-        ASSERT_EQ(list.Code, 0);
-        const QList<QByteArray> lines = list.Out.trimmed().split('\n');
-        ASSERT_EQ(lines.size(), 1) << list.Out.toStdString();
-        EXPECT_TRUE(lines[0].startsWith("-rw-r--r-- ")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].endsWith(" Q2XY_MM_backup.adi")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].contains(" " + QByteArray::number(size) + " ")) << lines[0].toStdString();
-        const TToolRun unpacked = RunTool(QStringLiteral("tar"), {QStringLiteral("-xOzf"), archive});
-        ASSERT_EQ(unpacked.Code, 0);
-        EXPECT_TRUE(unpacked.Out == content);
+        QByteArray listed;
+        EXPECT_EQ(SingleMemberTarGzProblem(archive, QStringLiteral("Q2XY_MM_backup.adi"), &listed), "");
+        EXPECT_TRUE(listed.contains(" " + QByteArray::number(size) + " ")) << listed.toStdString();
+        EXPECT_TRUE(TarGzContent(archive) == content);
     }
     EXPECT_TRUE(QFile::exists(source)) << "the packed file stays";
 }

@@ -31,16 +31,10 @@ protected:
     // The job as the exit handling hands it over.
     void RunBackup(const QString &file, const QString &second = QString())
     {
-        Window.reset();
-        Boxes.reset();
-        Boxes = std::make_unique<TMessageDlgRecorder>();
-        Window = std::make_unique<TfrmExportProgress>();
-        Window->FileName = file;
-        Window->SecondBackupDir = second;
-        Window->IsBackup = true;
-        Window->ExportType = 2;
-        Window->show();
-        Quiet([&] { RunGuarded(Window.get(), [&] { Window->tmrExportTimer(); }); });
+        RunExport(file, 2, [&](TfrmExportProgress &job) {
+            job.SecondBackupDir = second;
+            job.IsBackup = true;
+        });
     }
     QByteArray Bytes(const QString &path) const
     {
@@ -77,14 +71,8 @@ TEST_P(TAdifBackupTest, ArchiveOrFileArrivesInBothFoldersAndLeavesTheTemporaryFo
         EXPECT_TRUE(Files(Temporary()).isEmpty()) << Files(Temporary()).join(u' ').toStdString();
         QByteArray adif = Bytes(archive);
         if (compress) {
-            EXPECT_EQ(RunTool(QStringLiteral("gzip"), {QStringLiteral("-t"), archive}).Code, 0);
-            const TToolRun list = RunTool(QStringLiteral("tar"), {QStringLiteral("-tvzf"), archive});
-            ASSERT_EQ(list.Code, 0);
-            const QList<QByteArray> lines = list.Out.trimmed().split('\n');
-            ASSERT_EQ(lines.size(), 1) << list.Out.toStdString();
-            EXPECT_TRUE(lines[0].startsWith("-rw-r--r-- ")) << lines[0].toStdString();
-            EXPECT_TRUE(lines[0].endsWith(" Q2XY_MM_backup.adi")) << lines[0].toStdString();
-            adif = RunTool(QStringLiteral("tar"), {QStringLiteral("-xOzf"), archive}).Out;
+            EXPECT_EQ(SingleMemberTarGzProblem(archive, QStringLiteral("Q2XY_MM_backup.adi")), "");
+            adif = TarGzContent(archive);
         }
         EXPECT_TRUE(adif.startsWith("\r\nADIF export from HAVRIK")) << adif.left(60).toStdString();
         EXPECT_TRUE(adif.contains("<CALL:6>DL1ABC") && adif.endsWith("<EOR>\r\n")) << adif.toStdString();
@@ -99,13 +87,7 @@ TEST_P(TAdifBackupTest, TheWholeLogNewestFirstWithEveryFieldButDistanceWhateverT
             {"remarks", "old"}, {"name", "Hans"}});
     AddQso({{"qsodate", "2025-01-02"}, {"callsign", "K1ZZ"}, {"dok", "B01"}});
     AddQso({{"qsodate", "2025-01-03"}, {"callsign", "OK1MM"}});
-    TSQLQuery *list = Dm->qHAVRIK;
-    list->Close();
-    Dm->trHAVRIK->Rollback();
-    list->SetSQL(QStringLiteral("select * from view_havrik_main_by_callsign where callsign = 'K1ZZ'"));
-    Dm->trHAVRIK->StartTransaction();
-    list->Open();
-    Dm->IsFilter = true;
+    FilterList(QStringLiteral("select * from view_havrik_main_by_callsign where callsign = 'K1ZZ'"));
     const QString folder = Folder(QStringLiteral("backup"));
     RunBackup(AdifBackupFileName(folder, QStringLiteral("XX9XX"), 1, QDateTime::currentDateTime()));
     Dm->IsFilter = false;

@@ -275,13 +275,7 @@ TEST_P(THtmlExportTest, AFilteredListGivesExactlyItsRowsInItsOrderAndTheEmptyLog
     const char *calls[] = {"DL1AA", "K1ZZ", "OK1MM", "DL2BB"};
     for (int i = 0; i < 4; ++i)
         AddQso({{"qsodate", QStringLiteral("2025-01-0%1").arg(i + 1)}, {"callsign", QLatin1String(calls[i])}});
-    TSQLQuery *list = Dm->qHAVRIK;
-    list->Close();
-    Dm->trHAVRIK->Rollback();
-    list->SetSQL(QStringLiteral("select * from view_havrik_main_by_callsign where callsign <> 'K1ZZ'"));
-    Dm->trHAVRIK->StartTransaction();
-    list->Open();
-    Dm->IsFilter = true;
+    FilterList(QStringLiteral("select * from view_havrik_main_by_callsign where callsign <> 'K1ZZ'"));
     const QString page = Page();
     Dm->IsFilter = false;
     EXPECT_EQ(Cells(page, QStringLiteral("WCallSign")), (QStringList{"DL1AA", "DL2BB", "OK1MM"}));

@@ -157,12 +157,12 @@ TEST_P(TAdifBackupTest, AFailedCopyIsReportedKeepsThePreviousBackupAndLeavesTheN
                                                   QStringLiteral("/\r\n")).size())
                 << "the error text follows";
             EXPECT_FALSE(Window->isVisible());
-            if (failure == FolderRemoved)
+            if (failure == FolderRemoved) {
                 EXPECT_FALSE(QDir(folder).exists());
-            else
+            } else {
                 EXPECT_EQ(Files(folder), QStringList{name}) << "no half-written file";
-            if (failure != FolderRemoved)
                 EXPECT_EQ(Bytes(folder + QLatin1Char('/') + name), previous);
+            }
             // The other folder still got its copy, and the new file waits.
             EXPECT_EQ(Files(second), QStringList{name});
             QStringList waiting{QStringLiteral("XX9XX_backup.adi")};

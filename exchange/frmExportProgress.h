@@ -131,6 +131,8 @@ private:
     QString StationCall;
     // The backup folder of an exit backup, with its trailing "/".
     QString BackupDir;
+    // A backup folder is the temporary folder itself: nothing is removed there.
+    bool KeepTemporaryFiles = false;
     quint16 LineLength = 0;
     qint64 RecordCounter = 0;
     bool FBusy = false;

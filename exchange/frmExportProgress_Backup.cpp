@@ -44,7 +44,16 @@ void TfrmExportProgress::ReportBackupFailure(const QString &folder, const QStrin
 bool TfrmExportProgress::CopyBackupInto(const QString &file, const QString &folder)
 {
     try {
-        CopySqliteLogFile(file, WithSlash(folder) + QFileInfo(file).fileName());
+        // An empty folder would put the backup wherever the program was started.
+        if (folder.isEmpty())
+            throw EHavrikError(QStringLiteral("No backup folder is set."));
+        const QString target = WithSlash(folder) + QFileInfo(file).fileName();
+        // The temporary folder chosen as a backup folder: the file is there.
+        if (QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()) {
+            KeepTemporaryFiles = true;
+            return true;
+        }
+        CopySqliteLogFile(file, target);
         return true;
     } catch (const std::exception &e) {
         ReportBackupFailure(folder, ExceptionMessage(e));
@@ -73,11 +82,12 @@ void TfrmExportProgress::FinishBackup(bool succeeded)
             return;
         }
     }
+    KeepTemporaryFiles = false;
     bool copied = CopyBackupInto(copy, BackupDir);
     if (!SecondBackupDir.isEmpty())
         copied = CopyBackupInto(copy, SecondBackupDir) && copied;
     // Whatever did not arrive everywhere stays here for the user.
-    if (!copied)
+    if (!copied || KeepTemporaryFiles)
         return;
     if (compress)
         QFile::remove(copy);

@@ -174,6 +174,24 @@ TEST_P(TAdifBackupTest, AFailedCopyIsReportedKeepsThePreviousBackupAndLeavesTheN
     }
 }
 
+TEST_P(TAdifBackupTest, NoFolderIsRefusedAndTheTemporaryFolderAsBackupFolderKeepsItsFile)
+{
+    if (!IsSqlite())
+        GTEST_SKIP() << "the file side is the same on both engines";
+    AddQso();
+    ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("Compress"), false);
+    RunBackup(QStringLiteral("XX9XX_backup.adi"));
+    ASSERT_EQ(Boxes->Calls().size(), 1u);
+    EXPECT_EQ(Boxes->Last().Text, QStringLiteral("The ADIF backup could not be written to \r\nNo backup folder is set."));
+    EXPECT_EQ(Files(Temporary()), QStringList{QStringLiteral("XX9XX_backup.adi")});
+
+    QFile::remove(Temporary() + QStringLiteral("/XX9XX_backup.adi"));
+    RunBackup(AdifBackupFileName(Temporary(), QStringLiteral("XX9XX"), 1, QDateTime::currentDateTime()));
+    EXPECT_TRUE(Boxes->Calls().empty());
+    EXPECT_EQ(Files(Temporary()), QStringList{QStringLiteral("XX9XX_backup.adi")});
+    EXPECT_TRUE(Bytes(Temporary() + QStringLiteral("/XX9XX_backup.adi")).endsWith("<EOR>\r\n"));
+}
+
 HAVRIK_DATA_MODULE_ENGINES(TAdifBackupTest);
 
 } // namespace

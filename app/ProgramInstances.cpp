@@ -23,6 +23,7 @@
 #include "data/frmDbSqlSel.h"
 #include "data/frmProgress.h"
 #include "data/frmWorking.h"
+#include "exchange/frmExportProgress.h"
 #include "logging/dmSatellite.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/db/DataSet.h"
@@ -317,6 +318,15 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
+    // The exit ADIF backup runs in the export window.
+    TfrmNewQSO::ExportAdifBackup = [](QWidget *owner, const QString &file, const QString &second) {
+        TfrmExportProgress job(owner);
+        job.FileName = file;
+        job.SecondBackupDir = second;
+        job.IsBackup = true;
+        job.ExportType = 2;
+        job.exec();
+    };
 }
 
 TProgramInstances::~TProgramInstances()
@@ -348,6 +358,7 @@ void TProgramInstances::Release()
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmeQSLUpload::RunPreferences = nullptr;
+    TfrmNewQSO::ExportAdifBackup = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
     TfrmNewQSO::DisconnectFromRbn = nullptr;

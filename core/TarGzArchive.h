@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking of downloaded ".tar.gz" archives (country, DOK and QSL-manager
-// data) through libarchive.
+// data) through libarchive, and packing of one file (the exit ADIF backup)
+// as a ustar archive through zlib.
 #include <QString>
 #include <QStringList>
 
@@ -13,3 +14,10 @@
 // put in place and *error (when given) says why.
 bool ExtractTarGz(const QString &archive, const QString &targetFolder, const QStringList &expectedFiles = {},
                   QString *error = nullptr);
+
+// Packs fileName into archiveName (created or replaced, written under a
+// temporary name first) as a gzip-compressed ustar archive with the one
+// member fileName's bare name, mode 0644. Raises EHavrikError "There is no
+// file " + fileName when it is missing, and on any read, pack or write
+// failure.
+void PackFileTarGz(const QString &archiveName, const QString &fileName);

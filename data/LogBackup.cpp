@@ -456,6 +456,9 @@ void CopySqliteLogFile(const QString &source, const QString &target)
             if (out.write(block) != block.size())
                 throw EHavrikError(QStringLiteral("Can not write ") + part + QStringLiteral(": ") + out.errorString());
         }
+        // A small file sits in the write buffer until here: a full disk shows now.
+        if (!out.flush())
+            throw EHavrikError(QStringLiteral("Can not write ") + part + QStringLiteral(": ") + out.errorString());
         out.close();
         in.close();
         ReplaceWithPart(part, target);

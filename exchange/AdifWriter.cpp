@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QIODevice>
+#include <QLocale>
 
 namespace {
 const QLatin1String cLineEnd("\r\n");
@@ -48,6 +49,11 @@ void WriteAdifText(QIODevice &file, const QString &text)
 void WriteAdifHeader(QIODevice &file)
 {
     WriteAdifText(file, AdifHeaderLines(false).join(cLineEnd) + cLineEnd);
+}
+
+QString AdifFreqText(const TField *field)
+{
+    return QString::number(field->AsFloat(), 'f', QLocale::FloatingPointShortest);
 }
 
 QString AdifDateColumnText(const TField *field)

@@ -24,6 +24,9 @@ void WriteAdifText(QIODevice &file, const QString &text);
 
 // A date column as "YYYY-MM-DD": a date value as a date, text as stored.
 QString AdifDateColumnText(const TField *field);
+// A frequency column in MHz as the shortest decimal text with "." ("0" for
+// zero or none).
+QString AdifFreqText(const TField *field);
 // "YYYY-MM-DD" to "YYYYMMDD" (characters 1-4, 6-7 and 9-10).
 QString AdifDateFromIso(const QString &iso);
 // "hh:mm" to "hhmm".

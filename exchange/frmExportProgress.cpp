@@ -96,24 +96,6 @@ void TfrmExportProgress::tmrExportTimer()
     }
 }
 
-void TfrmExportProgress::ExportHTML()
-{
-    MessageDlg(QStringLiteral("Info ..."), QStringLiteral("HTML export is not available yet."), mtInformation, mbOK,
-               this);
-    done(QDialog::Rejected);
-}
-
-void TfrmExportProgress::MoveBackupToTemporaryFolder()
-{
-    // Not built yet: the backup is written at FileName itself.
-}
-
-void TfrmExportProgress::FinishBackup(bool succeeded)
-{
-    // Not built yet: no packing and no second copy.
-    (void)succeeded;
-}
-
 void TfrmExportProgress::LoadColumns()
 {
     if (!ConfigIni)
@@ -130,18 +112,10 @@ void TfrmExportProgress::FlushBuffer()
     Buffer.clear();
 }
 
-void TfrmExportProgress::ExportADIF()
+void TfrmExportProgress::OpenExportFile(const QByteArray &head)
 {
-    // Columns and target.
-    if (ExportType == 2) {
-        Flags = BackupExportColumnFlags();
-        MoveBackupToTemporaryFolder();
-    } else {
-        LoadColumns();
-    }
-
-    // Open and header: a failure here leaves the window open, and the
-    // unfinished copy goes with the save file.
+    // A failure here leaves the window open, and the unfinished copy goes
+    // with the save file.
     File = std::make_unique<QSaveFile>(FileName);
     if (!File->open(QIODevice::WriteOnly)) {
         const QString reason = File->errorString();
@@ -151,12 +125,51 @@ void TfrmExportProgress::ExportADIF()
     Buffer.clear();
     Buffer.reserve(cWriteBuffer + 4096);
     try {
-        Buffer += (AdifHeaderLines(true).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+        Buffer += head;
         FlushBuffer();
     } catch (...) {
         File.reset();
         throw;
     }
+}
+
+void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repaintEvery)
+{
+    if (!IsBackup && dmData->IsFilter) {
+        WalkSource(dmData->qHAVRIK, writeRow, repaintEvery);
+        return;
+    }
+    TSQLQuery *cursor = dmSqlImpExp->ListCursor()->Query();
+    const int packets = cursor->PacketRecords();
+    const bool forward = cursor->UniDirectional();
+    auto restore = [&] {
+        dmSqlImpExp->CloseList();
+        cursor->SetPacketRecords(packets);
+        cursor->SetUniDirectional(forward);
+    };
+    dmSqlImpExp->CloseList();
+    // The whole log is read a packet at a time, not held in memory.
+    cursor->SetUniDirectional(true);
+    cursor->SetPacketRecords(cExportPacket);
+    try {
+        WalkSource(dmSqlImpExp->OpenExportQsos(Flags.AscTime), writeRow, repaintEvery);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TfrmExportProgress::ExportADIF()
+{
+    // Columns and target.
+    if (ExportType == 2) {
+        Flags = BackupExportColumnFlags();
+        MoveBackupToTemporaryFolder();
+    } else {
+        LoadColumns();
+    }
+    OpenExportFile((AdifHeaderLines(true).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 
     // From here on the closing step runs whatever happens.
     FBusy = true;
@@ -172,30 +185,7 @@ void TfrmExportProgress::ExportADIF()
         if (Flags[ecNote])
             dmSqlUserData->GetAllNotes(Notes);
         StationCall = ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString());
-
-        if (!IsBackup && dmData->IsFilter) {
-            WalkSource(dmData->qHAVRIK);
-        } else {
-            TSQLQuery *cursor = dmSqlImpExp->ListCursor()->Query();
-            const int packets = cursor->PacketRecords();
-            const bool forward = cursor->UniDirectional();
-            auto restore = [&] {
-                dmSqlImpExp->CloseList();
-                cursor->SetPacketRecords(packets);
-                cursor->SetUniDirectional(forward);
-            };
-            dmSqlImpExp->CloseList();
-            // The whole log is read a packet at a time, not held in memory.
-            cursor->SetUniDirectional(true);
-            cursor->SetPacketRecords(cExportPacket);
-            try {
-                WalkSource(dmSqlImpExp->OpenExportQsos(Flags.AscTime));
-            } catch (...) {
-                restore();
-                throw;
-            }
-            restore();
-        }
+        WalkExportSource([this](const TSourceFields &f) { WriteAdifRecord(f); }, 1000);
         FlushBuffer();
         succeeded = true;
     } catch (...) {
@@ -232,7 +222,7 @@ void TfrmExportProgress::FinishExport(bool succeeded)
         throw EHavrikError(failure);
 }
 
-void TfrmExportProgress::WalkSource(TDataSet *source)
+void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery)
 {
     const bool list = source == dmData->qHAVRIK;
     qint64 listRow = 0;
@@ -253,9 +243,9 @@ void TfrmExportProgress::WalkSource(TDataSet *source)
         const TSourceFields fields(source);
         source->First();
         while (!source->Eof()) {
-            WriteAdifRecord(fields);
+            writeRow(fields);
             ui->pBarProg->setValue(ui->pBarProg->value() + 1);
-            if (RecordCounter % 1000 == 0) {
+            if (RecordCounter % repaintEvery == 0) {
                 repaint();
                 QCoreApplication::processEvents();
             }

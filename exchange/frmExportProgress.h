@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -50,6 +51,21 @@ public:
     // Esc does nothing while a job runs.
     void reject() override;
 
+    // The HTML page's cells: the width and caption keys of [Export] are read
+    // with the defaults given; AutoColumn is the job's HTMLAutoColumn.
+    QString HtmlHeaderCell(const QString &widthKey, int defaultWidth, const QString &captionKey,
+                           const QString &defaultCaption);
+    QString HtmlCell(const QString &widthKey, int defaultWidth, const QString &value);
+    QString HtmlWidthStyle(const QString &widthKey, int defaultWidth);
+    // A width setting in pixels: the number (1 when it is none) * 95 / 10.
+    static int WidthToPixels(const QString &setting);
+    // "&", "<", ">" and '"' as entities in one pass; "&nbsp;" stays as it is.
+    static QString HtmlEscape(const QString &value);
+    // The page's language from LANG: "cs_CZ.UTF-8" gives "cs-CZ", anything
+    // without a "_" in its first word "en-EN".
+    static QString HtmlLanguageCode();
+    bool AutoColumn = false;
+
     // True while a job runs; the window cannot be closed meanwhile.
     bool Busy() const { return FBusy; }
     const TExportColumnFlags &Columns() const { return Flags; }
@@ -73,6 +89,9 @@ private:
     };
 
     void WriteAdifRecord(const TSourceFields &f);
+    void WriteHtmlRow(const TSourceFields &f);
+    // Entries 1 to 27 of the page: head, style sheet, summary and header row.
+    QString HtmlPageHead(const QString &stationCall);
     void WriteWrappedField(const QByteArray &field);
     // name and value as one field, through WriteWrappedField.
     void WriteField(const char *name, const QString &value);
@@ -82,11 +101,22 @@ private:
     const QString &BandOf(const QString &freq);
     void WriteLineEnd();
     void FlushBuffer();
-    void WalkSource(TDataSet *source);
+    using TRowWriter = std::function<void(const TSourceFields &)>;
+    // Creates FileName (through a save file) and writes head; raises, with
+    // no file left open, when either fails.
+    void OpenExportFile(const QByteArray &head);
+    // Every row of the job's source (the log window's filtered list, else
+    // the whole log in the AscTime order), repainting every repaintEvery rows.
+    void WalkExportSource(const TRowWriter &writeRow, int repaintEvery);
+    void WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery);
     // The backup's own steps around the ADIF job: where its file is
     // written, and what happens to it afterwards.
     void MoveBackupToTemporaryFolder();
     void FinishBackup(bool succeeded);
+    // Copies file into folder (through a part file renamed into place);
+    // false, after the message, when it failed.
+    bool CopyBackupInto(const QString &file, const QString &folder);
+    void ReportBackupFailure(const QString &folder, const QString &error);
 
     std::unique_ptr<Ui::TfrmExportProgress> ui;
     std::unique_ptr<QSaveFile> File;
@@ -95,7 +125,14 @@ private:
     QMap<QString, QString> Notes;
     QHash<QString, std::pair<QString, QString>> ModeCache;
     QHash<QString, QString> BandCache;
+    // The width attribute of a data cell by its key, read once per job.
+    QHash<QString, QString> WidthStyles;
+    bool ShowMiles = false;
     QString StationCall;
+    // The backup folder of an exit backup, with its trailing "/".
+    QString BackupDir;
+    // A backup folder is the temporary folder itself: nothing is removed there.
+    bool KeepTemporaryFiles = false;
     quint16 LineLength = 0;
     qint64 RecordCounter = 0;
     bool FBusy = false;

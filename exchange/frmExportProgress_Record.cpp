@@ -11,14 +11,7 @@
 #include "logging/dmSatellite.h"
 #include "platform/db/DataSet.h"
 
-#include <QLocale>
-
 namespace {
-QString FreqText(const TField *field)
-{
-    return QString::number(field->AsFloat(), 'f', QLocale::FloatingPointShortest);
-}
-
 // "YYYY-MM-DD" of a column that holds a valid date, else empty.
 QString ValidDateText(const TField *field)
 {
@@ -189,7 +182,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
         if (!submode.isEmpty())
             field("SUBMODE", submode);
     }
-    QString freq = Flags[ecFreq] || Flags[ecSatMode] ? FreqText(f.freq) : QString();
+    QString freq = Flags[ecFreq] || Flags[ecSatMode] ? AdifFreqText(f.freq) : QString();
     const qsizetype comma = freq.indexOf(QLatin1Char(','));
     if (comma >= 0)
         freq[comma] = QLatin1Char('.');
@@ -286,7 +279,7 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     const QString prop = Flags[ecProp] || Flags[ecSatMode] ? text(f.prop_mode) : QString();
     whenSet(Flags[ecProp], "PROP_MODE", prop);
     columnWhenSet(Flags[ecSatName], "SAT_NAME", f.satellite);
-    const QString rxfreq = Flags[ecRxFreq] || Flags[ecSatMode] ? FreqText(f.rxfreq) : QString();
+    const QString rxfreq = Flags[ecRxFreq] || Flags[ecSatMode] ? AdifFreqText(f.rxfreq) : QString();
     if (Flags[ecSatMode] && prop == QLatin1String("SAT"))
         whenSet(true, "SAT_MODE", TdmSatellite::GetSatMode(freq, rxfreq));
     if (Flags[ecRxFreq] && !rxfreq.isEmpty() && rxfreq != QLatin1String("0")) {

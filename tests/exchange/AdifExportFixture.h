@@ -8,6 +8,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 class TAdifExportTest : public TAdifImportTest
 {
 protected:
@@ -77,7 +79,8 @@ protected:
 
     // Runs the export job into path as the log window's menu does, without
     // the second's wait; the boxes are recorded into Boxes.
-    void RunExport(const QString &path, int type = 0)
+    // prepare sets what else the caller sets (the backup's fields).
+    void RunExport(const QString &path, int type = 0, const std::function<void(TfrmExportProgress &)> &prepare = {})
     {
         // The old recorder goes first: it puts back what it replaced.
         Window.reset();
@@ -86,8 +89,21 @@ protected:
         Window = std::make_unique<TfrmExportProgress>();
         Window->FileName = path;
         Window->ExportType = type;
+        if (prepare)
+            prepare(*Window);
         Window->show();
         Quiet([&] { RunGuarded(Window.get(), [&] { Window->tmrExportTimer(); }); });
+    }
+    // The log window's list on sql, filtered as the filter dialog leaves it.
+    void FilterList(const QString &sql)
+    {
+        TSQLQuery *list = Dm->qHAVRIK;
+        list->Close();
+        Dm->trHAVRIK->Rollback();
+        list->SetSQL(sql);
+        Dm->trHAVRIK->StartTransaction();
+        list->Open();
+        Dm->IsFilter = true;
     }
     QString ReadFile(const QString &path) const
     {

@@ -223,14 +223,9 @@ TEST_P(TAdifExportTest, FilteredListInItsOrderOtherwiseTheWholeLogByAscTime)
     SetColumns({{cAscTimeKey, true}});
     EXPECT_EQ(exportedCalls(), (QStringList{"DL1AA", "K1ZZ", "OK1MM", "DL2BB"}));
 
+    FilterList(QStringLiteral("select * from view_havrik_main_by_callsign where callsign <> 'K1ZZ'"));
     TSQLQuery *list = Dm->qHAVRIK;
-    list->Close();
-    Dm->trHAVRIK->Rollback();
-    list->SetSQL(QStringLiteral("select * from view_havrik_main_by_callsign where callsign <> 'K1ZZ'"));
-    Dm->trHAVRIK->StartTransaction();
-    list->Open();
     list->Next();
-    Dm->IsFilter = true;
     EXPECT_EQ(exportedCalls(), (QStringList{"DL1AA", "DL2BB", "OK1MM"}));
     EXPECT_EQ(list->RecNo(), 2) << "the list stays on its row";
     Dm->IsFilter = false;

@@ -75,23 +75,21 @@ TEST_F(ShutdownTest, ClosingStoresTheWindowKeysAndDropsTheRunningQsoValues)
     EXPECT_TRUE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("QSOList"), false));
 }
 
-TEST_F(ShutdownTest, AdifBackupThatIsNotThereIsReportedAndTheProgramStillCloses)
+TEST_F(ShutdownTest, YesAtTheQuestionLeavesTheAdifBackupAndTheProgramStillCloses)
 {
-    // Yes at the question gets a notice instead of a silent nothing.
     const QString dir = BackupDir(QStringLiteral("adif"));
     ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("Enable"), true);
     ConfigIni->WriteString(QStringLiteral("Backup"), QStringLiteral("Path_win"), dir);
     ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("FullEnable"), false); // defaults to Enable
     ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("AskFirst"), true);
     ConfigIni->WriteString(QStringLiteral("TMPQSO"), QStringLiteral("FREQ"), QStringLiteral("14.025"));
-    Boxes.Answer({mrYes, mrOK});
+    Boxes.Answer({mrYes});
     EXPECT_TRUE(frmNewQSO->close());
-    ASSERT_EQ(Boxes.Calls().size(), 2u);
+    ASSERT_EQ(Boxes.Calls().size(), 1u);
     EXPECT_EQ(Boxes.Calls()[0].Caption, QStringLiteral("Exit & backup"));
-    EXPECT_EQ(Boxes.Calls()[1].Caption, QStringLiteral("Info ..."));
-    EXPECT_EQ(Boxes.Calls()[1].DlgType, mtInformation);
-    EXPECT_EQ(Boxes.Calls()[1].Text, QStringLiteral("The ADIF backup at exit is not available yet."));
-    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+    const QStringList files = QDir(dir).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].endsWith(QStringLiteral(".tar.gz"))) << files[0].toStdString();
     // The rest of the shutdown ran.
     EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QStringLiteral("FREQ"), QStringLiteral("none")),
               QStringLiteral("none"));

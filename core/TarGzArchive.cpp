@@ -1,6 +1,10 @@
 #include "core/TarGzArchive.h"
 
+#include "platform/HavrikError.h"
+
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -178,4 +182,56 @@ bool ExtractTarGz(const QString &archive, const QString &targetFolder, const QSt
                         + QString::fromLocal8Bit(ec.message().c_str()));
     }
     return true;
+}
+
+void PackFileTarGz(const QString &archiveName, const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        throw EHavrikError(QStringLiteral("There is no file ") + fileName);
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EHavrikError(QStringLiteral("Can not open ") + fileName + QStringLiteral(": ") + in.errorString());
+    const qint64 size = in.size();
+
+    // Written beside the archive and renamed over it once complete.
+    const QString part = archiveName + QStringLiteral(".part");
+    QFile::remove(part);
+    bool done = false;
+    const auto cleanup = qScopeGuard([&] {
+        if (!done)
+            QFile::remove(part);
+    });
+    std::unique_ptr<archive, TWriteCloser> a(archive_write_new());
+    if (!a || archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK || archive_write_set_format_ustar(a.get()) != ARCHIVE_OK
+        || archive_write_open_filename(a.get(), QFile::encodeName(part).constData()) != ARCHIVE_OK)
+        throw EHavrikError(QStringLiteral("Can not create ") + archiveName + QStringLiteral(": ") + ArchiveError(a.get()));
+    std::unique_ptr<archive_entry, void (*)(archive_entry *)> entry(archive_entry_new(), archive_entry_free);
+    archive_entry_set_pathname(entry.get(), QFile::encodeName(info.fileName()).constData());
+    archive_entry_set_size(entry.get(), size);
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
+    if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
+        throw EHavrikError(QStringLiteral("Can not pack ") + fileName + QStringLiteral(": ") + ArchiveError(a.get()));
+    constexpr qint64 chunk = 256 * 1024;
+    qint64 written = 0;
+    while (written < size) {
+        const QByteArray block = in.read(qMin(chunk, size - written));
+        if (block.isEmpty())
+            throw EHavrikError(QStringLiteral("Can not read ") + fileName + QStringLiteral(": ")
+                               + (in.error() != QFileDevice::NoError ? in.errorString()
+                                                                      : QStringLiteral("the file got shorter")));
+        if (archive_write_data(a.get(), block.constData(), static_cast<size_t>(block.size())) != block.size())
+            throw EHavrikError(QStringLiteral("Can not write ") + archiveName + QStringLiteral(": ") + ArchiveError(a.get()));
+        written += block.size();
+    }
+    if (archive_write_close(a.get()) != ARCHIVE_OK)
+        throw EHavrikError(QStringLiteral("Can not write ") + archiveName + QStringLiteral(": ") + ArchiveError(a.get()));
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(archiveName).toStdString(), ec);
+    if (ec)
+        throw EHavrikError(QStringLiteral("Can not write ") + archiveName + QStringLiteral(": ")
+                           + QString::fromLocal8Bit(ec.message().c_str()));
+    done = true;
 }

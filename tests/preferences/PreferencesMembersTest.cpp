@@ -236,6 +236,18 @@ TEST_P(TLoadClubTest, ZipCodeLists)
     EXPECT_EQ(Rows(S("SELECT county FROM zipcode2 WHERE zip = '10499'")).value(0), S("County 499"));
 }
 
+// The complete-log copy follows the ADIF backup switch only on a file-based log.
+TEST_P(TLoadClubTest, CompleteLogCopyDefaultsFollowTheAdifBackup)
+{
+    ConfigIni->WriteBool(S("Backup"), S("Enable"), true);
+    ConfigIni->WriteBool(S("Backup"), S("Compress"), false);
+    ConfigIni->WriteString(S("Backup"), TdmUtils::PlatformKey(S("Path")), S("/srv/adif/"));
+    Open();
+    EXPECT_EQ(Check("chkFullBackup")->isChecked(), GetParam() == cBackendSqlite);
+    EXPECT_EQ(Edit("edtFullBackupPath")->text(), S("/srv/adif/"));
+    EXPECT_FALSE(Check("chkFullBackupCompress")->isChecked());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TLoadClubTest, ::testing::Values(cBackendSqlite, cBackendMySql),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == cBackendSqlite ? "Sqlite" : "MariaDb");

@@ -286,6 +286,7 @@ void TdmData::OpenLog(int logNr)
     Utf8mb4NoticeShown = false;
     if (DatabaseBackend == cBackendSqlite) {
         CheckSqliteLogVersion();
+        SqliteLogMaintenance();
     } else {
         UpgradeMainDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadLogVersionSql()));
         UpgradeCommonDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadCommonVersionSql()));

@@ -344,6 +344,17 @@ void TdmData::UpgradeCommonDatabase(int version)
     });
 }
 
+void TdmData::SqliteLogMaintenance()
+{
+    RunUpgrade(*this, [&](TUpgradeRunner &run) {
+        trQ1->StartTransaction();
+        // Every statement skips an index that is there.
+        for (const TIndexDefinition &index : MainIndexDefinitions)
+            run.Exec(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
+        trQ1->Commit();
+    });
+}
+
 void TdmData::MysqlLogMaintenance()
 {
     RunUpgrade(*this, [&](TUpgradeRunner &run) {

@@ -330,13 +330,174 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, const
     return IdCountry(call, state, FormatDate(date, buffer), prefix, cont, name, waz, utc, itu, lat, longit);
 }
 
+// One lookup's result as the writes into the outputs, in their order; the
+// texts are views into the tables and rows of one generation. A view
+// without data clears its output.
+struct TDxccAnswer
+{
+    // The outputs of IdCountry, in the order of its parameters.
+    enum TAnswerSlot : quint8 { aPrefix, aCont, aName, aWaz, aUtc, aItu, aLat, aLong };
+    static constexpr int MaxWrites = 16;
+    quint16 Adif = 0;
+    quint8 Count = 0;
+    bool Memo = true; // false: the lookup did more than write its outputs
+    TAnswerSlot Slot[MaxWrites];
+    QStringView Text[MaxWrites];
+
+    void Put(TAnswerSlot slot, QStringView text)
+    {
+        Slot[Count] = slot;
+        Text[Count] = text;
+        ++Count;
+    }
+};
+
+namespace {
+
+// Recent answers of one thread, direct-mapped by a hash of call, state and
+// date: spot floods ask for the same calls again and again. Valid for one
+// generation of one service only.
+struct TAnswerMemo
+{
+    static constexpr int Slots = 512;
+    static constexpr int MaxCall = 24, MaxState = 8, MaxDate = 16;
+    struct TEntry
+    {
+        bool Used = false;
+        quint8 CallLength = 0, StateLength = 0, DateLength = 0;
+        char16_t Call[MaxCall], State[MaxState], Date[MaxDate];
+        TDxccAnswer Answer;
+    };
+    const void *Owner = nullptr;
+    quint64 Generation = 0;
+    TEntry Entries[Slots];
+
+    static bool Fits(QStringView call, QStringView state, QStringView date)
+    {
+        return call.size() <= MaxCall && state.size() <= MaxState && date.size() <= MaxDate;
+    }
+    static size_t Hash(QStringView call, QStringView state, QStringView date)
+    {
+        size_t h = 14695981039346656037ull;
+        const auto mix = [&h](QStringView text) {
+            for (QChar c : text)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            h = (h ^ 0xffff) * 1099511628211ull;
+        };
+        mix(call);
+        mix(state);
+        mix(date);
+        return (h ^ (h >> 29)) % Slots;
+    }
+    static bool Same(const char16_t *stored, quint8 length, QStringView text)
+    {
+        return length == text.size() && std::equal(text.begin(), text.end(), stored,
+                                                   [](QChar a, char16_t b) { return a.unicode() == b; });
+    }
+    static void Keep(char16_t *into, quint8 &length, QStringView text)
+    {
+        length = static_cast<quint8>(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            into[i] = text[i].unicode();
+    }
+    TEntry &At(size_t slot) { return Entries[slot]; }
+    static bool Holds(const TEntry &e, QStringView call, QStringView state, QStringView date)
+    {
+        return e.Used && Same(e.Call, e.CallLength, call) && Same(e.State, e.StateLength, state)
+               && Same(e.Date, e.DateLength, date);
+    }
+    void Store(TEntry &e, QStringView call, QStringView state, QStringView date, const TDxccAnswer &answer)
+    {
+        Keep(e.Call, e.CallLength, call);
+        Keep(e.State, e.StateLength, state);
+        Keep(e.Date, e.DateLength, date);
+        e.Answer = answer;
+        e.Used = true;
+    }
+    void Reset(const void *owner, quint64 generation)
+    {
+        Owner = owner;
+        Generation = generation;
+        for (TEntry &e : Entries)
+            e.Used = false;
+    }
+};
+
+TAnswerMemo &ThreadMemo()
+{
+    // On the heap: too big for every thread's static block.
+    thread_local const std::unique_ptr<TAnswerMemo> memo = std::make_unique<TAnswerMemo>();
+    return *memo;
+}
+
+} // namespace
+
+quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QString &call, const QString &state,
+                             QStringView dateText, TDxccAnswer &answer) const
+{
+    thread_local QString keyStore;
+    const QStringView k = EffectiveKey(tables, call, dateText, keyStore).left(MaxKey);
+    // A deleted entity counts on the dates it was valid, before any
+    // current entity with the same marks.
+    const TDxccEntry *entry = tables.DelTable.EntryOf(tables.DelTable.Find(k, dateText, TDxccTable::ModeAny));
+    if (!entry) {
+        answer.Put(TDxccAnswer::aPrefix, u"!");
+        entry = tables.Table.EntryOf(tables.Table.Find(k, dateText, TDxccTable::ModeAny));
+        if (!entry)
+            return 0;
+    }
+    answer.Put(TDxccAnswer::aName, entry->Name);
+    answer.Put(TDxccAnswer::aItu, entry->Itu);
+    answer.Put(TDxccAnswer::aWaz, entry->Waz);
+    answer.Put(TDxccAnswer::aUtc, entry->Utc);
+    answer.Put(TDxccAnswer::aLat, entry->Lat);
+    answer.Put(TDxccAnswer::aLong, entry->Long);
+    answer.Put(TDxccAnswer::aCont, entry->Cont);
+    if (!entry->AdifIsNumber)
+        return 0;
+    int adif = entry->AdifNumber;
+    if (adif <= 0) {
+        answer.Put(TDxccAnswer::aPrefix, entry->NoDxcc ? u"#" : u"!");
+        return 0;
+    }
+    if (IsUsEntity(adif) && !state.isEmpty()) {
+        for (const TUSStates &row : tables.USStates) {
+            if (row.State != state)
+                continue;
+            answer.Put(TDxccAnswer::aName, row.Name);
+            answer.Put(TDxccAnswer::aLat, row.Lat);
+            answer.Put(TDxccAnswer::aLong, row.Long);
+            answer.Put(TDxccAnswer::aWaz, row.Waz);
+            answer.Put(TDxccAnswer::aItu, row.Itu);
+            answer.Put(TDxccAnswer::aUtc, row.Utc);
+            answer.Put(TDxccAnswer::aCont, row.Cont);
+            if (row.Adif > 0)
+                adif = row.Adif;
+            break;
+        }
+    }
+    const int high = refs ? static_cast<int>(refs->RefArray.size()) - 1 : -1;
+    if (adif > high) {
+        WriteDebugLog(Source, QStringLiteral("ADIF outside DXCCRefArray: adif=%1 high=%2 call=%3")
+                                  .arg(adif)
+                                  .arg(high)
+                                  .arg(call));
+        answer.Put(TDxccAnswer::aPrefix, QStringView());
+        answer.Memo = false; // the next lookup writes its line too
+    } else {
+        answer.Put(TDxccAnswer::aPrefix, refs->RefArray[adif].pref);
+    }
+    return static_cast<quint16>(adif);
+}
+
 quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStringView dateText, QString &prefix,
                                 QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
                                 QString &lat, QString &longit)
 {
     if (call.isEmpty())
         return 0;
-    // Raw pointers: the thread's snapshot holds them for this whole call.
+    // Raw pointers: the thread's snapshot holds them for this whole call,
+    // and its memo's views stay valid while it holds this generation.
     const TSnapshot &snapshot = ThreadSnapshot();
     const TTables *tables = snapshot.Tables.get();
     const TRefs *refs = snapshot.Refs.get();
@@ -345,58 +506,29 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
             CopyText(prefix, u"!");
             return 0;
         }
-        thread_local QString keyStore;
-        const QStringView k = EffectiveKey(*tables, call, dateText, keyStore).left(MaxKey);
-        // A deleted entity counts on the dates it was valid, before any
-        // current entity with the same marks.
-        const TDxccEntry *entry = tables->DelTable.EntryOf(tables->DelTable.Find(k, dateText, TDxccTable::ModeAny));
-        if (!entry) {
-            CopyText(prefix, u"!");
-            entry = tables->Table.EntryOf(tables->Table.Find(k, dateText, TDxccTable::ModeAny));
-            if (!entry)
-                return 0;
-        }
-        CopyText(name, entry->Name);
-        CopyText(itu, entry->Itu);
-        CopyText(waz, entry->Waz);
-        CopyText(utc, entry->Utc);
-        CopyText(lat, entry->Lat);
-        CopyText(longit, entry->Long);
-        CopyText(cont, entry->Cont);
-        if (!entry->AdifIsNumber)
-            return 0;
-        int adif = entry->AdifNumber;
-        if (adif <= 0) {
-            CopyText(prefix, entry->NoDxcc ? u"#" : u"!");
-            return 0;
-        }
-        if (IsUsEntity(adif) && !state.isEmpty()) {
-            for (const TUSStates &row : tables->USStates) {
-                if (row.State != state)
-                    continue;
-                CopyText(name, row.Name);
-                CopyText(lat, row.Lat);
-                CopyText(longit, row.Long);
-                CopyText(waz, row.Waz);
-                CopyText(itu, row.Itu);
-                CopyText(utc, row.Utc);
-                CopyText(cont, row.Cont);
-                if (row.Adif > 0)
-                    adif = row.Adif;
-                break;
-            }
-        }
-        const int high = refs ? static_cast<int>(refs->RefArray.size()) - 1 : -1;
-        if (adif > high) {
-            WriteDebugLog(Source, QStringLiteral("ADIF outside DXCCRefArray: adif=%1 high=%2 call=%3")
-                                      .arg(adif)
-                                      .arg(high)
-                                      .arg(call));
-            prefix.clear();
+        TAnswerMemo &memo = ThreadMemo();
+        if (memo.Owner != this || memo.Generation != snapshot.Generation)
+            memo.Reset(this, snapshot.Generation);
+        const bool fits = TAnswerMemo::Fits(call, state, dateText);
+        TAnswerMemo::TEntry *entry = fits ? &memo.At(TAnswerMemo::Hash(call, state, dateText)) : nullptr;
+        TDxccAnswer fresh;
+        const TDxccAnswer *answer = &fresh;
+        if (entry && TAnswerMemo::Holds(*entry, call, state, dateText)) {
+            answer = &entry->Answer;
         } else {
-            CopyText(prefix, refs->RefArray[adif].pref);
+            fresh.Adif = Answer(*tables, refs, call, state, dateText, fresh);
+            if (entry && fresh.Memo)
+                memo.Store(*entry, call, state, dateText, fresh);
         }
-        return static_cast<quint16>(adif);
+        QString *const outputs[] = {&prefix, &cont, &name, &waz, &utc, &itu, &lat, &longit};
+        for (int i = 0; i < answer->Count; ++i) {
+            QString &out = *outputs[answer->Slot[i]];
+            if (answer->Text[i].data())
+                CopyText(out, answer->Text[i]);
+            else
+                out.clear();
+        }
+        return answer->Adif;
     } catch (const std::exception &e) {
         LogException(Source, JoinViews({u"IdCountry call=", call, u" date=", dateText}), &e);
         throw;

@@ -330,25 +330,55 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, const
     return IdCountry(call, state, FormatDate(date, buffer), prefix, cont, name, waz, utc, itu, lat, longit);
 }
 
-// One lookup's result as the writes into the outputs, in their order; the
-// texts are views into the tables and rows of one generation. A view
-// without data clears its output.
+// What one lookup found, kept as pointers into the tables and rows of one
+// generation; Apply writes the outputs from it in the lookup's own order.
 struct TDxccAnswer
 {
-    // The outputs of IdCountry, in the order of its parameters.
-    enum TAnswerSlot : quint8 { aPrefix, aCont, aName, aWaz, aUtc, aItu, aLat, aLong };
-    static constexpr int MaxWrites = 16;
+    enum TPrefix : quint8 {
+        pUntouched, // no whole number: the prefix stays as it is (or "!")
+        pNoDxcc,    // "#"
+        pUnknown,   // "!"
+        pRow,       // the reference row's prefix
+        pClear,     // no reference row for the number
+    };
+    const TDxccEntry *Entry = nullptr;
+    const TUSStates *State = nullptr;
+    const QString *Pref = nullptr;
     quint16 Adif = 0;
-    quint8 Count = 0;
+    bool NotDeleted = false; // "!" first: the entity came from the current table
+    TPrefix Prefix = pUntouched;
     bool Memo = true; // false: the lookup did more than write its outputs
-    TAnswerSlot Slot[MaxWrites];
-    QStringView Text[MaxWrites];
 
-    void Put(TAnswerSlot slot, QStringView text)
+    void Apply(QString &prefix, QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
+               QString &lat, QString &longit) const
     {
-        Slot[Count] = slot;
-        Text[Count] = text;
-        ++Count;
+        if (NotDeleted)
+            CopyText(prefix, u"!");
+        if (!Entry)
+            return;
+        CopyText(name, Entry->Name);
+        CopyText(itu, Entry->Itu);
+        CopyText(waz, Entry->Waz);
+        CopyText(utc, Entry->Utc);
+        CopyText(lat, Entry->Lat);
+        CopyText(longit, Entry->Long);
+        CopyText(cont, Entry->Cont);
+        if (State) {
+            CopyText(name, State->Name);
+            CopyText(lat, State->Lat);
+            CopyText(longit, State->Long);
+            CopyText(waz, State->Waz);
+            CopyText(itu, State->Itu);
+            CopyText(utc, State->Utc);
+            CopyText(cont, State->Cont);
+        }
+        switch (Prefix) {
+        case pUntouched: break;
+        case pNoDxcc: CopyText(prefix, u"#"); break;
+        case pUnknown: CopyText(prefix, u"!"); break;
+        case pRow: CopyText(prefix, *Pref); break;
+        case pClear: prefix.clear(); break;
+        }
     }
 };
 
@@ -359,8 +389,8 @@ namespace {
 // generation of one service only.
 struct TAnswerMemo
 {
-    static constexpr int Slots = 512;
-    static constexpr int MaxCall = 24, MaxState = 8, MaxDate = 16;
+    static constexpr int Slots = 2048;
+    static constexpr int MaxCall = 20, MaxState = 6, MaxDate = 12;
     struct TEntry
     {
         bool Used = false;
@@ -400,13 +430,12 @@ struct TAnswerMemo
         for (qsizetype i = 0; i < text.size(); ++i)
             into[i] = text[i].unicode();
     }
-    TEntry &At(size_t slot) { return Entries[slot]; }
     static bool Holds(const TEntry &e, QStringView call, QStringView state, QStringView date)
     {
         return e.Used && Same(e.Call, e.CallLength, call) && Same(e.State, e.StateLength, state)
                && Same(e.Date, e.DateLength, date);
     }
-    void Store(TEntry &e, QStringView call, QStringView state, QStringView date, const TDxccAnswer &answer)
+    static void Store(TEntry &e, QStringView call, QStringView state, QStringView date, const TDxccAnswer &answer)
     {
         Keep(e.Call, e.CallLength, call);
         Keep(e.State, e.StateLength, state);
@@ -441,36 +470,24 @@ quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QSt
     // current entity with the same marks.
     const TDxccEntry *entry = tables.DelTable.EntryOf(tables.DelTable.Find(k, dateText, TDxccTable::ModeAny));
     if (!entry) {
-        answer.Put(TDxccAnswer::aPrefix, u"!");
+        answer.NotDeleted = true;
         entry = tables.Table.EntryOf(tables.Table.Find(k, dateText, TDxccTable::ModeAny));
         if (!entry)
             return 0;
     }
-    answer.Put(TDxccAnswer::aName, entry->Name);
-    answer.Put(TDxccAnswer::aItu, entry->Itu);
-    answer.Put(TDxccAnswer::aWaz, entry->Waz);
-    answer.Put(TDxccAnswer::aUtc, entry->Utc);
-    answer.Put(TDxccAnswer::aLat, entry->Lat);
-    answer.Put(TDxccAnswer::aLong, entry->Long);
-    answer.Put(TDxccAnswer::aCont, entry->Cont);
+    answer.Entry = entry;
     if (!entry->AdifIsNumber)
         return 0;
     int adif = entry->AdifNumber;
     if (adif <= 0) {
-        answer.Put(TDxccAnswer::aPrefix, entry->NoDxcc ? u"#" : u"!");
+        answer.Prefix = entry->NoDxcc ? TDxccAnswer::pNoDxcc : TDxccAnswer::pUnknown;
         return 0;
     }
     if (IsUsEntity(adif) && !state.isEmpty()) {
         for (const TUSStates &row : tables.USStates) {
             if (row.State != state)
                 continue;
-            answer.Put(TDxccAnswer::aName, row.Name);
-            answer.Put(TDxccAnswer::aLat, row.Lat);
-            answer.Put(TDxccAnswer::aLong, row.Long);
-            answer.Put(TDxccAnswer::aWaz, row.Waz);
-            answer.Put(TDxccAnswer::aItu, row.Itu);
-            answer.Put(TDxccAnswer::aUtc, row.Utc);
-            answer.Put(TDxccAnswer::aCont, row.Cont);
+            answer.State = &row;
             if (row.Adif > 0)
                 adif = row.Adif;
             break;
@@ -482,10 +499,11 @@ quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QSt
                                   .arg(adif)
                                   .arg(high)
                                   .arg(call));
-        answer.Put(TDxccAnswer::aPrefix, QStringView());
+        answer.Prefix = TDxccAnswer::pClear;
         answer.Memo = false; // the next lookup writes its line too
     } else {
-        answer.Put(TDxccAnswer::aPrefix, refs->RefArray[adif].pref);
+        answer.Prefix = TDxccAnswer::pRow;
+        answer.Pref = &refs->RefArray[adif].pref;
     }
     return static_cast<quint16>(adif);
 }
@@ -497,7 +515,7 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
     if (call.isEmpty())
         return 0;
     // Raw pointers: the thread's snapshot holds them for this whole call,
-    // and its memo's views stay valid while it holds this generation.
+    // and its memo's pointers stay valid while it holds this generation.
     const TSnapshot &snapshot = ThreadSnapshot();
     const TTables *tables = snapshot.Tables.get();
     const TRefs *refs = snapshot.Refs.get();
@@ -510,7 +528,7 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
         if (memo.Owner != this || memo.Generation != snapshot.Generation)
             memo.Reset(this, snapshot.Generation);
         const bool fits = TAnswerMemo::Fits(call, state, dateText);
-        TAnswerMemo::TEntry *entry = fits ? &memo.At(TAnswerMemo::Hash(call, state, dateText)) : nullptr;
+        TAnswerMemo::TEntry *entry = fits ? &memo.Entries[TAnswerMemo::Hash(call, state, dateText)] : nullptr;
         TDxccAnswer fresh;
         const TDxccAnswer *answer = &fresh;
         if (entry && TAnswerMemo::Holds(*entry, call, state, dateText)) {
@@ -518,16 +536,9 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
         } else {
             fresh.Adif = Answer(*tables, refs, call, state, dateText, fresh);
             if (entry && fresh.Memo)
-                memo.Store(*entry, call, state, dateText, fresh);
+                TAnswerMemo::Store(*entry, call, state, dateText, fresh);
         }
-        QString *const outputs[] = {&prefix, &cont, &name, &waz, &utc, &itu, &lat, &longit};
-        for (int i = 0; i < answer->Count; ++i) {
-            QString &out = *outputs[answer->Slot[i]];
-            if (answer->Text[i].data())
-                CopyText(out, answer->Text[i]);
-            else
-                out.clear();
-        }
+        answer->Apply(prefix, cont, name, waz, utc, itu, lat, longit);
         return answer->Adif;
     } catch (const std::exception &e) {
         LogException(Source, JoinViews({u"IdCountry call=", call, u" date=", dateText}), &e);

@@ -177,11 +177,19 @@ TEST_F(DxccServiceTest, ARepeatedLookupGivesTheFreshAnswer)
     service.SetRefArrays(rows, {229});
     EXPECT_EQ(Ask(service, "DL1ABC").prefix, "DA");
 
-    // Two services on one thread do not see each other's answers.
+    // Two services on one thread do not see each other's answers; an
+    // answer that writes a log line writes it at every lookup.
+    TTempConfigDir config;
+    DebugLogStart();
     TDxccService other;
     other.LoadCountryFiles(dir.path() + "/");
     EXPECT_EQ(Ask(other, "DL1ABC").prefix, "") << "no reference rows there";
     EXPECT_EQ(Ask(service, "DL1ABC").prefix, "DA");
+    EXPECT_EQ(Ask(other, "DL1ABC").prefix, "");
+    DebugLogEnd();
+    QFile file(config.ConfigDir() + "havrik-debug.log");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count("ADIF outside DXCCRefArray: adif=230 high=-1 call=DL1ABC"), 2);
 }
 
 TEST_F(DxccServiceTest, NumberOutsideTheReferenceRowsIsLogged)
@@ -197,16 +205,14 @@ TEST_F(DxccServiceTest, NumberOutsideTheReferenceRowsIsLogged)
     TDXCCRefArray rows(100);
     fresh.SetRefArrays(rows, {});
     EXPECT_EQ(Ask(fresh, "K1ABC").prefix, "");
-    EXPECT_EQ(Ask(fresh, "K1ABC").prefix, "") << "asked again, logged again";
     DebugLogEnd();
 
     QFile file(config.ConfigDir() + "havrik-debug.log");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith("] DXCC: ADIF outside DXCCRefArray: adif=230 high=-1 call=DL1ABC")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("] DXCC: ADIF outside DXCCRefArray: adif=291 high=99 call=K1ABC")) << lines[1].toStdString();
-    EXPECT_EQ(lines[2].mid(lines[2].indexOf(']')), lines[1].mid(lines[1].indexOf(']')));
 }
 
 TEST_F(DxccServiceTest, ReferenceRows)

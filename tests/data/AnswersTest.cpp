@@ -63,6 +63,18 @@ protected:
     QString Common(const char *table) const { return CommonTableName(QLatin1String(table)); }
 };
 
+// The answer reads the call's QSOs from the spot's day on; a moment given
+// in another form still compares as text against every QSO.
+TEST_P(AnswersTest, WorkedBeforeOnTheDayBoundaryAndForAMomentInAnotherForm)
+{
+    const QString call = QStringLiteral("DL1ABC"), b = QStringLiteral("20M"), m = QStringLiteral("CW");
+    AddQso(QStringLiteral("2026-03-01"), QStringLiteral("10:00"), call, b, m);
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03"), QStringLiteral("00:00")));
+    EXPECT_FALSE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03-02"), QStringLiteral("00:00")));
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03-01"), QString()));
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-02-28"), QStringLiteral("23:59")));
+}
+
 // A QSO date an SQLite log holds as a number (a date written without
 // dashes) still makes the call worked before as its text compares.
 TEST_P(AnswersTest, WorkedBeforeSeesADateHeldAsANumber)
@@ -93,11 +105,6 @@ TEST_P(AnswersTest, WorkedBeforeIsStrictlyLaterAndLastWorkedIsTheNewest)
     EXPECT_FALSE(Dm->BandMapWorkedBefore(call, QStringLiteral("40M"), m, QStringLiteral("2000-01-01"), QStringLiteral("00:00")));
     EXPECT_TRUE(Dm->BandMapWorkedBefore(QStringLiteral("O'NEIL"), b, m, QStringLiteral("2026-04-30"), QStringLiteral("00:00")));
 
-    // The answer reads the call's QSOs from the day on; a moment given in
-    // another form still compares as text against every QSO.
-    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03"), QStringLiteral("00:00")));
-    EXPECT_FALSE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03-02"), QStringLiteral("00:00")));
-    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03-01"), QString()));
     EXPECT_EQ(Dm->RbnWorkedInfo(call, b, m), QStringLiteral("2026-03-01 10:00"));
     EXPECT_EQ(Dm->RbnWorkedInfo(QStringLiteral("O'NEIL"), b, m), QStringLiteral("2026-05-01 08:00"));
     EXPECT_EQ(Dm->RbnWorkedInfo(call, QStringLiteral("40M"), m), QString());

@@ -65,15 +65,17 @@ struct TBenchLog : TBenchDataSide
         std::mt19937 rng(4711);
         InsertBenchRows(cQsos,
                         QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, "
-                                       "adif, qsl_r) VALUES "),
+                                       "adif, qsl_r, lotw_qslr, eqsl_qsl_rcvd) VALUES "),
                         [&](int) {
                             const QString date = QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 7300)).toString(QStringLiteral("yyyy-MM-dd"));
                             const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
-                            return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7)")
+                            return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7,%8,%9)")
                                 .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(static_cast<int>(rng() % cCalls))),
                                      QuoteSqlString(QLatin1String(cBands[rng() % 10])), QuoteSqlString(QLatin1String(cModes[rng() % 4])))
                                 .arg(static_cast<int>(rng() % 400))
-                                .arg(rng() % 5 == 0 ? QStringLiteral("'Q'") : QStringLiteral("''"));
+                                .arg(rng() % 5 == 0 ? QStringLiteral("'Q'") : QStringLiteral("''"))
+                                .arg(rng() % 3 == 0 ? QStringLiteral("'L'") : QStringLiteral("''"))
+                                .arg(rng() % 10 == 0 ? QStringLiteral("'E'") : QStringLiteral("''"));
                         });
         // Open the log again, as the next program start does: its connections
         // then see index statistics for the filled table.
@@ -138,7 +140,7 @@ void BM_RbnDxccStatus(benchmark::State &state)
 BENCHMARK(BM_RbnDxccStatus)->Unit(benchmark::kMicrosecond);
 
 // The counters of the log window after a save, with the program's default
-// settings, and the plain statement the entity counter replaces.
+// settings, and the plain statements they replace.
 void BM_DXCCCount(benchmark::State &state)
 {
     for (auto _ : state)
@@ -161,15 +163,30 @@ void BM_DXCCCmfCount(benchmark::State &state)
 }
 BENCHMARK(BM_DXCCCmfCount)->Unit(benchmark::kMillisecond);
 
-// With LoTW and eQSL confirmations counted too.
+void BM_DXCCCmfCountPlainStatement(benchmark::State &state)
+{
+    const QString cond = QStringLiteral("(dxcc_ref NOT LIKE '%*') AND (qsl_r = 'Q')");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmSqlStat->CountDxccRefsWhere(cond));
+}
+BENCHMARK(BM_DXCCCmfCountPlainStatement)->Unit(benchmark::kMillisecond);
+
+// With LoTW and eQSL confirmations counted too ([LoTW] IncLoTWDXCC).
 void BM_DXCCCmfCountAllSources(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmSqlStat->CountConfirmedRefs(false, true));
+}
+BENCHMARK(BM_DXCCCmfCountAllSources)->Unit(benchmark::kMillisecond);
+
+void BM_DXCCCmfCountAllSourcesPlainStatement(benchmark::State &state)
 {
     const QString cond = QStringLiteral("(dxcc_ref NOT LIKE '%*') AND ((qsl_r = 'Q') OR (lotw_qslr = 'L') OR "
                                         "(eqsl_qsl_rcvd='E'))");
     for (auto _ : state)
         benchmark::DoNotOptimize(dmSqlStat->CountDxccRefsWhere(cond));
 }
-BENCHMARK(BM_DXCCCmfCountAllSources)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXCCCmfCountAllSourcesPlainStatement)->Unit(benchmark::kMillisecond);
 
 
 } // namespace

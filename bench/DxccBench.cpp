@@ -1,7 +1,8 @@
 // Speed of DXCC resolution on the shipped country files: IdCountry of the
 // service over 100,000 varied callsigns (plain calls of every prefix, calls
 // listed one by one, portable prefixes and suffixes, unknown calls), on one
-// thread and on four at once; the bare table search; a whole reload.
+// thread and on four at once; a spot flood, in which a few thousand calls
+// come again and again; the bare table search; a whole reload.
 #include "core/DxccService.h"
 #include "core/DxccTable.h"
 
@@ -73,6 +74,7 @@ struct TBenchData
     TDxccTable Table;
     TDxccService Service;
     std::vector<QString> Calls;
+    std::vector<QString> Flood;
     QString Date = QStringLiteral("2024/05/01");
 };
 
@@ -140,6 +142,23 @@ std::vector<QString> MakeCalls(const TDxccTable &table)
     return calls;
 }
 
+// 100,000 spots of 5,000 different calls, the n-th call about 1/n as
+// often as the first (a few stations spotted all the time, most seldom).
+std::vector<QString> MakeFlood(const std::vector<QString> &calls)
+{
+    const int distinct = 5000;
+    std::vector<double> weights;
+    for (int n = 1; n <= distinct; ++n)
+        weights.push_back(1.0 / n);
+    std::discrete_distribution<int> pick(weights.begin(), weights.end());
+    std::mt19937 rng(7);
+    std::vector<QString> flood;
+    flood.reserve(CallCount);
+    for (int i = 0; i < CallCount; ++i)
+        flood.push_back(calls[static_cast<size_t>(pick(rng)) * 17 % calls.size()]);
+    return flood;
+}
+
 TBenchData *Data()
 {
     static TBenchData *data = [] {
@@ -157,6 +176,7 @@ TBenchData *Data()
         }
         d->Service.SetRefArrays(rows, {});
         d->Calls = MakeCalls(d->Table);
+        d->Flood = MakeFlood(d->Calls);
         return d;
     }();
     return data;
@@ -171,11 +191,9 @@ bool Ready(benchmark::State &state)
     return true;
 }
 
-void BM_IdCountry(benchmark::State &state)
+void IdCountryOver(benchmark::State &state, const std::vector<QString> &calls)
 {
-    if (!Ready(state))
-        return;
-    TBenchData &d = *Data();
+    TDxccService &service = Data()->Service;
     QString prefix, cont, name, waz, utc, itu, lat, longit;
     const QDate date(2024, 5, 1);
     const QString noState;
@@ -183,8 +201,8 @@ void BM_IdCountry(benchmark::State &state)
     size_t i = static_cast<size_t>(state.thread_index()) * 7919;
     long found = 0;
     for (auto _ : state) {
-        const QString &call = d.Calls[i % count];
-        found += d.Service.IdCountry(call, noState, date, prefix, cont, name, waz, utc, itu, lat, longit) != 0;
+        const QString &call = calls[i % count];
+        found += service.IdCountry(call, noState, date, prefix, cont, name, waz, utc, itu, lat, longit) != 0;
         ++i;
     }
     benchmark::DoNotOptimize(found);
@@ -192,9 +210,24 @@ void BM_IdCountry(benchmark::State &state)
     state.counters["found_pct"] =
         benchmark::Counter(100.0 * found / std::max<double>(1, state.iterations()), benchmark::Counter::kAvgThreads);
 }
+
+void BM_IdCountry(benchmark::State &state)
+{
+    if (Ready(state))
+        IdCountryOver(state, Data()->Calls);
+}
 // The argument is the number of different calls cycled through: all of
-// them, or the first thousand (whose data stays in the processor's caches).
+// them (each call seen again only after 100,000 others: no answer is
+// remembered), or the first thousand (whose data stays in the processor's
+// caches).
 BENCHMARK(BM_IdCountry)->Arg(CallCount)->Arg(1000)->Threads(1)->Threads(4)->UseRealTime();
+
+void BM_IdCountrySpotFlood(benchmark::State &state)
+{
+    if (Ready(state))
+        IdCountryOver(state, Data()->Flood);
+}
+BENCHMARK(BM_IdCountrySpotFlood)->Arg(CallCount)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_TableFind(benchmark::State &state)
 {

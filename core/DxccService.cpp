@@ -330,13 +330,192 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, const
     return IdCountry(call, state, FormatDate(date, buffer), prefix, cont, name, waz, utc, itu, lat, longit);
 }
 
+// What one lookup found, kept as pointers into the tables and rows of one
+// generation; Apply writes the outputs from it in the lookup's own order.
+struct TDxccAnswer
+{
+    enum TPrefix : quint8 {
+        pUntouched, // no whole number: the prefix stays as it is (or "!")
+        pNoDxcc,    // "#"
+        pUnknown,   // "!"
+        pRow,       // the reference row's prefix
+        pClear,     // no reference row for the number
+    };
+    const TDxccEntry *Entry = nullptr;
+    const TUSStates *State = nullptr;
+    const QString *Pref = nullptr;
+    quint16 Adif = 0;
+    bool NotDeleted = false; // "!" first: the entity came from the current table
+    TPrefix Prefix = pUntouched;
+    bool Memo = true; // false: the lookup did more than write its outputs
+
+    void Apply(QString &prefix, QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
+               QString &lat, QString &longit) const
+    {
+        if (NotDeleted)
+            CopyText(prefix, u"!");
+        if (!Entry)
+            return;
+        CopyText(name, Entry->Name);
+        CopyText(itu, Entry->Itu);
+        CopyText(waz, Entry->Waz);
+        CopyText(utc, Entry->Utc);
+        CopyText(lat, Entry->Lat);
+        CopyText(longit, Entry->Long);
+        CopyText(cont, Entry->Cont);
+        if (State) {
+            CopyText(name, State->Name);
+            CopyText(lat, State->Lat);
+            CopyText(longit, State->Long);
+            CopyText(waz, State->Waz);
+            CopyText(itu, State->Itu);
+            CopyText(utc, State->Utc);
+            CopyText(cont, State->Cont);
+        }
+        switch (Prefix) {
+        case pUntouched: break;
+        case pNoDxcc: CopyText(prefix, u"#"); break;
+        case pUnknown: CopyText(prefix, u"!"); break;
+        case pRow: CopyText(prefix, *Pref); break;
+        case pClear: prefix.clear(); break;
+        }
+    }
+};
+
+namespace {
+
+// Recent answers of one thread, direct-mapped by a hash of call, state and
+// date: spot floods ask for the same calls again and again. Valid for one
+// generation of one service only.
+struct TAnswerMemo
+{
+    static constexpr int Slots = 2048;
+    static constexpr int MaxCall = 20, MaxState = 6, MaxDate = 12;
+    struct TEntry
+    {
+        bool Used = false;
+        quint8 CallLength = 0, StateLength = 0, DateLength = 0;
+        char16_t Call[MaxCall], State[MaxState], Date[MaxDate];
+        TDxccAnswer Answer;
+    };
+    const void *Owner = nullptr;
+    quint64 Generation = 0;
+    TEntry Entries[Slots];
+
+    static bool Fits(QStringView call, QStringView state, QStringView date)
+    {
+        return call.size() <= MaxCall && state.size() <= MaxState && date.size() <= MaxDate;
+    }
+    static size_t Hash(QStringView call, QStringView state, QStringView date)
+    {
+        size_t h = 14695981039346656037ull;
+        const auto mix = [&h](QStringView text) {
+            for (QChar c : text)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            h = (h ^ 0xffff) * 1099511628211ull;
+        };
+        mix(call);
+        mix(state);
+        mix(date);
+        return (h ^ (h >> 29)) % Slots;
+    }
+    static bool Same(const char16_t *stored, quint8 length, QStringView text)
+    {
+        return length == text.size() && std::equal(text.begin(), text.end(), stored,
+                                                   [](QChar a, char16_t b) { return a.unicode() == b; });
+    }
+    static void Keep(char16_t *into, quint8 &length, QStringView text)
+    {
+        length = static_cast<quint8>(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            into[i] = text[i].unicode();
+    }
+    static bool Holds(const TEntry &e, QStringView call, QStringView state, QStringView date)
+    {
+        return e.Used && Same(e.Call, e.CallLength, call) && Same(e.State, e.StateLength, state)
+               && Same(e.Date, e.DateLength, date);
+    }
+    static void Store(TEntry &e, QStringView call, QStringView state, QStringView date, const TDxccAnswer &answer)
+    {
+        Keep(e.Call, e.CallLength, call);
+        Keep(e.State, e.StateLength, state);
+        Keep(e.Date, e.DateLength, date);
+        e.Answer = answer;
+        e.Used = true;
+    }
+    void Reset(const void *owner, quint64 generation)
+    {
+        Owner = owner;
+        Generation = generation;
+        for (TEntry &e : Entries)
+            e.Used = false;
+    }
+};
+
+TAnswerMemo &ThreadMemo()
+{
+    // On the heap: too big for every thread's static block.
+    thread_local const std::unique_ptr<TAnswerMemo> memo = std::make_unique<TAnswerMemo>();
+    return *memo;
+}
+
+} // namespace
+
+quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QString &call, const QString &state,
+                             QStringView dateText, TDxccAnswer &answer) const
+{
+    thread_local QString keyStore;
+    const QStringView k = EffectiveKey(tables, call, dateText, keyStore).left(MaxKey);
+    // A deleted entity counts on the dates it was valid, before any
+    // current entity with the same marks.
+    const TDxccEntry *entry = tables.DelTable.EntryOf(tables.DelTable.Find(k, dateText, TDxccTable::ModeAny));
+    if (!entry) {
+        answer.NotDeleted = true;
+        entry = tables.Table.EntryOf(tables.Table.Find(k, dateText, TDxccTable::ModeAny));
+        if (!entry)
+            return 0;
+    }
+    answer.Entry = entry;
+    if (!entry->AdifIsNumber)
+        return 0;
+    int adif = entry->AdifNumber;
+    if (adif <= 0) {
+        answer.Prefix = entry->NoDxcc ? TDxccAnswer::pNoDxcc : TDxccAnswer::pUnknown;
+        return 0;
+    }
+    if (IsUsEntity(adif) && !state.isEmpty()) {
+        for (const TUSStates &row : tables.USStates) {
+            if (row.State != state)
+                continue;
+            answer.State = &row;
+            if (row.Adif > 0)
+                adif = row.Adif;
+            break;
+        }
+    }
+    const int high = refs ? static_cast<int>(refs->RefArray.size()) - 1 : -1;
+    if (adif > high) {
+        WriteDebugLog(Source, QStringLiteral("ADIF outside DXCCRefArray: adif=%1 high=%2 call=%3")
+                                  .arg(adif)
+                                  .arg(high)
+                                  .arg(call));
+        answer.Prefix = TDxccAnswer::pClear;
+        answer.Memo = false; // the next lookup writes its line too
+    } else {
+        answer.Prefix = TDxccAnswer::pRow;
+        answer.Pref = &refs->RefArray[adif].pref;
+    }
+    return static_cast<quint16>(adif);
+}
+
 quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStringView dateText, QString &prefix,
                                 QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
                                 QString &lat, QString &longit)
 {
     if (call.isEmpty())
         return 0;
-    // Raw pointers: the thread's snapshot holds them for this whole call.
+    // Raw pointers: the thread's snapshot holds them for this whole call,
+    // and its memo's pointers stay valid while it holds this generation.
     const TSnapshot &snapshot = ThreadSnapshot();
     const TTables *tables = snapshot.Tables.get();
     const TRefs *refs = snapshot.Refs.get();
@@ -345,58 +524,22 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
             CopyText(prefix, u"!");
             return 0;
         }
-        thread_local QString keyStore;
-        const QStringView k = EffectiveKey(*tables, call, dateText, keyStore).left(MaxKey);
-        // A deleted entity counts on the dates it was valid, before any
-        // current entity with the same marks.
-        const TDxccEntry *entry = tables->DelTable.EntryOf(tables->DelTable.Find(k, dateText, TDxccTable::ModeAny));
-        if (!entry) {
-            CopyText(prefix, u"!");
-            entry = tables->Table.EntryOf(tables->Table.Find(k, dateText, TDxccTable::ModeAny));
-            if (!entry)
-                return 0;
-        }
-        CopyText(name, entry->Name);
-        CopyText(itu, entry->Itu);
-        CopyText(waz, entry->Waz);
-        CopyText(utc, entry->Utc);
-        CopyText(lat, entry->Lat);
-        CopyText(longit, entry->Long);
-        CopyText(cont, entry->Cont);
-        if (!entry->AdifIsNumber)
-            return 0;
-        int adif = entry->AdifNumber;
-        if (adif <= 0) {
-            CopyText(prefix, entry->NoDxcc ? u"#" : u"!");
-            return 0;
-        }
-        if (IsUsEntity(adif) && !state.isEmpty()) {
-            for (const TUSStates &row : tables->USStates) {
-                if (row.State != state)
-                    continue;
-                CopyText(name, row.Name);
-                CopyText(lat, row.Lat);
-                CopyText(longit, row.Long);
-                CopyText(waz, row.Waz);
-                CopyText(itu, row.Itu);
-                CopyText(utc, row.Utc);
-                CopyText(cont, row.Cont);
-                if (row.Adif > 0)
-                    adif = row.Adif;
-                break;
-            }
-        }
-        const int high = refs ? static_cast<int>(refs->RefArray.size()) - 1 : -1;
-        if (adif > high) {
-            WriteDebugLog(Source, QStringLiteral("ADIF outside DXCCRefArray: adif=%1 high=%2 call=%3")
-                                      .arg(adif)
-                                      .arg(high)
-                                      .arg(call));
-            prefix.clear();
+        TAnswerMemo &memo = ThreadMemo();
+        if (memo.Owner != this || memo.Generation != snapshot.Generation)
+            memo.Reset(this, snapshot.Generation);
+        const bool fits = TAnswerMemo::Fits(call, state, dateText);
+        TAnswerMemo::TEntry *entry = fits ? &memo.Entries[TAnswerMemo::Hash(call, state, dateText)] : nullptr;
+        TDxccAnswer fresh;
+        const TDxccAnswer *answer = &fresh;
+        if (entry && TAnswerMemo::Holds(*entry, call, state, dateText)) {
+            answer = &entry->Answer;
         } else {
-            CopyText(prefix, refs->RefArray[adif].pref);
+            fresh.Adif = Answer(*tables, refs, call, state, dateText, fresh);
+            if (entry && fresh.Memo)
+                TAnswerMemo::Store(*entry, call, state, dateText, fresh);
         }
-        return static_cast<quint16>(adif);
+        answer->Apply(prefix, cont, name, waz, utc, itu, lat, longit);
+        return answer->Adif;
     } catch (const std::exception &e) {
         LogException(Source, JoinViews({u"IdCountry call=", call, u" date=", dateText}), &e);
         throw;

@@ -60,6 +60,8 @@ struct TUSStates
 // which dates compare as texts against the tables' validity.
 QString DxccDateText(const QDate &date);
 
+struct TDxccAnswer;
+
 class TDxccService
 {
 public:
@@ -132,6 +134,9 @@ private:
 
     struct TSnapshot;
     const TSnapshot &ThreadSnapshot();
+    // The lookup itself, as writes into the answer; returns the ADIF number.
+    quint16 Answer(const TTables &tables, const TRefs *refs, const QString &call, const QString &state,
+                   QStringView dateText, TDxccAnswer &answer) const;
     // Under ServiceLock: the next process-wide generation number.
     void NewGeneration();
 

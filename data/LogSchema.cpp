@@ -216,7 +216,10 @@ TTableDef MainTable()
                   {"club_nr5"},
                   {"callsign_qsodate_band", "callsign,qsodate,band"},
                   {"adif_band_mode", "adif,band,mode"},
-                  {"contestname"}});
+                  {"contestname"},
+                  {"adif_qsl_r", "adif,qsl_r"},
+                  {"adif_lotw_qslr", "adif,lotw_qslr"},
+                  {"adif_eqsl_qsl_rcvd", "adif,eqsl_qsl_rcvd"}});
 }
 
 // Per-log tables in creation order; the club and zip tables sit between

@@ -156,7 +156,8 @@ QString TdmDXCC::DXCCCmfCondition() const
 
 int TdmDXCC::DXCCCmfCount()
 {
-    return dmSqlStat->CountDxccRefsWhere(DXCCCmfCondition());
+    // Counts what CountDxccRefsWhere(DXCCCmfCondition()) counts.
+    return dmSqlStat->CountConfirmedRefs(Setting("Program", "ShowDeleted"), Setting("LoTW", "IncLoTWDXCC"));
 }
 
 void TdmDXCC::DXCCInfo(int adif, const QString &freq, const QString &mode, QString &text, int &flag)

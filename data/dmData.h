@@ -283,6 +283,9 @@ public:
     void UpgradeMainDatabase(int version);
     void UpgradeCommonDatabase(int version);
     void MysqlLogMaintenance();
+    // SQLite logs: adds the QSO table's indexes a log made by an older
+    // version lacks; run at every open, a no-op when all are there.
+    void SqliteLogMaintenance();
     // Per-log caches reloaded when a log opens.
     void OpenFreqMemories(const QString &mode);
     void LoadClubSettings();

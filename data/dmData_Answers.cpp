@@ -69,6 +69,17 @@ void OpenQuery(TSQLQuery *query, TSQLTransaction *transaction)
     query->Open();
 }
 
+// "yyyy-mm-dd" in digits.
+bool IsPlainDate(const QString &date)
+{
+    if (date.size() != 10)
+        return false;
+    for (int i = 0; i < 10; ++i)
+        if (i == 4 || i == 7 ? date[i] != u'-' : !(date[i] >= u'0' && date[i] <= u'9'))
+            return false;
+    return true;
+}
+
 // First column of the first row is 1 or more.
 bool Hits(TSQLQuery *query, TSQLTransaction *transaction, const QString &sql)
 {
@@ -137,7 +148,8 @@ bool TdmData::BandMapWorkedBefore(const QString &call, const QString &band, cons
                                   const QString &time)
 {
     TdmSqlQso *sqlQso = Module(dmSqlQso, "dmSqlQso");
-    const QString sql = sqlQso->WorkedSinceParamSql();
+    const bool fromDate = IsPlainDate(date);
+    const QString sql = sqlQso->WorkedSinceParamSql(fromDate);
     std::lock_guard<std::mutex> lock(*BandMapLock);
     TQueryFinally finally(qBandMapFil, trBandMapFil);
     // A spot flood asks this many times a second: the statement stays
@@ -154,6 +166,8 @@ bool TdmData::BandMapWorkedBefore(const QString &call, const QString &band, cons
     qBandMapFil->ParamByName(QStringLiteral("band"))->SetAsString(band);
     qBandMapFil->ParamByName(QStringLiteral("mode"))->SetAsString(mode);
     qBandMapFil->ParamByName(QStringLiteral("since"))->SetAsString(date + QLatin1Char(' ') + time);
+    if (fromDate)
+        qBandMapFil->ParamByName(QStringLiteral("sincedate"))->SetAsString(date);
     if (DebugLevel >= 1)
         ConsoleWriteLine(OneLine(sqlQso->WorkedSinceSql(call, band, mode, date, time)));
     OpenQuery(qBandMapFil, trBandMapFil);

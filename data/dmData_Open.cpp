@@ -80,6 +80,10 @@ bool TdmData::ConnectAllToSqliteFile(const QString &file)
             c->SetDatabaseName(path);
             c->Open();
         }
+        // Spot floods ask this connection about calls all over the log: its
+        // page cache holds the call index and the QSO pages it leads to
+        // (32 MiB instead of SQLite's 2 MiB).
+        BandMapCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=-32768"));
     };
     try {
         // Checked before any connection leaves the open log: a file that
@@ -286,6 +290,7 @@ void TdmData::OpenLog(int logNr)
     Utf8mb4NoticeShown = false;
     if (DatabaseBackend == cBackendSqlite) {
         CheckSqliteLogVersion();
+        SqliteLogMaintenance();
     } else {
         UpgradeMainDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadLogVersionSql()));
         UpgradeCommonDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadCommonVersionSql()));

@@ -1,5 +1,6 @@
 // Bringing MySQL/MariaDB logs made by older versions to the current layout,
-// the maintenance run at every open, and two log-manager table jobs.
+// the maintenance run at every open (on SQLite logs: the QSO table's
+// missing indexes), and two log-manager table jobs.
 //
 // Every step checks what it is about to change first, so an upgrade that
 // broke off half-way completes at the next open instead of failing at the
@@ -340,6 +341,17 @@ void TdmData::UpgradeCommonDatabase(int version)
         trQ1->StartTransaction();
         run.CommonSteps(version);
         run.Exec(dmSqlSchema->SetCommonVersionSql(CommonSchemaVersion));
+        trQ1->Commit();
+    });
+}
+
+void TdmData::SqliteLogMaintenance()
+{
+    RunUpgrade(*this, [&](TUpgradeRunner &run) {
+        trQ1->StartTransaction();
+        // Every statement skips an index that is there.
+        for (const TIndexDefinition &index : MainIndexDefinitions)
+            run.Exec(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
         trQ1->Commit();
     });
 }

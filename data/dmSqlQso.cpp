@@ -623,10 +623,17 @@ QString TdmSqlQso::WorkedSinceSql(const QString &call, const QString &band, cons
            q(date + QLatin1Char(' ') + time) + QStringLiteral(") LIMIT 1");
 }
 
-QString TdmSqlQso::WorkedSinceParamSql() const
+QString TdmSqlQso::WorkedSinceParamSql(bool fromDate) const
 {
-    return QStringLiteral("select id_havrik_main from havrik_main where (callsign = :callsign) and (band = :band) "
-                          "and (mode = :mode) and (concat(qsodate,' ',time_on) > :since) LIMIT 1");
+    const QString head = QStringLiteral("select id_havrik_main from havrik_main where (callsign = :callsign) and "
+                                        "(band = :band) and (mode = :mode) and (concat(qsodate,' ',time_on) > :since)");
+    if (!fromDate)
+        return head + QStringLiteral(" LIMIT 1");
+    // A QSO whose date text sorts before the day cannot be later than the
+    // moment, so the call's index is read from the day on only. Dates an
+    // SQLite log holds as numbers sort before every text: the second range
+    // keeps them.
+    return head + QStringLiteral(" and (qsodate >= :sincedate or qsodate < '') LIMIT 1");
 }
 
 QString TdmSqlQso::LastQsoOfCallSql() const

@@ -194,10 +194,11 @@ public:
     // Texts for the band-map refresher and the spot log cache (own threads
     // and connections). LastQsoOfCallSql has the parameters :callsign, :band
     // and :mode for the caller to set; WorkedSinceParamSql is WorkedSinceSql
-    // with the same three and :since ("yyyy-mm-dd hh:mm").
+    // with the same three and :since ("yyyy-mm-dd hh:mm"), and with fromDate
+    // also :sincedate, the moment's day, which must be a "yyyy-mm-dd" text.
     QString WorkedSinceSql(const QString &call, const QString &band, const QString &mode, const QString &date,
                            const QString &time) const;
-    QString WorkedSinceParamSql() const;
+    QString WorkedSinceParamSql(bool fromDate = false) const;
     QString LastQsoOfCallSql() const;
 
     // ---- Counts and locator figures ----

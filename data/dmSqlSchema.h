@@ -15,7 +15,7 @@ struct TIndexDefinition
 };
 
 // The indexes of havrik_main, in the order they are dropped and created.
-inline constexpr std::array<TIndexDefinition, 10> MainIndexDefinitions{{
+inline constexpr std::array<TIndexDefinition, 13> MainIndexDefinitions{{
     {QLatin1String("main_index"), QLatin1String("qsodate DESC,time_on DESC")},
     {QLatin1String("callsign"), QLatin1String("callsign")},
     {QLatin1String("name"), QLatin1String("name")},
@@ -26,6 +26,10 @@ inline constexpr std::array<TIndexDefinition, 10> MainIndexDefinitions{{
     {QLatin1String("callsign_qsodate_band"), QLatin1String("callsign,qsodate,band")},
     {QLatin1String("adif_band_mode"), QLatin1String("adif,band,mode")},
     {QLatin1String("contestname"), QLatin1String("contestname")},
+    // The log window's confirmed-entity counter: one seek per entity.
+    {QLatin1String("adif_qsl_r"), QLatin1String("adif,qsl_r")},
+    {QLatin1String("adif_lotw_qslr"), QLatin1String("adif,lotw_qslr")},
+    {QLatin1String("adif_eqsl_qsl_rcvd"), QLatin1String("adif,eqsl_qsl_rcvd")},
 }};
 
 // True for a non-empty name of ASCII letters, digits and "_" only. Names

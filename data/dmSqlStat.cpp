@@ -232,6 +232,21 @@ QString TdmSqlStat::CountWorkedEntitiesSql(const QString &cond) const
            + extra;
 }
 
+QString TdmSqlStat::CountConfirmedRefsSql(bool withDeleted, bool allSources) const
+{
+    // Each source apart, so that each look is one seek into its
+    // (adif, confirmation) index instead of a walk through the entity's QSOs.
+    const auto confirmedBy = [](const char *test) {
+        return L("exists (select 1 from havrik_main where havrik_main.adif = dxcc_id.adif and ") + L(test) + L(")");
+    };
+    S confirmed = confirmedBy("qsl_r = 'Q'");
+    if (allSources)
+        confirmed = L("(") + confirmed + L(" or ") + confirmedBy("lotw_qslr = 'L'") + L(" or ")
+                    + confirmedBy("eqsl_qsl_rcvd = 'E'") + L(")");
+    return L("select count(*) from (select distinct dxcc_id.dxcc_ref from dxcc_id where dxcc_id.adif <> 0 and ")
+           + (withDeleted ? S() : L("(dxcc_id.dxcc_ref NOT LIKE '%*') and ")) + confirmed + L(") as foo");
+}
+
 QString TdmSqlStat::CountDxccStatWhereSql(const QString &cond) const
 {
     return L("select count(*) from (select distinct dxcc_id.dxcc_ref from dxcc_id left join havrik_main on "
@@ -269,6 +284,11 @@ int TdmSqlStat::CountWorkedDxcc(const QString &cond)
 int TdmSqlStat::CountWorkedEntities(const QString &cond)
 {
     return ReadCount(CountWorkedEntitiesSql(cond));
+}
+
+int TdmSqlStat::CountConfirmedRefs(bool withDeleted, bool allSources)
+{
+    return ReadCount(CountConfirmedRefsSql(withDeleted, allSources));
 }
 
 int TdmSqlStat::CountDxccRefsWhere(const QString &cond)

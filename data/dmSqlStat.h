@@ -72,6 +72,11 @@ public:
     // The same count as CountWorkedDxcc, fast on a big log (the log
     // window's counter after every save); the condition names only adif.
     int CountWorkedEntities(const QString &cond = QString());
+    // The same count as CountDxccRefsWhere under the log window's
+    // confirmation condition (TdmDXCC::DXCCCmfCondition), one index seek
+    // per entity and source: withDeleted counts deleted entities' prefixes
+    // too, allSources LoTW and eQSL confirmations beside paper QSLs.
+    int CountConfirmedRefs(bool withDeleted, bool allSources);
     int CountDxccStatWhere(const QString &cond);
     // 0 to 4 (the enum above); stops at the first statement that finds a
     // QSO. Only paper QSLs, and with withLotw LoTW, confirm; eQSL never.
@@ -163,6 +168,7 @@ public:
     QString CountWorkedDxccSql(const QString &cond) const;
     QString CountDxccRefsWhereSql(const QString &cond) const;
     QString CountWorkedEntitiesSql(const QString &cond) const;
+    QString CountConfirmedRefsSql(bool withDeleted, bool allSources) const;
     QString CountDxccStatWhereSql(const QString &cond) const;
     // The four statements in the order they are asked.
     QStringList DxccBandModeStatusSql(int adif, const QString &band, const QString &mode, bool withLotw) const;

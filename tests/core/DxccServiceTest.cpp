@@ -149,6 +149,49 @@ TEST_F(DxccServiceTest, Outcomes)
     EXPECT_EQ(Ask(service, "K1ABC", "CA").Text(), "291|K|NA|California|03|8.0|06|37.20N|119.40W");
 }
 
+// Each thread remembers its recent answers: a call asked again gives every
+// output exactly as the first time (untouched ones untouched), and new
+// reference rows take effect at once (reloads: see the reload tests).
+TEST_F(DxccServiceTest, ARepeatedLookupGivesTheFreshAnswer)
+{
+    const struct
+    {
+        const char *call, *state;
+        QDate date;
+    } asks[] = {{"DL1ABC", "", Today},  {"QQ1ABC", "", Today},          {"1B1AB", "", Today},
+                {"ZZD1A", "", Today},   {"Y21AB", "", QDate(1980, 1, 1)}, {"Y21AB", "", Today},
+                {"K1ABC", "CA", Today}, {"K1ABC", "HI", Today},          {"K1ABC", "", Today},
+                {"XQ1AB", "", Today}};
+    QStringList first;
+    for (const auto &a : asks)
+        first << Ask(service, a.call, a.state, a.date).Text();
+    for (int round = 0; round < 2; ++round) {
+        QStringList again;
+        for (const auto &a : asks)
+            again << Ask(service, a.call, a.state, a.date).Text();
+        EXPECT_EQ(again, first) << "round " << round;
+    }
+
+    TDXCCRefArray rows = RefRows();
+    rows[230].pref = "DA";
+    service.SetRefArrays(rows, {229});
+    EXPECT_EQ(Ask(service, "DL1ABC").prefix, "DA");
+
+    // Two services on one thread do not see each other's answers; an
+    // answer that writes a log line writes it at every lookup.
+    TTempConfigDir config;
+    DebugLogStart();
+    TDxccService other;
+    other.LoadCountryFiles(dir.path() + "/");
+    EXPECT_EQ(Ask(other, "DL1ABC").prefix, "") << "no reference rows there";
+    EXPECT_EQ(Ask(service, "DL1ABC").prefix, "DA");
+    EXPECT_EQ(Ask(other, "DL1ABC").prefix, "");
+    DebugLogEnd();
+    QFile file(config.ConfigDir() + "havrik-debug.log");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).count("ADIF outside DXCCRefArray: adif=230 high=-1 call=DL1ABC"), 2);
+}
+
 TEST_F(DxccServiceTest, NumberOutsideTheReferenceRowsIsLogged)
 {
     TTempConfigDir config;

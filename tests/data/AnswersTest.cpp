@@ -63,6 +63,34 @@ protected:
     QString Common(const char *table) const { return CommonTableName(QLatin1String(table)); }
 };
 
+// The answer reads the call's QSOs from the spot's day on; a moment given
+// in another form still compares as text against every QSO.
+TEST_P(AnswersTest, WorkedBeforeOnTheDayBoundaryAndForAMomentInAnotherForm)
+{
+    const QString call = QStringLiteral("DL1ABC"), b = QStringLiteral("20M"), m = QStringLiteral("CW");
+    AddQso(QStringLiteral("2026-03-01"), QStringLiteral("10:00"), call, b, m);
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03"), QStringLiteral("00:00")));
+    EXPECT_FALSE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03-02"), QStringLiteral("00:00")));
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-03-01"), QString()));
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(call, b, m, QStringLiteral("2026-02-28"), QStringLiteral("23:59")));
+}
+
+// A QSO date an SQLite log holds as a number (a date written without
+// dashes) still makes the call worked before as its text compares.
+TEST_P(AnswersTest, WorkedBeforeSeesADateHeldAsANumber)
+{
+    if (GetParam() != cBackendSqlite)
+        GTEST_SKIP() << "a DATE column of MariaDB holds dates only";
+    AddQso(QStringLiteral("20260301"), QStringLiteral("10:00"), QStringLiteral("DL1ABC"), QStringLiteral("20M"),
+           QStringLiteral("CW"));
+    ASSERT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT typeof(qsodate) FROM havrik_main")), QStringLiteral("integer"));
+    EXPECT_TRUE(Dm->BandMapWorkedBefore(QStringLiteral("DL1ABC"), QStringLiteral("20M"), QStringLiteral("CW"),
+                                        QStringLiteral("2026-01-01"), QStringLiteral("00:00")))
+        << "\"20260301 10:00\" sorts after \"2026-01-01 00:00\"";
+    EXPECT_FALSE(Dm->BandMapWorkedBefore(QStringLiteral("DL1ABC"), QStringLiteral("20M"), QStringLiteral("CW"),
+                                         QStringLiteral("2027-01-01"), QStringLiteral("00:00")));
+}
+
 TEST_P(AnswersTest, WorkedBeforeIsStrictlyLaterAndLastWorkedIsTheNewest)
 {
     const QString call = QStringLiteral("DL1ABC"), b = QStringLiteral("20M"), m = QStringLiteral("CW");

@@ -324,6 +324,8 @@ struct TQso
 
 class SqlStatTest : public TLogTest
 {
+    friend void AddCounterLog(SqlStatTest &t);
+
 protected:
     void SetUp() override
     {
@@ -574,30 +576,59 @@ TEST_P(SqlStatTest, A65RowLoadEndsAt65Entries)
     EXPECT_EQ(r.last().Square, S("JN64")) << "the 65th row, stored after the array grew";
 }
 
-// The log window's fast entity counter gives exactly what the plain
-// statement gives, under every condition the window uses, on a log with
-// confirmed QSOs, deleted and unknown entities (number 0, a number without
-// reference row, a negative one) and one entity worked many times.
-TEST_P(SqlStatTest, FastWorkedEntityCountEqualsThePlainStatement)
+// The log window's fast counters give exactly what the plain statements
+// give, under every condition the window uses, on a log with confirmed
+// QSOs (paper, LoTW, eQSL), deleted and unknown entities (number 0, a
+// number without reference row, a negative one), two entities sharing a
+// prefix and one entity worked many times.
+void AddCounterLog(SqlStatTest &t)
 {
-    Run(S("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (0, '!', 'Unknown country'), "
+    t.Run(S("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (0, '!', 'Unknown country'), "
           "(229, 'Y2*', 'German Dem. Rep.'), (230, 'DL', 'Fed. Rep. of Germany'), (231, 'DL', 'Same prefix'), "
           "(291, 'K', 'United States'), (110, 'KH6', 'Hawaii'), (1, 'VE', 'Canada'), (5, 'OH0*', 'Deleted Aland')"));
-    Add({.Call = "XX0XX", .Adif = 0, .QslR = "Q"});
-    Add({.Call = "QQ1QQ", .Adif = 999, .QslR = "Q"}); // no dxcc_id row
-    Add({.Call = "DL1ABC", .Adif = 230, .QslR = "Q"});
-    Add({.Call = "DL2ABC", .Adif = 231, .Lotw = "L"});
-    Add({.Call = "Y21AA", .Adif = 229, .QslR = "Q"});
-    Add({.Call = "OH0AA", .Adif = 5, .Eqsl = "E"});
-    Add({.Call = "KH6AA", .Adif = 110, .Eqsl = "E"});
-    Add({.Call = "VE1AA", .Adif = 1, .Lotw = "L"});
+    t.Add({.Call = "XX0XX", .Adif = 0, .QslR = "Q"});
+    t.Add({.Call = "QQ1QQ", .Adif = 999, .QslR = "Q"}); // no dxcc_id row
+    t.Add({.Call = "DL1ABC", .Adif = 230, .QslR = "Q"});
+    t.Add({.Call = "DL2ABC", .Adif = 231, .Lotw = "L"});
+    t.Add({.Call = "Y21AA", .Adif = 229, .QslR = "Q"});
+    t.Add({.Call = "OH0AA", .Adif = 5, .Eqsl = "E"});
+    t.Add({.Call = "KH6AA", .Adif = 110, .Eqsl = "E"});
+    t.Add({.Call = "VE1AA", .Adif = 1, .Lotw = "L"});
     for (int i = 0; i < 30; ++i)
-        Add({.Call = "K1ABC", .Adif = 291, .QslR = i == 29 ? "Q" : ""});
-    Add({.Call = "K2ABC", .Adif = -3});
+        t.Add({.Call = "K1ABC", .Adif = 291, .QslR = i == 29 ? "Q" : ""});
+    t.Add({.Call = "K2ABC", .Adif = -3});
 
+}
+
+TEST_P(SqlStatTest, FastWorkedEntityCountEqualsThePlainStatement)
+{
+    AddCounterLog(*this);
     for (const QString &cond : {QString(), S("(adif not in (229,5))"), S("(adif not in (1))")})
         EXPECT_EQ(Stat.CountWorkedEntities(cond), Stat.CountWorkedDxcc(cond)) << cond.toStdString();
     EXPECT_EQ(Stat.CountWorkedEntities(), 9) << "every number but 0, with or without reference row";
+    EXPECT_FALSE(CommandOpen());
+}
+
+TEST_P(SqlStatTest, FastConfirmedRefCountEqualsThePlainStatement)
+{
+    AddCounterLog(*this);
+    const struct
+    {
+        bool WithDeleted, AllSources;
+        const char *Cond;
+        int Expected;
+    } cases[] = {
+        {false, false, "(dxcc_ref NOT LIKE '%*') AND (qsl_r = 'Q')", 2}, // DL, K
+        {true, false, "(qsl_r = 'Q')", 3},                               // and Y2*
+        {false, true, "(dxcc_ref NOT LIKE '%*') AND ((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))",
+         4}, // DL, K, KH6, VE
+        {true, true, "((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))", 6}, // and Y2*, OH0*
+    };
+    for (const auto &c : cases) {
+        const int plain = Stat.CountDxccRefsWhere(S(c.Cond));
+        EXPECT_EQ(plain, c.Expected) << c.Cond;
+        EXPECT_EQ(Stat.CountConfirmedRefs(c.WithDeleted, c.AllSources), plain) << c.Cond;
+    }
     EXPECT_FALSE(CommandOpen());
 }
 

@@ -399,6 +399,22 @@ TEST_P(TQsoSaveTest, TheVisibleLogWindowIsRefreshedUnlessSwitchedOff)
     frmMain->hide();
 }
 
+// The counters count the whole log: one refresh of them per saved QSO,
+// also when the working window's reload of the list refreshed them.
+TEST_P(TQsoSaveTest, ASaveRefreshesTheCountersOnce)
+{
+    frmMain->show();
+    TdmData::WorkingWindow = [](int) { frmMain->RefreshCounters(); };
+    ConfigIni->WriteBool(S("NewQSO"), S("RefreshAfterSave"), true);
+    for (int i = 0; i < 2; ++i) {
+        const quint64 before = frmMain->CounterRefreshes;
+        EnterPlainQso();
+        Save();
+        EXPECT_EQ(frmMain->CounterRefreshes, before + 1) << "save " << i;
+    }
+    frmMain->hide();
+}
+
 // An edit as the edit modes leave the window: the logged QSO loaded, its
 // before-edit values noted.
 class TQsoEditTest : public TQsoSaveTest

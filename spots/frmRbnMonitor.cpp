@@ -249,16 +249,12 @@ void TfrmRbnMonitor::AddSpotToGrid(const TRbnMonitorRow &row)
         ++PausedRows;
         return;
     }
-    // The grid's rows plus its title row.
-    auto full = [grid] { return grid->rowCount() + 1 > MaxRows; };
-    if (PausedRows > 0) {
-        if (full())
-            for (int i = 0; i < PausedRows && grid->rowCount() > 0; ++i)
-                grid->removeRow(0);
-        PausedRows = 0;
-    } else if (full()) {
+    // The grid's rows plus its title row. Back from a pause the rows
+    // appended meanwhile go from the top too: trimming to the limit keeps
+    // the grid from growing by one row with every pause.
+    while (grid->rowCount() + 1 > MaxRows)
         grid->removeRow(0);
-    }
+    PausedRows = 0;
     grid->setCurrentCell(grid->rowCount() - 1, grid->currentColumn() < 0 ? 0 : grid->currentColumn());
 }
 

@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -194,3 +196,291 @@ TEST_P(RbnJudgeTest, ReconnectRbnMonConBringsTheLostConnectionBack)
 }
 
 HAVRIK_DATA_MODULE_ENGINES(RbnJudgeTest);
+
+namespace {
+
+class TRecordingBandMap : public TfrmBandMap
+{
+public:
+    void AddToBandMap(double, const QString &call, const QString &, const QString &, const QString &, double, double,
+                      quint32, quint32, bool, bool, bool) override
+    {
+        std::lock_guard lock(Lock);
+        Calls << call;
+    }
+    QStringList Taken()
+    {
+        std::lock_guard lock(Lock);
+        return Calls;
+    }
+    std::mutex Lock;
+    QStringList Calls;
+};
+
+// The monitor with the country tables, a SQLite log and LoTW and eQSL user
+// lists; a local RBN node as the only source.
+class RbnMonitorTest : public TSpotJudgeModules, public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugLogStart();
+        if (!StartJudgeModules())
+            return;
+        WriteHomeFile(QStringLiteral("lotw1.txt"), "K1ABC\nK2LOT\n");
+        WriteHomeFile(QStringLiteral("eqsl.txt"), "DL1ABC\nK1ABC\n");
+        Dm->LoadLoTWUsers();
+        Dm->LoadeQSLUsers();
+        QList<TRbnSource> sources;
+        dmSqlRef->LoadRbnSources(sources);
+        for (const TRbnSource &s : sources)
+            dmSqlRef->DeleteRbnSource(s.Id);
+        TRbnSource local;
+        local.Name = QStringLiteral("Local");
+        local.Server = QStringLiteral("127.0.0.1");
+        local.Port = Node.Port();
+        local.Call = QStringLiteral("QA9STN");
+        SourceId = dmSqlRef->AddRbnSource(local);
+        ConfigIni->WriteInteger("RBN", "MainSourceId", SourceId);
+        Node.SetGreeting("Please enter your call:\r\n");
+        Control = std::make_unique<TfrmRbnControl>();
+        frmRbnControl = Control.get();
+        TfrmNewQSO::NewQSOFromSpotLink = [this](const QString &call, const QString &freq, const QString &mode,
+                                                bool keep) {
+            NewQsos << call + '|' + freq + '|' + mode + '|' + (keep ? "true" : "false");
+        };
+        BandMapSpotReceiver = [this](const TBandMapSpot &s) {
+            std::lock_guard lock(StoreLock);
+            Store << QStringLiteral("%1|kind %2|source %3").arg(s.Call).arg(s.Kind).arg(s.Source);
+        };
+    }
+    void TearDown() override
+    {
+        Monitor.reset();
+        frmRbnMonitor = nullptr;
+        frmBandMap = nullptr;
+        BandMap.reset();
+        Control.reset();
+        frmRbnControl = nullptr;
+        FreeRbnConnection();
+        BandMapSpotReceiver = nullptr;
+        TfrmNewQSO::NewQSOFromSpotLink = nullptr;
+        TfrmRbnFilter::RunModal = nullptr;
+        TfrmRbnFilter::PickCountry = nullptr;
+        StopJudgeModules();
+        DebugLogEnd();
+    }
+    void MakeMonitor()
+    {
+        Monitor = std::make_unique<TfrmRbnMonitor>();
+        frmRbnMonitor = Monitor.get();
+    }
+    QTableWidget *Grid() { return Monitor->findChild<QTableWidget *>(QStringLiteral("sgRbn")); }
+    QString Cell(int row, int column)
+    {
+        const QTableWidgetItem *item = Grid()->item(row, column);
+        return item ? item->text() : QStringLiteral("~");
+    }
+    QStringList Stored()
+    {
+        std::lock_guard lock(StoreLock);
+        return Store;
+    }
+    static TRbnMonitorRow Row(int n)
+    {
+        return {QStringLiteral("DL0SKM"), QStringLiteral("C%1").arg(n), QStringLiteral("14025.0"),
+                QStringLiteral("CW"), QString(), QString(), QStringLiteral("12")};
+    }
+    static TRbnSpotLine Spot(const QString &line)
+    {
+        TRbnSpotLine spot;
+        EXPECT_TRUE(ParseRbnSpotLine(line, spot)) << line.toStdString();
+        return spot;
+    }
+    int Entries(const QString &part)
+    {
+        int n = 0;
+        for (const QString &l : DebugLogLines(QStringLiteral("RBN")))
+            n += l.contains(part) ? 1 : 0;
+        return n;
+    }
+
+    TLocalTelnetServer Node;
+    int SourceId = 0;
+    std::unique_ptr<TfrmRbnControl> Control;
+    std::unique_ptr<TfrmRbnMonitor> Monitor;
+    std::unique_ptr<TRecordingBandMap> BandMap;
+    QStringList NewQsos;
+    std::mutex StoreLock;
+    QStringList Store;
+};
+
+} // namespace
+
+TEST_F(RbnMonitorTest, ListsTheNodesSpotsWithTheirMarksAndFeedsTheBandMapsOnlyWhileLinked)
+{
+    ConfigIni->WriteBool("RBNMonitor", "ToBandMap", false);
+    BandMap = std::make_unique<TRecordingBandMap>();
+    frmBandMap = BandMap.get();
+    BandMap->show();
+    MakeMonitor();
+    Monitor->show();
+    EXPECT_EQ(Monitor->Thread(), nullptr);
+
+    // Before the worker runs a spot has nowhere to go.
+    const QString early = QStringLiteral("DX de DL0SKM-#: 14020.0 K1EARLY CW 10 dB 20 WPM CQ 1000Z");
+    Monitor->OnRbnSpot(early, Spot(early));
+    EXPECT_EQ(Monitor->Queue().Count(), 0);
+
+    ASSERT_TRUE(Control->ConnectToRbn());
+    EXPECT_EQ(GetRbnConnection()->State(), TRbnConnection::Connecting);
+    ASSERT_NE(Monitor->Thread(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Node.Lines().size() == 1; }));
+    ASSERT_EQ(Node.Lines().at(0).Text, "QA9STN");
+    EXPECT_EQ(Monitor->findChild<QStatusBar *>(QStringLiteral("sbRbn"))->currentMessage(), "Connected to RBN");
+    ASSERT_TRUE(Node.Send("DX de DL0SKM-#: 14025.0 K1ABC CW 24 dB 22 WPM CQ 1234Z\r\n"
+                          "DX de DL0SKM-#: 14030.0 DL1ABC CW 20 dB 22 WPM CQ 1234Z\r\n"
+                          "DX de DL0SKM-#: 14035.0 K2LOT CW 18 dB 22 WPM CQ 1234Z\r\n"
+                          "DX de DL0SKM-#: 14040.0 K3NONE CW 9 dB 22 WPM CQ 1234Z\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return Grid()->rowCount() == 4; })) << Grid()->rowCount();
+    const QStringList titles = {"Source", "Freq", "DX", "Mode", "dB", "Qsl", "DXCC"};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(Grid()->horizontalHeaderItem(c)->text(), titles.at(c));
+    EXPECT_EQ(QStringList({Cell(0, 0), Cell(0, 1), Cell(0, 2), Cell(0, 3), Cell(0, 4), Cell(0, 5), Cell(0, 6)}),
+              QStringList({"DL0SKM", "14025.0", "K1ABC", "CW", "24", "LE", "N"}));
+    EXPECT_EQ(QStringList({Cell(1, 5), Cell(2, 5), Cell(3, 5)}), QStringList({"E", "L", ""}));
+    EXPECT_EQ(Grid()->currentRow(), 3);
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(BandMap->Taken().isEmpty());
+
+    // The link on: the next spot reaches both band maps as an RBN spot of the main source.
+    Monitor->SetLinkToBandMap(true);
+    EXPECT_TRUE(ConfigIni->ReadBool("RBNMonitor", "ToBandMap", false));
+    EXPECT_TRUE(Control->findChild<QCheckBox *>(QStringLiteral("chkToBandMap"))->isChecked());
+    ASSERT_TRUE(Node.Send("DX de DL0SKM-#: 7025.0 K4LINK CW 9 dB 22 WPM CQ 1234Z\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return Grid()->rowCount() == 5; }));
+    EXPECT_EQ(Stored(), QStringList({QStringLiteral("K4LINK|kind 0|source %1").arg(SourceId)}));
+    EXPECT_EQ(BandMap->Taken(), QStringList({"K4LINK"}));
+
+    // A double-click starts a QSO with the skimmer's exact mode.
+    Grid()->setCurrentCell(1, 4);
+    Monitor->sgRbnDblClick();
+    EXPECT_EQ(NewQsos, QStringList({"DL1ABC|14030.0|CW|true"}));
+
+    // Back to state 0: the worker goes and spots are dropped again.
+    Control->DisconnectFromRbn();
+    EXPECT_EQ(Monitor->Thread(), nullptr);
+    Monitor->OnRbnSpot(early, Spot(early));
+    EXPECT_EQ(Monitor->Queue().Count(), 0);
+}
+
+TEST_F(RbnMonitorTest, ShowingTheWindowWhileConnectedStartsTheWorker)
+{
+    ConfigIni->WriteBool("RBN", "AutoConnectM", false);
+    ASSERT_TRUE(Control->ConnectToRbn());
+    ASSERT_TRUE(PumpUntil([&] { return Node.Lines().size() == 1; }));
+    ASSERT_EQ(Node.Lines().at(0).Text, "QA9STN");
+    MakeMonitor();
+    EXPECT_EQ(Monitor->Thread(), nullptr);
+    Monitor->show();
+    ASSERT_NE(Monitor->Thread(), nullptr);
+    ASSERT_TRUE(Node.Send("DX de DL0SKM-#: 14025.0 K1ABC CW 24 dB 22 WPM CQ 1234Z\r\n"));
+    EXPECT_TRUE(PumpUntil([&] { return Grid()->rowCount() == 1; }));
+    EXPECT_EQ(Node.Connections(), 1);
+}
+
+TEST_F(RbnMonitorTest, TheGridKeepsItsLimitAndOnlyAppendsWhilePaused)
+{
+    MakeMonitor();
+    Monitor->show();
+    Monitor->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == Monitor.get(); }));
+    // The activation's timer takes the focus off the grid.
+    ASSERT_TRUE(PumpUntil([&] { return !Monitor->tmrUnfocus.isActive(); }));
+
+    // No row yet: a double-click does nothing.
+    Monitor->sgRbnDblClick();
+    for (int n = 1; n <= 1001; ++n)
+        Monitor->AddSpotToGrid(Row(n));
+    EXPECT_EQ(Grid()->rowCount() + 1, 1000);
+    EXPECT_EQ(Cell(0, 2), "C3");
+    EXPECT_EQ(Grid()->horizontalHeaderItem(2)->text(), "DX");
+    EXPECT_EQ(Monitor->windowTitle(), "RBN Monitor");
+
+    Grid()->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return Grid()->hasFocus(); }));
+    EXPECT_EQ(Monitor->windowTitle(), "RBN Monitor  PAUSED!");
+    Grid()->setCurrentCell(10, 0);
+    for (int n = 1002; n <= 1041; ++n)
+        Monitor->AddSpotToGrid(Row(n));
+    EXPECT_EQ(Grid()->rowCount(), 999 + 40);
+    EXPECT_EQ(Cell(0, 2), "C3");
+    EXPECT_EQ(Grid()->currentRow(), 10); // the view stays
+    EXPECT_EQ(Monitor->PausedRowCount(), 40);
+
+    Grid()->clearFocus();
+    EXPECT_EQ(Monitor->windowTitle(), "RBN Monitor");
+    Monitor->AddSpotToGrid(Row(1042));
+    EXPECT_EQ(Grid()->rowCount() + 1, 1000);
+    EXPECT_EQ(Cell(0, 2), "C44");
+    EXPECT_EQ(Grid()->currentRow(), 998);
+    EXPECT_EQ(Monitor->PausedRowCount(), 0);
+
+    // A row without a frequency is no spot to work.
+    TRbnMonitorRow bad = Row(1043);
+    bad.Freq.clear();
+    Monitor->AddSpotToGrid(bad);
+    Monitor->sgRbnDblClick();
+    EXPECT_TRUE(NewQsos.isEmpty());
+
+    Monitor->findChild<QAction *>(QStringLiteral("acClear"))->trigger();
+    EXPECT_EQ(Grid()->rowCount(), 0);
+    EXPECT_EQ(Grid()->horizontalHeaderItem(0)->text(), "Source");
+}
+
+TEST_F(RbnMonitorTest, TheWorkerLogsItsLifeAndSurvivesADatabaseError)
+{
+    MakeMonitor();
+    Monitor->AliveIntervalMs = 50;
+    // 600 spots before the worker takes any: the queue keeps the newest 500.
+    const QString noBand = QStringLiteral("DX de DL0SKM-#: 3000.0 K1ABC CW 24 dB 22 WPM CQ 1234Z");
+    for (int i = 0; i < 600; ++i)
+        Monitor->Queue().Push(noBand, Spot(noBand));
+    Monitor->RunRbnThread();
+    ASSERT_TRUE(PumpUntil([&] { return Monitor->Thread()->SpotsProcessed.load() == 500; }));
+    ASSERT_TRUE(PumpUntil([&] { return Entries("alive, spots processed=500 queue=0 dropped=100 received10min=0") > 0; }));
+    EXPECT_EQ(Entries("thread started"), 1);
+
+    // A lost database connection costs one spot; the next one is handled.
+    {
+        std::lock_guard lock(*Dm->RbnMonLock);
+        Dm->RbnMonCon->Disconnect();
+    }
+    const QString lost = QStringLiteral("DX de DL0SKM-#: 14025.0 K1LOST CW 24 dB 22 WPM CQ 1234Z");
+    const QString next = QStringLiteral("DX de DL0SKM-#: 14025.0 K1NEXT CW 24 dB 22 WPM CQ 1234Z");
+    Monitor->OnRbnSpot(lost, Spot(lost));
+    ASSERT_TRUE(PumpUntil([&] { return Entries("EXCEPTION") == 1; }));
+    Monitor->OnRbnSpot(next, Spot(next));
+    ASSERT_TRUE(PumpUntil([&] { return Grid()->rowCount() == 1; }));
+    EXPECT_EQ(Cell(0, 2), "K1NEXT");
+    EXPECT_EQ(Entries(QStringLiteral(" | while: spot=") + lost
+                      + QStringLiteral(" dxstn=K1LOST spotter=DL0SKM freq=14025.0 mode=CW")),
+              1);
+    EXPECT_TRUE(DebugLogLines(QStringLiteral("DB")).contains(QStringLiteral("RbnMonCon: reconnected")));
+
+    // A stored expression that does not compile: one line per hand-over, no exception per spot.
+    ConfigIni->WriteBool("RBNFilter", "AllowOnlyCallReg", true);
+    ConfigIni->WriteString("RBNFilter", "AllowOnlyCallRegValue", "K1[");
+    Monitor->LoadRbnFilter();
+    const qint64 before = Monitor->Thread()->SpotsProcessed.load();
+    for (int i = 0; i < 5; ++i)
+        Monitor->OnRbnSpot(next, Spot(next));
+    ASSERT_TRUE(PumpUntil([&] { return Monitor->Thread()->SpotsProcessed.load() == before + 5; }));
+    EXPECT_EQ(Entries("invalid call expression"), 1);
+    EXPECT_EQ(Entries("EXCEPTION"), 1);
+    EXPECT_EQ(Grid()->rowCount(), 1);
+
+    Monitor->StopRbnThread();
+    EXPECT_EQ(Monitor->Thread(), nullptr);
+    EXPECT_EQ(Entries("thread leaving Execute, Terminated=True"), 1);
+}

@@ -29,6 +29,8 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -483,4 +485,164 @@ TEST_F(RbnMonitorTest, TheWorkerLogsItsLifeAndSurvivesADatabaseError)
     Monitor->StopRbnThread();
     EXPECT_EQ(Monitor->Thread(), nullptr);
     EXPECT_EQ(Entries("thread leaving Execute, Terminated=True"), 1);
+}
+
+namespace {
+
+template <class T>
+T *Child(QWidget *w, const char *name)
+{
+    T *child = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+struct TFilterCase
+{
+    const char *Radio, *Hours, *Date, *Time, *CallRadio, *Expression;
+    const char *Message; // empty: accepted
+    const char *Focus;
+    int StoredHours;
+    const char *StoredDate, *StoredTime;
+};
+
+} // namespace
+
+TEST_F(RbnMonitorTest, TheFilterDialogChecksOnlyWhatTheChosenRulesUse)
+{
+    const TFilterCase cases[] = {
+        {"rbIgnWkdHour", "abc", "", "", "rbAllDx", "", "Please enter correct number of hours, please", "edtLastHours",
+         7, "", ""},
+        {"rbIgnWkdDate", "abc", "2024-02-29", "23:59", "rbAllDx", "", "", "", 48, "2024-02-29", "23:59"},
+        {"rbIgnWkdDate", "12", "2026-13-01", "10:00", "rbAllDx", "", "Enter date in correct format, please", "edtDate",
+         7, "", ""},
+        {"rbIgnWkdDate", "12", "2026-01-01", "25:00", "rbAllDx", "", "Enter time in correct format, please", "edtTime",
+         7, "", ""},
+        {"rbIgnWkdHour", "24", "2026-13-01", "x", "rbAllDx", "", "", "", 24, "", ""},
+        {"rbIgnWkdHour", "24", "", "", "rbOnlyCallReg", "K1[", "Enter a valid regular expression, please",
+         "edtDXOnlyExpres", 7, "", ""},
+        {"rbIgnWkdHour", "24", "", "", "rbAllDx", "K1[", "", "", 24, "", ""},
+    };
+    for (const TFilterCase &c : cases) {
+        ConfigIni->WriteInteger("RBNFilter", "IgnHourValue", 7);
+        ConfigIni->WriteString("RBNFilter", "IgnDateValue", "");
+        ConfigIni->WriteString("RBNFilter", "IgnTimeValue", "");
+        TMessageDlgRecorder boxes;
+        TfrmRbnFilter dialog;
+        dialog.show();
+        Child<QRadioButton>(&dialog, c.Radio)->setChecked(true);
+        Child<QRadioButton>(&dialog, c.CallRadio)->setChecked(true);
+        Child<QLineEdit>(&dialog, "edtLastHours")->setText(c.Hours);
+        Child<QLineEdit>(&dialog, "edtDate")->setText(c.Date);
+        Child<QLineEdit>(&dialog, "edtTime")->setText(c.Time);
+        Child<QLineEdit>(&dialog, "edtDXOnlyExpres")->setText(c.Expression);
+        Child<QPushButton>(&dialog, "btnOK")->click();
+        const std::string label = std::string(c.Radio) + " " + c.Hours + " " + c.Date + " " + c.Time + " " + c.Expression;
+        if (*c.Message) {
+            ASSERT_EQ(boxes.Calls().size(), 1u) << label;
+            EXPECT_EQ(boxes.Last().Caption, "Error...");
+            EXPECT_EQ(boxes.Last().Text, c.Message);
+            EXPECT_EQ(boxes.Last().DlgType, mtError);
+            EXPECT_TRUE(dialog.isVisible()) << label;
+            ASSERT_NE(dialog.focusWidget(), nullptr) << label;
+            EXPECT_EQ(dialog.focusWidget()->objectName(), c.Focus) << label;
+        } else {
+            EXPECT_TRUE(boxes.Calls().empty()) << label;
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << label;
+            EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "AllowOnlyCallRegValue", "?"), c.Expression);
+        }
+        EXPECT_EQ(ConfigIni->ReadInteger("RBNFilter", "IgnHourValue", 0), c.StoredHours) << label;
+        EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "IgnDateValue", "?"), c.StoredDate) << label;
+        EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "IgnTimeValue", "?"), c.StoredTime) << label;
+    }
+}
+
+TEST_F(RbnMonitorTest, TheFilterDialogStoresCleanListsAndOnlyOnOk)
+{
+    MakeMonitor();
+    Monitor->RunRbnThread();
+    const QString defaultCont = Monitor->Thread()->CurrentSettings().AllowCont;
+
+    // Cancel writes nothing and the worker keeps its filter.
+    int runs = 0;
+    TfrmRbnFilter::RunModal = [&](TfrmRbnFilter &d) {
+        ++runs;
+        d.show();
+        Child<QLineEdit>(&d, "edtDXCont")->setText("AF");
+        Child<QPushButton>(&d, "btnCancel")->click();
+        return d.result();
+    };
+    Monitor->acFilterExecute();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "AllowCont", "absent"), "absent");
+    EXPECT_EQ(Monitor->Thread()->CurrentSettings().AllowCont, defaultCont);
+
+    // Without the picker the country buttons say so.
+    {
+        TMessageDlgRecorder boxes;
+        TfrmRbnFilter d;
+        d.show();
+        Child<QPushButton>(&d, "btnDXCCnty")->click();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Last().Text, "Country list is not available yet.");
+    }
+
+    QStringList picks = {"DL", "DL", "OK"};
+    TfrmRbnFilter::PickCountry = [&](QWidget *, QString &prefix) {
+        prefix = picks.takeFirst();
+        return true;
+    };
+    TfrmRbnFilter::RunModal = [&](TfrmRbnFilter &d) {
+        ++runs;
+        d.show();
+        auto *cont = Child<QLineEdit>(&d, "edtDXCont");
+        cont->clear();
+        QTest::keyClicks(cont, "eu, na");
+        EXPECT_EQ(cont->text(), "EU, NA");
+        auto *src = Child<QLineEdit>(&d, "edtSrcCall");
+        src->clear();
+        QTest::keyClicks(src, "dl0, k1");
+        Child<QLineEdit>(&d, "edtDXBand")->clear();
+        Child<QPushButton>(&d, "btnDXCCnty")->click();
+        Child<QPushButton>(&d, "btnDXCCnty")->click();
+        Child<QPushButton>(&d, "btnDXCNotCnty")->click();
+        EXPECT_EQ(Child<QLineEdit>(&d, "edtDXCnty")->text(), "DL, DL");
+        Child<QPushButton>(&d, "btnOK")->click();
+        return d.result();
+    };
+    // The control window's filter button runs the same dialog and reloads the worker.
+    Child<QToolButton>(Control.get(), "btnFilter")->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "AllowCont", ""), "EU,NA");
+    EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "SrcCall", ""), "DL0,K1");
+    EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "AllowBands", ""), QLatin1String(cRbnAllBands));
+    EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "AllowCnty", ""), "DL,DL");
+    EXPECT_EQ(ConfigIni->ReadString("RBNFilter", "NotCnty", ""), "OK");
+    const TRbnFilterSettings now = Monitor->Thread()->CurrentSettings();
+    EXPECT_EQ(now.AllowCont, "EU,NA");
+    EXPECT_EQ(now.SrcCall, QStringList({"DL0", "K1"}));
+}
+
+TEST_F(RbnMonitorTest, TheWorkerJudgesWhileTheClubsReloadAndTheCacheIsDropped)
+{
+    AddQso("DL1ABC", 230, "20M", "14.025", "CW");
+    MakeMonitor();
+    Monitor->RunRbnThread();
+    constexpr int cSpots = 300;
+    int pushed = 0;
+    QElapsedTimer t;
+    t.start();
+    while (Monitor->Thread()->SpotsProcessed.load() < cSpots && t.elapsed() < 20000) {
+        if (pushed < cSpots && Monitor->Queue().Count() < 50) {
+            const QString line = QStringLiteral("DX de DL0SKM-#: 14025.0 K%1ABC CW 24 dB 22 WPM CQ 1234Z").arg(pushed++);
+            Monitor->OnRbnSpot(line, Spot(line));
+        }
+        Dm->LoadClubSettings();
+        Dm->RbnLogCache->InvalidateMembers();
+        Dm->RbnLogCache->Clear();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(Monitor->Thread()->SpotsProcessed.load(), cSpots);
+    Monitor->StopRbnThread();
+    EXPECT_EQ(Entries("EXCEPTION"), 0);
 }

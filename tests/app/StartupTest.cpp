@@ -287,16 +287,7 @@ TEST_F(StartupTest, TheRbnConnectionFollowsTheStartupAndTheLogSwitch)
     AfterOpen = [&node] {
         if (dmData->GetCurrentLogNr() != 2)
             return;
-        QList<TRbnSource> sources;
-        dmSqlRef->LoadRbnSources(sources);
-        for (const TRbnSource &s : sources)
-            dmSqlRef->DeleteRbnSource(s.Id);
-        TRbnSource local;
-        local.Name = QStringLiteral("Local");
-        local.Server = QStringLiteral("127.0.0.1");
-        local.Port = node.Port();
-        local.Call = QStringLiteral("QA1XYZ");
-        ConfigIni->WriteInteger(QStringLiteral("RBN"), QStringLiteral("MainSourceId"), dmSqlRef->AddRbnSource(local));
+        UseOnlyLocalRbnSource(node.Port(), QStringLiteral("QA1XYZ"));
         ConfigIni->WriteBool(QStringLiteral("RBN"), QStringLiteral("ConnectOnStart"), true);
     };
     Start(2);

@@ -40,19 +40,6 @@ namespace {
 
 const QDateTime cNow(QDate(2026, 6, 2), QTime(10, 0, 0), Qt::UTC);
 
-// A QSO at a given moment with the fields the filter looks at.
-void AddQsoAt(TSQLConnection *c, const char *call, int adif, const char *band, const char *mode, const char *date,
-              const char *time)
-{
-    const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
-    ExecStatements(c, {QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif) VALUES (")
-                       + QStringList{t(date), t(time), t(call), QStringLiteral("14.025"), t(mode), t(band),
-                                     QString::number(adif)}
-                             .join(QLatin1Char(','))
-                       + QLatin1Char(')')});
-}
-
-
 class RbnJudgeTest : public TOpenDataModuleTest
 {
 protected:
@@ -103,9 +90,9 @@ struct TJudgeCase
 TEST_P(RbnJudgeTest, AllowedSpotAppliesTheFilterTestsInOrder)
 {
     // Now is 2026-06-02 10:00 UTC: 23 h, 25 h and exactly 24 h ago.
-    AddQsoAt(Dm->MainCon, "DL1AAA", 230, "20M", "CW", "2026-06-01", "11:00");
-    AddQsoAt(Dm->MainCon, "DL2BBB", 230, "20M", "CW", "2026-06-01", "09:00");
-    AddQsoAt(Dm->MainCon, "DL3CCC", 230, "20M", "CW", "2026-06-01", "10:00");
+    InsertQsoAt(Dm->MainCon, "2026-06-01", "11:00", "DL1AAA", 230, "20M", "14.025", "CW");
+    InsertQsoAt(Dm->MainCon, "2026-06-01", "09:00", "DL2BBB", 230, "20M", "14.025", "CW");
+    InsertQsoAt(Dm->MainCon, "2026-06-01", "10:00", "DL3CCC", 230, "20M", "14.025", "CW");
     using S = TRbnFilterSettings;
     const TJudgeCase cases[] = {
         {{}, "DL0SKM", "DL1AAA", "14025.0", "CW", "", "", "Station already exist in the log - DL1AAA"},
@@ -181,7 +168,7 @@ TEST_P(RbnJudgeTest, AllowedSpotAppliesTheFilterTestsInOrder)
 
 TEST_P(RbnJudgeTest, ReconnectRbnMonConBringsTheLostConnectionBack)
 {
-    AddQsoAt(Dm->MainCon, "DL1AAA", 230, "20M", "CW", "2026-06-01", "11:00");
+    InsertQsoAt(Dm->MainCon, "2026-06-01", "11:00", "DL1AAA", 230, "20M", "14.025", "CW");
     if (GetParam() == cBackendMySql) {
         QString id;
         {
@@ -233,17 +220,7 @@ protected:
         WriteHomeFile(QStringLiteral("eqsl.txt"), "DL1ABC\nK1ABC\n");
         Dm->LoadLoTWUsers();
         Dm->LoadeQSLUsers();
-        QList<TRbnSource> sources;
-        dmSqlRef->LoadRbnSources(sources);
-        for (const TRbnSource &s : sources)
-            dmSqlRef->DeleteRbnSource(s.Id);
-        TRbnSource local;
-        local.Name = QStringLiteral("Local");
-        local.Server = QStringLiteral("127.0.0.1");
-        local.Port = Node.Port();
-        local.Call = QStringLiteral("QA9STN");
-        SourceId = dmSqlRef->AddRbnSource(local);
-        ConfigIni->WriteInteger("RBN", "MainSourceId", SourceId);
+        SourceId = UseOnlyLocalRbnSource(Node.Port(), QStringLiteral("QA9STN"));
         Node.SetGreeting("Please enter your call:\r\n");
         Control = std::make_unique<TfrmRbnControl>();
         frmRbnControl = Control.get();

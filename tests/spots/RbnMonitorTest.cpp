@@ -46,12 +46,7 @@ protected:
     void BeforeOpenLog() override
     {
         Dm->tmrDBPing->stop();
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
+        StartDxccModule();
         Dxc = std::make_unique<TdmDXCluster>();
         dmDXCluster = Dxc.get();
     }
@@ -68,13 +63,10 @@ protected:
         TdmUtils::NowUtc = nullptr;
         Dxc.reset();
         dmDXCluster = nullptr;
-        TdmData::RunImportJob = nullptr;
-        TdmData::LogOpenHooks = TdmData::TLogOpenHooks();
+        StopDxccModule();
         TOpenDataModuleTest::TearDown();
-        Quiet([&] { Dxcc.reset(); });
     }
 
-    std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TdmDXCluster> Dxc;
 };
 

@@ -119,6 +119,11 @@ TRbnThread::TRbnThread(TRbnSpotQueue *queue, TRbnConnection *connection, QObject
     Clock = SteadyMs;
 }
 
+TRbnThread::~TRbnThread()
+{
+    const std::lock_guard finished(RunLock);
+}
+
 void TRbnThread::SetSettings(const TRbnFilterSettings &settings)
 {
     TSnapshot next;
@@ -271,6 +276,7 @@ bool TRbnThread::Allowed(const TSnapshot &snap, const QString &spotter, const QS
 
 void TRbnThread::run()
 {
+    const std::lock_guard running(RunLock);
     WriteDebugLog(cTag, QStringLiteral("thread started"));
     qint64 aliveTime = Clock();
     while (!StopRequested) {
@@ -371,6 +377,8 @@ void TRbnThread::HandleSpot(const QString &line, const TRbnSpotLine &spot)
 
 void TRbnThread::DoSpot(const TRbnMonitorRow &row)
 {
+    if (!Gui)
+        return;
     // OnSpot is read on the GUI thread only, where the window also clears it.
     CallOnGuiThread(
         Gui,

@@ -69,8 +69,10 @@ class TRbnThread : public QThread
 {
     Q_OBJECT
 public:
-    // The queue and the connection belong to the window and outlive the thread.
+    // The queue and the connection belong to the window and outlive the
+    // thread; rows go to gui's thread (none: accepted spots go nowhere).
     TRbnThread(TRbnSpotQueue *queue, TRbnConnection *connection, QObject *gui);
+    ~TRbnThread() override;
 
     // Any thread: replaces the whole filter; the expression is compiled here,
     // once per hand-over.
@@ -120,4 +122,8 @@ private:
     TSnapshot Snapshot; // under SettingsLock
     std::atomic<bool> StopRequested{false};
     TWorkerSleep Sleeper;
+    // Held by run() throughout: the owner's delete after wait() takes it,
+    // which orders the worker's last steps before the free in a way the
+    // thread sanitizer sees (it does not see Qt's own join).
+    std::mutex RunLock;
 };

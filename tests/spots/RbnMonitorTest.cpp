@@ -592,26 +592,34 @@ TEST_F(RbnMonitorTest, TheFilterDialogStoresCleanListsAndOnlyOnOk)
     EXPECT_EQ(now.SrcCall, QStringList({"DL0", "K1"}));
 }
 
+// A worker without a window judges and delivers nowhere: only the locks of
+// the cache, the data module and the settings hand-over meet here, so the
+// thread sanitizer sees every one of them.
 TEST_F(RbnMonitorTest, TheWorkerJudgesWhileTheClubsReloadAndTheCacheIsDropped)
 {
     AddQso("DL1ABC", 230, "20M", "14.025", "CW");
-    MakeMonitor();
-    Monitor->RunRbnThread();
+    TRbnSpotQueue queue(500);
+    TRbnThread worker(&queue, nullptr, nullptr);
+    worker.SetSettings(ReadRbnFilterSettings());
+    worker.start();
     constexpr int cSpots = 300;
     int pushed = 0;
     QElapsedTimer t;
     t.start();
-    while (Monitor->Thread()->SpotsProcessed.load() < cSpots && t.elapsed() < 20000) {
-        if (pushed < cSpots && Monitor->Queue().Count() < 50) {
+    while (worker.SpotsProcessed.load() < cSpots && t.elapsed() < 20000) {
+        if (pushed < cSpots && queue.Count() < 50) {
             const QString line = QStringLiteral("DX de DL0SKM-#: 14025.0 K%1ABC CW 24 dB 22 WPM CQ 1234Z").arg(pushed++);
-            Monitor->OnRbnSpot(line, Spot(line));
+            queue.Push(line, Spot(line));
         }
         Dm->LoadClubSettings();
         Dm->RbnLogCache->InvalidateMembers();
         Dm->RbnLogCache->Clear();
-        QCoreApplication::processEvents();
+        TRbnFilterSettings settings = ReadRbnFilterSettings();
+        settings.IgnHourValue = 1 + pushed % 48;
+        worker.SetSettings(settings);
     }
-    EXPECT_EQ(Monitor->Thread()->SpotsProcessed.load(), cSpots);
-    Monitor->StopRbnThread();
+    EXPECT_EQ(worker.SpotsProcessed.load(), cSpots);
+    worker.Stop();
+    EXPECT_TRUE(worker.wait(10000));
     EXPECT_EQ(Entries("EXCEPTION"), 0);
 }

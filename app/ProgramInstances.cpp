@@ -52,6 +52,9 @@
 #include "spots/RbnConnection.h"
 #include "spots/frmRbnControl.h"
 #include "spots/frmRbnMonitor.h"
+#include "spots/frmRbnFilter.h"
+#include "logging/frmSelectDXCC.h"
+#include "platform/db/SQLQuery.h"
 #include "station/frmCWKeys.h"
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
@@ -60,6 +63,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QTabWidget>
 
 #include <cmath>
 #include <type_traits>
@@ -290,6 +294,19 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             frmRbnControl->DisconnectFromRbn();
     };
     Create(*this, d, frmRbnMonitor, "frmRbnMonitor");
+    // The RBN filter's country buttons use the QSO window's country picker.
+    TfrmRbnFilter::PickCountry = [](QWidget *owner, QString &prefix) {
+        TfrmSelectDXCC picker(owner);
+        frmSelectDXCC = &picker;
+        if (auto *pages = picker.findChild<QTabWidget *>(QStringLiteral("pgDXCC")))
+            pages->setCurrentIndex(0);
+        const bool chosen = picker.exec() == QDialog::Accepted;
+        frmSelectDXCC = nullptr;
+        if (!chosen || !dmDXCC || !dmDXCC->qValid->Active() || dmDXCC->qValid->IsEmpty())
+            return false;
+        prefix = dmDXCC->qValid->FieldByName(QStringLiteral("pref"))->AsString();
+        return true;
+    };
     Create(*this, d, frmWorkedGrids, "frmWorkedGrids");
     Create(*this, d, frmPropDK0WCY, "frmPropDK0WCY");
     Create(*this, d, frmReminder, "frmReminder");
@@ -361,6 +378,7 @@ void TProgramInstances::Release()
     TfrmNewQSO::ExportAdifBackup = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
+    TfrmRbnFilter::PickCountry = nullptr;
     TfrmNewQSO::DisconnectFromRbn = nullptr;
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;

@@ -125,6 +125,9 @@ public:
     bool ReconnectConnection(TSQLConnection *connection, const QString &name);
     // CheckConnection of RbnMonCon under RbnMonLock.
     bool CheckRbnMonConnection();
+    // The RBN monitor's recovery after a database error: under RbnMonLock
+    // closes qRbnMon and reconnects RbnMonCon. Never raises.
+    bool ReconnectRbnMonCon();
     // The log window, for the reopening of its QSO list after MainCon came
     // back; set by the program once the window exists.
     static inline std::function<bool()> LogWindowVisible;

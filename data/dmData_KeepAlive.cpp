@@ -7,6 +7,7 @@
 #include "data/dmData.h"
 #include "data/dmSqlSchema.h"
 #include "platform/db/SQLConnection.h"
+#include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "spots/dmDXCluster.h"
 
@@ -121,4 +122,15 @@ bool TdmData::CheckRbnMonConnection()
 {
     std::lock_guard lock(*RbnMonLock);
     return CheckConnection(RbnMonCon, QStringLiteral("RbnMonCon"));
+}
+
+bool TdmData::ReconnectRbnMonCon()
+{
+    std::lock_guard lock(*RbnMonLock);
+    try {
+        qRbnMon->Close();
+    } catch (const std::exception &e) {
+        WriteDebugLog(cTag, QStringLiteral("RbnMonCon: closing the query failed: ") + FailureText(e));
+    }
+    return ReconnectConnection(RbnMonCon, QStringLiteral("RbnMonCon"));
 }

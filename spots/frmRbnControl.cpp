@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "spots/RbnConnection.h"
 #include "spots/SpotStore.h"
+#include "spots/frmRbnFilter.h"
 #include "spots/frmRbnSources.h"
 
 #include <QCheckBox>
@@ -185,11 +186,7 @@ void TfrmRbnControl::btnSourcesClick()
 
 void TfrmRbnControl::btnFilterClick()
 {
-    if (!RunRbnFilter) {
-        ShowNotAvailable(QStringLiteral("Global filter"), this);
-        return;
-    }
-    if (RunRbnFilter(this) && LoadRbnFilter)
+    if (TfrmRbnFilter::Execute(this) && LoadRbnFilter)
         LoadRbnFilter();
 }
 

@@ -55,12 +55,11 @@ public:
     void chkToBandMapChange();
     void btnStatusBarClick();
 
-    // The RBN monitor's side, until that window exists: its filter reload,
-    // its band-map link (read and set) and the filter dialog (true on OK).
+    // The RBN monitor's side, set while that window exists: its filter
+    // reload and its band-map link (read and set).
     static inline std::function<void()> LoadRbnFilter;
     static inline std::function<bool()> MonitorLinkToBandMap;
     static inline std::function<void(bool)> SetLinkToBandMap;
-    static inline std::function<bool(QWidget *owner)> RunRbnFilter;
     // Runs the source list modally (tests answer it); unset: its own dialog.
     static inline std::function<void(class TfrmRbnSources &)> RunSourcesDialog;
 

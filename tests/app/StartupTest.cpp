@@ -23,6 +23,7 @@
 #include "spots/frmRbnControl.h"
 #include "spots/SkimmerList.h"
 #include "spots/frmGrayline.h"
+#include "spots/frmRbnMonitor.h"
 #include "data/dmSqlRef.h"
 #include "spots/frmPropDK0WCY.h"
 #include "spots/frmPropagation.h"
@@ -43,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -285,16 +287,7 @@ TEST_F(StartupTest, TheRbnConnectionFollowsTheStartupAndTheLogSwitch)
     AfterOpen = [&node] {
         if (dmData->GetCurrentLogNr() != 2)
             return;
-        QList<TRbnSource> sources;
-        dmSqlRef->LoadRbnSources(sources);
-        for (const TRbnSource &s : sources)
-            dmSqlRef->DeleteRbnSource(s.Id);
-        TRbnSource local;
-        local.Name = QStringLiteral("Local");
-        local.Server = QStringLiteral("127.0.0.1");
-        local.Port = node.Port();
-        local.Call = QStringLiteral("QA1XYZ");
-        ConfigIni->WriteInteger(QStringLiteral("RBN"), QStringLiteral("MainSourceId"), dmSqlRef->AddRbnSource(local));
+        UseOnlyLocalRbnSource(node.Port(), QStringLiteral("QA1XYZ"));
         ConfigIni->WriteBool(QStringLiteral("RBN"), QStringLiteral("ConnectOnStart"), true);
     };
     Start(2);
@@ -334,6 +327,18 @@ TEST_F(StartupTest, TheRbnConnectionFollowsTheStartupAndTheLogSwitch)
     for (const QLabel *label : frmRbnControl->findChildren<QLabel *>())
         EXPECT_NE(label->text(), QStringLiteral("This window is not available yet."));
     EXPECT_EQ(frmRbnControl->windowTitle(), QStringLiteral("RBN control - connected"));
+
+    // The monitor from the menu: the real window, filled by the node.
+    frmNewQSO->findChild<QAction *>(QStringLiteral("acRBNMonitor"))->trigger();
+    ASSERT_NE(frmRbnMonitor, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmRbnMonitor));
+    EXPECT_TRUE(frmRbnMonitor->isVisible());
+    // The prompt had no line end; the node's next words begin a new line.
+    ASSERT_TRUE(node.Send("\r\nDX de DL0SKM-#: 14025.0 K1ABC CW 24 dB 22 WPM CQ 1234Z\r\n"));
+    auto *grid = frmRbnMonitor->findChild<QTableWidget *>(QStringLiteral("sgRbn"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(waitFor([&] { return grid->rowCount() == 1; }));
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("K1ABC"));
 }
 
 TEST_F(StartupTest, AnOlderVersionInTheLoginFileCountsAsNew)

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "data/SqlCursor.h"
+#include "core/MyIni.h"
 #include "data/dmDXCC.h"
+#include "data/dmSqlRef.h"
+#include "spots/RbnSource.h"
 #include "spots/colorMemo.h"
 #include "spots/dmDXCluster.h"
 #include "tests/data/OpenDataModule.h"
@@ -45,17 +48,43 @@ protected:
     std::unique_ptr<TdmDXCluster> Module;
 };
 
-// One QSO of 2026-06-01 with the fields a spot's status depends on.
-inline void InsertQso(TSQLConnection *c, const char *call, int adif, const char *band, const char *freq,
-                      const char *mode, const char *qslR = "", const char *lotw = "", const char *eqsl = "")
+// One QSO at a date ("yyyy-mm-dd") and time ("hh:mm") with the fields a
+// spot's status depends on.
+inline void InsertQsoAt(TSQLConnection *c, const char *date, const char *time, const char *call, int adif,
+                        const char *band, const char *freq, const char *mode, const char *qslR = "",
+                        const char *lotw = "", const char *eqsl = "")
 {
     const auto t = [](const char *v) { return QuoteSqlString(QString::fromUtf8(v)); };
     ExecStatements(c, {QStringLiteral("INSERT INTO havrik_main (qsodate,time_on,callsign,freq,mode,band,adif,qsl_r,"
-                                      "lotw_qslr,eqsl_qsl_rcvd) VALUES ('2026-06-01','10:00',")
-                       + QStringList{t(call), QString::fromLatin1(freq), t(mode), t(band), QString::number(adif),
-                                     t(qslR), t(lotw), t(eqsl)}
+                                      "lotw_qslr,eqsl_qsl_rcvd) VALUES (")
+                       + QStringList{t(date), t(time), t(call), QString::fromLatin1(freq), t(mode), t(band),
+                                     QString::number(adif), t(qslR), t(lotw), t(eqsl)}
                              .join(QLatin1Char(','))
                        + QLatin1Char(')')});
+}
+
+// The same on 2026-06-01 at 10:00.
+inline void InsertQso(TSQLConnection *c, const char *call, int adif, const char *band, const char *freq,
+                      const char *mode, const char *qslR = "", const char *lotw = "", const char *eqsl = "")
+{
+    InsertQsoAt(c, "2026-06-01", "10:00", call, adif, band, freq, mode, qslR, lotw, eqsl);
+}
+
+// Makes a node on 127.0.0.1 the only RBN source and the main one; its id.
+inline int UseOnlyLocalRbnSource(quint16 port, const QString &call)
+{
+    QList<TRbnSource> sources;
+    dmSqlRef->LoadRbnSources(sources);
+    for (const TRbnSource &s : sources)
+        dmSqlRef->DeleteRbnSource(s.Id);
+    TRbnSource local;
+    local.Name = QStringLiteral("Local");
+    local.Server = QStringLiteral("127.0.0.1");
+    local.Port = port;
+    local.Call = call;
+    const int id = dmSqlRef->AddRbnSource(local);
+    ConfigIni->WriteInteger(QStringLiteral("RBN"), QStringLiteral("MainSourceId"), id);
+    return id;
 }
 
 // Log 1 open on the parameter's engine with the cluster module, made before

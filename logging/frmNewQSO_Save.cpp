@@ -79,6 +79,7 @@ void TfrmNewQSO::btnSaveClick()
     if (SaveBusy)
         return;
     SaveBusy = true;
+    LastSaveStored = false;
     RunGuarded(this, [this] { SaveEnteredQSO(); });
     SaveBusy = false;
 }
@@ -252,6 +253,7 @@ void TfrmNewQSO::SaveEnteredQSO()
     }
 
     // From here on the QSO is in the log; the follow-ups never undo that.
+    LastSaveStored = true;
     if (ui->cmbPropagation->currentText() == QLatin1String("SAT|Satellite")
         && ConfigIni->ReadBool(newQso, QStringLiteral("UpdateAMSATstatus"), false) && dmSatellite)
         dmSatellite->SendSatStatusReport(ui->edtDate->text(), ui->edtStartTime->text(), ui->cmbSatellite->currentText(),

@@ -171,15 +171,12 @@ TfrmContest::TfrmContest(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::m
     if (dmUtils)
         dmUtils->FillContestCombo(ui->cmbContestName);
     LastQsoTime = Now();
+    // Through the global: safe after this window is gone.
     if (dmUtils)
-        dmUtils->ContestWindowVisible = [this] { return isVisible(); };
+        dmUtils->ContestWindowVisible = [] { return frmContest && frmContest->isVisible(); };
 }
 
-TfrmContest::~TfrmContest()
-{
-    if (dmUtils)
-        dmUtils->ContestWindowVisible = nullptr;
-}
+TfrmContest::~TfrmContest() = default;
 
 bool TfrmContest::DupeFromApplies()
 {

@@ -179,4 +179,28 @@ TEST_F(TContestHooksTest, ContestFilterKeepsOneContestAndCancelChangesNothing)
     d.hide();
 }
 
+TEST_F(TContestHooksTest, ContestNamesComeFromTheShippedListUnlessTheUserKeepsOne)
+{
+    auto items = [](QComboBox *combo) {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    };
+    const QStringList shipped = items(frmContest->findChild<QComboBox *>(S("cmbContestName")));
+    ASSERT_GT(shipped.size(), 200);
+    EXPECT_EQ(shipped.value(0), QString());
+    EXPECT_EQ(shipped.value(1), S("070-160M-SPRINT"));
+    EXPECT_TRUE(shipped.contains(S("CQ-WW-CW")));
+    EXPECT_FALSE(shipped.join(QString()).contains(QLatin1Char('#')));
+
+    QFile own(TdmUtils::ContestNameFile());
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("MY-CUP|the club cup\nA-TEST\n");
+    own.close();
+    TfrmContest window;
+    EXPECT_EQ(items(window.findChild<QComboBox *>(S("cmbContestName"))),
+              (QStringList{QString(), S("A-TEST"), S("MY-CUP|the club cup")}));
+}
+
 } // namespace

@@ -173,6 +173,27 @@ TEST_P(TContestWindowTest, DupeOptionsDecideColourAndMark)
               (QStringList{S("599"), S("599/D")}));
 }
 
+TEST_P(TContestWindowTest, DupeStartDateCountsOnlyUnderTheDupeChecks)
+{
+    Qso("OK1AA", "20M", 14.025, "CW"); // 2026-12-01
+    ConfigIni->WriteString(S("frmContest"), S("DupeFrom"), S("2026-12-02"));
+    ConfigIni->WriteString(S("wsjt"), S("wb4CCall"), S("0"));
+    const auto grade = [] { return TfrmWorkedGrids::WkdCall(S("OK1AA"), S("20M"), S("CW")); };
+    for (const char *option : {"rbDupeCheck", "rbNoMode4Dupe"}) {
+        C<QRadioButton>(option)->setChecked(true);
+        EXPECT_EQ(grade(), 0) << option;
+    }
+    C<QRadioButton>("rbIgnoreDupes")->setChecked(true);
+    EXPECT_EQ(grade(), 1);
+    C<QRadioButton>("rbDupeCheck")->setChecked(true);
+    frmContest->hide();
+    EXPECT_EQ(grade(), 1) << "a hidden contest window sets no date";
+    ConfigIni->WriteString(S("frmContest"), S("DupeFrom"), S("2026-12-01"));
+    QuietStdout([] { frmContest->show(); });
+    C<QRadioButton>("rbDupeCheck")->setChecked(true);
+    EXPECT_EQ(grade(), 1) << "the start date itself counts";
+}
+
 TEST_P(TContestWindowTest, DupeInRunModeSendsF3AndNoF2)
 {
     Qso("OK1AA", "20M", 14.025, "CW");

@@ -7,7 +7,7 @@
 #include "data/SqlCursor.h"
 #include "platform/db/SQLConnection.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <benchmark/benchmark.h>
 
@@ -85,7 +85,7 @@ BENCHMARK(BM_WkdGrid)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

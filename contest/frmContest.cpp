@@ -12,6 +12,10 @@
 #include "station/frmTRXControl.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -80,11 +84,9 @@ TfrmContest::TfrmContest(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::m
     ui->edtCall->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9/]*")), ui->edtCall));
     ui->cmbContestName->lineEdit()->setMaxLength(40);
-    for (QLineEdit *e : {ui->edtCall, ui->edtRSTs, ui->edtSTX, ui->edtSTXStr, ui->edtRSTr, ui->edtSRX, ui->edtSRXStr})
-        e->installEventFilter(this);
+    // The form sees every key before the focused control.
     for (QWidget *w : findChildren<QWidget *>())
-        if (!qobject_cast<QLineEdit *>(w))
-            w->installEventFilter(this);
+        w->installEventFilter(this);
 
     tmrCQ = new QTimer(this);
     tmrScore = new QTimer(this);
@@ -156,6 +158,7 @@ TfrmContest::TfrmContest(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::m
     for (QCheckBox *c : {ui->chkTabAll, ui->chkQsp, ui->chkNoNr, ui->chkTrueRST})
         connect(c, &QCheckBox::clicked, this, [this] { SetTabOrder(); });
     connect(ui->spCQperiod, &QSpinBox::valueChanged, this, [this](int v) { tmrCQ->setInterval(v); });
+    connect(ui->btDupChkStart, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btDupChkStartClick(); }); });
     connect(ui->rbIgnoreDupes, &QRadioButton::toggled, this, [this](bool on) { ui->btDupChkStart->setVisible(!on); });
     connect(ui->cmbContestName->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { Guarded(this, [this] { cmbContestNameExit(); }); });
@@ -601,6 +604,36 @@ void TfrmContest::SetMsgTarget(int index)
         MsgActions[i]->setChecked(i == MsgTarget);
 }
 
+void TfrmContest::btDupChkStartClick()
+{
+    QDate date = QDate::fromString(DupeFromDate, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        date = QDate(1900, 1, 1);
+    bool ok = false;
+    if (PickDupeDate) {
+        ok = PickDupeDate(this, date);
+    } else {
+        QDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Set start date"));
+        auto *calendar = new QCalendarWidget(&dialog);
+        calendar->setSelectedDate(date);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(calendar);
+        layout->addWidget(buttons);
+        ok = dialog.exec() == QDialog::Accepted;
+        date = calendar->selectedDate();
+    }
+    if (!ok || !date.isValid())
+        return;
+    DupeFromDate = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (ConfigIni)
+        ConfigIni->WriteString(cSection, QStringLiteral("DupeFrom"), DupeFromDate);
+    ui->btDupChkStart->setText(QStringLiteral("from ") + DupeFromDate);
+}
+
 void TfrmContest::TakeCall(const QString &call)
 {
     ui->edtCall->setText(call);
@@ -623,8 +656,10 @@ bool TfrmContest::eventFilter(QObject *watched, QEvent *event)
         Guarded(this, [&] { consumed = FormKey(k->key(), k->modifiers()); });
         if (consumed)
             return true;
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (edit && watched != ui->cmbContestName->lineEdit()) {
+        const bool input = watched == ui->edtCall || watched == ui->edtRSTs || watched == ui->edtSTX
+                           || watched == ui->edtSTXStr || watched == ui->edtRSTr || watched == ui->edtSRX
+                           || watched == ui->edtSRXStr;
+        if (input) {
             const int key = k->key();
             if (key == Qt::Key_Space && ui->chkSpace->isChecked()) {
                 focusNextChild();
@@ -638,7 +673,9 @@ bool TfrmContest::eventFilter(QObject *watched, QEvent *event)
             if (!allowed)
                 return true;
         }
-    } else if (event->type() == QEvent::FocusOut && watched == ui->edtCall) {
+    } else if (event->type() == QEvent::FocusOut && watched == ui->edtCall
+               && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason
+               && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
         Guarded(this, [this] { edtCallExit(); });
     } else if (event->type() == QEvent::FocusIn
                && (watched == ui->edtRSTr || watched == ui->edtSRX || watched == ui->edtSRXStr)) {
@@ -652,9 +689,6 @@ bool TfrmContest::eventFilter(QObject *watched, QEvent *event)
         Guarded(this, [this] { TuneToLastCq(); });
     } else if (event->type() == QEvent::MouseButtonRelease && watched == ui->gbStatus) {
         popCommonStatus->popup(QCursor::pos());
-    } else if (event->type() == QEvent::MouseButtonRelease && watched == ui->btDupChkStart) {
-        MessageDlg(QStringLiteral("Info ..."), QStringLiteral("Set start date is not available yet."), mtInformation,
-                   mbOK, this);
     }
     return QWidget::eventFilter(watched, event);
 }

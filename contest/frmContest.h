@@ -3,6 +3,7 @@
 // shows the contest's status. It never writes the log itself.
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
@@ -91,6 +92,9 @@ public:
     void chkSPClick();
     void btnCQstartClick();
     void TuneToLastCq();
+    void btDupChkStartClick();
+    // The calendar dialog's answer for tests: false when cancelled.
+    static inline std::function<bool(QWidget *owner, QDate &date)> PickDupeDate;
 
     // Status and scoring.
     void ShowSuffixStatus();

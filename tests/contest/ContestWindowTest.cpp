@@ -20,7 +20,10 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -282,6 +285,72 @@ TEST_P(TContestWindowTest, RefusedSavesKeepEntriesAndSerial)
     EXPECT_EQ(Rows(S("select stx, srx from havrik_main")), QStringList{S("007|15")});
     EXPECT_EQ(Edit("edtSTX")->text(), S("008"));
     EXPECT_TRUE(Edit("edtCall")->text().isEmpty());
+}
+
+TEST_P(TContestWindowTest, CqRepeatSendsF1PerPeriodAndStopsAfterTheLast)
+{
+    C<QCheckBox>("chkSP")->setChecked(false);
+    frmContest->chkSPClick();
+    C<QSpinBox>("spCQrepeat")->setValue(3);
+    frmContest->SetCqRepeat(true);
+    EXPECT_EQ(Keyer.Sent, QStringList{S("cq")}) << "the first CQ at once";
+    frmContest->tmrCQTimer();
+    frmContest->tmrCQTimer();
+    EXPECT_EQ(Keyer.Sent.size(), 3);
+    EXPECT_EQ(C<QPushButton>("btnCQstart")->text(), S("CQ 3"));
+    frmContest->tmrCQTimer();
+    EXPECT_EQ(Keyer.Sent.size(), 3);
+    EXPECT_FALSE(frmContest->tmrCQ->isActive());
+    EXPECT_EQ(C<QPushButton>("btnCQstart")->text(), S("CQ start"));
+
+    frmContest->SetCqRepeat(true);
+    Edit("edtCall")->setText(S("O"));
+    EXPECT_FALSE(frmContest->tmrCQ->isActive()) << "typing stops the repeat";
+    EXPECT_GE(Keyer.Stops, 2);
+}
+
+TEST_P(TContestWindowTest, EnterSavesOnlyAwayFromTheCallField)
+{
+    ValidQsoTimes();
+    TypeCall("OK1AA");
+    Edit("edtCall")->setFocus();
+    QTest::keyClick(Edit("edtCall"), Qt::Key_Return);
+    EXPECT_EQ(QsoCount(), 0);
+    Edit("edtSRX")->setFocus();
+    QuietStdout([&] { QTest::keyClick(Edit("edtSRX"), Qt::Key_Return); });
+    EXPECT_EQ(QsoCount(), 1);
+
+    ValidQsoTimes();
+    TypeCall("OK");
+    Edit("edtSRX")->setFocus();
+    QuietStdout([&] { QTest::keyClick(Edit("edtSRX"), Qt::Key_Return); });
+    EXPECT_EQ(QsoCount(), 1) << "a call of two characters is not saved";
+    QTest::keyClicks(Edit("edtSRX"), S("1,2 3"));
+    EXPECT_EQ(Edit("edtSRX")->text(), S("123"));
+}
+
+TEST_P(TContestWindowTest, LocatorMessageIsNormalisedAndDupeDateChosen)
+{
+    C<QCheckBox>("chkLoc")->setChecked(true);
+    frmContest->SetMsgTarget(1);
+    auto *msg = Edit("edtSRXStr");
+    msg->setText(S("jo70f"));
+    EXPECT_EQ(msg->text(), S("JO70f"));
+    EXPECT_TRUE(msg->styleSheet().contains(S("red")));
+    msg->setText(S("jo70fdx"));
+    EXPECT_EQ(msg->text(), S("JO70fd"));
+    EXPECT_FALSE(msg->styleSheet().contains(S("red")));
+    EXPECT_EQ(QsoEdit("edtContestExchangeMessageReceived")->text(), S("JO70fd"));
+
+    TfrmContest::PickDupeDate = [](QWidget *, QDate &date) {
+        EXPECT_EQ(date, QDate(1900, 1, 1));
+        date = QDate(2026, 12, 20);
+        return true;
+    };
+    C<QPushButton>("btDupChkStart")->click();
+    TfrmContest::PickDupeDate = nullptr;
+    EXPECT_EQ(C<QPushButton>("btDupChkStart")->text(), S("from 2026-12-20"));
+    EXPECT_EQ(ConfigIni->ReadString(S("frmContest"), S("DupeFrom"), QString()), S("2026-12-20"));
 }
 
 TEST_P(TContestWindowTest, CallEndingStatus)

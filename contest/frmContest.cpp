@@ -539,9 +539,14 @@ void TfrmContest::btnCQstartClick()
         return;
     }
     SetCqRepeat(true);
+    ShowLastCqFrequency();
+    ui->edtCall->setFocus();
+}
+
+void TfrmContest::ShowLastCqFrequency()
+{
     ui->lblCqMode->setText(frmTRXControl ? frmTRXControl->GetRawMode() : QString());
     ui->lblCqFreq->setText(QString::number(frmTRXControl ? frmTRXControl->GetFreqKHz() : 0.0, 'f', 2));
-    ui->edtCall->setFocus();
 }
 
 void TfrmContest::TuneToLastCq()
@@ -715,10 +720,8 @@ bool TfrmContest::FormKey(int key, Qt::KeyboardModifiers mods)
         return true;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F10 && plain) {
-        if (key == Qt::Key_F1) {
-            ui->lblCqMode->setText(frmTRXControl ? frmTRXControl->GetRawMode() : QString());
-            ui->lblCqFreq->setText(QString::number(frmTRXControl ? frmTRXControl->GetFreqKHz() : 0.0, 'f', 2));
-        }
+        if (key == Qt::Key_F1)
+            ShowLastCqFrequency();
         SendFKeyMessage(key - Qt::Key_F1 + 1);
         return true;
     }

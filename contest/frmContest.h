@@ -92,6 +92,10 @@ public:
     void chkSPClick();
     void btnCQstartClick();
     void TuneToLastCq();
+    // The rig's raw mode and frequency (kHz) into lblCqMode and lblCqFreq:
+    // F1 here, and the QSO window's F1 and the CW keys window's F1 button
+    // while this window is shown.
+    void ShowLastCqFrequency();
     void btDupChkStartClick();
     // The calendar dialog's answer for tests: false when cancelled.
     static inline std::function<bool(QWidget *owner, QDate &date)> PickDupeDate;

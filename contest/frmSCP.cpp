@@ -1,6 +1,7 @@
 #include "contest/frmSCP.h"
 #include "ui_frmSCP.h"
 
+#include "contest/EscFocus.h"
 #include "contest/frmContest.h"
 #include "core/dmUtils.h"
 
@@ -63,11 +64,6 @@ void TfrmSCP::closeEvent(QCloseEvent *event)
 
 void TfrmSCP::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (FocusCallField)
-            FocusCallField();
-        event->accept();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!HandFocusBackOnEsc(event, FocusCallField))
+        QWidget::keyReleaseEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "contest/frmWorkedGrids.h"
 #include "ui_frmWorkedGrids.h"
 
+#include "contest/EscFocus.h"
 #include "contest/frmContest.h"
 #include "core/MyIni.h"
 #include "core/WorldBorders.h"
@@ -470,13 +471,8 @@ void TfrmWorkedGrids::closeEvent(QCloseEvent *event)
 
 void TfrmWorkedGrids::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        if (FocusCallField)
-            FocusCallField();
-        event->accept();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
+    if (!HandFocusBackOnEsc(event, FocusCallField))
+        QWidget::keyReleaseEvent(event);
 }
 
 bool TfrmWorkedGrids::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 // The contest window driving the real QSO window: serials, dupes, messages,
 // the Esc stages, refused saves, the status texts, SCP and the contest filter.
 #include "tests/logging/QsoWindowFixture.h"
+#include "tests/logging/QsoWindowRig.h"
 
 #include "contest/ScpIndex.h"
 #include "contest/frmContest.h"
@@ -13,6 +14,8 @@
 #include "logging/frmMain.h"
 #include "platform/db/SQLQuery.h"
 #include "station/CWDevice.h"
+#include "station/frmTRXControl.h"
+#include "tests/support/HamlibDaemon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -351,6 +354,35 @@ TEST_P(TContestWindowTest, LocatorMessageIsNormalisedAndDupeDateChosen)
     TfrmContest::PickDupeDate = nullptr;
     EXPECT_EQ(C<QPushButton>("btDupChkStart")->text(), S("from 2026-12-20"));
     EXPECT_EQ(ConfigIni->ReadString(S("frmContest"), S("DupeFrom"), QString()), S("2026-12-20"));
+}
+
+TEST_P(TContestWindowTest, RigGivesReportsAndTheLastCqFrequency)
+{
+    if (GetParam() != cBackendSqlite)
+        GTEST_SKIP() << "the rig does not depend on the engine";
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    frmTRXControl->SetModeFreq(S("USB"), S("14074"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(frmTRXControl->GetFreqKHz() - 14074) < 1e-3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmTRXControl->GetRawMode() == S("USB"); }, 10000));
+    frmContest->ResetReports();
+    EXPECT_EQ(Edit("edtRSTs")->text(), S("59"));
+    EXPECT_EQ(Edit("edtRSTr")->text(), S("59"));
+
+    QTest::keyClick(Edit("edtCall"), Qt::Key_F1);
+    EXPECT_EQ(C<QLabel>("lblCqMode")->text(), S("USB"));
+    EXPECT_EQ(C<QLabel>("lblCqFreq")->text(), S("14074.00"));
+
+    frmTRXControl->SetModeFreq(S("CW"), S("7010"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::abs(frmTRXControl->GetFreqKHz() - 7010) < 1e-3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmTRXControl->GetRawMode() == S("CW"); }, 10000));
+    frmContest->ResetReports();
+    EXPECT_EQ(Edit("edtRSTs")->text(), S("599"));
+    QTest::keyClick(Edit("edtCall"), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(frmTRXControl->GetFreqKHz() - 14074) < 1e-3; }, 10000))
+        << frmTRXControl->GetFreqKHz();
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmTRXControl->GetRawMode() == S("USB"); }, 10000));
 }
 
 TEST_P(TContestWindowTest, CallEndingStatus)

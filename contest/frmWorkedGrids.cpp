@@ -296,7 +296,8 @@ void TfrmWorkedGrids::DrawWorked(QImage &picture, bool fieldMap)
         if (dmData->trW->Active())
             dmData->trW->Rollback();
         std::cout << "Worked grids: " << e.what() << std::endl;
-        AutoUpdate->start();
+        if (isVisible())
+            AutoUpdate->start();
         MapNeedsRedraw = true;
         return;
     }
@@ -311,7 +312,9 @@ void TfrmWorkedGrids::DrawWorked(QImage &picture, bool fieldMap)
     ui->Nrgrids->setVisible(true);
     ui->Nrqsos->setVisible(true);
     ui->Nrstatus->setVisible(true);
-    AutoUpdate->start();
+    // Only a shown window follows the rig.
+    if (isVisible())
+        AutoUpdate->start();
 }
 
 void TfrmWorkedGrids::DrawMainMap()
@@ -348,7 +351,7 @@ void TfrmWorkedGrids::DrawFieldMap()
 
 void TfrmWorkedGrids::Redraw()
 {
-    if (ui->ZooMap->isVisible() || (!isVisible() && !SelectedField.isEmpty() && !ui->ZooMap->isHidden()))
+    if (!ui->ZooMap->isHidden())
         DrawFieldMap();
     else
         DrawMainMap();

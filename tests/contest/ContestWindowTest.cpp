@@ -370,6 +370,20 @@ TEST_P(TContestWindowTest, RigGivesReportsAndTheLastCqFrequency)
     EXPECT_EQ(Edit("edtRSTs")->text(), S("59"));
     EXPECT_EQ(Edit("edtRSTr")->text(), S("59"));
 
+    // The worked-grid map follows the rig's band and mode.
+    frmWorkedGrids->show();
+    frmWorkedGrids->findChild<QCheckBox *>(S("FollowRig"))->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QString mode, band;
+            return frmTRXControl->GetModeBand(mode, band) && band == S("20M");
+        },
+        10000));
+    QuietStdout([] { frmWorkedGrids->AutoUpdateTimer(); });
+    EXPECT_EQ(frmWorkedGrids->findChild<QComboBox *>(S("BandSelector"))->currentText(), S("20M"));
+    EXPECT_EQ(frmWorkedGrids->findChild<QComboBox *>(S("WsMode"))->currentText(), S("SSB"));
+    frmWorkedGrids->close();
+
     QTest::keyClick(Edit("edtCall"), Qt::Key_F1);
     EXPECT_EQ(C<QLabel>("lblCqMode")->text(), S("USB"));
     EXPECT_EQ(C<QLabel>("lblCqFreq")->text(), S("14074.00"));

@@ -76,10 +76,10 @@ void TfrmNewQSO::btnSaveClick()
 {
     // Enter, the hotkeys and the remote modes call this directly too; a
     // second save while a modal wait of the first one runs is dropped.
+    LastSaveStored = false;
     if (SaveBusy)
         return;
     SaveBusy = true;
-    LastSaveStored = false;
     RunGuarded(this, [this] { SaveEnteredQSO(); });
     SaveBusy = false;
 }

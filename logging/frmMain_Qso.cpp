@@ -457,7 +457,7 @@ void TfrmMain::RunFilter(bool LoadFromFile, bool Contest)
             ::ShowNotAvailable(ui->acCreateContestFilter->text(), this);
             return;
         }
-        if (RunContestFilter(this, contest) && !contest.isEmpty()) {
+        if (RunContestFilter(this, contest)) {
             // The contest window reopens the list itself; its condition is
             // recorded so that readers see the list shown.
             dmData->SetFilterParts(QStringLiteral("`contestname` = ") + QuoteSqlString(contest), QString(),

@@ -37,6 +37,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectRigHandlers();
     ConnectEditModes();
     ConnectEntryPoints();
+    ConnectContestWindows();
     ConnectCWKeyer();
     ConnectRemoteModes();
     ConnectCallbook();
@@ -55,6 +56,7 @@ TfrmNewQSO::~TfrmNewQSO()
         NewQSOFromSpotLink = nullptr;
         FocusCallFieldLink = nullptr;
         StartCallbookLookup = nullptr;
+        DisconnectContestWindows();
     }
     FreeCWKeyer();
     if (frmNewQSO == this)

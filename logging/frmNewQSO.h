@@ -426,6 +426,8 @@ public:
     // Checks the entered QSO and writes it (new row, or the row EditQSOId in
     // edit mode), then returns to a fresh QSO. No exception leaves it.
     void btnSaveClick();
+    // Whether the last btnSaveClick wrote the QSO to the log.
+    bool LastSaveStored = false;
     void btnCancelClick();
     // What the save asks of code that is not written yet; empty does nothing.
     static inline std::function<QString(int nr)> QSODetailsClubNr; // ClubNr1..5 of the details window
@@ -463,6 +465,9 @@ public:
     void acAddToBandMapExecute();
     void SendSpot();
     void ConnectEntryPoints();
+    // The hooks of the contest, SCP and worked-grid windows (frmNewQSO_Contest.cpp).
+    void ConnectContestWindows();
+    static void DisconnectContestWindows();
     // The own-locator and operator dialogs and what follows their OK.
     void ChangeMyLocator();
     void ChangeOperator();

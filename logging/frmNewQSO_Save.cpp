@@ -76,6 +76,7 @@ void TfrmNewQSO::btnSaveClick()
 {
     // Enter, the hotkeys and the remote modes call this directly too; a
     // second save while a modal wait of the first one runs is dropped.
+    LastSaveStored = false;
     if (SaveBusy)
         return;
     SaveBusy = true;
@@ -252,6 +253,7 @@ void TfrmNewQSO::SaveEnteredQSO()
     }
 
     // From here on the QSO is in the log; the follow-ups never undo that.
+    LastSaveStored = true;
     if (ui->cmbPropagation->currentText() == QLatin1String("SAT|Satellite")
         && ConfigIni->ReadBool(newQso, QStringLiteral("UpdateAMSATstatus"), false) && dmSatellite)
         dmSatellite->SendSatStatusReport(ui->edtDate->text(), ui->edtStartTime->text(), ui->cmbSatellite->currentText(),

@@ -338,8 +338,8 @@ void TfrmNewQSO::CloseToolWindows()
     tmrRadio->stop();
     tmrEnd->stop();
     tmrStart->stop();
-    if (!ConfigIni)
-        return;
+    if (!ConfigIni || dmData->LogDatabase.isEmpty())
+        return; // no log open: no window is recorded
     const QString win = QStringLiteral("Window");
     // A placeholder's open state is not kept: the start-up must not reopen it.
     if (!IsPlaceholderWindow(frmCWKeys))
@@ -359,9 +359,14 @@ void TfrmNewQSO::CloseToolWindows()
     record(frmDXCluster, QStringLiteral("Dxcluster"));
     record(frmQSODetails, QStringLiteral("Details"));
     record(frmBandMap, QStringLiteral("BandMap"));
+    if (CloseAllBandMapsGfx)
+        CloseAllBandMapsGfx();
     record(frmPropagation, QStringLiteral("Prop"));
     record(frmPropDK0WCY, QStringLiteral("pDK0WCY"));
     record(frmWorkedGrids, QStringLiteral("WorkedGrids"));
+    // The WSJT-X monitor is made on demand and keeps no [Window] key here.
+    if (MonWsjtx.Exists && MonWsjtx.Exists() && MonWsjtx.Showing && MonWsjtx.Showing() && MonWsjtx.Hide)
+        MonWsjtx.Hide();
     record(frmCWKeys, QStringLiteral("CWKeys"));
     record(frmSCP, QStringLiteral("SCP"));
     record(frmMain, QStringLiteral("QSOList"));

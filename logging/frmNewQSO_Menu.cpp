@@ -11,6 +11,7 @@
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "data/dmSqlUserData.h"
+#include "logging/LayoutCell.h"
 #include "logging/frmMain.h"
 #include "platform/ui/InputQuery.h"
 #include "platform/ui/MessageDlg.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include <map>
 #include <memory>
@@ -306,6 +308,17 @@ void TfrmNewQSO::ConnectMenu()
         disconnect(action, &QAction::triggered, this, nullptr);
         connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(this, handler); });
     }
+    // The speed button beside the times.
+    auto *refreshTime = new QAction(QStringLiteral("Set Start time and End time to now"), this);
+    refreshTime->setObjectName(QStringLiteral("acRefreshTime"));
+    connect(refreshTime, &QAction::triggered, this, [this] { RunGuarded(this, [this] { StampStartTime(); }); });
+    auto *sbtnRefreshTime = new QToolButton(this);
+    sbtnRefreshTime->setObjectName(QStringLiteral("sbtnRefreshTime"));
+    sbtnRefreshTime->setDefaultAction(refreshTime);
+    sbtnRefreshTime->setText(QStringLiteral("*"));
+    sbtnRefreshTime->setToolTip(refreshTime->text());
+    PutBesideInCell(ui->edtEndTime, sbtnRefreshTime);
+
     const char *uploads[4] = {"acUploadToZorvan", "acUploadToClubLog", "acUploadToHrdLog", "acUploadToUDPLog"};
     for (int service = 0; service < 4; ++service) {
         QAction *action = Action(L(uploads[service]));

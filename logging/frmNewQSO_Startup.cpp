@@ -639,15 +639,21 @@ void TfrmNewQSO::acPreferencesExecute()
         ShowNotAvailable(QStringLiteral("Preferences"), this);
         return;
     }
-    if (RunPreferences(this) != QDialog::Accepted)
-        return;
-    if (frmMain)
-        frmMain->SetupGridColumns();
-    for (QWidget *window : {static_cast<QWidget *>(this), static_cast<QWidget *>(frmMain),
-                            static_cast<QWidget *>(frmTRXControl), static_cast<QWidget *>(frmRotControl)})
-        if (window)
-            dmUtils->ApplyFontSettings(window);
-    dmData->LoadQSOColorSettings();
+    if (RunPreferences(this) == QDialog::Accepted) {
+        if (frmMain)
+            frmMain->SetupGridColumns();
+        dmUtils->ApplyFontSettings(this);
+        if (frmTRXControl)
+            dmUtils->ApplyFontSettings(frmTRXControl);
+        for (QWidget *window : {static_cast<QWidget *>(frmMain), static_cast<QWidget *>(frmRbnMonitor),
+                                static_cast<QWidget *>(frmPropDK0WCY)})
+            if (Showing(window))
+                dmUtils->ApplyFontSettings(window);
+        if (Showing(frmQSODetails))
+            frmQSODetails->LoadFonts();
+        dmData->LoadQSOColorSettings();
+    }
+    UpdateCallbookLabel();
 }
 
 void TfrmNewQSO::SetStatusPanelText(int panel, const QString &text)

@@ -276,6 +276,53 @@ TEST_F(ShutdownTest, WithoutAnOpenLogOnlyTheSnapshotAndTheTimersAreHandled)
     EXPECT_FALSE(frmNewQSO->tmrRadio->isActive());
 }
 
+namespace {
+
+class TClosingKeyer : public TCWDevice
+{
+public:
+    explicit TClosingKeyer(int &closes) : Closes(closes) {}
+    uint16_t GetSpeed() override { return 25; }
+    int32_t GetStatus() override { return 0; }
+    void Open() override {}
+    void Close() override { ++Closes; }
+    void SetSpeed(uint16_t) override {}
+    void SendText(const QString &) override {}
+    void SendHex(const QString &) override {}
+    void StopSending() override {}
+    void Backspace() override {}
+    void SetPotRange(uint16_t, uint16_t) override {}
+    void TuneOn() override {}
+    void TuneOff() override {}
+
+private:
+    int &Closes;
+};
+
+} // namespace
+
+TEST_F(ShutdownTest, SaveWindowSettingsFreesTheKeyerAndWritesTheFilesAndTheLog)
+{
+    int closes = 0;
+    frmNewQSO->FreeCWKeyer();
+    frmNewQSO->CWKeyer = new TClosingKeyer(closes);
+    for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
+        ConfigIni->WriteString(QStringLiteral("TMPQSO"), QString::fromLatin1(key), QStringLiteral("x"));
+    frmNewQSO->SaveWindowSettings();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(frmNewQSO->CWKeyer, nullptr);
+    for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
+        EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QString::fromLatin1(key), QStringLiteral("none")),
+                  QStringLiteral("none"))
+            << key;
+    EXPECT_TRUE(ConfigIni->UnsavedFiles().isEmpty());
+    QFile file(ConfigIni->IniFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("ShowGrd="));
+    EXPECT_TRUE(Rows(QStringLiteral("select config_file from havrik_config")).join(QString()).contains(
+        QStringLiteral("ShowGrd=")));
+}
+
 TEST_F(ShutdownTest, YesAtTheQuestionLeavesTheAdifBackupAndTheProgramStillCloses)
 {
     TfrmNewQSO::ShowExportWindow = nullptr; // the real export window

@@ -323,6 +323,22 @@ TEST_F(ShutdownTest, SaveWindowSettingsFreesTheKeyerAndWritesTheFilesAndTheLog)
         QStringLiteral("ShowGrd=")));
 }
 
+TEST_F(ShutdownTest, BothCompleteLogFoldersGetTheCopy)
+{
+    const QString first = BackupDir(QStringLiteral("full1"));
+    const QString second = Config.Root() + QStringLiteral("/full2"); // no separator at the end
+    QDir().mkpath(second);
+    Set("FullPath_win", first);
+    Set("FullPath1_win", second);
+    SetBool("FullLast", true);
+    SetBool("FullCompress", false);
+    frmNewQSO->BackupCompleteLog();
+    const QString name = QStringLiteral("OK1XYZ_") + dmData->GetLogName(1) + QStringLiteral("_backup.havrik");
+    EXPECT_TRUE(QFileInfo::exists(first + name));
+    EXPECT_TRUE(QFileInfo::exists(second + QLatin1Char('/') + name));
+    EXPECT_TRUE(Boxes.Calls().empty());
+}
+
 TEST_F(ShutdownTest, YesAtTheQuestionLeavesTheAdifBackupAndTheProgramStillCloses)
 {
     TfrmNewQSO::ShowExportWindow = nullptr; // the real export window

@@ -5,7 +5,8 @@
 #include "core/dmUtils.h"
 #include "logging/frmMain.h"
 #include "platform/ui/InputQuery.h"
-#include "station/CWDevice.h"
+#include "tests/logging/RecordingKeyer.h"
+#include "tests/support/ModalWindows.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -22,35 +23,6 @@ QString S(const char *text)
 {
     return QString::fromLatin1(text);
 }
-
-struct TKeyerLog
-{
-    QStringList Hex;
-    int TuneOn = 0, TuneOff = 0;
-    // Whether the key was down when the tune box showed.
-    bool DownAtTheBox = false;
-};
-
-class TTuneKeyer : public TCWDevice
-{
-public:
-    explicit TTuneKeyer(std::shared_ptr<TKeyerLog> log) : Log(std::move(log)) {}
-    uint16_t GetSpeed() override { return 25; }
-    int32_t GetStatus() override { return 0; }
-    void Open() override {}
-    void Close() override {}
-    void SetSpeed(uint16_t) override {}
-    void SendText(const QString &) override {}
-    void SendHex(const QString &hex) override { Log->Hex << hex; }
-    void StopSending() override {}
-    void Backspace() override {}
-    void SetPotRange(uint16_t, uint16_t) override {}
-    void TuneOn() override { ++Log->TuneOn; }
-    void TuneOff() override { ++Log->TuneOff; }
-
-private:
-    std::shared_ptr<TKeyerLog> Log;
-};
 
 } // namespace
 
@@ -88,20 +60,8 @@ protected:
     QStringList Trigger(QAction *action)
     {
         QStringList closed;
-        QTimer closer;
-        closer.setInterval(20);
-        QObject::connect(&closer, &QTimer::timeout, [&closed] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                closed << modal->objectName();
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-        });
-        closer.start();
         ::testing::internal::CaptureStdout();
-        action->trigger();
+        RunClosingModals([action] { action->trigger(); }, closed);
         ::testing::internal::GetCapturedStdout();
         return closed;
     }
@@ -262,16 +222,17 @@ TEST_F(MainMenuTest, TuneAndHexBytesNeedAKeyer)
     EXPECT_TRUE(Boxes.Calls().empty()); // without a keyer: nothing
 
     frmNewQSO->FreeCWKeyer();
-    frmNewQSO->CWKeyer = new TTuneKeyer(Keyer);
+    frmNewQSO->CWKeyer = new TRecordingKeyer(Keyer);
     std::shared_ptr<TKeyerLog> log = Keyer;
-    const TMessageDlgAnswerer previous = SetMessageDlgAnswerer([log](const TMessageDlgCall &call) {
-        log->DownAtTheBox = log->TuneOn == 1 && log->TuneOff == 0;
+    bool downAtTheBox = false;
+    const TMessageDlgAnswerer previous = SetMessageDlgAnswerer([log, &downAtTheBox](const TMessageDlgCall &call) {
+        downAtTheBox = log->TuneOn == 1 && log->TuneOff == 0;
         EXPECT_EQ(call.Text, S("Tuning started .... \r\n\r\nOK to abort"));
         return mrOK;
     });
     Trigger(tune);
     SetMessageDlgAnswerer(previous);
-    EXPECT_TRUE(Keyer->DownAtTheBox);
+    EXPECT_TRUE(downAtTheBox);
     EXPECT_EQ(Keyer->TuneOff, 1);
 
     std::vector<TInputQueryCall> prompts;

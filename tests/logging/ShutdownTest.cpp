@@ -5,9 +5,9 @@
 #include "data/dmData.h"
 #include "exchange/frmExportProgress.h"
 #include "logging/frmMain.h"
-#include "station/CWDevice.h"
 #include "station/frmTRXControl.h"
 #include "tests/logging/QsoWindowRig.h"
+#include "tests/logging/RecordingKeyer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -276,40 +276,16 @@ TEST_F(ShutdownTest, WithoutAnOpenLogOnlyTheSnapshotAndTheTimersAreHandled)
     EXPECT_FALSE(frmNewQSO->tmrRadio->isActive());
 }
 
-namespace {
-
-class TClosingKeyer : public TCWDevice
-{
-public:
-    explicit TClosingKeyer(int &closes) : Closes(closes) {}
-    uint16_t GetSpeed() override { return 25; }
-    int32_t GetStatus() override { return 0; }
-    void Open() override {}
-    void Close() override { ++Closes; }
-    void SetSpeed(uint16_t) override {}
-    void SendText(const QString &) override {}
-    void SendHex(const QString &) override {}
-    void StopSending() override {}
-    void Backspace() override {}
-    void SetPotRange(uint16_t, uint16_t) override {}
-    void TuneOn() override {}
-    void TuneOff() override {}
-
-private:
-    int &Closes;
-};
-
-} // namespace
 
 TEST_F(ShutdownTest, SaveWindowSettingsFreesTheKeyerAndWritesTheFilesAndTheLog)
 {
-    int closes = 0;
+    auto keyer = std::make_shared<TKeyerLog>();
     frmNewQSO->FreeCWKeyer();
-    frmNewQSO->CWKeyer = new TClosingKeyer(closes);
+    frmNewQSO->CWKeyer = new TRecordingKeyer(keyer);
     for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
         ConfigIni->WriteString(QStringLiteral("TMPQSO"), QString::fromLatin1(key), QStringLiteral("x"));
     frmNewQSO->SaveWindowSettings();
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(keyer->Closes, 1);
     EXPECT_EQ(frmNewQSO->CWKeyer, nullptr);
     for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
         EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QString::fromLatin1(key), QStringLiteral("none")),

@@ -23,7 +23,6 @@
 #include "data/frmDbSqlSel.h"
 #include "data/frmProgress.h"
 #include "data/frmWorking.h"
-#include "exchange/frmExportProgress.h"
 #include "logging/dmSatellite.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/db/DataSet.h"
@@ -335,15 +334,6 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
-    // The exit ADIF backup runs in the export window.
-    TfrmNewQSO::ExportAdifBackup = [](QWidget *owner, const QString &file, const QString &second) {
-        TfrmExportProgress job(owner);
-        job.FileName = file;
-        job.SecondBackupDir = second;
-        job.IsBackup = true;
-        job.ExportType = 2;
-        job.exec();
-    };
 }
 
 TProgramInstances::~TProgramInstances()
@@ -375,7 +365,6 @@ void TProgramInstances::Release()
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmeQSLUpload::RunPreferences = nullptr;
-    TfrmNewQSO::ExportAdifBackup = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
     TfrmRbnFilter::PickCountry = nullptr;

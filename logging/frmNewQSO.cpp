@@ -43,6 +43,8 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectCallbook();
     ConnectQSOBeforeGrid();
     ConnectStationInfo();
+    ConnectKeys();
+    ConnectMenu();
     FormCreate();
 }
 

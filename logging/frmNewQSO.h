@@ -383,10 +383,62 @@ public:
     void RunExitBackup();
     void BackupToAdif();
     void BackupCompleteLog();
-    // The ADIF export window writing a backup of the whole log (file, second
-    // folder); set once that window exists.
-    static inline std::function<void(QWidget *owner, const QString &file, const QString &secondFolder)>
-        ExportAdifBackup;
+    // Shows the export window of the exit ADIF backup modally; empty runs
+    // its exec(). Tests put a recorder in its place.
+    static inline std::function<int(class TfrmExportProgress &window)> ShowExportWindow;
+    // Closes every graphical band map window; empty until they exist.
+    static inline std::function<void()> CloseAllBandMapsGfx;
+
+    // ---- Hotkeys (frmNewQSO_Keys.cpp) ----
+    // The key preview of the window: every key of the window reaches these
+    // before the focused control; a consumed key is set to 0 (key-down) or
+    // to a null character (key-press). Sender is null for the buttons of the
+    // CW key strips, which then send without setting the FKeyDown latch.
+    void FormKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void FormKeyPress(QChar &key);
+    void FormKeyUp(int &key, Qt::KeyboardModifiers shift);
+    void tmrESCTimer();
+    void ConnectKeys();
+    // The speed of the keyer by a step (PgUp, PgDn) and its status panel.
+    void ChangeCWSpeed(int step);
+    // The reference-call dialog of Ctrl+R.
+    void ChangeIdCall();
+    QTimer *tmrESC = nullptr;
+    int FKeyDown = 0;
+    // The contest window's CQ mode and frequency labels on F1; empty until
+    // that window has them.
+    static inline std::function<void(const QString &mode, const QString &freqKHz)> SetContestCqLabels;
+    // The reference-call dialog (true after OK, idCall holds its text); empty
+    // until that window exists.
+    static inline std::function<bool(QWidget *owner, QString &idCall)> RunRefCallDialog;
+
+    // ---- Main menu and actions (frmNewQSO_Menu.cpp) ----
+    // Builds the menu bar from the table of entries; the actions are found
+    // by their object names.
+    void ConnectMenu();
+    class QAction *Action(const QString &name) const;
+    void mnuQSOListClick();
+    void acLongNoteExecute();
+    void acCWMessagesExecute();
+    void MenuItem45Click(); // hex bytes to the keyer
+    void acRefreshTRXExecute();
+    void acTuneExecute();
+    void acCWTypeExecute();
+    void acCWFKeyExecute();
+    void MenuItem17Click(); // help index
+    void acHotkeysExecute();
+    void acBigSquareExecute();
+    void acCountyExecute();
+    void acQSOperModeExecute();
+    // What the menu asks of windows that are not written yet; empty shows
+    // "... is not available yet.". RunLongNoteDialog: true after OK, the
+    // note edited in place. The others open their window.
+    static inline std::function<bool(QWidget *owner, QString &note)> RunLongNoteDialog;
+    static inline std::function<bool(QWidget *owner)> RunCWMessagesDialog;
+    static inline std::function<void(QWidget *owner)> RunCommentToCallsign;
+    static inline std::function<void()> OpenReminder;
+    static inline std::function<void(bool manual)> StartVersionCheck;
+    static inline std::function<void()> InitializeRotor;
 
     // ---- Rig-linked functions and window housekeeping (frmNewQSO_Rig.cpp) ----
     // Connects the rig poll and the window events, and links the rig window.
@@ -452,8 +504,6 @@ public:
     void ResetToNewQSO();
     // Esc while a logged QSO is loaded.
     void LeaveEditViewMode();
-    // The key preview of the window; a consumed key is set to 0.
-    void FormKeyDown(int &key, Qt::KeyboardModifiers shift);
     void ConnectEditModes();
     QString EditLotwQslr, EditMyLocator, OrigQslR;
     std::unique_ptr<QObject> KeyPreviewFilter;

@@ -27,51 +27,7 @@ namespace {
 
 const QString cMyLocPrefix = QStringLiteral("My Loc (CTRL+L): ");
 
-// Sees every key pressed in the QSO window before the focused control.
-class TKeyPreview : public QObject
-{
-public:
-    explicit TKeyPreview(TfrmNewQSO *window) : Window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() != Window)
-            return false;
-        // A key travels up from the focused control to its parents; it is
-        // previewed once, at the control it was sent to.
-        QWidget *focus = QApplication::focusWidget();
-        const bool first = focus && focus->window() == Window ? widget == focus : widget == Window;
-        if (!first)
-            return false;
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
-        int key = keyEvent->key();
-        const Qt::KeyboardModifiers shift = keyEvent->modifiers() & ~Qt::KeypadModifier;
-        RunGuarded(Window, [&] { Window->FormKeyDown(key, shift); });
-        return key == 0;
-    }
-
-private:
-    TfrmNewQSO *Window;
-};
-
 } // namespace
-
-void TfrmNewQSO::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
-{
-    if (key == Qt::Key_Escape && (EditMode || ViewMode)) {
-        LeaveEditViewMode();
-        key = 0;
-        return;
-    }
-    if (key == Qt::Key_F2 && (shift == Qt::ControlModifier || shift == Qt::AltModifier)) {
-        acNewQSOExecute();
-        key = 0;
-    }
-}
 
 void TfrmNewQSO::SetControlsReadOnly(bool readOnly)
 {
@@ -286,8 +242,6 @@ void TfrmNewQSO::ResetToNewQSO()
 
 void TfrmNewQSO::ConnectEditModes()
 {
-    KeyPreviewFilter = std::make_unique<TKeyPreview>(this);
-    qApp->installEventFilter(KeyPreviewFilter.get());
     connect(ui->acNewQSO, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acNewQSOExecute(); }); });
     connect(ui->acEditQSO, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acEditQSOExecute(); }); });
     connect(ui->acViewQSO, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acViewQSOExecute(); }); });

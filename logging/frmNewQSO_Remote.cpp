@@ -110,7 +110,10 @@ void TfrmNewQSO::ConnectRemoteModes()
     ui->mnuFile->addAction(mnuWsjtxmonitor);
     connect(mnuWsjtxmonitor, &QAction::triggered, this, [this] {
         if (acMonitorWsjtx)
-            RunGuarded(this, acMonitorWsjtx);
+            RunGuarded(this, [] {
+                acMonitorWsjtx();
+                ConfigIni->WriteBool(S("Window"), S("MonWsjtx"), true);
+            });
         else
             ShowNotAvailable(mnuWsjtxmonitor->text(), this);
     });

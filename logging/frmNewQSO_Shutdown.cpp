@@ -8,15 +8,14 @@
 #include "exchange/AdifBackupName.h"
 #include "data/frmBackupProgress.h"
 #include "data/dmData.h"
+#include "exchange/frmExportProgress.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
@@ -50,36 +49,40 @@ void TfrmNewQSO::closeEvent(QCloseEvent *event)
 
 bool TfrmNewQSO::FormClose()
 {
-    if (!ConfigIni || dmData->LogDatabase.isEmpty())
-        return true; // no log was opened: nothing to store
-    TFullBackupSettings full;
-    dmData->GetFullBackupSettings(full);
-    if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("Enable"), false) || full.FullEnable) {
-        if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("AskFirst"), false)) {
-            const TModalResult answer =
-                MessageDlg(QStringLiteral("Exit & backup"),
-                           QStringLiteral("Do you want to backup your data?") + QStringLiteral("\r\r")
-                               + QStringLiteral("(\"Cancel\" = Do not exit havrik)"),
-                           mtConfirmation, mbYesNoCancel, this);
-            if (answer == mrCancel)
-                return false;
-            if (answer == mrYes)
+    // Without an open log there is nothing to back up: the backup settings
+    // live in the log.
+    const bool logOpen = ConfigIni && !dmData->LogDatabase.isEmpty();
+    if (logOpen) {
+        TFullBackupSettings full;
+        dmData->GetFullBackupSettings(full);
+        if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("Enable"), false) || full.FullEnable) {
+            if (ConfigIni->ReadBool(QStringLiteral("Backup"), QStringLiteral("AskFirst"), false)) {
+                const TModalResult answer =
+                    MessageDlg(QStringLiteral("Exit & backup"),
+                               QStringLiteral("Do you want to backup your data?") + QStringLiteral("\r\r")
+                                   + QStringLiteral("(\"Cancel\" = Do not exit havrik)"),
+                               mtConfirmation, mbYesNoCancel, this);
+                if (answer == mrCancel)
+                    return false;
+                if (answer == mrYes)
+                    RunExitBackup();
+            } else {
                 RunExitBackup();
-        } else {
-            RunExitBackup();
+            }
         }
     }
-    const QString stopScript = dmUtils->ScriptFileName(dmData->HomeDir + QStringLiteral("stop"));
-    if (QFileInfo::exists(stopScript)) {
-        RunUserScript(QStringLiteral("stop"));
-        // Give the script its start before the log closes.
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 1000)
-            QThread::msleep(20);
-    }
+    // The script is started detached; starting returns once the process
+    // runs, so the log is not closed under it and no fixed pause holds up
+    // the window's timers.
+    // A script that cannot start is reported and the close goes on.
+    RunGuarded(this, [this] { RunUserScript(QStringLiteral("stop")); });
     if (RemoteModeActive)
         DisableRemoteMode();
+    if (!logOpen) {
+        CloseToolWindows(); // the spot snapshot and the timers only
+        FreeCWKeyer();
+        return true;
+    }
     // From here on the settings are only collected in memory, so a file
     // that cannot be written holds up nothing on the way out: the log gets
     // them all, and the data module writes the files at its end and says
@@ -109,24 +112,36 @@ void TfrmNewQSO::RunExitBackup()
 
 void TfrmNewQSO::BackupToAdif()
 {
-    // No export code yet: tell, so that no one takes the exit for a backup.
-    if (!ExportAdifBackup) {
-        MessageDlg(QStringLiteral("Info ..."), QStringLiteral("The ADIF backup at exit is not available yet."),
-                   mtInformation, mbOK, this);
-        return;
-    }
     const QString folder = ConfigIni->ReadString(QStringLiteral("Backup"), TdmUtils::PlatformKey(QStringLiteral("Path")),
                                                  dmData->HomeDir + QStringLiteral("database/"));
     const QString second =
         ConfigIni->ReadString(QStringLiteral("Backup"), TdmUtils::PlatformKey(QStringLiteral("Path1")), QString());
-    if (!QDir(folder).exists() || (!second.isEmpty() && !QDir(second).exists()))
+    // No backup into a folder that is not there, but said so: a silent
+    // nothing would be taken for a backup.
+    QString missing;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        missing += QStringLiteral("\r\n") + folder;
+    if (!second.isEmpty() && !QDir(second).exists())
+        missing += QStringLiteral("\r\n") + second;
+    if (!missing.isEmpty()) {
+        MessageDlg(QStringLiteral("Warning ..."),
+                   QStringLiteral("The ADIF backup was not saved, the folder does not exist:") + missing, mtWarning,
+                   mbOK, this);
         return;
-    const QString file =
+    }
+    TfrmExportProgress window(this);
+    window.IsBackup = true;
+    window.SecondBackupDir = second;
+    window.FileName =
         AdifBackupFileName(folder, ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString()),
                            ConfigIni->ReadInteger(QStringLiteral("Backup"), QStringLiteral("BackupType"), 0),
                            QDateTime::currentDateTime());
-    // The ADIF export window does the export, packing and second copy.
-    ExportAdifBackup(this, file, second);
+    window.ExportType = 2;
+    // The window does the export, the packing and the second copy.
+    if (ShowExportWindow)
+        ShowExportWindow(window);
+    else
+        window.exec();
 }
 
 void TfrmNewQSO::BackupCompleteLog()

@@ -338,8 +338,8 @@ void TfrmNewQSO::CloseToolWindows()
     tmrRadio->stop();
     tmrEnd->stop();
     tmrStart->stop();
-    if (!ConfigIni)
-        return;
+    if (!ConfigIni || dmData->LogDatabase.isEmpty())
+        return; // no log open: no window is recorded
     const QString win = QStringLiteral("Window");
     // A placeholder's open state is not kept: the start-up must not reopen it.
     if (!IsPlaceholderWindow(frmCWKeys))
@@ -359,9 +359,14 @@ void TfrmNewQSO::CloseToolWindows()
     record(frmDXCluster, QStringLiteral("Dxcluster"));
     record(frmQSODetails, QStringLiteral("Details"));
     record(frmBandMap, QStringLiteral("BandMap"));
+    if (CloseAllBandMapsGfx)
+        CloseAllBandMapsGfx();
     record(frmPropagation, QStringLiteral("Prop"));
     record(frmPropDK0WCY, QStringLiteral("pDK0WCY"));
     record(frmWorkedGrids, QStringLiteral("WorkedGrids"));
+    // The WSJT-X monitor is made on demand and keeps no [Window] key here.
+    if (MonWsjtx.Exists && MonWsjtx.Exists() && MonWsjtx.Showing && MonWsjtx.Showing() && MonWsjtx.Hide)
+        MonWsjtx.Hide();
     record(frmCWKeys, QStringLiteral("CWKeys"));
     record(frmSCP, QStringLiteral("SCP"));
     record(frmMain, QStringLiteral("QSOList"));
@@ -634,15 +639,21 @@ void TfrmNewQSO::acPreferencesExecute()
         ShowNotAvailable(QStringLiteral("Preferences"), this);
         return;
     }
-    if (RunPreferences(this) != QDialog::Accepted)
-        return;
-    if (frmMain)
-        frmMain->SetupGridColumns();
-    for (QWidget *window : {static_cast<QWidget *>(this), static_cast<QWidget *>(frmMain),
-                            static_cast<QWidget *>(frmTRXControl), static_cast<QWidget *>(frmRotControl)})
-        if (window)
-            dmUtils->ApplyFontSettings(window);
-    dmData->LoadQSOColorSettings();
+    if (RunPreferences(this) == QDialog::Accepted) {
+        if (frmMain)
+            frmMain->SetupGridColumns();
+        dmUtils->ApplyFontSettings(this);
+        if (frmTRXControl)
+            dmUtils->ApplyFontSettings(frmTRXControl);
+        for (QWidget *window : {static_cast<QWidget *>(frmMain), static_cast<QWidget *>(frmRbnMonitor),
+                                static_cast<QWidget *>(frmPropDK0WCY)})
+            if (Showing(window))
+                dmUtils->ApplyFontSettings(window);
+        if (Showing(frmQSODetails))
+            frmQSODetails->LoadFonts();
+        dmData->LoadQSOColorSettings();
+    }
+    UpdateCallbookLabel();
 }
 
 void TfrmNewQSO::SetStatusPanelText(int panel, const QString &text)

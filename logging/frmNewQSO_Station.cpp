@@ -2,6 +2,8 @@
 // manager, the QSL image and attachment buttons and the DOK statistics.
 #include "logging/frmNewQSO.h"
 
+#include "logging/LayoutCell.h"
+
 #include "ui_frmNewQSO.h"
 #include "ui_frmSelectDXCC.h"
 
@@ -28,23 +30,10 @@
 void TfrmNewQSO::ConnectStationInfo()
 {
     // The "..." of the QSL-via field sits beside it in the field's cell.
-    auto *grid = qobject_cast<QGridLayout *>(ui->edtQSL_VIA->parentWidget()->layout());
     btnQSLMgr = new QToolButton(this);
     btnQSLMgr->setObjectName(QStringLiteral("btnQSLMgr"));
     btnQSLMgr->setText(QStringLiteral("..."));
-    if (grid) {
-        const int at = grid->indexOf(ui->edtQSL_VIA);
-        int row = 0, column = 0, rows = 1, columns = 1;
-        if (at >= 0) {
-            grid->getItemPosition(at, &row, &column, &rows, &columns);
-            auto *cell = new QHBoxLayout;
-            cell->setSpacing(2);
-            grid->removeWidget(ui->edtQSL_VIA);
-            cell->addWidget(ui->edtQSL_VIA);
-            cell->addWidget(btnQSLMgr);
-            grid->addLayout(cell, row, column, rows, columns);
-        }
-    }
+    PutBesideInCell(ui->edtQSL_VIA, btnQSLMgr);
     connect(btnQSLMgr, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { btnQSLMgrClick(); }); });
 
     acDOKCfm = new QAction(QStringLiteral("DOK"), this);

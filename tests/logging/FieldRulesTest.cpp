@@ -165,7 +165,7 @@ TEST_F(TFieldRulesTest, TypingOverASelectionReplacesIt)
         edit->setText(QString::fromLatin1(c.Start));
         edit->end(false);
         if (c.Select == CtrlA)
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            edit->selectAll(); // the key Ctrl+A itself is the window's band-map key
         else if (c.Select == DoubleClick)
             QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
         else

@@ -3,10 +3,16 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "data/dmData.h"
+#include "exchange/frmExportProgress.h"
 #include "logging/frmMain.h"
+#include "station/frmTRXControl.h"
+#include "tests/logging/QsoWindowRig.h"
+#include "tests/logging/RecordingKeyer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
 
 namespace {
 
@@ -19,6 +25,47 @@ protected:
         QDir().mkpath(dir);
         return dir;
     }
+    void SetUp() override
+    {
+        TQsoWindowTest::SetUp();
+        // The export window is recorded, not run.
+        TfrmNewQSO::ShowExportWindow = [this](TfrmExportProgress &window) {
+            Exports.push_back({window.FileName, window.SecondBackupDir, window.IsBackup, window.ExportType,
+                               window.parent() == frmNewQSO});
+            return int(QDialog::Accepted);
+        };
+    }
+    void TearDown() override
+    {
+        TfrmNewQSO::ShowExportWindow = nullptr;
+        TQsoWindowTest::TearDown();
+    }
+    // A "stop" script that leaves a marker file.
+    QString WriteStopScript()
+    {
+        const QString marker = Config.Root() + QStringLiteral("/stopped.txt");
+        QFile script(dmData->HomeDir + QStringLiteral("stop.sh"));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("echo stopped > '" + marker + "'\n").toUtf8());
+        return marker;
+    }
+    void Set(const char *key, const QString &value)
+    {
+        ConfigIni->WriteString(QStringLiteral("Backup"), QString::fromLatin1(key), value);
+    }
+    void SetBool(const char *key, bool value)
+    {
+        ConfigIni->WriteBool(QStringLiteral("Backup"), QString::fromLatin1(key), value);
+    }
+
+    struct TExport
+    {
+        QString FileName, SecondBackupDir;
+        bool IsBackup;
+        int ExportType;
+        bool OwnedByTheQsoWindow;
+    };
+    std::vector<TExport> Exports;
 };
 
 } // namespace
@@ -27,8 +74,14 @@ TEST_F(ShutdownTest, CancelAtTheBackupQuestionKeepsTheProgramOpen)
 {
     ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("Enable"), true);
     ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("AskFirst"), true);
+    const QString marker = WriteStopScript();
+    frmMain->show();
     Boxes.Answer({mrCancel});
     EXPECT_FALSE(frmNewQSO->close());
+    EXPECT_TRUE(frmMain->isVisible());
+    RunEvents(200);
+    EXPECT_FALSE(QFileInfo::exists(marker)); // no script ran
+    EXPECT_TRUE(Exports.empty());
     EXPECT_TRUE(frmNewQSO->isVisible());
     ASSERT_EQ(Boxes.Calls().size(), 1u);
     EXPECT_EQ(Boxes.Last().Caption, QStringLiteral("Exit & backup"));
@@ -75,8 +128,196 @@ TEST_F(ShutdownTest, ClosingStoresTheWindowKeysAndDropsTheRunningQsoValues)
     EXPECT_TRUE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("QSOList"), false));
 }
 
+TEST_F(ShutdownTest, NoMakesNoBackupButRunsTheStopScriptAndStoresTheSettings)
+{
+    const QString marker = WriteStopScript();
+    SetBool("Enable", true);
+    SetBool("AskFirst", true);
+    Set("Path_win", BackupDir(QStringLiteral("adif")));
+    const QString full = BackupDir(QStringLiteral("full"));
+    Set("FullPath_win", full);
+    ConfigIni->WriteString(QStringLiteral("TMPQSO"), QStringLiteral("OP"), QStringLiteral("OK2ABC"));
+    Boxes.Answer({mrNo});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(frmNewQSO->close());
+    // No fixed pause for the script: it has started when the close returns.
+    EXPECT_LT(clock.elapsed(), 900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
+    EXPECT_TRUE(Exports.empty());
+    EXPECT_TRUE(QDir(full).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QStringLiteral("OP"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    ASSERT_EQ(Boxes.Calls().size(), 1u);
+}
+
+TEST_F(ShutdownTest, YesHandsTheExportWindowTheAdifBackupAndWritesTheCompleteLog)
+{
+    StationCall = QStringLiteral("OK1XYZ/P");
+    ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("Call"), StationCall);
+    const QString adif = Config.Root() + QStringLiteral("/adif"); // no separator at the end
+    QDir().mkpath(adif);
+    const QString second = BackupDir(QStringLiteral("second"));
+    const QString full = BackupDir(QStringLiteral("full"));
+    SetBool("Enable", true);
+    SetBool("AskFirst", true);
+    Set("Path_win", adif);
+    Set("Path1_win", second);
+    ConfigIni->WriteInteger(QStringLiteral("Backup"), QStringLiteral("BackupType"), 1);
+    Set("FullPath_win", full);
+    SetBool("FullLast", false);
+    SetBool("FullCompress", false);
+    Boxes.Answer({mrYes});
+    EXPECT_TRUE(frmNewQSO->close());
+    ASSERT_EQ(Exports.size(), 1u);
+    EXPECT_EQ(Exports[0].FileName, adif + QStringLiteral("/OK1XYZ_P_backup.adi"));
+    EXPECT_EQ(Exports[0].SecondBackupDir, second);
+    EXPECT_TRUE(Exports[0].IsBackup);
+    EXPECT_EQ(Exports[0].ExportType, 2);
+    EXPECT_TRUE(Exports[0].OwnedByTheQsoWindow);
+    const QStringList files = QDir(full).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QRegularExpression dated(QStringLiteral("^OK1XYZ_P_") + QRegularExpression::escape(dmData->GetLogName(1))
+                                   + QStringLiteral("_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.havrik$"));
+    EXPECT_TRUE(dated.match(files[0]).hasMatch()) << files[0].toStdString();
+    // A real copy of the open log: an SQLite file.
+    QFile copy(full + files[0]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.read(16).startsWith("SQLite format 3"));
+}
+
+TEST_F(ShutdownTest, DatedAdifBackupName)
+{
+    const QString adif = BackupDir(QStringLiteral("adif"));
+    SetBool("Enable", true);
+    Set("Path_win", adif);
+    ConfigIni->WriteInteger(QStringLiteral("Backup"), QStringLiteral("BackupType"), 0);
+    SetBool("FullEnable", false);
+    frmNewQSO->BackupToAdif();
+    ASSERT_EQ(Exports.size(), 1u);
+    const QRegularExpression dated(QRegularExpression::escape(adif)
+                                   + QStringLiteral("OK1XYZ_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.adi$"));
+    EXPECT_TRUE(dated.match(Exports[0].FileName).hasMatch()) << Exports[0].FileName.toStdString();
+    EXPECT_TRUE(Exports[0].SecondBackupDir.isEmpty());
+}
+
+TEST_F(ShutdownTest, MissingAdifFoldersAreReportedAndNoBackupIsMade)
+{
+    const QString there = BackupDir(QStringLiteral("adif"));
+    const QString gone = Config.Root() + QStringLiteral("/gone/");
+    const QString gone2 = Config.Root() + QStringLiteral("/gone2/");
+    const struct
+    {
+        QString Path, Path1, Missing;
+    } cases[] = {
+        {gone, QString(), QStringLiteral("\r\n") + gone},
+        {there, gone2, QStringLiteral("\r\n") + gone2},
+        {gone, gone2, QStringLiteral("\r\n") + gone + QStringLiteral("\r\n") + gone2},
+    };
+    for (const auto &c : cases) {
+        Set("Path_win", c.Path);
+        Set("Path1_win", c.Path1);
+        const std::size_t before = Boxes.Calls().size();
+        frmNewQSO->BackupToAdif();
+        ASSERT_EQ(Boxes.Calls().size(), before + 1);
+        EXPECT_EQ(Boxes.Last().Caption, QStringLiteral("Warning ..."));
+        EXPECT_EQ(Boxes.Last().DlgType, mtWarning);
+        EXPECT_EQ(Boxes.Last().Text,
+                  QStringLiteral("The ADIF backup was not saved, the folder does not exist:") + c.Missing);
+    }
+    EXPECT_TRUE(Exports.empty());
+}
+
+TEST_F(ShutdownTest, OneMissingCompleteLogFolderWarnsAndTheOtherGetsTheCopy)
+{
+    const QString there = BackupDir(QStringLiteral("full"));
+    const QString gone = Config.Root() + QStringLiteral("/gone");
+    Set("FullPath_win", gone);
+    Set("FullPath1_win", there);
+    SetBool("FullLast", true);
+    SetBool("FullCompress", false);
+    frmNewQSO->BackupCompleteLog();
+    EXPECT_EQ(QDir(there).entryList(QDir::Files),
+              QStringList{QStringLiteral("OK1XYZ_") + dmData->GetLogName(1) + QStringLiteral("_backup.havrik")});
+    ASSERT_FALSE(Boxes.Calls().empty());
+    EXPECT_EQ(Boxes.Last().Text,
+              QStringLiteral("The complete log backup was not saved, the folder does not exist:\r\n") + gone);
+}
+
+TEST_F(ShutdownTest, HiddenRigWindowIsRecordedClosedAndItsRigClientFreed)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    frmTRXControl->hide();
+    frmMain->show();
+    frmNewQSO->CloseToolWindows();
+    EXPECT_FALSE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("TRX_win"), true));
+    EXPECT_TRUE(ConfigIni->ReadBool(QStringLiteral("Window"), QStringLiteral("QSOList"), false));
+    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_EQ(frmTRXControl->Radio, nullptr);
+    EXPECT_FALSE(frmNewQSO->tmrRadio->isActive());
+    EXPECT_FALSE(frmNewQSO->tmrStart->isActive());
+    EXPECT_FALSE(frmNewQSO->tmrEnd->isActive());
+}
+
+TEST_F(ShutdownTest, WithoutAnOpenLogOnlyTheSnapshotAndTheTimersAreHandled)
+{
+    const QString openLog = dmData->LogDatabase;
+    dmData->LogDatabase.clear();
+    ConfigIni->DeleteKey(QStringLiteral("Window"), QStringLiteral("QSOList"));
+    frmMain->show();
+    frmNewQSO->CloseToolWindows();
+    dmData->LogDatabase = openLog;
+    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("Window"), QStringLiteral("QSOList"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    EXPECT_FALSE(frmNewQSO->tmrStart->isActive());
+    EXPECT_FALSE(frmNewQSO->tmrRadio->isActive());
+}
+
+
+TEST_F(ShutdownTest, SaveWindowSettingsFreesTheKeyerAndWritesTheFilesAndTheLog)
+{
+    auto keyer = std::make_shared<TKeyerLog>();
+    frmNewQSO->FreeCWKeyer();
+    frmNewQSO->CWKeyer = new TRecordingKeyer(keyer);
+    for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
+        ConfigIni->WriteString(QStringLiteral("TMPQSO"), QString::fromLatin1(key), QStringLiteral("x"));
+    frmNewQSO->SaveWindowSettings();
+    EXPECT_EQ(keyer->Closes, 1);
+    EXPECT_EQ(frmNewQSO->CWKeyer, nullptr);
+    for (const char *key : {"OFF", "FREQ", "Mode", "PWR", "OP"})
+        EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QString::fromLatin1(key), QStringLiteral("none")),
+                  QStringLiteral("none"))
+            << key;
+    EXPECT_TRUE(ConfigIni->UnsavedFiles().isEmpty());
+    QFile file(ConfigIni->IniFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("ShowGrd="));
+    EXPECT_TRUE(Rows(QStringLiteral("select config_file from havrik_config")).join(QString()).contains(
+        QStringLiteral("ShowGrd=")));
+}
+
+TEST_F(ShutdownTest, BothCompleteLogFoldersGetTheCopy)
+{
+    const QString first = BackupDir(QStringLiteral("full1"));
+    const QString second = Config.Root() + QStringLiteral("/full2"); // no separator at the end
+    QDir().mkpath(second);
+    Set("FullPath_win", first);
+    Set("FullPath1_win", second);
+    SetBool("FullLast", true);
+    SetBool("FullCompress", false);
+    frmNewQSO->BackupCompleteLog();
+    const QString name = QStringLiteral("OK1XYZ_") + dmData->GetLogName(1) + QStringLiteral("_backup.havrik");
+    EXPECT_TRUE(QFileInfo::exists(first + name));
+    EXPECT_TRUE(QFileInfo::exists(second + QLatin1Char('/') + name));
+    EXPECT_TRUE(Boxes.Calls().empty());
+}
+
 TEST_F(ShutdownTest, YesAtTheQuestionLeavesTheAdifBackupAndTheProgramStillCloses)
 {
+    TfrmNewQSO::ShowExportWindow = nullptr; // the real export window
     const QString dir = BackupDir(QStringLiteral("adif"));
     ConfigIni->WriteBool(QStringLiteral("Backup"), QStringLiteral("Enable"), true);
     ConfigIni->WriteString(QStringLiteral("Backup"), QStringLiteral("Path_win"), dir);

@@ -5,6 +5,12 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // Lets the event loop run for ms milliseconds; every modal window that
 // shows meanwhile is rejected and its object name appended to closed.
 void RunEventsClosingModals(int ms, QStringList &closed);
+
+// Runs work (which may show modal windows and wait in them); every modal
+// window that shows meanwhile is closed and its object name appended.
+void RunClosingModals(const std::function<void()> &work, QStringList &closed);

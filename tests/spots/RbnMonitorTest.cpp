@@ -152,8 +152,9 @@ TEST_P(RbnJudgeTest, AllowedSpotAppliesTheFilterTestsInOrder)
         EXPECT_EQ(got, QString::fromLatin1(c.Expected)) << c.Call << " " << c.Freq << " got " << got.toStdString();
         EXPECT_EQ(reasons.size(), accepted ? 0 : 1) << c.Call << " " << out.toStdString();
         // Refused before the log is asked.
-        if (band.isEmpty())
+        if (band.isEmpty()) {
             EXPECT_EQ(Dm->RbnLogCache->Count(), 0);
+        }
     }
     Dm->DebugLevel = 0;
 }

@@ -309,7 +309,16 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create(*this, d, frmWorkedGrids, "frmWorkedGrids");
     Create(*this, d, frmPropDK0WCY, "frmPropDK0WCY");
     Create(*this, d, frmReminder, "frmReminder");
-    Create(*this, d, frmContest, "frmContest");
+    Create<TfrmContest>(*this, d, frmContest, "frmContest", [] {
+        auto *contest = new TfrmContest();
+        // F1 in the QSO window records where the CQ went out.
+        TfrmNewQSO::SetContestCqLabels = [](const QString &, const QString &) {
+            if (frmContest)
+                frmContest->ShowLastCqFrequency();
+        };
+        QObject::connect(contest, &QObject::destroyed, [] { TfrmNewQSO::SetContestCqLabels = nullptr; });
+        return contest;
+    });
     Create(*this, d, frmxfldigi, "frmxfldigi");
     Create(*this, d, dmMembership, "dmMembership");
     Create(*this, d, dmSatellite, "dmSatellite");

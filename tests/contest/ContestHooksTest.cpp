@@ -12,6 +12,7 @@
 #include "logging/frmMain.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/PlaceholderWindow.h"
+#include "station/frmTRXControl.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -120,6 +121,25 @@ TEST_F(TContestHooksTest, RunModeMacrosComeFromTheContestKeys)
     EXPECT_EQ(dmUtils->ExpandCWMacro(S("F2"), TCWMacroQso{}), S("run text"));
     frmContest->close();
     EXPECT_TRUE(ConfigIni->ReadBool(S("CW"), S("S&P"), false)) << "closing leaves S&P on";
+}
+
+// F1 in the QSO window notes the rig's mode and frequency as the last CQ of
+// the shown contest window; with the window hidden the labels stay.
+TEST_F(TContestHooksTest, F1InTheQsoWindowRecordsTheLastCq)
+{
+    auto *mode = frmContest->findChild<QLabel *>(S("lblCqMode"));
+    auto *freq = frmContest->findChild<QLabel *>(S("lblCqFreq"));
+    ASSERT_TRUE(mode && freq);
+    mode->setText(S("old"));
+    freq->setText(S("old"));
+    int key = Qt::Key_F1;
+    frmNewQSO->FormKeyDown(nullptr, key, Qt::NoModifier);
+    EXPECT_EQ(freq->text(), S("old"));
+    QuietStdout([] { frmContest->show(); });
+    key = Qt::Key_F1;
+    frmNewQSO->FormKeyDown(nullptr, key, Qt::NoModifier);
+    EXPECT_EQ(freq->text(), QString::number(frmTRXControl->GetFreqKHz(), 'f', 2));
+    EXPECT_EQ(mode->text(), frmTRXControl->GetRawMode());
 }
 
 TEST_F(TContestHooksTest, ContestFilterKeepsOneContestAndCancelChangesNothing)

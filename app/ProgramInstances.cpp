@@ -139,10 +139,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // The QSL-manager job comes with its own code.
         TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
-            if (job == 4)
-                return;
             // The job window may run while the program starts; the window
             // that had the keyboard gets it back, so typing goes on there.
             QPointer<QWidget> active = QApplication::activeWindow();

@@ -2,6 +2,7 @@
 
 #include "qsl/frmImportProgress.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TempShareDir.h"
 #include "core/MyIni.h"
 #include "data/SqlCursor.h"
 
@@ -63,14 +64,24 @@ TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)
               QStringLiteral("L|2024-01-05"));
 }
 
-// The spy watches from before the start-up, which creates the test's log.
+// The spy watches from before the start-up, which creates the test's log
+// from a shipped set whose QSL-manager file has a line.
 class TLogCreationTest : public TQsoWindowTest
 {
 protected:
+    TLogCreationTest()
+    {
+        QFile f(Share.CtyFile("qslmgr.csv"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write("QX5AB;QX9XX;2018-07\n");
+        TdmData::ShareDirOverride = Share.Path();
+    }
+    ~TLogCreationTest() override { TdmData::ShareDirOverride.clear(); }
+    TTempShareDir Share;
     TJobWindowSpy Spy;
 };
 
-TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesThroughTheJobWindow)
+TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesAndQslManagersThroughTheJobWindow)
 {
     ASSERT_FALSE(Spy.Shown.isEmpty());
     EXPECT_EQ(Spy.Shown.at(0), QStringLiteral("1|Importing DXCC data ...|Importing DXCC data ..."));
@@ -78,6 +89,11 @@ TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesThroughTheJobWindow)
     EXPECT_GT(Rows(QStringLiteral("SELECT count(*) FROM ") + table).value(0).toInt(), 300);
     EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM ") + table + QStringLiteral(" WHERE pref = 'OK'")).value(0),
               QStringLiteral("Czech Republic"));
+    ASSERT_EQ(Spy.Shown.size(), 2);
+    EXPECT_EQ(Spy.Shown.at(1), QStringLiteral("4|Importing QSL data ...|Importing QSL data ..."));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT callsign, qsl_via, fromdate FROM ")
+                   + CommonTableNameFor(cBackendSqlite, QStringLiteral("qslmgr"))),
+              QStringList{QStringLiteral("QX5AB|QX9XX|2018-07-01")});
     // The QSO window has the keyboard again once the job window is gone.
     EXPECT_EQ(QApplication::activeWindow(), frmNewQSO);
 }

@@ -39,6 +39,7 @@
 #include "qsl/frmLogUploadStatus.h"
 #include "qsl/frmImportLoTWWeb.h"
 #include "qsl/frmImportProgress.h"
+#include "qsl/frmQSLMgr.h"
 #include "qsl/frmeQSLDownload.h"
 #include "qsl/frmeQSLUpload.h"
 #include "spots/dmDXCluster.h"
@@ -337,6 +338,9 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmNewQSO::RunImportProgress = [](QWidget *owner, const QString &caption, int job) {
         RunJobWindow(owner, job, caption);
     };
+    TfrmNewQSO::RunQSLManager = [](QWidget *owner, const QString &call, QString &via) {
+        return TfrmQSLMgr::Run(owner, call, via);
+    };
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
@@ -368,6 +372,7 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunLogManager = nullptr;
     TfrmNewQSO::RunPreferences = nullptr;
     TfrmNewQSO::RunImportProgress = nullptr;
+    TfrmNewQSO::RunQSLManager = nullptr;
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmeQSLUpload::RunPreferences = nullptr;

@@ -5,12 +5,16 @@
 #include "data/dmDXCC.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "qsl/frmQSLMgr.h"
 #include "tests/qsl/QslImportFixture.h"
 #include "tests/qsl/JobFiles.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -216,6 +220,45 @@ TEST_P(TQslJobsTest, MissingRoutesOfTheListedQsosOnly)
               (QStringList{S("QX5AB|QX9XX"), S("QX5AB|QX8OLD"), S("QX5AB|DIRECT"), S("QX5AB|"), S("QX7NO|"),
                            S("OK9OUT|")}));
     EXPECT_TRUE(Dm->qHAVRIK->Active());
+}
+
+// The lookup window: the first callsign that begins with the text, in the
+// table's order; nothing for an empty text; the last row when none begins
+// with it. From the QSO window, OK gives the chosen row's route.
+TEST_P(TQslJobsTest, QslManagerLookupStopsAtTheFirstCallThatBeginsWithTheText)
+{
+    RunWindow(4, CsvFile("QX5AB;QX9XX;2018-07\nQX1AA;QX1VIA;2019-01\nQX5;QX5VIA;2019-01\nQX5AB;QX8OLD;2017-01\n"
+                         "QX9ZZ;QX9VIA;2019-01\n"));
+    // Rows: QX1AA, QX5, QX5AB 2017, QX5AB 2018, QX9ZZ.
+    TfrmQSLMgr::OpenManagers();
+    TfrmQSLMgr window;
+    Quiet([&] {
+        window.show();
+        QCoreApplication::processEvents();
+    });
+    TSQLQuery *q = Dm->qQSLMgr;
+    const struct
+    {
+        const char *Text;
+        qint64 Row;
+    } cases[] = {{"QX5A", 3}, {"QX5", 2}, {"", 2}, {"QX1", 1}, {"ZZ", 5}, {"QX9", 5}};
+    for (const auto &c : cases) {
+        window.edtCallsign()->setText(S(c.Text));
+        window.btnFindClick();
+        EXPECT_EQ(q->RecNo(), c.Row) << c.Text;
+        EXPECT_EQ(window.dbgrdQSLMgr()->currentIndex().row() + 1, c.Row) << c.Text;
+    }
+    window.close();
+
+    QString via;
+    QMetaObject::invokeMethod(
+        qApp, [] { frmQSLMgr->btnApply()->click(); }, Qt::QueuedConnection);
+    bool chosen = false;
+    Quiet([&] { chosen = TfrmQSLMgr::Run(nullptr, S("qx5a"), via); });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(via, S("QX8OLD"));
+    EXPECT_EQ(frmQSLMgr, nullptr);
+    EXPECT_FALSE(Dm->trQSLMgr->Active());
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TQslJobsTest);

@@ -38,6 +38,7 @@
 #include "qsl/dmMembership.h"
 #include "qsl/frmLogUploadStatus.h"
 #include "qsl/frmImportLoTWWeb.h"
+#include "qsl/frmExLabelPrint.h"
 #include "qsl/frmImportProgress.h"
 #include "qsl/frmQSLMgr.h"
 #include "qsl/frmeQSLDownload.h"
@@ -341,6 +342,9 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmNewQSO::RunQSLManager = [](QWidget *owner, const QString &call, QString &via) {
         return TfrmQSLMgr::Run(owner, call, via);
     };
+    TfrmExLabelPrint::DistanceText = [](const QString &myLoc, const QString &loc) {
+        return frmMain ? frmMain->GetDistanceText(myLoc, loc, true) : QString();
+    };
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
@@ -373,6 +377,7 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunPreferences = nullptr;
     TfrmNewQSO::RunImportProgress = nullptr;
     TfrmNewQSO::RunQSLManager = nullptr;
+    TfrmExLabelPrint::DistanceText = nullptr;
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmeQSLUpload::RunPreferences = nullptr;

@@ -435,6 +435,8 @@ void TfrmExLabelPrint::btnExportClick()
             ++inLine;
             ui->lblProgress->setText(QStringLiteral("Exporting QSO nr. ") + QString::number(++nr));
             ui->lblProgress->repaint();
+            if (AfterLabelQso)
+                AfterLabelQso(nr);
             q->Next();
         }
         if (open)

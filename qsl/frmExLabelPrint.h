@@ -36,6 +36,10 @@ public:
     // program.
     static inline std::function<QString(const QString &myLoc, const QString &loc)> DistanceText;
 
+    // Test hook: called after each QSO of the file was marked and written
+    // (1-based).
+    static inline std::function<void(int nr)> AfterLabelQso;
+
     // A per-label text that is not a whole number from 1 to 99 becomes "100".
     static QString NormalizedPerLabel(const QString &text);
     // Every comma replaced by a semicolon.

@@ -41,6 +41,7 @@
 #include "qsl/frmExLabelPrint.h"
 #include "qsl/frmImportProgress.h"
 #include "qsl/frmQSLMgr.h"
+#include "qsl/RigReport.h"
 #include "qsl/frmeQSLDownload.h"
 #include "qsl/frmeQSLUpload.h"
 #include "spots/dmDXCluster.h"
@@ -345,6 +346,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmExLabelPrint::DistanceText = [](const QString &myLoc, const QString &loc) {
         return frmMain ? frmMain->GetDistanceText(myLoc, loc, true) : QString();
     };
+    TfrmTRXControl::ReportRigStatus = [](double freqKHz, const QString &mode) { ReportRigStatus(freqKHz, mode); };
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
@@ -378,6 +380,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunImportProgress = nullptr;
     TfrmNewQSO::RunQSLManager = nullptr;
     TfrmExLabelPrint::DistanceText = nullptr;
+    TfrmTRXControl::ReportRigStatus = nullptr;
+    FreeRigReport();
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmeQSLUpload::RunPreferences = nullptr;

@@ -1,7 +1,11 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "qsl/frmImportProgress.h"
+#include "tests/logging/QsoWindowRig.h"
+#include "platform/net/HttpClient.h"
+#include "platform/security/Protect.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TempShareDir.h"
 #include "core/MyIni.h"
 #include "data/SqlCursor.h"
@@ -62,6 +66,43 @@ TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)
     EXPECT_EQ(Boxes.Calls().size(), boxes);
     EXPECT_EQ(Rows(QStringLiteral("SELECT lotw_qslr, lotw_qslrdate FROM havrik_main")).value(0),
               QStringLiteral("L|2024-01-05"));
+}
+
+// With the report switched on, the rig window's display tick over the real
+// rigctld dummy reaches the Zorvan fake.
+TEST_F(TProgramHooksTest, TheRigWindowReportsTheRigStatusToZorvan)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    TTestCertificates certs;
+    TLocalHttpServer zorvan;
+    zorvan.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    THttpClient::SetTestCaFile(certs.CaFile());
+    zorvan.Route("POST", "/api/v2/login",
+                 [](const auto &) { return TLocalHttpServer::TResponse{200, {}, "{\"token\":\"T1\"}"}; });
+    zorvan.Route("POST", "/api/v2/rig", [](const auto &) { return TLocalHttpServer::TResponse{200, {}, "{}"}; });
+    const QString s = QStringLiteral("OnlineLog");
+    ConfigIni->WriteBool(s, QStringLiteral("ZoRigReport"), true);
+    ConfigIni->WriteString(s, QStringLiteral("ZoUserName"), QStringLiteral("QX1OWN"));
+    ConfigIni->WriteString(s, QStringLiteral("ZoPasswd"), ProtectText(QStringLiteral("secret")));
+    ConfigIni->WriteString(QStringLiteral("Callbook"), QStringLiteral("ZorvanHost"), zorvan.BaseUrl());
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    auto rigReports = [&zorvan] {
+        QList<TLocalHttpServer::TRequest> found;
+        for (const auto &r : zorvan.Requests())
+            if (r.path == "/api/v2/rig")
+                found << r;
+        return found;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rigReports().isEmpty(); }, 10000));
+    if (!rigReports().isEmpty()) {
+        EXPECT_TRUE(rigReports().at(0).body.contains("\"freq\""));
+        EXPECT_TRUE(rigReports().at(0).body.contains("OK1XYZ"));
+    }
+    frmTRXControl->CloseRigs();
+    TfrmTRXControl::PrepareRadio = nullptr;
+    ConfigIni->WriteBool(s, QStringLiteral("ZoRigReport"), false);
+    THttpClient::SetTestCaFile(QString());
 }
 
 // The spy watches from before the start-up, which creates the test's log

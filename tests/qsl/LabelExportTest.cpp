@@ -2,31 +2,21 @@
 // lines for crafted logs, the marks as sent and their roll-back, and the
 // journal left alone when QSL marks are not uploaded.
 #include "core/MyIni.h"
-#include "data/dmDXCC.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "qsl/QslLabelFields.h"
 #include "qsl/frmExLabelPrint.h"
 #include "tests/qsl/JobFiles.h"
-#include "tests/qsl/QslImportFixture.h"
+#include "tests/qsl/DxccLogFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
 
-class TLabelExportTest : public TQslImportTest
+class TLabelExportTest : public TDxccLogTest
 {
 protected:
-    void BeforeOpenLog() override
-    {
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
-    }
     void SetUp() override
     {
         TQslImportTest::SetUp();
@@ -39,23 +29,13 @@ protected:
     void TearDown() override
     {
         TfrmExLabelPrint::AfterLabelQso = nullptr;
-        TdmData::RunImportJob = nullptr;
-        TQslImportTest::TearDown();
-        Quiet([&] { Dxcc.reset(); });
+        TDxccLogTest::TearDown();
     }
     // Only the named fields of a block are on.
     static void Fields(const QStringList &on)
     {
         for (const TQslLabelField &f : cQslLabelFields)
             ConfigIni->WriteBool(S("QSLExport"), QLatin1String(f.StoredKey), on.contains(QLatin1String(f.Key)));
-    }
-    void OpenList()
-    {
-        Dm->qHAVRIK->Close();
-        Dm->trHAVRIK->Rollback();
-        Dm->qHAVRIK->SetSQL(S("SELECT * FROM havrik_main ORDER BY id_havrik_main"));
-        Dm->trHAVRIK->StartTransaction();
-        Dm->qHAVRIK->Open();
     }
     // Runs the export with the window's options set by setup.
     QStringList Export(const std::function<void(TfrmExLabelPrint &)> &setup = {})
@@ -78,7 +58,6 @@ protected:
     static void Check(TfrmExLabelPrint &w, const char *name, bool on) { w.findChild<QCheckBox *>(S(name))->setChecked(on); }
     static void PerLabel(TfrmExLabelPrint &w, const char *n) { w.findChild<QLineEdit *>(S("edtQSOsToLabel"))->setText(S(n)); }
 
-    std::unique_ptr<TdmDXCC> Dxcc;
     TMessageDlgRecorder Boxes;
     QString Path;
 };

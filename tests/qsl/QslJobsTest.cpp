@@ -2,11 +2,10 @@
 // and QSL-manager jobs (file import, download from a fake server, filling
 // the listed QSOs) on both engines.
 #include "core/MyIni.h"
-#include "data/dmDXCC.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "qsl/frmQSLMgr.h"
-#include "tests/qsl/QslImportFixture.h"
+#include "tests/qsl/DxccLogFixture.h"
 #include "tests/qsl/JobFiles.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -18,25 +17,14 @@
 
 namespace {
 
-class TQslJobsTest : public TQslImportTest
+class TQslJobsTest : public TDxccLogTest
 {
 protected:
-    void BeforeOpenLog() override
-    {
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
-    }
     void TearDown() override
     {
         TfrmImportProgress::BeforeQslMgrLine = nullptr;
         ImpExp.BeforeRestoreHook = nullptr;
-        TdmData::RunImportJob = nullptr;
-        TQslImportTest::TearDown();
-        Quiet([&] { Dxcc.reset(); });
+        TDxccLogTest::TearDown();
     }
     void RunWindow(int job, const QString &file = QString())
     {
@@ -63,17 +51,7 @@ protected:
                                            "WHERE table_schema = database() AND table_name = 'tempdupes'");
         return Rows(sql).value(0) != S("0");
     }
-    // The log window's list: the QSOs that where selects.
-    void OpenList(const QString &where)
-    {
-        Dm->qHAVRIK->Close();
-        Dm->trHAVRIK->Rollback();
-        Dm->qHAVRIK->SetSQL(S("SELECT * FROM havrik_main WHERE ") + where + S(" ORDER BY id_havrik_main"));
-        Dm->trHAVRIK->StartTransaction();
-        Dm->qHAVRIK->Open();
-    }
 
-    std::unique_ptr<TdmDXCC> Dxcc;
     TMessageDlgRecorder Boxes;
     std::string Out;
 };

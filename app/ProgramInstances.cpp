@@ -38,7 +38,10 @@
 #include "qsl/dmMembership.h"
 #include "qsl/frmLogUploadStatus.h"
 #include "qsl/frmImportLoTWWeb.h"
+#include "qsl/frmExLabelPrint.h"
 #include "qsl/frmImportProgress.h"
+#include "qsl/frmQSLMgr.h"
+#include "qsl/RigReport.h"
 #include "qsl/frmeQSLDownload.h"
 #include "qsl/frmeQSLUpload.h"
 #include "spots/dmDXCluster.h"
@@ -139,10 +142,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmDXCC>(*this, d, dmDXCC, "dmDXCC", [] {
         auto *dxcc = new TdmDXCC();
         TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        // The QSL-manager job comes with its own code.
         TdmData::RunImportJob = [](int job, const QString &comment, const QString &dir, const QString &fileName) {
-            if (job == 4)
-                return;
             // The job window may run while the program starts; the window
             // that had the keyboard gets it back, so typing goes on there.
             QPointer<QWidget> active = QApplication::activeWindow();
@@ -340,6 +340,13 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmNewQSO::RunImportProgress = [](QWidget *owner, const QString &caption, int job) {
         RunJobWindow(owner, job, caption);
     };
+    TfrmNewQSO::RunQSLManager = [](QWidget *owner, const QString &call, QString &via) {
+        return TfrmQSLMgr::Run(owner, call, via);
+    };
+    TfrmExLabelPrint::DistanceText = [](const QString &myLoc, const QString &loc) {
+        return frmMain ? frmMain->GetDistanceText(myLoc, loc, true) : QString();
+    };
+    TfrmTRXControl::ReportRigStatus = [](double freqKHz, const QString &mode) { ReportRigStatus(freqKHz, mode); };
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
@@ -371,6 +378,10 @@ void TProgramInstances::Release()
     TfrmNewQSO::RunLogManager = nullptr;
     TfrmNewQSO::RunPreferences = nullptr;
     TfrmNewQSO::RunImportProgress = nullptr;
+    TfrmNewQSO::RunQSLManager = nullptr;
+    TfrmExLabelPrint::DistanceText = nullptr;
+    TfrmTRXControl::ReportRigStatus = nullptr;
+    FreeRigReport();
     TfrmImportLoTWWeb::RunPreferences = nullptr;
     TfrmeQSLDownload::RunPreferences = nullptr;
     TfrmeQSLUpload::RunPreferences = nullptr;

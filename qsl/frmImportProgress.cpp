@@ -162,9 +162,30 @@ void TfrmImportProgress::FormActivate()
     case 4:
     case 5:
     case 6:
-    case 8:
-        JobNotBuilt();
+    case 8: {
+        FJobBusy = true;
+        bool closeWindow = true;
+        try {
+            if (ImportType == 0)
+                RebuildDXCCStat();
+            else if (ImportType == 4)
+                closeWindow = ImportQSLManagers();
+            else if (ImportType == 5)
+                closeWindow = DownloadQSLManagers();
+            else if (ImportType == 6)
+                InsertQSLManagers();
+            else
+                RemoveDupes();
+        } catch (...) {
+            FJobBusy = false;
+            close();
+            throw;
+        }
+        FJobBusy = false;
+        if (closeWindow)
+            close();
         break;
+    }
     case 3:
     case 7:
         if (ImportType == 3)
@@ -179,12 +200,6 @@ void TfrmImportProgress::FormActivate()
     default:
         break;
     }
-}
-
-void TfrmImportProgress::JobNotBuilt()
-{
-    ConsoleWriteLine(QStringLiteral("Job %1 of the job window is not built yet.").arg(ImportType));
-    close();
 }
 
 void TfrmImportProgress::ShowStatus(const QString &text)

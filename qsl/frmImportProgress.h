@@ -96,6 +96,19 @@ public:
     static inline std::function<void()> ReloadSatellites;
     static inline std::function<void()> ReloadPropModes;
 
+    // The log maintenance and QSL-manager jobs
+    // (frmImportProgress_QslJobs.cpp): 0 the DXCC assignment of every QSO,
+    // 8 duplicate removal, 4 the QSL managers from FileName, 5 their
+    // archive from the server, 6 the missing QSL routes of the listed QSOs.
+    // False from a job that leaves the window open.
+    void RebuildDXCCStat();
+    void RemoveDupes();
+    bool ImportQSLManagers();
+    bool DownloadQSLManagers();
+    void InsertQSLManagers();
+    // Test hook: called before each QSL-manager line is inserted (1-based).
+    static inline std::function<void(int line)> BeforeQslMgrLine;
+
     // The debug level's rule for console diagnostics: 1 and above, or a
     // negative level with the bit of value 2.
     static bool DebugModeForLevel(int level);
@@ -114,8 +127,8 @@ private:
     // into its folder; false with the reason.
     bool DownloadArchive(const QString &url, const QString &file, QString &reason);
 
-    // Jobs that come with their own code: a console line, and the window closes.
-    void JobNotBuilt();
+    // Lets the window repaint and events run for ms milliseconds.
+    void Pause(int ms);
 
     std::unique_ptr<Ui::TfrmImportProgress> ui;
     std::unique_ptr<TQslImportThread> Thread;

@@ -1,9 +1,10 @@
 // The QSO window's info buttons, the "..." beside the DXCC field and the
-// upload-to-all command: each either does its work or says that it is not
-// available yet.
+// upload-to-all command and the QSL-manager button: each either does its
+// work or says that it is not available yet.
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "core/dmUtils.h"
+#include "data/SqlCursor.h"
 #include "spots/frmDXCluster.h"
 #include "station/frmTRXControl.h"
 
@@ -73,7 +74,6 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
         {"sbtnZorvan", click("sbtnZorvan"), "https://www.zorvan.net/OK1ABC", nullptr},
         {"sbtnUsrbtn", click("sbtnUsrbtn"), "https://example.net/log?c=OK1ABC%2FP&m=CW&l=JO80&my=JO70FD", nullptr},
         {"sbtnLocatorMap", click("sbtnLocatorMap"), "https://k7fry.com/grid/?qth=JO80LL&from=JO70FD", nullptr},
-        {"btnQSLMgr", click("btnQSLMgr"), nullptr, "QSL managers is not available yet."},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.control);
@@ -92,6 +92,21 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
         }
     }
     EXPECT_TRUE(Launches.isEmpty());
+    // The QSL-manager window opens on the call; Apply takes the route.
+    const QString managers = CommonTableNameFor(cBackendSqlite, QStringLiteral("qslmgr"));
+    Exec(QStringLiteral("INSERT INTO ") + managers
+         + QStringLiteral(" (callsign,qsl_via,fromdate) VALUES ('OK1ABC/P','OK1MGR','2000-01-01'),"
+                          "('OK9ZZZ','OK9VIA','2000-01-01')"));
+    QString searched;
+    QTimer::singleShot(0, [&searched] {
+        if (auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            searched = window->objectName() + QLatin1Char('|') + window->findChild<QLineEdit *>("edtCallsign")->text();
+            window->findChild<QAbstractButton *>("btnApply")->click();
+        }
+    });
+    Click("btnQSLMgr");
+    EXPECT_EQ(searched, QStringLiteral("frmQSLMgr|OK1ABC/P"));
+    EXPECT_EQ(Widget<QLineEdit>("edtQSL_VIA")->text(), QStringLiteral("OK1MGR"));
     // Upload to all starts a round of the upload timer, and says nothing.
     const size_t boxes = Boxes.Calls().size();
     Widget<QAction>("acUploadToAll")->trigger();

@@ -38,14 +38,6 @@ TEST_P(TJobWindowTest, UnknownJobLeavesTheWindowOpenWithNothingRun)
     }
 }
 
-TEST_P(TJobWindowTest, JobsStillToComeSayItOnTheConsoleAndClose)
-{
-    TfrmImportProgress window;
-    window.ImportType = 5;
-    const std::string out = Quiet([&] { window.exec(); });
-    EXPECT_EQ(out, "Job 5 of the job window is not built yet.\n");
-}
-
 // While the report thread runs, the window is activated again, closed by
 // its system menu and by Escape: nothing starts twice, the window stays,
 // and the thread finishes its import and closes it.

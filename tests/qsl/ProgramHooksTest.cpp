@@ -1,7 +1,12 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "qsl/frmImportProgress.h"
+#include "tests/logging/QsoWindowRig.h"
+#include "platform/net/HttpClient.h"
+#include "platform/security/Protect.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TempShareDir.h"
 #include "core/MyIni.h"
 #include "data/SqlCursor.h"
 
@@ -63,14 +68,61 @@ TEST_F(TProgramHooksTest, ImportJobThreeOfTheDataModuleImportsAReportFile)
               QStringLiteral("L|2024-01-05"));
 }
 
-// The spy watches from before the start-up, which creates the test's log.
+// With the report switched on, the rig window's display tick over the real
+// rigctld dummy reaches the Zorvan fake.
+TEST_F(TProgramHooksTest, TheRigWindowReportsTheRigStatusToZorvan)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    TTestCertificates certs;
+    TLocalHttpServer zorvan;
+    zorvan.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    THttpClient::SetTestCaFile(certs.CaFile());
+    zorvan.Route("POST", "/api/v2/login",
+                 [](const auto &) { return TLocalHttpServer::TResponse{200, {}, "{\"token\":\"T1\"}"}; });
+    zorvan.Route("POST", "/api/v2/rig", [](const auto &) { return TLocalHttpServer::TResponse{200, {}, "{}"}; });
+    const QString s = QStringLiteral("OnlineLog");
+    ConfigIni->WriteBool(s, QStringLiteral("ZoRigReport"), true);
+    ConfigIni->WriteString(s, QStringLiteral("ZoUserName"), QStringLiteral("QX1OWN"));
+    ConfigIni->WriteString(s, QStringLiteral("ZoPasswd"), ProtectText(QStringLiteral("secret")));
+    ConfigIni->WriteString(QStringLiteral("Callbook"), QStringLiteral("ZorvanHost"), zorvan.BaseUrl());
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    auto rigReports = [&zorvan] {
+        QList<TLocalHttpServer::TRequest> found;
+        for (const auto &r : zorvan.Requests())
+            if (r.path == "/api/v2/rig")
+                found << r;
+        return found;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rigReports().isEmpty(); }, 10000));
+    if (!rigReports().isEmpty()) {
+        EXPECT_TRUE(rigReports().at(0).body.contains("\"freq\""));
+        EXPECT_TRUE(rigReports().at(0).body.contains("OK1XYZ"));
+    }
+    frmTRXControl->CloseRigs();
+    TfrmTRXControl::PrepareRadio = nullptr;
+    ConfigIni->WriteBool(s, QStringLiteral("ZoRigReport"), false);
+    THttpClient::SetTestCaFile(QString());
+}
+
+// The spy watches from before the start-up, which creates the test's log
+// from a shipped set whose QSL-manager file has a line.
 class TLogCreationTest : public TQsoWindowTest
 {
 protected:
+    TLogCreationTest()
+    {
+        QFile f(Share.CtyFile("qslmgr.csv"));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write("QX5AB;QX9XX;2018-07\n");
+        TdmData::ShareDirOverride = Share.Path();
+    }
+    ~TLogCreationTest() override { TdmData::ShareDirOverride.clear(); }
+    TTempShareDir Share;
     TJobWindowSpy Spy;
 };
 
-TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesThroughTheJobWindow)
+TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesAndQslManagersThroughTheJobWindow)
 {
     ASSERT_FALSE(Spy.Shown.isEmpty());
     EXPECT_EQ(Spy.Shown.at(0), QStringLiteral("1|Importing DXCC data ...|Importing DXCC data ..."));
@@ -78,6 +130,11 @@ TEST_F(TLogCreationTest, ANewLogGetsItsCountryTablesThroughTheJobWindow)
     EXPECT_GT(Rows(QStringLiteral("SELECT count(*) FROM ") + table).value(0).toInt(), 300);
     EXPECT_EQ(Rows(QStringLiteral("SELECT name FROM ") + table + QStringLiteral(" WHERE pref = 'OK'")).value(0),
               QStringLiteral("Czech Republic"));
+    ASSERT_EQ(Spy.Shown.size(), 2);
+    EXPECT_EQ(Spy.Shown.at(1), QStringLiteral("4|Importing QSL data ...|Importing QSL data ..."));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT callsign, qsl_via, fromdate FROM ")
+                   + CommonTableNameFor(cBackendSqlite, QStringLiteral("qslmgr"))),
+              QStringList{QStringLiteral("QX5AB|QX9XX|2018-07-01")});
     // The QSO window has the keyboard again once the job window is gone.
     EXPECT_EQ(QApplication::activeWindow(), frmNewQSO);
 }

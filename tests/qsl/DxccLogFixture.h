@@ -9,20 +9,11 @@
 class TDxccLogTest : public TQslImportTest
 {
 protected:
-    void BeforeOpenLog() override
-    {
-        Quiet([&] { Dxcc = std::make_unique<TdmDXCC>(); });
-        TdmData::LogOpenHooks.LoadDxccRefArray = [] { dmDXCC->LoadDXCCRefArray(); };
-        TdmData::RunImportJob = [](int job, const QString &, const QString &dir, const QString &) {
-            if (job == 1)
-                ImportReferenceTables(dir);
-        };
-    }
+    void BeforeOpenLog() override { StartDxccModule(); }
     void TearDown() override
     {
-        TdmData::RunImportJob = nullptr;
         TQslImportTest::TearDown();
-        Quiet([&] { Dxcc.reset(); });
+        StopDxccModule();
     }
 
     // The log window's list: the QSOs that where selects, in id order.
@@ -35,6 +26,4 @@ protected:
         Dm->trHAVRIK->StartTransaction();
         Dm->qHAVRIK->Open();
     }
-
-    std::unique_ptr<TdmDXCC> Dxcc;
 };

@@ -363,6 +363,9 @@ TEST_F(BandMapTest, LoadingSkipsShortAndBrokenLinesAndStopsAfter200)
     for (int n = 6; n < 256; ++n)
         text += line(n, 16) + "\r\n";
     WriteHomeFile(S("bandmap.csv"), text);
+    // The worker would take the loaded items into its table at its next cycle.
+    Map->BandMapThread->Stop();
+    ASSERT_TRUE(Map->BandMapThread->wait(5000));
     Map->LoadBandMapItemsFromFile(Home("bandmap.csv"));
     std::vector<TBandMapItem> pending;
     {

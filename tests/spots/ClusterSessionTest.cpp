@@ -331,13 +331,10 @@ TEST_F(ClusterSessionTest, TheWorkerLogsItsLifeAndRecoversFromADatabaseError)
     EXPECT_TRUE(LogHas(QStringLiteral("DB"), QStringLiteral("dbDXC: reconnected")));
     EXPECT_TRUE(Dm->dbDXC->Connected());
 
-    // The alive line once five minutes have passed on the worker's clock.
+    // The alive line once five minutes have passed on the worker's clock; the
+    // worker comes round every half second whether spots wait or not.
     NowMs += 301 * 1000;
-    {
-        std::lock_guard lock(Window->QueueLock);
-        Window->SpotQueue << QStringLiteral("DX de XX9XX: 14027.0 WAKE1 1234Z");
-    }
-    ASSERT_TRUE(Pump([&] { return LogHas(QStringLiteral("DXC"), QStringLiteral("telnet alive, spots processed=2 queue=")); }));
+    ASSERT_TRUE(Pump([&] { return LogHas(QStringLiteral("DXC"), QStringLiteral("telnet alive, spots processed=2 queue=0")); }));
 
     Window.reset();
     EXPECT_TRUE(LogHas(QStringLiteral("DXC"), QStringLiteral("telnet thread leaving Execute")));

@@ -9,7 +9,11 @@ TSpotStore SpotStore(20000);
 
 namespace {
 
-const QDate cDayZero(1899, 12, 30);
+// Not a global object: other globals convert times while starting up.
+QDate DayZero()
+{
+    return QDate(1899, 12, 30);
+}
 
 QString TrimUpper(const QString &text)
 {
@@ -62,14 +66,14 @@ bool ReadNumber(const QString &text, double &value)
 
 double DateTimeToDays(const QDateTime &local)
 {
-    return double(cDayZero.daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    return double(DayZero().daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QDateTime DaysToDateTime(double days)
 {
     const qint64 ms = std::llround(days * 86400000.0);
     const qint64 day = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-    return QDateTime(cDayZero.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms - day * 86400000)));
+    return QDateTime(DayZero().addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms - day * 86400000)));
 }
 
 QString BaseCall(const QString &call)

@@ -138,6 +138,9 @@ void TBandMapWindows::WindowClosed(TfrmBandMapGfx *window)
 
 void TBandMapWindows::SetRigFreq(const QString &band, double freqKHz, const QString &mode)
 {
+    RigBand = band;
+    RigFreqKHz = freqKHz;
+    RigMode = mode;
     for (TfrmBandMapGfx *w : OpenWindows())
         w->SetRigFreq(band, freqKHz, mode);
 }

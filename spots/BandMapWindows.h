@@ -51,6 +51,10 @@ public:
     std::vector<TfrmBandMapGfx *> OpenWindows() const;
     TLogCheckThread *CheckThread() const { return Thread.get(); }
 
+    // The rig state last passed on (empty band, 0 and empty mode: no rig).
+    QString RigBand, RigMode;
+    double RigFreqKHz = 0;
+
     std::function<void(TBandMapWindows *sender)> OnChange;
     TLogCheckQueue Queue;
     bool Closing = false;

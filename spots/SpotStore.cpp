@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 TSpotStore SpotStore(20000);
@@ -78,31 +79,49 @@ QDateTime DaysToDateTime(double days)
 
 QString BaseCall(const QString &call)
 {
-    QString best;
-    for (const QString &part : call.split(QLatin1Char('/')))
-        if (part.size() > best.size())
-            best = part;
-    return best;
+    if (!call.contains(QLatin1Char('/')))
+        return call;
+    qsizetype bestFrom = 0, bestLength = 0, from = 0;
+    while (from <= call.size()) {
+        qsizetype to = call.indexOf(QLatin1Char('/'), from);
+        if (to < 0)
+            to = call.size();
+        if (to - from > bestLength) {
+            bestFrom = from;
+            bestLength = to - from;
+        }
+        from = to + 1;
+    }
+    return call.mid(bestFrom, bestLength);
 }
 
 int CallDistance(const QString &a, const QString &b, int limit)
 {
     if (std::abs(a.size() - b.size()) > limit)
         return limit + 1;
-    std::vector<int> row(size_t(b.size()) + 1);
-    for (size_t j = 0; j < row.size(); ++j)
+    // One row of the edit-distance table; calls fit the small buffer.
+    int small[64];
+    std::vector<int> large;
+    int *row = small;
+    const size_t width = size_t(b.size()) + 1;
+    if (width > std::size(small)) {
+        large.resize(width);
+        row = large.data();
+    }
+    for (size_t j = 0; j < width; ++j)
         row[j] = int(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
         int diagonal = row[0];
         row[0] = int(i);
+        const QChar ca = a.at(i - 1);
         for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int above = row[size_t(j)];
-            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
-            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + cost});
+            const int above = row[j];
+            const int cost = ca == b.at(j - 1) ? 0 : 1;
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
             diagonal = above;
         }
     }
-    return row.back();
+    return row[width - 1];
 }
 
 bool IsBetterSpot(const TSpotCandidate &a, const TSpotCandidate &b)
@@ -257,33 +276,42 @@ void TSpotStore::Snapshot(TSpotView &view, const QString &band, double now, TSna
     // hits of all.
     struct TGroupKey
     {
-        QString Call, Band, Mode;
-        bool operator==(const TGroupKey &) const = default;
+        const QString *Call, *Band, *Mode;
+        bool operator==(const TGroupKey &o) const { return *Call == *o.Call && *Band == *o.Band && *Mode == *o.Mode; }
     };
     struct TGroupHash
     {
-        size_t operator()(const TGroupKey &k) const { return qHashMulti(0, k.Call, k.Band, k.Mode); }
+        size_t operator()(const TGroupKey &k) const { return qHashMulti(0, *k.Call, *k.Band, *k.Mode); }
     };
-    TSpotView merged;
-    merged.reserve(copy.size());
+    std::vector<size_t> order; // indices into copy of the groups' first entries
+    order.reserve(copy.size());
     {
         std::unordered_map<TGroupKey, size_t, TGroupHash> first;
         first.reserve(copy.size());
-        for (TSpotCandidate &e : copy) {
+        for (size_t k = 0; k < copy.size(); ++k) {
+            TSpotCandidate &e = copy[k];
             if (e.Call.isEmpty())
                 continue;
-            const auto [it, added] = first.try_emplace({e.Call, e.Band, e.Mode}, merged.size());
+            const auto [it, added] = first.try_emplace({&e.Call, &e.Band, &e.Mode}, k);
             if (added) {
-                merged.push_back(std::move(e));
+                order.push_back(k);
                 continue;
             }
-            TSpotCandidate &i = merged[it->second];
+            // The key points into the first entry, which only ever takes a
+            // copy of an entry with the same call, band and mode.
+            TSpotCandidate &i = copy[it->second];
             const qint32 hits = i.Hits + e.Hits;
-            if (e.Time > i.Time)
-                i = std::move(e);
+            if (e.Time > i.Time) {
+                i = e;
+            }
             i.Hits = hits;
         }
     }
+    TSpotView merged;
+    merged.reserve(order.size());
+    for (size_t k : order)
+        merged.push_back(std::move(copy[k]));
+    copy.clear();
 
     // Busted calls: an entry goes when a better one of the same band and
     // mode within 0.1 kHz has a base call at most two edits away. Only the
@@ -292,27 +320,47 @@ void TSpotStore::Snapshot(TSpotView &view, const QString &band, double now, TSna
     std::vector<QString> bases(n);
     for (size_t i = 0; i < n; ++i)
         bases[i] = BaseCall(merged[i].Call);
+    struct TBucketKey
+    {
+        const QString *Band, *Mode;
+        bool operator==(const TBucketKey &o) const { return *Band == *o.Band && *Mode == *o.Mode; }
+    };
     struct TBucketHash
     {
-        size_t operator()(const std::pair<QString, QString> &k) const { return qHashMulti(0, k.first, k.second); }
+        size_t operator()(const TBucketKey &k) const { return qHashMulti(0, *k.Band, *k.Mode); }
     };
-    std::unordered_map<std::pair<QString, QString>, std::vector<size_t>, TBucketHash> buckets;
-    for (size_t i = 0; i < n; ++i)
-        buckets[{merged[i].Band, merged[i].Mode}].push_back(i);
-    for (auto &[key, members] : buckets)
+    std::unordered_map<TBucketKey, size_t, TBucketHash> bucketIndex;
+    std::vector<std::vector<size_t>> buckets;
+    std::vector<size_t> bucketOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto [it, added] = bucketIndex.try_emplace({&merged[i].Band, &merged[i].Mode}, buckets.size());
+        if (added)
+            buckets.emplace_back();
+        bucketOf[i] = it->second;
+        buckets[it->second].push_back(i);
+    }
+    for (std::vector<size_t> &members : buckets)
         std::stable_sort(members.begin(), members.end(),
                          [&](size_t a, size_t b) { return merged[a].FreqKHz < merged[b].FreqKHz; });
+    auto better = [&](size_t a, size_t b) {
+        const TSpotCandidate &x = merged[a], &y = merged[b];
+        if (x.Hits != y.Hits)
+            return x.Hits > y.Hits;
+        if (bases[a].size() != bases[b].size())
+            return bases[a].size() > bases[b].size();
+        return x.Time > y.Time;
+    };
     std::vector<char> dropped(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        const TSpotCandidate &si = merged[i];
-        const std::vector<size_t> &members = buckets[{si.Band, si.Mode}];
-        auto j = std::lower_bound(members.begin(), members.end(), si.FreqKHz - 0.2,
-                                  [&](size_t m, double f) { return merged[m].FreqKHz < f; });
-        for (; j != members.end() && merged[*j].FreqKHz <= si.FreqKHz + 0.2; ++j) {
+        const double f = merged[i].FreqKHz;
+        const std::vector<size_t> &members = buckets[bucketOf[i]];
+        auto j = std::lower_bound(members.begin(), members.end(), f - 0.2,
+                                  [&](size_t m, double v) { return merged[m].FreqKHz < v; });
+        for (; j != members.end() && merged[*j].FreqKHz <= f + 0.2; ++j) {
             const size_t k = *j;
-            if (k == i || dropped[k] || std::abs(merged[k].FreqKHz - si.FreqKHz) > 0.100001)
+            if (k == i || dropped[k] || std::abs(merged[k].FreqKHz - f) > 0.100001)
                 continue;
-            if (CallDistance(bases[i], bases[k], 2) <= 2 && IsBetterSpot(merged[k], si)) {
+            if (better(k, i) && CallDistance(bases[i], bases[k], 2) <= 2) {
                 dropped[i] = 1;
                 break;
             }

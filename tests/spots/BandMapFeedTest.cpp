@@ -2,24 +2,13 @@
 // classes, what counts as a change, the worked-station rule's date and
 // time, and the removal of a logged station.
 #include "spots/BandMapFeed.h"
+#include "tests/spots/SpotTimes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-const double T0 = DateTimeToDays(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
-
-double At(int seconds)
-{
-    return T0 + seconds / 86400.0;
-}
 
 void Add(const char *call, double kHz, int atSeconds, int kind = 1, const char *band = "20M", const char *mode = "CW",
          qint32 color = 0)

@@ -1,23 +1,12 @@
 // The spot store on small fixtures: merging of repeated reports, eviction,
 // the busted-call rule, freshness, and the snapshot file's lines.
 #include "spots/SpotStore.h"
+#include "tests/spots/SpotTimes.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-const double T0 = DateTimeToDays(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
-
-double At(int seconds)
-{
-    return T0 + seconds / 86400.0;
-}
 
 TSpotCandidate Spot(int kind, const char *call, double kHz, int atSeconds, int hits = 1, const char *spotter = "",
                     const char *band = "20M", const char *mode = "CW")

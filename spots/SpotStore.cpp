@@ -367,13 +367,17 @@ void TSpotStore::Snapshot(TSpotView &view, const QString &band, double now, TSna
         }
     }
 
-    view.clear();
-    view.reserve(n);
+    std::vector<size_t> kept;
+    kept.reserve(n);
     for (size_t i = 0; i < n; ++i)
         if (!dropped[i] && !(filter && filter(merged[i].Call, merged[i].Band, merged[i].Mode)))
-            view.push_back(std::move(merged[i]));
-    std::stable_sort(view.begin(), view.end(),
-                     [](const TSpotCandidate &a, const TSpotCandidate &b) { return a.FreqKHz < b.FreqKHz; });
+            kept.push_back(i);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](size_t a, size_t b) { return merged[a].FreqKHz < merged[b].FreqKHz; });
+    view.clear();
+    view.reserve(kept.size());
+    for (size_t i : kept)
+        view.push_back(std::move(merged[i]));
 }
 
 void TSpotStore::SaveToStrings(QStringList &lines) const

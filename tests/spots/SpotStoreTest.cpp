@@ -317,3 +317,74 @@ TEST(SpotStoreTest, AFullStoreSavedAndLoadedGivesTheSameSnapshot)
         EXPECT_NEAR(a[i].Time, b[i].Time, 1e-9);
     }
 }
+
+namespace {
+
+// The six snapshot steps as they read, quadratic, on copies.
+TSpotView ReferenceSnapshot(const TSpotStore &store, double now)
+{
+    TSpotView v;
+    for (const TSpotCandidate &e : store.Entries())
+        if (store.IsFresh(e, now))
+            v.push_back(e);
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i].Call.isEmpty())
+            continue;
+        for (size_t j = i + 1; j < v.size(); ++j)
+            if (v[j].Call == v[i].Call && v[j].Band == v[i].Band && v[j].Mode == v[i].Mode) {
+                const int hits = v[i].Hits + v[j].Hits;
+                if (v[j].Time > v[i].Time)
+                    v[i] = v[j];
+                v[i].Hits = hits;
+                v[j].Call.clear();
+            }
+    }
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i].Call.isEmpty())
+            continue;
+        for (size_t j = 0; j < v.size(); ++j)
+            if (j != i && !v[j].Call.isEmpty() && v[j].Band == v[i].Band && v[j].Mode == v[i].Mode
+                && std::abs(v[j].FreqKHz - v[i].FreqKHz) <= 0.100001
+                && CallDistance(BaseCall(v[i].Call), BaseCall(v[j].Call), 2) <= 2 && IsBetterSpot(v[j], v[i])) {
+                v[i].Call.clear();
+                break;
+            }
+    }
+    std::erase_if(v, [](const TSpotCandidate &s) { return s.Call.isEmpty(); });
+    std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.FreqKHz < b.FreqKHz; });
+    return v;
+}
+
+} // namespace
+
+TEST(SpotStoreTest, TheSnapshotGivesWhatTheStepsOneByOneGive)
+{
+    QRandomGenerator random(7);
+    for (int round = 0; round < 20; ++round) {
+        TSpotStore store(400);
+        for (int i = 0; i < 600; ++i) {
+            TSpotCandidate s;
+            s.Kind = int(random.bounded(3));
+            s.Spotter = s.Kind == 0 ? S("SK%1").arg(random.bounded(4)) : QString();
+            // Few calls a letter or a suffix apart, crowded on few channels.
+            s.Call = S("Q1A%1%2").arg(QChar('A' + random.bounded(3))).arg(random.bounded(2) ? S("/P") : QString());
+            s.Band = random.bounded(2) ? S("20M") : S("40M");
+            s.Mode = random.bounded(3) ? S("CW") : S("FT8");
+            s.FreqKHz = 14000 + random.bounded(12) * 0.04;
+            s.Hits = 1 + int(random.bounded(3));
+            s.Time = At(-int(random.bounded(800)));
+            store.AddOrMerge(s);
+        }
+        TSpotView fast;
+        store.Snapshot(fast, QString(), At(0), {});
+        const TSpotView slow = ReferenceSnapshot(store, At(0));
+        ASSERT_EQ(fast.size(), slow.size()) << "round " << round;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].Call, slow[i].Call) << "round " << round << " spot " << i;
+            EXPECT_EQ(fast[i].Hits, slow[i].Hits);
+            EXPECT_EQ(fast[i].FreqKHz, slow[i].FreqKHz);
+            EXPECT_EQ(fast[i].Time, slow[i].Time);
+            EXPECT_EQ(fast[i].Spotter, slow[i].Spotter);
+        }
+    }
+}

@@ -45,6 +45,8 @@
 #include "qsl/frmeQSLDownload.h"
 #include "qsl/frmeQSLUpload.h"
 #include "spots/dmDXCluster.h"
+#include "spots/BandMapFeed.h"
+#include "spots/BandMapWindows.h"
 #include "spots/frmBandMap.h"
 #include "spots/frmCallAlert.h"
 #include "spots/frmDXCluster.h"
@@ -64,6 +66,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -263,6 +266,25 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         });
         return bandMap;
     });
+    // The graphical band maps: the spot feed, their menu in the QSO window,
+    // the rig's state and the membership checks of the text band map.
+    TfrmNewQSO::AddBandMapSpot = &AddBandMapSpot;
+    TfrmNewQSO::RemoveBandMapSpot = &RemoveBandMapSpot;
+    TfrmNewQSO::FillBandMapGfxChoice = [](QMenu *menu) { BandMapWindows.FillChoiceMenu(menu, {}); };
+    TfrmNewQSO::OpenBandMapGfx = [](const QString &key) {
+        TBandMapChoice choice;
+        if (ParseBandMapChoice(key, choice))
+            BandMapWindows.OpenBandMap(choice);
+    };
+    TfrmNewQSO::BringBandMapsGfxToFront = [] { BandMapWindows.BringAllToFront(); };
+    TfrmNewQSO::CloseAllBandMapsGfx = [] { BandMapWindows.CloseAll(); };
+    TfrmPreferences::BandMapGfxReloadSettings = [] { BandMapWindows.ReloadSettings(); };
+    TfrmBandMap::QueueMemberCheck = [](const QString &call, const QString &date) {
+        BandMapWindows.QueueMemberCheck(call, date);
+    };
+    TfrmTRXControl::RigStateToBandMaps.Add(&BandMapWindows, [](const QString &band, double kHz, const QString &mode) {
+        BandMapWindows.SetRigFreq(band, kHz, mode);
+    });
     Create(*this, d, frmPropagation, "frmPropagation");
     TfrmPreferences::RefreshPropagation = [] {
         if (frmPropagation)
@@ -361,9 +383,21 @@ void TProgramInstances::Release()
 {
     // The QSO window goes first at the end of a run in the toolkit too; here
     // the reverse order keeps every module alive while a later one is freed.
+    // The log-check thread asks the data module's cache: it stops first.
+    BandMapWindows.Shutdown();
+    BandMapWindows.OnChange = nullptr;
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();
     Destroyers.clear();
+    TfrmNewQSO::AddBandMapSpot = nullptr;
+    TfrmNewQSO::RemoveBandMapSpot = nullptr;
+    TfrmNewQSO::FillBandMapGfxChoice = nullptr;
+    TfrmNewQSO::OpenBandMapGfx = nullptr;
+    TfrmNewQSO::BringBandMapsGfxToFront = nullptr;
+    TfrmNewQSO::CloseAllBandMapsGfx = nullptr;
+    TfrmPreferences::BandMapGfxReloadSettings = nullptr;
+    TfrmBandMap::QueueMemberCheck = nullptr;
+    TfrmTRXControl::RigStateToBandMaps.Remove(&BandMapWindows);
     FreeRbnConnection();
     // The hooks set here pointed at instances that are gone now.
     TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;

@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "core/dmUtils.h"
 #include "data/DxccStatusGrid.h"
+#include "data/LogBackup.h"
 #include "data/dmData.h"
 #include "logging/frmAbout.h"
 #include "logging/frmCallbook.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "qsl/frmLogUploadStatus.h"
+#include "spots/BandMapWindows.h"
 #include "spots/SpotStore.h"
 #include "spots/frmBandMap.h"
 #include "spots/frmDXCluster.h"
@@ -40,6 +42,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QFileInfo>
 #include <QStatusBar>
 #include <QTextStream>
@@ -293,8 +296,16 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     // The reminder window reads and applies its own keys once it exists.
     dmUtils->FillQSLSentCombo(ui->cmbQSL_S);
     dmUtils->FillQSLRcvdCombo(ui->cmbQSL_R);
-    // Band-map items and graphical band maps join with the band-map code.
     LoadSpotSnapshot();
+    // The graphical band maps of the last run reopen; the menu follows every
+    // later opening and closing.
+    QPointer<TfrmNewQSO> self(this);
+    BandMapWindows.OnChange = [self](TBandMapWindows *) {
+        if (self)
+            self->BandMapWindowsChanged();
+    };
+    BandMapWindows.RestoreOpenWindows();
+    RebuildBandMapGfxMenu();
     ReloadStationSettings();
     tmrRadio->start();
     InsertProfiles(ui->cmbProfiles);
@@ -530,8 +541,8 @@ void TfrmNewQSO::LoadSpotSnapshot()
         QTextStream in(&file);
         while (!in.atEnd())
             lines << in.readLine();
-        SpotStore.LifetimeSeconds = ConfigIni->ReadInteger(QStringLiteral("BandMap"), QStringLiteral("Disep"), 12) * 60;
-        SpotStore.LoadFromStrings(lines, QDateTime::currentDateTime());
+        SpotStore.MaxAgeSec = ConfigIni->ReadInteger(QStringLiteral("BandMap"), QStringLiteral("Disep"), 12) * 60;
+        SpotStore.LoadFromStrings(lines, DateTimeToDays(QDateTime::currentDateTime()));
     } catch (const std::exception &e) {
         if (dmData->DebugLevel >= 1)
             Console(QStringLiteral("spot snapshot not loaded: ") + QString::fromUtf8(e.what()));
@@ -552,9 +563,8 @@ void TfrmNewQSO::SaveSpotSnapshot()
         if (!tmp.flush())
             throw std::runtime_error(tmp.errorString().toStdString());
         tmp.close();
-        QFile::remove(name);
-        if (!QFile::rename(tmp.fileName(), name))
-            throw std::runtime_error("cannot rename the temporary file");
+        // One rename over the old file: a crash leaves the old or the new one.
+        ReplaceWithPart(tmp.fileName(), name);
     } catch (const std::exception &e) {
         if (dmData->DebugLevel >= 1)
             Console(QStringLiteral("spot snapshot not saved: ") + QString::fromUtf8(e.what()));

@@ -10,7 +10,7 @@
 #include "spots/RbnConnection.h"
 #include "spots/RbnLogCache.h"
 #include "spots/RbnSource.h"
-#include "spots/SpotStore.h"
+#include "spots/BandMapFeed.h"
 #include "spots/colorMemo.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmBandMap.h"

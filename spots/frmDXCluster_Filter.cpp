@@ -10,7 +10,7 @@
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "platform/net/TelnetClient.h"
-#include "spots/SpotStore.h"
+#include "spots/BandMapFeed.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmBandMap.h"
 

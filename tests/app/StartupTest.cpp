@@ -16,7 +16,10 @@
 #include "spots/dmDXCluster.h"
 #include "platform/net/TelnetClient.h"
 #include "spots/colorMemo.h"
+#include "spots/BandMapWindows.h"
 #include "spots/frmBandMap.h"
+#include "spots/frmBandMapGfx.h"
+#include "spots/SpotStore.h"
 #include "spots/frmDXCluster.h"
 #include "station/frmTRXControl.h"
 #include "spots/RbnConnection.h"
@@ -39,11 +42,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QTimer>
@@ -738,4 +743,89 @@ TEST_F(StartupTest, TheGraylineWindowFollowsTheQsoWindow)
     EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("Grayline"), QStringLiteral("Left"), 0), frmGrayline->x());
     EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("Grayline"), QStringLiteral("Width"), 0), frmGrayline->width());
     frmNewQSO->setWindowState(Qt::WindowNoState);
+}
+
+TEST_F(StartupTest, GraphicalBandMapsAndTheirSpotsSurviveARestart)
+{
+    const QString now = QString::number(DateTimeToDays(QDateTime::currentDateTime()), 'g', 15);
+    const QByteArray snapshot = QStringLiteral("havrik spots 2\n"
+                                               "1;0;;Q1ABC;20M;CW;14025;up 2;0;16777215;10;%1;2\n"
+                                               "0;3;DL1SKM;Q2XYZ;40M;CW;7012.3;;-2147483640;0;00;%1;1\n")
+                                    .arg(now)
+                                    .toUtf8();
+    QString file;
+    AfterOpen = [&] {
+        file = dmData->HomeDir + QStringLiteral("spots-") + dmData->LogDatabase + QStringLiteral(".snapshot");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(snapshot);
+        ConfigIni->WriteString(QStringLiteral("BandMapGfx"), QStringLiteral("Open"), QStringLiteral("20M"));
+    };
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    EXPECT_EQ(SpotStore.Count(), 2);
+    TfrmBandMapGfx *twenty = BandMapWindows.FindWindow(BandChoice(QStringLiteral("20M")));
+    ASSERT_NE(twenty, nullptr);
+    EXPECT_TRUE(twenty->isVisible());
+
+    // The QSO window's menu lists the enabled bands and opens from them.
+    auto *menu = frmNewQSO->findChild<QMenu *>(QStringLiteral("mnuShowBandMapGfx"));
+    ASSERT_NE(menu, nullptr);
+    const auto entry = [&](const QString &key) -> QAction * {
+        for (QAction *a : menu->actions())
+            if (a->toolTip() == key)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(entry(QStringLiteral("40M")), nullptr);
+    EXPECT_EQ(entry(QStringLiteral("40M"))->text(), QStringLiteral("40 m"));
+    ASSERT_NE(entry(QStringLiteral("20M")), nullptr);
+    EXPECT_TRUE(entry(QStringLiteral("20M"))->isChecked());
+    ASSERT_NE(entry(QStringLiteral("auto")), nullptr);
+    EXPECT_FALSE(entry(QStringLiteral("auto"))->isChecked());
+    entry(QStringLiteral("auto"))->trigger();
+    ASSERT_NE(BandMapWindows.FindWindow(AutoChoice()), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return entry(QStringLiteral("auto")) && entry(QStringLiteral("auto"))->isChecked(); }));
+
+    // The rig window's display tick reaches the graphical band maps.
+    TfrmTRXControl::RigStateToBandMaps(QStringLiteral("40M"), 7025.1, QStringLiteral("CW"));
+    EXPECT_EQ(BandMapWindows.RigBand, QStringLiteral("40M"));
+    EXPECT_EQ(BandMapWindows.RigFreqKHz, 7025.1);
+    EXPECT_EQ(BandMapWindows.RigMode, QStringLiteral("CW"));
+
+    // At exit the spots are written back as they were loaded.
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(frmNewQSO->close());
+    ::testing::internal::GetCapturedStdout();
+    {
+        QFile back(file);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), snapshot);
+    }
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".tmp")));
+    Stop();
+    SpotStore.Clear();
+
+    // The next start reopens both windows and the spots; a logged station
+    // leaves the store.
+    AfterOpen = nullptr;
+    Start();
+    ShowMainWindow();
+    QStringList open;
+    for (TfrmBandMapGfx *w : BandMapWindows.OpenWindows())
+        open << w->objectName();
+    EXPECT_EQ(open, QStringList({QStringLiteral("frmBandMapGfx_20M"), QStringLiteral("frmBandMapGfx_auto")}));
+    ASSERT_EQ(SpotStore.Count(), 2);
+    frmNewQSO->findChild<QLineEdit *>("edtCall")->setText(QStringLiteral("Q1ABC"));
+    frmNewQSO->findChild<QComboBox *>("cmbFreq")->setEditText(QStringLiteral("14.025"));
+    frmNewQSO->findChild<QComboBox *>("cmbMode")->setEditText(QStringLiteral("CW"));
+    ::testing::internal::CaptureStdout();
+    frmNewQSO->btnSaveClick();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(SpotStore.Count(), 1);
+    EXPECT_EQ(SpotStore.Entries()[0].Call, QStringLiteral("Q2XYZ"));
+    Stop();
+    SpotStore.Clear();
+    EXPECT_TRUE(BandMapWindows.OpenWindows().empty());
 }

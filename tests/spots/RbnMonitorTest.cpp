@@ -221,10 +221,7 @@ protected:
                                                 bool keep) {
             NewQsos << call + '|' + freq + '|' + mode + '|' + (keep ? "true" : "false");
         };
-        BandMapSpotReceiver = [this](const TBandMapSpot &s) {
-            std::lock_guard lock(StoreLock);
-            Store << QStringLiteral("%1|kind %2|source %3").arg(s.Call).arg(s.Kind).arg(s.Source);
-        };
+        SpotStore.Clear();
     }
     void TearDown() override
     {
@@ -235,7 +232,7 @@ protected:
         Control.reset();
         frmRbnControl = nullptr;
         FreeRbnConnection();
-        BandMapSpotReceiver = nullptr;
+        SpotStore.Clear();
         TfrmNewQSO::NewQSOFromSpotLink = nullptr;
         TfrmRbnFilter::RunModal = nullptr;
         TfrmRbnFilter::PickCountry = nullptr;
@@ -253,10 +250,12 @@ protected:
         const QTableWidgetItem *item = Grid()->item(row, column);
         return item ? item->text() : QStringLiteral("~");
     }
-    QStringList Stored()
+    static QStringList Stored()
     {
-        std::lock_guard lock(StoreLock);
-        return Store;
+        QStringList lines;
+        for (const TSpotCandidate &s : SpotStore.Entries())
+            lines << QStringLiteral("%1|kind %2|source %3").arg(s.Call).arg(s.Kind).arg(s.SourceId);
+        return lines;
     }
     static TRbnMonitorRow Row(int n)
     {
@@ -283,8 +282,6 @@ protected:
     std::unique_ptr<TfrmRbnMonitor> Monitor;
     std::unique_ptr<TRecordingBandMap> BandMap;
     QStringList NewQsos;
-    std::mutex StoreLock;
-    QStringList Store;
 };
 
 } // namespace

@@ -75,14 +75,11 @@ protected:
         BandMap = std::make_unique<TRecordingBandMap>();
         frmBandMap = BandMap.get();
         BandMap->show();
-        BandMapSpotReceiver = [this](const TBandMapSpot &s) {
-            std::lock_guard lock(StoreLock);
-            Store << QStringLiteral("%1|%2|%3|%4|%5|kind %6").arg(s.FreqKHz).arg(s.Call, s.Mode, s.Band, s.Split).arg(s.Kind);
-        };
+        SpotStore.Clear();
     }
     void TearDown() override
     {
-        BandMapSpotReceiver = nullptr;
+        SpotStore.Clear();
         frmBandMap = nullptr;
         BandMap.reset();
         Window.reset();
@@ -96,7 +93,7 @@ protected:
     {
         Recorder->Markers.clear();
         BandMap->Spots.clear();
-        Store.clear();
+        SpotStore.Clear();
         TColor text = 0, back = 0;
         QString country;
         const bool shown = Window->ShowSpot(line, text, country, back);
@@ -111,7 +108,7 @@ protected:
         return (shown ? QStringLiteral("shown ") : QStringLiteral("hidden ")) + colour + QLatin1Char(' ')
                + (Recorder->Markers.isEmpty() ? QLatin1Char('-') : QLatin1Char('M'))
                + (BandMap->Spots.isEmpty() ? QLatin1Char('-') : QLatin1Char('B'))
-               + (Store.isEmpty() ? QLatin1Char('-') : QLatin1Char('S'));
+               + (StoreLines().isEmpty() ? QLatin1Char('-') : QLatin1Char('S'));
     }
     // "Section/Key=value" pairs separated by "|", written and read in.
     QStringList Apply(const QString &settings)
@@ -136,8 +133,14 @@ protected:
     TRecordingCluster *Recorder = nullptr;
     std::unique_ptr<TfrmDXCluster> Window;
     std::unique_ptr<TRecordingBandMap> BandMap;
-    std::mutex StoreLock;
-    QStringList Store;
+    // The spot store's entries.
+    static QStringList StoreLines()
+    {
+        QStringList lines;
+        for (const TSpotCandidate &s : SpotStore.Entries())
+            lines << QStringLiteral("%1|%2|%3|%4|%5|kind %6").arg(s.FreqKHz).arg(s.Call, s.Mode, s.Band, s.Info).arg(s.Kind);
+        return lines;
+    }
     TColor LastBack = 0;
     QString LastCountry;
 };
@@ -208,7 +211,7 @@ TEST_F(SpotFilterTest, BandMapsGetTheSpotWithItsSplitColoursAndMemberships)
     Window->LoadSettings();
     ASSERT_EQ(Judge(QStringLiteral("DX de XX9XX: 14025,0 K1ABC UP 2 tnx 1234Z")), QStringLiteral("shown qsl MBS"));
     EXPECT_EQ(BandMap->Spots, QStringList{QStringLiteral("14025|K1ABC|CW|20M|UP 2|123456|c0dcc0|110|placed")});
-    EXPECT_EQ(Store, QStringList{QStringLiteral("14025|K1ABC|CW|20M|UP 2|kind 1")});
+    EXPECT_EQ(StoreLines(), QStringList{QStringLiteral("14025|K1ABC|CW|20M|UP 2|kind 1")});
     EXPECT_EQ(LastCountry, QStringLiteral("United States"));
 
     const QStringList keys = Apply(QStringLiteral("BandMap/UseDXCColors=1"));

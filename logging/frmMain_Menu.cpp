@@ -276,7 +276,10 @@ void TfrmMain::ConnectWindowCommands()
     guarded("mnuQSLMgrWeb", [this] { mnuQSLMgrWebClick(); });
     guarded("mnueQSLView", [this] { mnueQSLViewClick(); });
     guarded("mnuHelpIndex", [this] { mnuHelpIndexClick(); });
-    guarded("acAbout", [] { ShowAbout(nullptr); });
+    guarded("acAbout", [this] {
+        TfrmAbout about;
+        Modal(about);
+    });
 }
 
 // ---------------------------------------------------------------- questions and jobs

@@ -11,6 +11,8 @@
 #include "data/dmDXCC.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
+#include "data/dmSqlQso.h"
+#include "platform/db/SQLTransaction.h"
 #include "data/frmSQLConsole.h"
 #include "exchange/frmCabrilloExport.h"
 #include "exchange/frmEDIExport.h"
@@ -19,6 +21,7 @@
 #include "exchange/frmSOTAExport.h"
 #include "logging/frmAbout.h"
 #include "logging/frmCallbook.h"
+#include "logging/frmDatabaseUpdate.h"
 #include "logging/frmMarkQSL.h"
 #include "logging/frmNewQSO.h"
 #include "platform/db/Field.h"
@@ -503,5 +506,63 @@ void TfrmMain::mnueQSLViewClick()
 
 void TfrmMain::acDatabaseUpdateExecute()
 {
-    ::ShowNotAvailable(S("Database update"), this);
+    if (MessageDlg(S("Question ..."), S("Do you really want to run database update?"), mtConfirmation, mbYes | mbNo,
+                   this) != mrYes)
+        return;
+    int startId = ConfigIni->ReadInteger(S("CallBook"), S("LastId"), -1);
+    const bool selected = SelectedCount() > 1;
+    TSQLQuery *set = dmData->qCallBook;
+    TSQLQuery *list = List();
+    if (selected) {
+        QList<qint32> ids;
+        for (int row : SelectedRowList()) {
+            list->SetRecNo(row + 1);
+            ids << list->FieldByName(S("id_havrik_main"))->AsInteger();
+            if (dmData->DebugLevel > 0)
+                ConsoleWriteLine(S("\rSelected id: ") + QString::number(ids.last()));
+        }
+        set->Close();
+        set->SetSQL(dmSqlQso->QsosByIdsSql(ids));
+        if (dmData->trCallBook->Active())
+            dmData->trCallBook->Rollback();
+        dmData->trCallBook->StartTransaction();
+        set->Open();
+        set->First();
+    }
+    auto firstId = [&] {
+        if (selected)
+            return set->Eof() ? -1 : set->FieldByName(S("id_havrik_main"))->AsInteger();
+        if (!list->Active() || list->IsEmpty())
+            return -1;
+        list->First();
+        return list->FieldByName(S("id_havrik_main"))->AsInteger();
+    };
+    if (startId > -1) {
+        if (MessageDlg(S("Question ..."),
+                       S("It looks like last update were canceled. Do you want to continue from last position?"),
+                       mtConfirmation, mbYes | mbNo, this) != mrYes)
+            startId = firstId();
+        ConfigIni->WriteInteger(S("CallBook"), S("LastId"), -1);
+    } else {
+        startId = firstId();
+    }
+    const bool names = MessageDlg(S("Question ..."), S("Update names from previous QSOs?"), mtConfirmation,
+                                  mbYes | mbNo, this) == mrYes;
+    TfrmDatabaseUpdate window(this);
+    window.Selected = selected;
+    window.StartId = startId;
+    window.UpdateNames = names;
+    if (!selected) {
+        // The whole set, never a page of it: the filter's statement or the
+        // whole log in the list's order.
+        set->Close();
+        set->SetSQL(dmData->IsFilter && !dmData->FilterSql.isEmpty()
+                        ? dmData->FilterSql
+                        : S("SELECT * FROM ") + (dmData->SortOrder == 1 ? S("view_havrik_main_by_callsign")
+                                                                        : S("view_havrik_main_by_qsodate")));
+    }
+    Modal(window);
+    const QString error = window.RunError;
+    if (!error.isEmpty())
+        MessageDlg(S("Error ..."), error, mtError, mbOK, this);
 }

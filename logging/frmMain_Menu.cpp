@@ -490,7 +490,7 @@ void TfrmMain::mnuHelpIndexClick()
         ShowHelpIndex();
         return;
     }
-    dmUtils->OpenFileInBrowser(QDir(dmData->HelpDir).filePath(S("index.html")));
+    dmUtils->OpenFileInBrowser(dmData->ShareDir + S("help/index.html"));
 }
 
 void TfrmMain::mnueQSLViewClick()

@@ -141,12 +141,14 @@ TEST_F(TFilterFilesTest, EveryKeyRoundTripsAndMissingKeysGiveTheDefaults)
         f.LoadFilter(call);
         EXPECT_EQ(C<QLineEdit>(&f, "edtCallSign")->text(), S("DL1ABC"));
         for (QLineEdit *edit : f.findChildren<QLineEdit *>())
-            if (edit->objectName().startsWith(S("edt")) && edit->objectName() != S("edtCallSign"))
+            if (edit->objectName().startsWith(S("edt")) && edit->objectName() != S("edtCallSign")) {
                 EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
+            }
         for (QRadioButton *exactly : f.findChildren<QRadioButton *>())
             if (exactly->objectName().startsWith(S("rbExactly")) && !exactly->objectName().contains(S("PropMode")) &&
-                !exactly->objectName().contains(S("SatName")))
+                !exactly->objectName().contains(S("SatName"))) {
                 EXPECT_TRUE(exactly->isChecked()) << exactly->objectName().toStdString();
+            }
         for (const char *name : {"chkIOTAOnly", "chkNot", "cbIncConName"})
             EXPECT_FALSE(C<QCheckBox>(&f, name)->isChecked()) << name;
         EXPECT_EQ(C<QComboBox>(&f, "cmbSort")->currentIndex(), -1);

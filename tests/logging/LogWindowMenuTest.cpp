@@ -168,8 +168,9 @@ TEST_F(TLogMenuSqliteTest, MenusHoldEveryCommandAndEachOpensItsWindow)
         const size_t boxes = Boxes.Calls().size();
         Trigger(c.Action);
         EXPECT_EQ(Opened, QStringList{S(c.Window)});
-        if (c.Kind >= 0)
+        if (c.Kind >= 0) {
             EXPECT_EQ(Kinds, QList<int>{c.Kind});
+        }
         EXPECT_EQ(Boxes.Calls().size(), boxes);
     }
     // The two square statistics belong to the QSO window.

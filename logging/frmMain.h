@@ -151,10 +151,6 @@ public:
     // Runs a modal window of the log window's commands; tests answer it
     // (empty: exec).
     static inline std::function<int(QDialog &dialog)> RunModal;
-    // Windows of other parts that are not on this branch yet; empty: the
-    // command says it is not available.
-    static inline std::function<void(QWidget *owner)> RunQSLMgr;
-    static inline std::function<void(QWidget *owner)> RunLabelExport;
     // The QSL-manager web search page (the call is appended, encoded).
     static QString QslManagerSearchUrl();
     // [LoTW] eQSViewAddr, eQSL's card page.

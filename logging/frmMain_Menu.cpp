@@ -27,7 +27,9 @@
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/ui/MessageDlg.h"
+#include "qsl/frmExLabelPrint.h"
 #include "qsl/frmImportLoTWWeb.h"
+#include "qsl/frmQSLMgr.h"
 #include "qsl/frmRebuildMembStat.h"
 #include "qsl/frmeQSLDownload.h"
 #include "spots/frmDXCluster.h"
@@ -210,10 +212,8 @@ void TfrmMain::ConnectWindowCommands()
         Modal(window);
     });
     guarded("acQSLMgr", [this] {
-        if (RunQSLMgr)
-            RunQSLMgr(this);
-        else
-            ::ShowNotAvailable(S("QSL manager search"), this);
+        QString via;
+        TfrmQSLMgr::Run(this, QString(), via, true);
     });
     guarded("acMarkQSL", [this] { acMarkQSLExecute(); });
     guarded("acAddQSLMgrs", [this] { acAddQSLMgrsExecute(); });
@@ -334,10 +334,7 @@ void TfrmMain::acLabelsExportExecute()
                      "label and only last 500 QSO will be printed.\r\n\r\nDo you want to continue?"),
                    mtWarning, mbYes | mbNo, this) != mrYes)
         return;
-    if (RunLabelExport)
-        RunLabelExport(this);
-    else
-        ::ShowNotAvailable(S("Export for label printing"), this);
+    TfrmExLabelPrint::Run(this);
 }
 
 bool TfrmMain::FilterJoinsTables() const

@@ -101,7 +101,6 @@ TfrmFilter::TfrmFilter(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
 
 TfrmFilter::~TfrmFilter() = default;
 
-QString TfrmFilter::DataFile(const QString &name) const { return dmData->DataDir + name; }
 
 void TfrmFilter::FormCreate()
 {
@@ -180,8 +179,8 @@ void TfrmFilter::FormShow()
     if (LoadAndApply)
         btnLoadClick();
     ui->chkRemember->setChecked(ConfigIni && ConfigIni->ReadBool(QStringLiteral("frmFilter"), QStringLiteral("Remember"), false));
-    if (ui->chkRemember->isChecked() && LoadFilter)
-        LoadFilter(this, DataFile(QStringLiteral("FilterSettings.fil")));
+    if (ui->chkRemember->isChecked())
+        LoadFilter(RememberedFilterFile());
 }
 
 bool TfrmFilter::eventFilter(QObject *watched, QEvent *event)
@@ -245,7 +244,7 @@ void TfrmFilter::chkRememberChange()
     const bool on = ui->chkRemember->isChecked();
     if (ConfigIni)
         ConfigIni->WriteBool(QStringLiteral("frmFilter"), QStringLiteral("Remember"), on);
-    const QString file = DataFile(QStringLiteral("FilterSettings.fil"));
+    const QString file = RememberedFilterFile();
     if (!on && QFile::exists(file))
         QFile::remove(file);
 }
@@ -261,10 +260,6 @@ void TfrmFilter::btnSelectDXCCClick()
 
 void TfrmFilter::btnSaveClick()
 {
-    if (!SaveFilter) {
-        ::ShowNotAvailable(ui->btnSave->text(), this);
-        return;
-    }
     QString file = ChooseFilterFile ? ChooseFilterFile(this, true, dmData->DataDir)
                                     : QFileDialog::getSaveFileName(this, QString(), dmData->DataDir,
                                                                    QStringLiteral("Filter (*.fil)"));
@@ -272,15 +267,11 @@ void TfrmFilter::btnSaveClick()
         return;
     if (!file.endsWith(QLatin1String(".fil")))
         file += QStringLiteral(".fil");
-    SaveFilter(this, file);
+    SaveFilter(file);
 }
 
 void TfrmFilter::btnLoadClick()
 {
-    if (!LoadFilter) {
-        ::ShowNotAvailable(ui->btnLoad->text(), this);
-        return;
-    }
     const QString file = ChooseFilterFile ? ChooseFilterFile(this, false, dmData->DataDir)
                                           : QFileDialog::getOpenFileName(this, QString(), dmData->DataDir,
                                                                          QStringLiteral("Filter (*.fil)"));
@@ -290,7 +281,7 @@ void TfrmFilter::btnLoadClick()
         ShowMessage(QStringLiteral("File not found!"), this);
         return;
     }
-    LoadFilter(this, file);
+    LoadFilter(file);
     if (LoadAndApply)
         btnOKClick();
 }
@@ -397,8 +388,8 @@ QLineEdit *TfrmFilter::NumberEdit(TFilterNumberField field) const
 
 void TfrmFilter::btnOKClick()
 {
-    if (ui->chkRemember->isChecked() && SaveFilter)
-        SaveFilter(this, DataFile(QStringLiteral("FilterSettings.fil")));
+    if (ui->chkRemember->isChecked())
+        SaveFilter(RememberedFilterFile());
     if (!HoldsDate(ui->edtDateTo))
         ui->edtDateTo->setDate(QDate::currentDate());
     FilterSql.clear();

@@ -45,9 +45,14 @@ public:
     // The controls as criteria (DateTo as shown, today when empty).
     TFilterInput Input() const;
 
-    // The filter files; until they exist nothing is written or read.
-    static inline std::function<void(TfrmFilter *form, const QString &file)> SaveFilter;
-    static inline std::function<void(TfrmFilter *form, const QString &file)> LoadFilter;
+    // The filter files (frmFilter_Files.cpp): the criteria as an INI file;
+    // saving over a file keeps the sections and keys it does not write.
+    // Load reads every key with its default and does not check that the
+    // file exists.
+    void SaveFilter(const QString &file);
+    void LoadFilter(const QString &file);
+    // "FilterSettings.fil" in the program's home folder.
+    static QString RememberedFilterFile();
     // The five clubs of the membership lists (name, description); an empty
     // name: not defined. Until the membership module exists, none is.
     static inline std::function<std::vector<std::pair<QString, QString>>()> Clubs;
@@ -60,6 +65,5 @@ protected:
 
 private:
     QLineEdit *NumberEdit(TFilterNumberField field) const;
-    QString DataFile(const QString &name) const;
     std::unique_ptr<Ui::TfrmFilter> ui;
 };

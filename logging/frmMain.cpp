@@ -123,13 +123,8 @@ void TfrmMain::ConnectHandlers()
     guarded(ui->acAutoSizeColumns, [this] { acAutoSizeColumnsExecute(ui->acAutoSizeColumns); });
     ConnectQslCommands();
 
-    // The commands that change QSOs or open other windows come with their
-    // own code; until then they say so.
-    for (QAction *action :
-         {ui->acDXCCCfm, ui->acGrayline, ui->acTRXControl, ui->acDownloadDataFromLoTW, ui->aceQSLDwn,
-          ui->acQRZ, ui->acZorvan, ui->acCallBook, ui->mnuQSLMgrWeb,
-          ui->mnueQSLView})
-        connect(action, &QAction::triggered, this, [this, action] { ShowNotAvailable(action); });
+    BuildMenus();
+    ConnectWindowCommands();
     ConnectQsoCommands();
 
     connect(ui->btnNewQSO, &QPushButton::clicked, ui->acNewQSO, &QAction::trigger);
@@ -366,10 +361,7 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         return true;
     }
     if (Key == Qt::Key_H && Shift == Qt::ControlModifier) {
-        if (ShowHelpIndex)
-            ShowHelpIndex();
-        else
-            ::ShowNotAvailable(QStringLiteral("Help index"), this);
+        mnuHelpIndexClick();
         return true;
     }
     return false;

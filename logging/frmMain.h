@@ -19,6 +19,7 @@ class TfrmMain;
 }
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -139,12 +140,41 @@ public:
     QTimer *Timer1;
     QMenu *popWebSearch;
 
-    // What the window's keys ask of code that is not written yet; empty
-    // does nothing.
-    static inline std::function<void()> ShowHelpIndex; // Ctrl+H
+    // The help index of Ctrl+H and the Help menu; empty: the help folder's
+    // index page in the browser.
+    static inline std::function<void()> ShowHelpIndex;
     // The file chooser of the imports; tests answer it.
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseImportFile;
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseExportFile;
+
+    // ---- Commands that open other windows (frmMain_Menu.cpp) ----
+    // Runs a modal window of the log window's commands; tests answer it
+    // (empty: exec).
+    static inline std::function<int(QDialog &dialog)> RunModal;
+    // The QSL-manager web search page (the call is appended, encoded).
+    static QString QslManagerSearchUrl();
+    // [LoTW] eQSViewAddr, eQSL's card page.
+    static QString EQslCardPageAddress();
+    void acRegenDXCCStatExecute();
+    void acRemoveDupesExecute();
+    void acAddQSLMgrsExecute();
+    void acLabelsExportExecute();
+    void acMarkQSLExecute();
+    void acDOKCfmExecute();
+    void acExHTMLExecute();
+    void mnuDXCCDataClick();
+    void acImpQslMgrsExecute();
+    void acImportLoTWADIFExecute();
+    void acDatabaseUpdateExecute();
+    void acCallBookExecute();
+    void mnuQSLMgrWebClick();
+    void mnueQSLViewClick();
+    // The eQSL card of one QSO: fetched here, shown in a window of ours.
+    void ViewEQSL(const QString &QsoDate, const QString &TimeOn, const QString &Call, const QString &Band,
+                  const QString &Mode);
+    void mnuHelpIndexClick();
+    // The filter's source joins further tables (a membership filter).
+    bool FilterJoinsTables() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -154,6 +184,13 @@ protected:
 
 private:
     void ConnectHandlers();
+    // The menus of the window in their order, and the commands of frmMain_Menu.cpp.
+    void BuildMenus();
+    void ConnectWindowCommands();
+    int Modal(class QDialog &dialog);
+    // The chosen file of an import, or empty; a missing file is told.
+    QString ChooseExistingImportFile(const QString &filter);
+    void ExportList(bool html);
     // LoTW and eQSL uploads, the QSL card and the attachments of the current QSO.
     void ConnectQslCommands();
     QString CurrentCall() const;

@@ -475,49 +475,21 @@ void TfrmMain::dbgrdMainKeyUp(int &Key, Qt::KeyboardModifiers Shift)
 
 void TfrmMain::acImportADIFExecute()
 {
-    const QString filter = QStringLiteral("ADIF (*.adi *.ADI *.adif *.ADIF)");
-    const QString path = ChooseImportFile ? ChooseImportFile(this, filter)
-                                          : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString path = ChooseExistingImportFile(QStringLiteral("ADIF (*.adi *.ADI *.adif *.ADIF)"));
     if (path.isEmpty())
         return;
-    if (!QFileInfo(path).isFile()) {
-        MessageDlg(QStringLiteral("Error"), QStringLiteral("File not found!"), mtError, mbOK, this);
-        return;
-    }
     {
         TfrmAdifImport dlg(this);
         dlg.setWindowTitle(QStringLiteral("Importing ADIF file ..."));
         for (const char *name : {"lblCount", "lblErrors", "lblFilteredOutCount"})
             dlg.findChild<QLabel *>(QLatin1String(name))->setText(QStringLiteral("0"));
         dlg.findChild<QLabel *>(QStringLiteral("lblFileName"))->setText(path);
-        dlg.exec();
+        Modal(dlg);
     }
     acRefreshExecute();
 }
 
-void TfrmMain::acExADIFExecute()
-{
-    const QString filter = QStringLiteral("ADIF (*.adi *.ADI)");
-    QString path = ChooseExportFile ? ChooseExportFile(this, filter)
-                                    : QFileDialog::getSaveFileName(this, QString(), QString(), filter);
-    if (path.isEmpty()) {
-        raise();
-        activateWindow();
-        return;
-    }
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".adi");
-    ExportToHtml = false;
-    {
-        TfrmExportPref columns(this);
-        if (columns.exec() != QDialog::Accepted)
-            return;
-    }
-    TfrmExportProgress job(this);
-    job.FileName = path;
-    job.ExportType = 0;
-    job.exec();
-}
+void TfrmMain::acExADIFExecute() { ExportList(false); }
 
 void TfrmMain::acRefreshExecute()
 {

@@ -528,14 +528,8 @@ TEST_P(TLogWindowSqliteTest, CommandsWithoutTheirWindowSayTheyAreNotAvailable)
         const char *text;
     };
     auto press = [this](int key, Qt::KeyboardModifiers mods) { return [this, key, mods] { Key(key, mods); }; };
-    auto trigger = [this](const char *action) { return [this, action] { Child<QAction>(Window.get(), action)->trigger(); }; };
     const TCase cases[] = {
-        {"Ctrl+H", press(Qt::Key_H, Qt::ControlModifier), "Help index is not available yet."},
         {"Alt+F", press(Qt::Key_F, Qt::AltModifier), "Enter freq is not available yet."},
-        {"F6", press(Qt::Key_F6, Qt::NoModifier), "Callbook is not available yet."},
-        {"acGrayline", trigger("acGrayline"), "Grayline is not available yet."},
-        {"acQRZ", trigger("acQRZ"), "Search on QRZ.com is not available yet."},
-        {"mnuQSLMgrWeb", trigger("mnuQSLMgrWeb"), "QSL manager web search is not available yet."},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,15 +541,12 @@ TEST_P(TLogWindowSqliteTest, CommandsWithoutTheirWindowSayTheyAreNotAvailable)
         EXPECT_EQ(Boxes.Last().Text, QString::fromLatin1(c.text));
     }
 
-    // Once their code is there the keys run it and say nothing.
+    // Once its code is there the key runs it and says nothing.
     QStringList ran;
-    TfrmMain::ShowHelpIndex = [&] { ran << QStringLiteral("help"); };
     Utils->EnterFreqDialog = [&] { ran << QStringLiteral("freq"); };
     const size_t before = Boxes.Calls().size();
-    Key(Qt::Key_H, Qt::ControlModifier);
     Key(Qt::Key_F, Qt::AltModifier);
-    TfrmMain::ShowHelpIndex = nullptr;
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("help"), QStringLiteral("freq")}));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("freq")}));
     EXPECT_EQ(Boxes.Calls().size(), before);
 }
 

@@ -1,0 +1,115 @@
+// Auto mark QSL on a generated 200,000-QSO SQLite log: one pass over a
+// filter of 5,000 QSOs with "First QSO" and "First band QSO" ticked, each
+// row looked up against the rest of the log.
+#include "bench/BenchDataSide.h"
+#include "bench/BenchLogFill.h"
+#include "data/SqlCursor.h"
+#include "data/dmData.h"
+#include "logging/frmMain.h"
+#include "logging/frmMarkQSL.h"
+#include "platform/db/SQLQuery.h"
+#include "platform/db/SQLTransaction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+constexpr int cQsos = 200000;
+const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
+const char *const cBands[] = {"20M", "40M", "15M", "10M"};
+const char *const cPrefixes[] = {"DL", "OK", "K", "JA", "G", "F", "SP", "I"};
+
+struct TBenchLog : TBenchDataSide
+{
+    std::unique_ptr<TdmDXCC> Dxcc;
+    std::unique_ptr<TfrmMain> Window;
+
+    TBenchLog()
+    {
+        Dxcc = NewDxccWithCountryTables();
+        Dm->PrepareCommonDatabase();
+        Dm->OpenLog(1);
+        std::mt19937 rng(4711);
+        InsertBenchRows(cQsos,
+                        QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
+                                       "mode, rst_s, rst_r, adif, qsl_s) VALUES "),
+                        [&](int) {
+                            const QString date = QDate(2026, 12, 1)
+                                                     .addDays(-static_cast<int>(rng() % 18250))
+                                                     .toString(QStringLiteral("yyyy-MM-dd"));
+                            const QString call = QLatin1String(cPrefixes[rng() % 8]) + QString::number(rng() % 10) +
+                                                 QString::number(rng() % 1000);
+                            return QStringLiteral("(%1,'10:00','10:01',%2,14.025,%3,%4,'599','599',230,'')")
+                                .arg(QuoteSqlString(date), QuoteSqlString(call),
+                                     QuoteSqlString(QLatin1String(cBands[rng() % 4])),
+                                     QuoteSqlString(QLatin1String(cModes[rng() % 4])));
+                        });
+        Window = std::make_unique<TfrmMain>();
+        frmMain = Window.get();
+    }
+    ~TBenchLog()
+    {
+        frmMain = nullptr;
+        Window.reset();
+        Dxcc.reset();
+    }
+};
+
+TBenchLog *Log = nullptr;
+
+void ClearMarks()
+{
+    TSQLTransaction t;
+    t.SetDatabase(dmData->MainCon);
+    TSQLQuery q;
+    q.SetDatabase(dmData->MainCon);
+    q.SetTransaction(&t);
+    t.StartTransaction();
+    q.SetSQL(QStringLiteral("UPDATE havrik_main SET qsl_s = '' WHERE qsl_s = 'SB'"));
+    q.ExecSQL();
+    t.Commit();
+}
+
+void BM_AutoMarkQslOver5000Qsos(benchmark::State &state)
+{
+    dmData->SetFilterParts(QStringLiteral("id_havrik_main <= 5000"), QString(), QString());
+    dmData->IsFilter = true;
+    int marked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearMarks();
+        Log->Window->ReloadList(dmData->FilterSql);
+        TfrmMarkQSL dialog(Log->Window.get());
+        dialog.FormShow();
+        dialog.Checks()[0]->setChecked(true);
+        dialog.Checks()[1]->setChecked(true);
+        state.ResumeTiming();
+        dialog.btnApplyClick();
+        marked += 1;
+    }
+    benchmark::DoNotOptimize(marked);
+}
+BENCHMARK(BM_AutoMarkQslOver5000Qsos)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TBenchLog log;
+    Log = &log;
+    benchmark::RunSpecifiedBenchmarks();
+    Log = nullptr;
+    benchmark::Shutdown();
+    return 0;
+}

@@ -324,7 +324,7 @@ void TRbnThread::run()
                             + (StopRequested ? QStringLiteral("True") : QStringLiteral("False")));
 }
 
-void TRbnThread::HandleSpot(const QString &line, const TRbnSpotLine &spot)
+void TRbnThread::HandleSpot(const QString &, const TRbnSpotLine &spot)
 {
     TSnapshot snap;
     {

@@ -785,7 +785,9 @@ int TfrmTRXControl::RigInUse() const
 void TfrmTRXControl::tmrSetRigTimeTimer()
 {
     tmrSetRigTime->stop();
-    const QString minute = QString::number(QTime::currentTime().minute());
+    // The local minute of the program's clock, which tests can drive.
+    const QDateTime now = TdmUtils::NowUtc ? TdmUtils::NowUtc() : QDateTime::currentDateTimeUtc();
+    const QString minute = QString::number(now.toLocalTime().time().minute());
     if (LastClockMinute.isEmpty()) {
         LastClockMinute = minute;
         tmrSetRigTime->start();

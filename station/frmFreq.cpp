@@ -131,7 +131,6 @@ void TfrmFreq::RefreshBandGrid(const QString &band)
     if (grid->model() != model)
         grid->setModel(model);
     emit model->headerDataChanged(Qt::Horizontal, 0, qMax(0, model->columnCount() - 1));
-    grid->setColumnHidden(0, true);
     const int from = model->FieldColumn(QStringLiteral("b_begin"));
     for (int column = 0; column < model->columnCount(); ++column)
         grid->setItemDelegateForColumn(column, column >= from && from >= 0 ? new TFreqDelegate(grid) : nullptr);
@@ -143,6 +142,7 @@ void TfrmFreq::RefreshBandGrid(const QString &band)
     }
     if (dmUtils)
         dmUtils->LoadForm(this);
+    grid->setColumnHidden(0, true);
     const int bandColumn = model->FieldColumn(QStringLiteral("band"));
     if (!q->IsEmpty() && !q->Eof())
         grid->setCurrentIndex(model->index(int(q->RecNo()) - 1, qMax(bandColumn, 0)));

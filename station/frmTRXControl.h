@@ -116,6 +116,8 @@ public:
     void SetButtonBold(QPushButton *button, bool bold);
     void MarkBand(const QString &band);
     void MarkMode(const QString &mode);
+    // The VFO the rig reports; both unmarked for a rig that reports none.
+    void MarkVfo();
 
     // Window state (named as the rest of the program expects).
     bool FreqInputActive = false;

@@ -1,12 +1,8 @@
 #include "station/StationDialogs.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -15,30 +11,6 @@ int ExecStationDialog(QDialog &dialog)
     if (StationDialogRunner)
         return StationDialogRunner(dialog);
     return dialog.exec();
-}
-
-std::optional<QString> AskStationText(QWidget *owner, const QString &caption, const QString &prompt,
-                                      const QString &initial)
-{
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("dlgStationText"));
-    dialog.setWindowTitle(caption);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *label = new QLabel(prompt, &dialog);
-    label->setObjectName(QStringLiteral("lblPrompt"));
-    layout->addWidget(label);
-    auto *edit = new QLineEdit(initial, &dialog);
-    edit->setObjectName(QStringLiteral("edtValue"));
-    layout->addWidget(edit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    edit->selectAll();
-    edit->setFocus();
-    if (ExecStationDialog(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    return edit->text();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "ui_frmTRXControl.h"
 
 #include "core/dmUtils.h"
+#include "platform/ui/InputQuery.h"
 #include "platform/ui/MessageDlg.h"
 #include "station/StationDialogs.h"
 #include "station/frmTRXControl.h"
@@ -414,14 +415,12 @@ void TfrmRadioMemories::sgrdMemHeaderClick(int column)
     static const char *const cWords[] = {"frequency", "mode", "bandwidth", "info"};
     if (column < 0 || column > 3)
         return;
-    const std::optional<QString> answer =
-        AskStationText(this, QStringLiteral("Search from ") + QLatin1String(cWords[column]),
-                       QStringLiteral("Enter search string.\r\nStart with + to start from row 1,\r\notherwise continue from row ")
-                           + QString::number(SearchRow),
-                       SearchText);
-    if (!answer)
+    QString text = SearchText;
+    if (!InputQuery(QStringLiteral("Search from ") + QLatin1String(cWords[column]),
+                    QStringLiteral("Enter search string.\r\nStart with + to start from row 1,\r\notherwise continue from row ")
+                        + QString::number(SearchRow),
+                    text, this))
         return;
-    QString text = *answer;
     if (text.startsWith(QLatin1Char('+'))) {
         text.remove(0, 1);
         SearchRow = 1;

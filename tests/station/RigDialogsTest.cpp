@@ -15,6 +15,7 @@
 #include "tests/station/StationDialogAnswers.h"
 
 #include "platform/db/DataSetModel.h"
+#include "platform/ui/InputQuery.h"
 #include "ui_frmAddRadioMemory.h"
 #include "ui_frmDefaultFreq.h"
 #include "ui_frmChangeFreq.h"
@@ -343,18 +344,23 @@ TEST_F(RadioMemoriesTest, AddEditDeleteAndSearch)
     EXPECT_EQ(Column(0).at(1), QStringLiteral("7031.250000"));
 
     // Search in the mode column: "+" starts again at row 1.
-    auto search = [this](int column, const QString &text) {
-        Answers.Then([text](QDialog &dialog) {
-            dialog.findChild<QLineEdit *>(QStringLiteral("edtValue"))->setText(text);
-            dialog.accept();
-        });
+    QStringList prompts;
+    auto search = [this, &prompts](int column, const QString &text) {
+        const TInputQueryAnswerer previous =
+            SetInputQueryAnswerer([&prompts, text](const TInputQueryCall &call, QString &value) {
+                prompts << call.Caption + QLatin1Char('|') + call.Value;
+                value = text;
+                return true;
+            });
         Window.sgrdMemHeaderClick(column);
+        SetInputQueryAnswerer(previous);
         return Window.Grid()->currentRow();
     };
     EXPECT_EQ(search(1, QStringLiteral("+CW")), 1);
     EXPECT_EQ(Window.SearchRow, 3);
     EXPECT_EQ(search(1, QStringLiteral("CW")), 2);
     EXPECT_EQ(search(1, QStringLiteral("+CW")), 1);
+    EXPECT_EQ(prompts.last(), QStringLiteral("Search from mode|CW")); // the last search text
     const size_t boxes = Boxes.Calls().size();
     search(3, QStringLiteral("+qrp")); // case-sensitive
     ASSERT_EQ(Boxes.Calls().size(), boxes + 1);

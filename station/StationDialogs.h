@@ -15,6 +15,19 @@ class QDialog;
 int ExecStationDialog(QDialog &dialog);
 inline std::function<int(QDialog &dialog)> StationDialogRunner;
 
+// The same for a dialog that the program reaches through its global while
+// it runs; the global is empty again afterwards, also after an exception.
+template <typename TDialog> int ExecPublishedDialog(TDialog &dialog, TDialog *&global)
+{
+    struct TReset
+    {
+        TDialog *&Global;
+        ~TReset() { Global = nullptr; }
+    } reset{global};
+    global = &dialog;
+    return ExecStationDialog(dialog);
+}
+
 // An optional sign and digits with at most one "." (no exponent, no comma,
 // no "nan", "inf" or hexadecimal), blanks around allowed.
 std::optional<double> ReadDecimal(const QString &text);

@@ -25,12 +25,7 @@ TfrmEnterFreq::~TfrmEnterFreq() = default;
 void TfrmEnterFreq::Run(QWidget *owner)
 {
     TfrmEnterFreq dialog(owner);
-    frmEnterFreq = &dialog;
-    struct TReset
-    {
-        ~TReset() { frmEnterFreq = nullptr; }
-    } reset;
-    ExecStationDialog(dialog);
+    ExecPublishedDialog(dialog, frmEnterFreq);
 }
 
 void TfrmEnterFreq::showEvent(QShowEvent *event)

@@ -72,12 +72,7 @@ TfrmFreq::~TfrmFreq()
 void TfrmFreq::Run(QWidget *owner)
 {
     TfrmFreq list(owner);
-    frmFreq = &list;
-    struct TReset
-    {
-        ~TReset() { frmFreq = nullptr; }
-    } reset;
-    ExecStationDialog(list);
+    ExecPublishedDialog(list, frmFreq);
 }
 
 void TfrmFreq::showEvent(QShowEvent *event)

@@ -31,14 +31,9 @@ TfrmNewQSODefValues::~TfrmNewQSODefValues() = default;
 std::optional<QString> TfrmNewQSODefValues::Run(const QString &desc, const QString &values, QWidget *owner)
 {
     TfrmNewQSODefValues editor(owner);
-    frmNewQSODefValues = &editor;
-    struct TReset
-    {
-        ~TReset() { frmNewQSODefValues = nullptr; }
-    } reset;
     editor.Desc = desc;
     editor.Values = values;
-    if (ExecStationDialog(editor) != QDialog::Accepted)
+    if (ExecPublishedDialog(editor, frmNewQSODefValues) != QDialog::Accepted)
         return std::nullopt;
     return editor.GetValues();
 }

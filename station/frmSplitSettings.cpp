@@ -33,12 +33,7 @@ TfrmSplitSettings::~TfrmSplitSettings() = default;
 void TfrmSplitSettings::Run(QWidget *owner)
 {
     TfrmSplitSettings dialog(owner);
-    frmSplitSettings = &dialog;
-    struct TReset
-    {
-        ~TReset() { frmSplitSettings = nullptr; }
-    } reset;
-    ExecStationDialog(dialog);
+    ExecPublishedDialog(dialog, frmSplitSettings);
 }
 
 void TfrmSplitSettings::showEvent(QShowEvent *event)

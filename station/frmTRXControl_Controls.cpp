@@ -318,10 +318,9 @@ bool TfrmTRXControl::FreqInputAccepts(const QString &typed) const
 void TfrmTRXControl::CommitFreqInput()
 {
     FreqInputActive = false;
-    bool ok = false;
-    const double mhz = ui->edtFreqInput->text().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(mhz)) {
-        const double kHz = std::round(mhz * 10000) / 10;
+    // Read strictly: a pasted "1e3", "inf" or "0x10" is no frequency.
+    if (const std::optional<double> mhz = ReadDecimal(ui->edtFreqInput->text())) {
+        const double kHz = std::round(*mhz * 10000) / 10;
         ui->edtFreqInput->hide();
         SetModeFreq(GetMode(), KHzText(kHz));
         return;
@@ -333,12 +332,12 @@ void TfrmTRXControl::CommitFreqInput()
 void TfrmTRXControl::FreqInputWheel(int direction, Qt::KeyboardModifiers modifiers)
 {
     FreqInputActive = true;
-    bool ok = false;
-    const double mhz = ui->edtFreqInput->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(mhz)) {
+    const std::optional<double> read = ReadDecimal(ui->edtFreqInput->text());
+    if (!read) {
         ui->edtFreqInput->clear();
         return;
     }
+    const double mhz = *read;
     const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
     qint64 step = 1; // 100 Hz
     if (mods == (Qt::ShiftModifier | Qt::ControlModifier))

@@ -765,4 +765,18 @@ TEST_F(TRXControlWindowTest, MemoriesAreWrittenSteppedAndTunedFromTheList)
     EXPECT_EQ(Rows(QStringLiteral("SELECT freq FROM freqmem")), QStringList{QStringLiteral("14074")});
 }
 
+TEST_F(TRXControlWindowTest, RigSelectorListsTheConfiguredRigs)
+{
+    ConfigIni->WriteInteger(QStringLiteral("TRX"), QStringLiteral("RigCount_win"), 3);
+    ConfigIni->WriteString(QStringLiteral("TRX1"), QStringLiteral("Desc_win"), QStringLiteral("IC-7300"));
+    ConfigIni->WriteInteger(QStringLiteral("TRX"), QStringLiteral("RigInUse_win"), 3);
+    frmTRXControl->cmbRigGetItems();
+    auto *rig = frmTRXControl->findChild<QComboBox *>(QStringLiteral("cmbRig"));
+    QStringList items;
+    for (int i = 0; i < rig->count(); ++i)
+        items << rig->itemText(i);
+    EXPECT_EQ(items, (QStringList{QString(), QStringLiteral("1 IC-7300"), QStringLiteral("2 None"), QStringLiteral("3 None")}));
+    EXPECT_EQ(rig->currentIndex(), 3);
+}
+
 } // namespace

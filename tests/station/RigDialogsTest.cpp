@@ -5,6 +5,7 @@
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "platform/db/SQLTransaction.h"
+#include "preferences/frmPreferences.h"
 #include "station/frmChangeFreq.h"
 #include "station/frmDefaultFreq.h"
 #include "station/frmFreq.h"
@@ -76,6 +77,30 @@ TEST_F(RigDialogsTest, BandEditorStoresTheRowAndStaysOnIt)
     EXPECT_EQ(Band2M("rx_offset").toDouble(), 116.0);
     EXPECT_EQ(Band2M("b_begin").toDouble(), 144.0);
     EXPECT_FALSE(dmData->trFreqs->Active()); // closing gave the list's read back
+}
+
+TEST_F(RigDialogsTest, PreferencesReloadTheBandLimitsAfterTheEditor)
+{
+    EXPECT_EQ(dmUtils->BandFromFreq(QStringLiteral("13.95")), QString());
+    Answers.Then([](QDialog &dialog) {
+        auto *list = static_cast<TfrmFreq *>(&dialog);
+        QTableView *grid = list->Form()->dbgrdFreq;
+        const int bandColumn = dmData->dsrFreqs->FieldColumn(QStringLiteral("band"));
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, bandColumn).data().toString() == QLatin1String("20M"))
+                grid->setCurrentIndex(grid->model()->index(row, bandColumn));
+        list->Form()->btnChange->click();
+        list->Form()->btnCancel->click();
+    });
+    Answers.Then([](QDialog &dialog) {
+        auto *f = static_cast<TfrmChangeFreq &>(dialog).Form();
+        f->edtBegin->setText(QStringLiteral("13.9"));
+        f->btnOK->click();
+    });
+    TfrmPreferences preferences;
+    preferences.btnFrequenciesClick();
+    EXPECT_EQ(Answers.Shown.size(), 2);
+    EXPECT_EQ(dmUtils->BandFromFreq(QStringLiteral("13.95")), QStringLiteral("20M"));
 }
 
 TEST_F(RigDialogsTest, BandEditorRefusesWhatIsNoFrequency)

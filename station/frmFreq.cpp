@@ -51,6 +51,7 @@ TfrmFreq::TfrmFreq(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::Tfr
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    FreqDelegate = new TFreqDelegate(ui->dbgrdFreq);
     QHeaderView *header = ui->dbgrdFreq->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
@@ -128,7 +129,7 @@ void TfrmFreq::RefreshBandGrid(const QString &band)
     emit model->headerDataChanged(Qt::Horizontal, 0, qMax(0, model->columnCount() - 1));
     const int from = model->FieldColumn(QStringLiteral("b_begin"));
     for (int column = 0; column < model->columnCount(); ++column)
-        grid->setItemDelegateForColumn(column, column >= from && from >= 0 ? new TFreqDelegate(grid) : nullptr);
+        grid->setItemDelegateForColumn(column, column >= from && from >= 0 ? FreqDelegate : nullptr);
 
     if (!band.isEmpty()) {
         q->First();

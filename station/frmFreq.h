@@ -34,6 +34,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmFreq> ui;
+    class QStyledItemDelegate *FreqDelegate = nullptr; // "####0.000;;"
     bool Closed = false;
 };
 

@@ -63,6 +63,11 @@
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
 #include "station/frmTRXControl.h"
+#include "station/frmDefaultFreq.h"
+#include "station/frmEnterFreq.h"
+#include "station/frmFreq.h"
+#include "station/frmNewQSODefValues.h"
+#include "station/frmSplitSettings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -372,6 +377,20 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmImportLoTWWeb::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLDownload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
     TfrmeQSLUpload::RunPreferences = [](QWidget *owner) { TfrmNewQSO::RunPreferences(owner); };
+    // The rig window's dialogs: enter frequency, band table, default
+    // frequencies, pick lists, split offsets and the memories.
+    if (dmUtils)
+        dmUtils->EnterFreqDialog = [] { TfrmEnterFreq::Run(frmNewQSO); };
+    TfrmPreferences::RunFreqEditor = [] { TfrmFreq::Run(QApplication::activeWindow()); };
+    TfrmPreferences::RunDefaultFreqEditor = [](QWidget *owner) { TfrmDefaultFreq::Run(owner); };
+    TfrmPreferences::RunSplitEditor = [](QWidget *owner) { TfrmSplitSettings::Run(owner); };
+    TfrmPreferences::RunPickListEditor = [](const QString &desc, const QString &values) {
+        return TfrmNewQSODefValues::Run(desc, values, QApplication::activeWindow());
+    };
+    TfrmPreferences::RunRadioMemories = [](QWidget *) {
+        if (frmTRXControl)
+            frmTRXControl->acAddModMemExecute(false);
+    };
 }
 
 TProgramInstances::~TProgramInstances()
@@ -430,6 +449,13 @@ void TProgramInstances::Release()
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;
     TfrmDBConnect::CopyLogsToSqlite = nullptr;
+    if (dmUtils)
+        dmUtils->EnterFreqDialog = nullptr;
+    TfrmPreferences::RunFreqEditor = nullptr;
+    TfrmPreferences::RunDefaultFreqEditor = nullptr;
+    TfrmPreferences::RunSplitEditor = nullptr;
+    TfrmPreferences::RunPickListEditor = nullptr;
+    TfrmPreferences::RunRadioMemories = nullptr;
 }
 
 

@@ -409,6 +409,7 @@ void TfrmTRXControl::RefreshRigDisplay()
         f += txlo;
     ui->lblFreq->setText(QString::number(f, 'f', 5));
     MarkMode(mode);
+    MarkVfo();
 
     if (MemInfoStep >= 1 && MemInfoStep <= 3) {
         ++MemInfoStep;
@@ -499,6 +500,22 @@ void TfrmTRXControl::MarkMode(const QString &mode)
     SetButtonBold(ui->btnSSB, !isData && mode == QLatin1String("SSB"));
     SetButtonBold(ui->btnAM, !isData && mode == QLatin1String("AM"));
     SetButtonBold(ui->btnFM, !isData && mode == QLatin1String("FM"));
+}
+
+void TfrmTRXControl::MarkVfo()
+{
+    if (!Radio)
+        return;
+    if (!Radio->CanGetVfo) {
+        SetButtonBold(ui->btnVFOA, false);
+        SetButtonBold(ui->btnVFOB, false);
+        return;
+    }
+    const TVfo vfo = Radio->GetCurrVFO();
+    if (vfo == VfoA || vfo == VfoB) {
+        SetButtonBold(ui->btnVFOA, vfo == VfoA);
+        SetButtonBold(ui->btnVFOB, vfo == VfoB);
+    }
 }
 
 // ---- rig API ----
@@ -785,7 +802,9 @@ int TfrmTRXControl::RigInUse() const
 void TfrmTRXControl::tmrSetRigTimeTimer()
 {
     tmrSetRigTime->stop();
-    const QString minute = QString::number(QTime::currentTime().minute());
+    // The local minute of the program's clock, which tests can drive.
+    const QDateTime now = TdmUtils::NowUtc ? TdmUtils::NowUtc() : QDateTime::currentDateTimeUtc();
+    const QString minute = QString::number(now.toLocalTime().time().minute());
     if (LastClockMinute.isEmpty()) {
         LastClockMinute = minute;
         tmrSetRigTime->start();

@@ -8,6 +8,7 @@
 #include "station/RigControl.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -22,6 +23,7 @@ class TfrmTRXControl;
 }
 
 class QPushButton;
+class TfrmRadioMemories;
 
 class TfrmTRXControl : public QMainWindow
 {
@@ -81,6 +83,12 @@ public:
     void btnVFOClick(int vfo); // VfoA, VfoB
     void btnMemStepClick(bool up);
     void btnMemWriClick();
+    // The memory window: as a list shown without waiting (mnuOpenMem), or
+    // modal, saving the memories on OK.
+    void acAddModMemExecute(bool asList);
+    // Frees a memory window shown as a list.
+    void CloseMemoryList();
+    QPointer<TfrmRadioMemories> MemoryList;
     void btPowerClick(QPushButton *button);
     void RunUsrCommand(const QString &rigNumber, const QString &digit);
     void OpenFreqInput();
@@ -99,11 +107,17 @@ public:
     // The display shows a frequency (a number other than 0).
     bool DisplayShowsFreq() const;
 
+    // The rig clock's tick: sets the rig's clock once, at the first change
+    // of the local minute after it started.
+    void tmrSetRigTimeTimer();
+
     // ---- Display tick ----
     void RefreshRigDisplay();
     void SetButtonBold(QPushButton *button, bool bold);
     void MarkBand(const QString &band);
     void MarkMode(const QString &mode);
+    // The VFO the rig reports; both unmarked for a rig that reports none.
+    void MarkVfo();
 
     // Window state (named as the rest of the program expects).
     bool FreqInputActive = false;
@@ -190,7 +204,6 @@ private:
     void FormClose();
     void FormDestroy();
     void tmrRadioTimer();
-    void tmrSetRigTimeTimer();
     void FreeRadio();
     QString TrxSection() const;
     QString BandSection() const;

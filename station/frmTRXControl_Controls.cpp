@@ -11,6 +11,9 @@
 #include "data/dmData.h"
 #include "platform/WorkThenFinish.h"
 #include "platform/ui/MessageDlg.h"
+#include "station/StationDialogs.h"
+#include "station/frmRadioMemories.h"
+#include "ui_frmRadioMemories.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -19,6 +22,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -37,6 +43,16 @@ QString KHzText(double kHz)
         text.chop(1);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
+    return text;
+}
+
+// The dynamic class of an error, as the memory list's failure names it.
+QString ErrorClassName(const std::exception &error)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    const QString text = QString::fromLatin1(status == 0 && name ? name : typeid(error).name());
+    std::free(name);
     return text;
 }
 
@@ -77,9 +93,8 @@ void TfrmTRXControl::ConnectControls()
     auto onMenu = [this](QAction *action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(this, handler); });
     };
-    // The memory window comes with the radio memories.
-    onMenu(ui->mnuOpenMem, [this] { ShowNotAvailable(ui->mnuOpenMem->text(), this); });
-    onMenu(ui->acAddModMem, [this] { ShowNotAvailable(ui->acAddModMem->text(), this); });
+    onMenu(ui->mnuOpenMem, [this] { acAddModMemExecute(true); });
+    onMenu(ui->acAddModMem, [this] { acAddModMemExecute(false); });
     onMenu(ui->mnuShowInfo, [this] { TogglePanel(ui->gbInfo, ui->mnuShowInfo, QStringLiteral("MemShowInfo")); });
     onMenu(ui->mnuShowVfo, [this] { TogglePanel(ui->gbVfo, ui->mnuShowVfo, QStringLiteral("ShowVfo")); });
     onMenu(ui->mnuShowUsr, [this] { TogglePanel(ui->pnlUsr, ui->mnuShowUsr, QStringLiteral("ShowUsr")); });
@@ -169,20 +184,57 @@ void TfrmTRXControl::btnMemWriClick()
 {
     if (!Radio || !dmData || Radio->GetFreqKHz() <= 0)
         return;
-    // The grid the memory window edits, loaded and saved without the window.
-    QTableWidget grid(0, 4);
-    dmData->LoadFreqMemories(&grid);
+    CloseMemoryList();
+    // The memory window's grid, loaded and saved without showing it.
+    TfrmRadioMemories memories(this);
+    QTableWidget *grid = memories.Grid();
+    dmData->LoadFreqMemories(grid);
     if (!Radio || Radio->GetRawMode().isEmpty())
         return;
-    const int row = grid.rowCount();
-    grid.insertRow(row);
-    grid.setItem(row, 0, new QTableWidgetItem(QString::number(Radio->GetFreqKHz(), 'g', 15)));
-    grid.setItem(row, 1, new QTableWidgetItem(Radio->GetRawMode()));
-    grid.setItem(row, 2, new QTableWidgetItem(QString::number(Radio->GetPassband())));
-    dmData->SaveFreqMemories(&grid);
+    const int row = grid->rowCount();
+    grid->insertRow(row);
+    grid->setItem(row, 0, new QTableWidgetItem(QString::number(Radio->GetFreqKHz(), 'g', 15)));
+    grid->setItem(row, 1, new QTableWidgetItem(Radio->GetRawMode()));
+    grid->setItem(row, 2, new QTableWidgetItem(QString::number(Radio->GetPassband())));
+    dmData->SaveFreqMemories(grid);
     ui->edtMemNr->setStyleSheet(QStringLiteral("color: red"));
     ui->edtMemNr->setText(QStringLiteral("MW ok"));
     MemInfoStep = 1;
+}
+
+void TfrmTRXControl::CloseMemoryList()
+{
+    if (MemoryList)
+        delete MemoryList.data();
+}
+
+void TfrmTRXControl::acAddModMemExecute(bool asList)
+{
+    CloseMemoryList();
+    if (!dmData)
+        return;
+    if (asList) {
+        auto *list = new TfrmRadioMemories(this);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        MemoryList = list;
+        try {
+            list->show();
+            list->Form()->Panel1->hide();
+            list->ShownModeless = true;
+            dmData->LoadFreqMemories(list->Grid());
+            list->UpdateLines();
+        } catch (const std::exception &error) {
+            delete list;
+            ShowMessage(QStringLiteral("Could not load memories: ") + ErrorClassName(error) + QLatin1Char('\n')
+                            + QString::fromUtf8(error.what()),
+                        this);
+        }
+        return;
+    }
+    TfrmRadioMemories memories(this);
+    dmData->LoadFreqMemories(memories.Grid());
+    if (ExecStationDialog(memories) == QDialog::Accepted)
+        dmData->SaveFreqMemories(memories.Grid());
 }
 
 void TfrmTRXControl::btPowerClick(QPushButton *button)
@@ -266,10 +318,9 @@ bool TfrmTRXControl::FreqInputAccepts(const QString &typed) const
 void TfrmTRXControl::CommitFreqInput()
 {
     FreqInputActive = false;
-    bool ok = false;
-    const double mhz = ui->edtFreqInput->text().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(mhz)) {
-        const double kHz = std::round(mhz * 10000) / 10;
+    // Read strictly: a pasted "1e3", "inf" or "0x10" is no frequency.
+    if (const std::optional<double> mhz = ReadDecimal(ui->edtFreqInput->text())) {
+        const double kHz = std::round(*mhz * 10000) / 10;
         ui->edtFreqInput->hide();
         SetModeFreq(GetMode(), KHzText(kHz));
         return;
@@ -281,12 +332,12 @@ void TfrmTRXControl::CommitFreqInput()
 void TfrmTRXControl::FreqInputWheel(int direction, Qt::KeyboardModifiers modifiers)
 {
     FreqInputActive = true;
-    bool ok = false;
-    const double mhz = ui->edtFreqInput->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(mhz)) {
+    const std::optional<double> read = ReadDecimal(ui->edtFreqInput->text());
+    if (!read) {
         ui->edtFreqInput->clear();
         return;
     }
+    const double mhz = *read;
     const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
     qint64 step = 1; // 100 Hz
     if (mods == (Qt::ShiftModifier | Qt::ControlModifier))

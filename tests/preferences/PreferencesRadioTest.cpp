@@ -319,6 +319,9 @@ TEST_F(TPreferencesRadioTest, EditorButtonsOpenTheirEditorsOrSayTheyAreMissing)
     };
     for (const auto &[name, hook] : buttons) {
         SCOPED_TRACE(name);
+        // The program installs the rig page's editors; without one the button says so.
+        EXPECT_EQ(bool(*hook), QLatin1String(name) != QLatin1String("btnKeyMacros"));
+        *hook = nullptr;
         TMessageDlgRecorder boxes;
         Child<QPushButton>(name)->click();
         ASSERT_EQ(boxes.Calls().size(), 1u);

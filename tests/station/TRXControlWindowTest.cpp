@@ -6,8 +6,14 @@
 #include "core/dmUtils.h"
 #include "core/Fixed4.h"
 #include "data/dmData.h"
+#include "logging/frmMain.h"
 #include "platform/HavrikError.h"
+#include "station/frmEnterFreq.h"
+#include "station/frmRadioMemories.h"
 #include "station/frmTRXControl.h"
+#include "tests/station/StationDialogAnswers.h"
+#include "ui_frmEnterFreq.h"
+#include "ui_frmRadioMemories.h"
 #include "tests/logging/QsoWindowFixture.h"
 #include "tests/station/FakeRigDaemon.h"
 #include "tests/support/HamlibDaemon.h"
@@ -25,7 +31,10 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTimeZone>
+#include <QPointer>
 
 #include <functional>
 
@@ -43,6 +52,12 @@ QByteArray Caps()
 QByteArray PollReply(const QByteArray &freqLines)
 {
     return "get_freq:\n" + freqLines + "get_mode:\nMode: USB\nPassband: 2400\nRPRT 0\nget_vfo:\nVFO: VFOA\nRPRT 0\n";
+}
+
+QByteArray ModeReply(qint64 hz, const QByteArray &mode, int pass)
+{
+    return "get_freq:\nFrequency: " + QByteArray::number(hz) + "\nRPRT 0\nget_mode:\nMode: " + mode + "\nPassband: "
+           + QByteArray::number(pass) + "\nRPRT 0\nget_vfo:\nVFO: VFOA\nRPRT 0\n";
 }
 
 QByteArray FreqReply(qint64 hz)
@@ -411,6 +426,7 @@ TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
     Radio()->CanPowerStat = true; // the power buttons are enabled for such a rig
     ASSERT_NO_FATAL_FAILURE(Poll(FreqReply(14074000))); // USB
 
+    TStationDialogAnswers answers;
     const TRigControls controls;
     const TRigControls *ui = &controls;
     int prefsPage = -1;
@@ -467,9 +483,16 @@ TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
         {"Ctrl+2", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_2, Qt::ControlModifier); },
          {"+\\set_xit 1500", "+\\set_func XIT 1"}},
         {"Ctrl+0", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_0, Qt::ControlModifier); }, {"+\\set_func XIT 0"}},
-        {"Alt+F", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_F, Qt::AltModifier); }, {}, "Enter freq is not available yet."},
-        {"mnuOpenMem", menu(ui->mnuOpenMem), {}, "Open memory list is not available yet."},
-        {"acAddModMem", menu(ui->acAddModMem), {}, "Add/Modify memories is not available yet."},
+        {"Alt+F", [ui] { QTest::keyClick(ui->btnCW, Qt::Key_F, Qt::AltModifier); }, {}, nullptr,
+         [&] { return answers.Shown.endsWith(QStringLiteral("TfrmEnterFreq")); }},
+        {"mnuOpenMem", menu(ui->mnuOpenMem), {}, nullptr,
+         [&] {
+             return frmTRXControl->MemoryList && frmTRXControl->MemoryList->isVisible()
+                    && frmTRXControl->MemoryList->Form()->Panel1->isHidden()
+                    && frmTRXControl->MemoryList->Grid()->rowCount() == 1;
+         }},
+        {"acAddModMem", menu(ui->acAddModMem), {}, nullptr,
+         [&] { return answers.Shown.endsWith(QStringLiteral("TfrmRadioMemories")) && !frmTRXControl->MemoryList; }},
         // The preferences open on their rig page (closed here at once).
         {"mnuProgPref",
          [ui, &prefsPage] {
@@ -533,6 +556,227 @@ TEST_F(TRXControlWindowTest, EveryControlDoesItsWorkOrSaysItIsNotAvailable)
     EXPECT_TRUE(ui->lblInitRig->isHidden());
     EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("TRX"), QStringLiteral("RigInUse_win"), 0), 2);
     dmUtils->ProgramLauncher = nullptr;
+}
+
+TEST_F(TRXControlWindowTest, RealRigctldBandButtonsTuneTheDefaultOfTheRigsMode)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    TfrmTRXControl::PrepareRadio = [](TRigControl &radio) { radio.ConnectStepMs = 10; };
+    ConfigureRig(daemon.Host(), daemon.Port());
+    ASSERT_TRUE(frmTRXControl->InitializeRig()) << frmTRXControl->RigInitError.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmTRXControl->DisplayShowsFreq(); }, 10000));
+    auto *btn20m = frmTRXControl->findChild<QAbstractButton *>(QStringLiteral("btn20m"));
+    auto *btnCW = frmTRXControl->findChild<QAbstractButton *>(QStringLiteral("btnCW"));
+    auto *btnSSB = frmTRXControl->findChild<QAbstractButton *>(QStringLiteral("btnSSB"));
+    frmTRXControl->show(); // the band buttons learn their bands
+    auto settled = [this](const char *display, const char *raw) {
+        return QTest::qWaitFor(
+            [&] {
+                frmTRXControl->RefreshRigDisplay();
+                return Display() == QLatin1String(display) && frmTRXControl->GetRawMode() == QLatin1String(raw);
+            },
+            10000);
+    };
+    struct TCase
+    {
+        const char *mode;
+        int pass;
+        const char *key20cw; // [DefFreq] 20cw, or the reader's default
+        const char *display;
+        const char *raw;
+    };
+    const TCase cases[] = {
+        {"CW", 500, nullptr, "14.02500", "CW"},
+        {"USB", 1800, nullptr, "14.19500", "USB"},
+        {"PKTUSB", 500, nullptr, "14.02500", "PKTUSB"},
+        {"CW", 500, "14030", "14.03000", "CW"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (c.key20cw)
+            ConfigIni->WriteString(QStringLiteral("DefFreq"), QStringLiteral("20cw"), QString::fromLatin1(c.key20cw));
+        frmTRXControl->SetModeFreqBandwidth(3600, QString::fromLatin1(c.mode), c.pass);
+        ASSERT_TRUE(settled("3.60000", c.mode)) << Display().toStdString();
+        btn20m->click();
+        ASSERT_TRUE(settled(c.display, c.raw)) << Display().toStdString() << " " << frmTRXControl->GetRawMode().toStdString();
+        EXPECT_TRUE(btn20m->font().bold());
+        EXPECT_EQ(btnCW->font().bold(), QLatin1String(c.mode) == QLatin1String("CW"));
+    }
+
+    // The SSB button takes the side from the displayed frequency.
+    const std::pair<double, const char *> sides[] = {{7074, "LSB"}, {5357, "USB"}, {14074, "USB"}};
+    for (const auto &[kHz, side] : sides) {
+        SCOPED_TRACE(side);
+        frmTRXControl->SetModeFreqBandwidth(kHz, QStringLiteral("CW"), 500);
+        ASSERT_TRUE(settled(QString::number(kHz / 1000, 'f', 5).toLatin1().constData(), "CW"));
+        btnSSB->click();
+        ASSERT_TRUE(settled(QString::number(kHz / 1000, 'f', 5).toLatin1().constData(), side));
+        EXPECT_TRUE(btnSSB->font().bold());
+    }
+}
+
+TEST_F(TRXControlWindowTest, RigClockIsSetOnceAtTheFirstChangeOfMinute)
+{
+    QDateTime clock(QDate(2026, 3, 5), QTime(7, 40, 10), QTimeZone::utc());
+    TdmUtils::NowUtc = [&clock] { return clock; };
+    ConfigIni->WriteBool(QStringLiteral("TRX1"), QStringLiteral("UTC2Rig_win"), true);
+    ASSERT_NO_FATAL_FAILURE(BringUpFake());
+    EXPECT_TRUE(frmTRXControl->tmrSetRigTime->isActive());
+    auto clockCommands = [this] {
+        return Radio()->GetCommandQueue().filter(QStringLiteral("set_clock"));
+    };
+    for (int seconds : {0, 1, 48}) { // up to 07:40:59
+        clock = clock.addSecs(seconds);
+        frmTRXControl->tmrSetRigTimeTimer();
+        EXPECT_TRUE(frmTRXControl->tmrSetRigTime->isActive());
+    }
+    EXPECT_TRUE(clockCommands().isEmpty());
+    clock = QDateTime(QDate(2026, 3, 5), QTime(7, 41, 0), QTimeZone::utc());
+    frmTRXControl->tmrSetRigTimeTimer();
+    EXPECT_EQ(clockCommands(), QStringList{QStringLiteral("+\\set_clock 2026-03-05T07:41+00")});
+    EXPECT_FALSE(frmTRXControl->tmrSetRigTime->isActive());
+    RunEvents(50);
+    EXPECT_EQ(clockCommands().size(), 1);
+    TdmUtils::NowUtc = nullptr;
+}
+
+TEST_F(TRXControlWindowTest, EnterFreqDialogTunesInTheSegmentsModeUnlessOneIsChosen)
+{
+    TStationDialogAnswers answers;
+    ASSERT_NO_FATAL_FAILURE(BringUpFake());
+    ASSERT_NO_FATAL_FAILURE(Poll(FreqReply(14074000)));
+    // The rig reports VFO A.
+    EXPECT_TRUE(frmTRXControl->findChild<QAbstractButton *>(QStringLiteral("btnVFOA"))->font().bold());
+    EXPECT_FALSE(frmTRXControl->findChild<QAbstractButton *>(QStringLiteral("btnVFOB"))->font().bold());
+    struct TCase
+    {
+        const char *typed;
+        const char *mode; // chosen in the box, or untouched
+        QStringList commands;
+    };
+    const TCase cases[] = {
+        {"7030", nullptr, {"+\\set_freq 7030000", "+\\set_mode CW 500"}},
+        {"7030", "FM", {"+\\set_freq 7030000", "+\\set_mode FM 2500"}},
+        {"14074.5", nullptr, {"+\\set_freq 14074500", "+\\set_mode RTTY 500"}},
+        {"abc", nullptr, {}},
+        {"inf", "FM", {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const qsizetype sent = Radio()->GetCommandQueue().size();
+        bool closed = false;
+        answers.Then([&](QDialog &dialog) {
+            auto *f = static_cast<TfrmEnterFreq &>(dialog).Form();
+            EXPECT_EQ(f->cmbMode->currentText(), QStringLiteral("SSB")); // the rig's display mode
+            QTest::keyClicks(f->edtFreq, QString::fromLatin1(c.typed));
+            if (c.mode) {
+                f->cmbMode->setCurrentIndex(f->cmbMode->findText(QString::fromLatin1(c.mode)));
+                emit f->cmbMode->activated(f->cmbMode->currentIndex());
+            }
+            QTest::keyClick(f->edtFreq, Qt::Key_Return);
+            closed = !dialog.isVisible();
+        });
+        dmUtils->ShowEnterFreqDialog();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Radio()->GetCommandQueue().mid(sent).join(QLatin1Char('|')).toStdString(),
+                  c.commands.join(QLatin1Char('|')).toStdString());
+    }
+
+    // The log window's Alt+F reaches the same dialog.
+    answers.Shown.clear();
+    ASSERT_NE(frmMain, nullptr);
+    QTest::keyClick(frmMain->findChild<QWidget *>(QStringLiteral("dbgrdMain")), Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(answers.Shown, QStringList{QStringLiteral("TfrmEnterFreq")});
+}
+
+TEST_F(TRXControlWindowTest, MemoriesAreWrittenSteppedAndTunedFromTheList)
+{
+    TStationDialogAnswers answers;
+    ASSERT_NO_FATAL_FAILURE(BringUpFake());
+    auto *btnMemWri = frmTRXControl->findChild<QAbstractButton *>(QStringLiteral("btnMemWri"));
+    auto *edtMemNr = frmTRXControl->findChild<QLineEdit *>(QStringLiteral("edtMemNr"));
+    ASSERT_NO_FATAL_FAILURE(Poll(ModeReply(14074000, "USB", 2400)));
+    btnMemWri->click();
+    EXPECT_EQ(edtMemNr->text(), QStringLiteral("MW ok"));
+    EXPECT_TRUE(edtMemNr->styleSheet().contains(QLatin1String("red")));
+    ASSERT_NO_FATAL_FAILURE(Poll(ModeReply(7030000, "CW", 500)));
+    btnMemWri->click();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT freq, mode FROM freqmem ORDER BY freq")),
+              (QStringList{QStringLiteral("7030|CW"), QStringLiteral("14074|USB")}));
+
+    // Stepping visits both memories in turn and wraps.
+    auto step = [this](const char *button) {
+        const qsizetype sent = Radio()->GetCommandQueue().size();
+        frmTRXControl->findChild<QAbstractButton *>(QString::fromLatin1(button))->click();
+        return Radio()->GetCommandQueue().mid(sent).value(0);
+    };
+    const QString first = step("btnMemUp");
+    const QString second = step("btnMemUp");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(step("btnMemUp"), first);
+    EXPECT_EQ(step("btnMemDwn"), second);
+    EXPECT_TRUE((QStringList{first, second}).contains(QStringLiteral("+\\set_freq 7030000")));
+
+    // The list: a double click tunes and names the memory; the last one in fuchsia.
+    frmTRXControl->findChild<QAction *>(QStringLiteral("mnuOpenMem"))->trigger();
+    QPointer<TfrmRadioMemories> list = frmTRXControl->MemoryList;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Grid()->rowCount(), 2);
+    list->Grid()->item(1, 3)->setText(QStringLiteral("FT8"));
+    struct TTune
+    {
+        int row;
+        const char *command;
+        const char *shown;
+        bool fuchsia;
+    };
+    const TTune tunes[] = {{0, "+\\set_freq 7030000", "M 1", false}, {1, "+\\set_freq 14074000", "FT8", true}};
+    for (const TTune &t : tunes) {
+        SCOPED_TRACE(t.shown);
+        const qsizetype sent = Radio()->GetCommandQueue().size();
+        list->Grid()->setCurrentCell(t.row, 0);
+        list->sgrdMemDblClick();
+        EXPECT_EQ(Radio()->GetCommandQueue().mid(sent).value(0), QString::fromLatin1(t.command));
+        EXPECT_EQ(edtMemNr->text(), QString::fromLatin1(t.shown));
+        EXPECT_EQ(edtMemNr->styleSheet().contains(QLatin1String("#ff00ff")), t.fuchsia);
+        EXPECT_EQ(frmTRXControl->MemInfoStep, 1);
+    }
+    // A second double click without a new choice tunes nothing.
+    const qsizetype sent = Radio()->GetCommandQueue().size();
+    list->sgrdMemDblClick();
+    EXPECT_EQ(Radio()->GetCommandQueue().size(), sent);
+
+    // The next memory operation frees the list; the editor saves only on OK.
+    answers.Then([](QDialog &dialog) {
+        auto &editor = static_cast<TfrmRadioMemories &>(dialog);
+        editor.Grid()->setCurrentCell(0, 0);
+        editor.acDelete->trigger();
+        editor.Form()->btnOK->click();
+    });
+    frmTRXControl->findChild<QAction *>(QStringLiteral("acAddModMem"))->trigger();
+    EXPECT_FALSE(list);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT freq FROM freqmem")), QStringList{QStringLiteral("14074")});
+    answers.Then([](QDialog &dialog) {
+        static_cast<TfrmRadioMemories &>(dialog).Form()->btnDelAll->click();
+        static_cast<TfrmRadioMemories &>(dialog).Form()->btnCancel->click();
+    });
+    frmTRXControl->findChild<QAction *>(QStringLiteral("acAddModMem"))->trigger();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT freq FROM freqmem")), QStringList{QStringLiteral("14074")});
+}
+
+TEST_F(TRXControlWindowTest, RigSelectorListsTheConfiguredRigs)
+{
+    ConfigIni->WriteInteger(QStringLiteral("TRX"), QStringLiteral("RigCount_win"), 3);
+    ConfigIni->WriteString(QStringLiteral("TRX1"), QStringLiteral("Desc_win"), QStringLiteral("IC-7300"));
+    ConfigIni->WriteInteger(QStringLiteral("TRX"), QStringLiteral("RigInUse_win"), 3);
+    frmTRXControl->cmbRigGetItems();
+    auto *rig = frmTRXControl->findChild<QComboBox *>(QStringLiteral("cmbRig"));
+    QStringList items;
+    for (int i = 0; i < rig->count(); ++i)
+        items << rig->itemText(i);
+    EXPECT_EQ(items, (QStringList{QString(), QStringLiteral("1 IC-7300"), QStringLiteral("2 None"), QStringLiteral("3 None")}));
+    EXPECT_EQ(rig->currentIndex(), 3);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ struct TBenchLog : TBenchDataSide
                         QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, mode, "
                                        "adif, qsl_r, lotw_qslr, eqsl_qsl_rcvd) VALUES "),
                         [&](int) {
-                            const QString date = QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 7300)).toString(QStringLiteral("yyyy-MM-dd"));
+                            const QString date = BenchQsoDate(rng, 7300);
                             const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
                             return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,%6,%7,%8,%9)")
                                 .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(static_cast<int>(rng() % cCalls))),

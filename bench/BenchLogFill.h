@@ -9,10 +9,12 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 
+#include <QDate>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <random>
 
 inline std::unique_ptr<TdmDXCC> NewDxccWithCountryTables()
 {
@@ -46,4 +48,17 @@ inline void InsertBenchRows(int count, const QString &head, const std::function<
         }
     }
     t.Commit();
+}
+
+// A QSO date up to days days before 2026-12-01, as "yyyy-MM-dd".
+inline QString BenchQsoDate(std::mt19937 &rng, int days)
+{
+    return QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % unsigned(days))).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A call of one of eight prefixes, a digit and up to three more digits.
+inline QString BenchRandomCall(std::mt19937 &rng)
+{
+    static const char *const prefixes[] = {"DL", "OK", "K", "JA", "G", "F", "SP", "I"};
+    return QLatin1String(prefixes[rng() % 8]) + QString::number(rng() % 10) + QString::number(rng() % 1000);
 }

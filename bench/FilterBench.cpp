@@ -36,11 +36,8 @@ struct TBenchLog : TBenchDataSide
                         QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
                                        "mode, rst_s, rst_r, adif) VALUES "),
                         [&](int) {
-                            const QString date = QDate(2026, 12, 1)
-                                                     .addDays(-static_cast<int>(rng() % 18250))
-                                                     .toString(QStringLiteral("yyyy-MM-dd"));
-                            const QString call = QLatin1String(cPrefixes[rng() % 8]) + QString::number(rng() % 10) +
-                                                 QString::number(rng() % 1000);
+                            const QString date = BenchQsoDate(rng, 18250);
+                            const QString call = BenchRandomCall(rng);
                             return QStringLiteral("(%1,'10:00','10:01',%2,14.025,'20M',%3,'599','599',230)")
                                 .arg(QuoteSqlString(date), QuoteSqlString(call),
                                      QuoteSqlString(QLatin1String(cModes[rng() % 4])));

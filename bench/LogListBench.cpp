@@ -103,7 +103,7 @@ struct TBenchLog : TBenchDataSide
                                        "mode, rst_s, rst_r, adif, loc, my_loc) VALUES "),
                         [&](int) {
                             const QString date =
-                                QDate(2026, 12, 1).addDays(-static_cast<int>(rng() % 18250)).toString(QStringLiteral("yyyy-MM-dd"));
+                                BenchQsoDate(rng, 18250);
                             const QString time = QStringLiteral("%1:%2").arg(rng() % 24, 2, 10, QLatin1Char('0')).arg(rng() % 60, 2, 10, QLatin1Char('0'));
                             return QStringLiteral("(%1,%2,%2,%3,14.025,%4,%5,'599','599',%6,'JO80LL','JO70FD')")
                                 .arg(QuoteSqlString(date), QuoteSqlString(time), QuoteSqlString(BenchCallOf(int(rng() % 50000))),

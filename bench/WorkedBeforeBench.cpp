@@ -44,9 +44,7 @@ struct TBenchLog : TBenchDataSide
                         QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
                                        "mode, loc) VALUES "),
                         [&](int) {
-                            const QString date = QDate(2026, 12, 1)
-                                                     .addDays(-static_cast<int>(rng() % 7300))
-                                                     .toString(QStringLiteral("yyyy-MM-dd"));
+                            const QString date = BenchQsoDate(rng, 7300);
                             return QStringLiteral("(%1,'10:00','10:01',%2,14.025,%3,%4,%5)")
                                 .arg(QuoteSqlString(date), QuoteSqlString(BenchCallOf(static_cast<int>(rng() % cCalls))),
                                      QuoteSqlString(QLatin1String(cBands[rng() % 10])),

@@ -6,6 +6,7 @@
 #include "tests/logging/QsoWindowRig.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTcpSocket>
 #include <QTest>
@@ -210,6 +211,35 @@ TEST_F(HotkeysTest, PlusEnterAndTheSpotKey)
     frmNewQSO->RemoteModeActive = false;
     QuietStdout([this] { QTest::keyClick(Widget<QLineEdit>("edtRemQSO"), Qt::Key_Return); });
     EXPECT_EQ(count(), 1);
+}
+
+// In the phone modes a single Esc stops the rig's voice memory; the dummy
+// rig daemon logs each command it takes.
+TEST_F(HotkeysTest, EscStopsTheVoiceMemoryInThePhoneModes)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig, 1, {S("-vvvvv")});
+    HAVRIK_REQUIRE(daemon.Start());
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    auto stops = [&daemon] {
+        QFile log(daemon.LogFile());
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("cmd=stop_voice_mem")) : -1;
+    };
+    int expected = 0;
+    for (const char *mode : {"SSB", "FM", "AM", "RTTY"}) {
+        Mode()->setEditText(S(mode));
+        frmNewQSO->EscPressedOnce = false;
+        EXPECT_EQ(Down(Qt::Key_Escape), 0) << mode;
+        if (QLatin1String(mode) != QLatin1String("RTTY"))
+            ++expected;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stops() >= expected; }, 5000)) << mode << " " << stops();
+    }
+    // RTTY sent nothing: one more stop in SSB makes the count one higher.
+    Mode()->setEditText(S("SSB"));
+    frmNewQSO->EscPressedOnce = false;
+    Down(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stops() >= expected + 1; }, 5000));
+    EXPECT_EQ(stops(), expected + 1);
+    frmTRXControl->CloseRigs();
 }
 
 TEST_F(HotkeysTest, CtrlDigitsSetTheSplitOnTheRig)

@@ -292,6 +292,20 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         const auto *freq = frmNewQSO ? frmNewQSO->findChild<QComboBox *>(QStringLiteral("cmbFreq")) : nullptr;
         return freq ? freq->currentText() : QString();
     };
+    TfrmBandMapGfx::NewQSOFromSpot = [](const QString &call, const QString &freqKHz, const QString &mode,
+                                        bool keepSpotMode) {
+        if (TfrmNewQSO::NewQSOFromSpotLink)
+            TfrmNewQSO::NewQSOFromSpotLink(call, freqKHz, mode, keepSpotMode);
+    };
+    TfrmBandMapGfx::FocusCallField = [] {
+        if (TfrmNewQSO::FocusCallFieldLink)
+            TfrmNewQSO::FocusCallFieldLink();
+    };
+    TfrmBandMapGfx::RigFreqMHz = [] { return frmTRXControl ? frmTRXControl->GetFreqMHz() : 0.0; };
+    TfrmBandMapGfx::SetModeFreq = [](const QString &mode, const QString &freqKHz) {
+        if (frmTRXControl)
+            frmTRXControl->SetModeFreq(mode, freqKHz);
+    };
     TfrmBandMapGfx::QsoModeText = [] {
         const auto *mode = frmNewQSO ? frmNewQSO->findChild<QComboBox *>(QStringLiteral("cmbMode")) : nullptr;
         return mode ? mode->currentText() : QString();

@@ -50,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { Guard([&] { Owner->PlotMouseDown(event); }); }
     void mouseMoveEvent(QMouseEvent *event) override { Guard([&] { Owner->PlotMouseMove(event); }); }
     void mouseReleaseEvent(QMouseEvent *event) override { Guard([&] { Owner->PlotMouseUp(event); }); }
+    void mouseDoubleClickEvent(QMouseEvent *) override { Guard([&] { Owner->PlotDblClick(); }); }
     void wheelEvent(QWheelEvent *event) override
     {
         Guard([&] { Owner->PlotWheel(event); });
@@ -125,6 +126,7 @@ TfrmBandMapGfx::TfrmBandMapGfx() : QWidget(nullptr, Qt::Window), ui(std::make_un
             // The next poll tries again.
         }
     });
+    SetupMenu();
     Store.OnWorkedCheck = [this](const QString &call, const QString &band, const QString &mode, const QString &date,
                                  const QString &time) { return IsWorkedHidden(call, band, mode, date, time); };
 }
@@ -229,6 +231,7 @@ void TfrmBandMapGfx::LoadSettings()
     }
     Store.OnlyLoTW = Instance.OnlyLoTW;
     Store.OnlyEQsl = Instance.OnlyEQSL;
+    UpdateFilterIndicator();
 
     SpanIndex = SpanIndexOf(Instance.SpanKHz);
     SpanKHz = SpanTable[size_t(SpanIndex)];
@@ -323,8 +326,7 @@ void TfrmBandMapGfx::SetSpanIndex(int index)
         CenterKHz = RigFreqKHz;
     SaveInstance();
     Repaint();
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    Unfocus();
 }
 
 void TfrmBandMapGfx::UpdateCaption()
@@ -583,18 +585,18 @@ void TfrmBandMapGfx::DrawRigMark(QPainter &p, const QColor &window, const QColor
 void TfrmBandMapGfx::PlotMouseDown(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    LastMouse = pos;
     if (event->button() == Qt::LeftButton) {
         Dragging = true;
         DragMoved = false;
         DragStartY = pos.y();
         DragStartCenter = CenterKHz;
     }
-    for (auto it = Hits.rbegin(); it != Hits.rend(); ++it)
-        if (it->Rect.adjusted(-2, -2, 2, 2).contains(pos)) {
-            StatusPanels[0]->setText(it->Call + S("   ") + QString::number(it->FreqKHz, 'f', 2) + S(" kHz   ") +
-                                     it->Mode);
-            return;
-        }
+    if (const int hit = HitTest(pos); hit >= 0) {
+        const TSpotHit &h = Hits[size_t(hit)];
+        StatusPanels[0]->setText(h.Call + S("   ") + QString::number(h.FreqKHz, 'f', 2) + S(" kHz   ") + h.Mode);
+        return;
+    }
     StatusPanels[0]->setText(QString::number(YToFreq(pos.y(), ViewStartKHz, PixelsPerKHz, TopMargin), 'f', 2) +
                              S(" kHz"));
 }

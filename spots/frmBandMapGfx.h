@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -44,6 +46,17 @@ public:
     // The QSO window's frequency (MHz) and mode fields; set while it exists.
     static inline std::function<QString()> QsoFreqText;
     static inline std::function<QString()> QsoModeText;
+    // The QSO window's NewQSOFromSpot and FocusCallField, the rig window's
+    // frequency (MHz, 0 without a rig) and SetModeFreq; set by the program.
+    static inline std::function<void(const QString &call, const QString &freqKHz, const QString &mode, bool keepSpotMode)>
+        NewQSOFromSpot;
+    static inline std::function<void()> FocusCallField;
+    static inline std::function<double()> RigFreqMHz;
+    static inline std::function<void(const QString &mode, const QString &freqKHz)> SetModeFreq;
+    // The filter dialog; until it exists the menu item says so.
+    static inline std::function<bool(QWidget *parent, TBandMapInstance &instance, const QString &globalRule,
+                                     const QString &rbnContinents)>
+        EditFilter;
 
     TBandMapInstance Instance;
     // The stored band this auto window stands in for; empty otherwise.
@@ -55,6 +68,30 @@ public:
     QComboBox *cmbSpan = nullptr;
     QWidget *Plot = nullptr;
     QTimer tmrPoll;
+    QMenu *popMenu = nullptr;
+    QMenu *pumBand = nullptr;
+    QMenu *pumOpenMap = nullptr;
+    QAction *pumMarkCq = nullptr, *pumGotoCq = nullptr, *pumClearCq = nullptr, *pumFilter = nullptr,
+            *pumClearMap = nullptr, *pumHelp = nullptr;
+
+    // The menu and its items.
+    void btnMenuClick(bool popUp = true);
+    void pumMarkCqClick();
+    void pumGotoCqClick();
+    void pumClearCqClick();
+    void pumBandChoiceClick(QAction *item);
+    void pumOpenMapChoiceClick(QAction *item);
+    void pumFilterClick();
+    void pumClearMapClick();
+    void pumHelpClick();
+    void UpdateFilterIndicator();
+    void SwitchChoice(const TBandMapChoice &choice);
+    void PlotDblClick();
+    // The label under the point, last drawn first; -1 for none.
+    int HitTest(const QPoint &pos) const;
+    static QString GlobalFilterText();
+    static QString RbnContinentsText();
+    QPoint LastMouse;
 
     void LoadSettings();
     void SetRigFreq(const QString &band, double freqKHz, const QString &mode);
@@ -97,6 +134,7 @@ public:
     void PlotWheel(QWheelEvent *event);
 
 protected:
+    void keyReleaseEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -113,6 +151,8 @@ private:
     void DrawSpots(QPainter &p, const QColor &window, const QColor &text);
     void DrawCqMark(QPainter &p);
     void DrawRigMark(QPainter &p, const QColor &window, const QColor &text);
+    void SetupMenu();
+    void Unfocus();
 
     std::unique_ptr<Ui::TfrmBandMapGfx> ui;
     bool Placed = false;

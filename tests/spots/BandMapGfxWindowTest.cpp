@@ -4,7 +4,11 @@
 #include "spots/frmBandMapGfx.h"
 #include "tests/spots/ClusterTestSupport.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -49,9 +53,9 @@ protected:
         }
         return w;
     }
-    static void Mouse(QWidget *plot, QEvent::Type type, int y)
+    static void Mouse(QWidget *plot, QEvent::Type type, int y, int x = 60)
     {
-        const QPointF pos(60, y);
+        const QPointF pos(x, y);
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, pos, plot->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(plot, &event);
@@ -184,4 +188,138 @@ TEST_F(BandMapGfxWindowTest, PaintDrawsTheVisibleSpotsOfTheRigMode)
     const QString folder = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(S(".."));
     w->grab().save(folder + S("/bandmap-20m.png"));
     autoMap->grab().save(folder + S("/bandmap-auto.png"));
+}
+
+TEST_F(BandMapGfxWindowTest, MenuListsTheBandsAndSwitchesOrFrontsTheirMaps)
+{
+    TfrmBandMapGfx *forty = Open(BandChoice(S("40M")));
+    TfrmBandMapGfx *w = Open(BandChoice(S("20M")));
+    ASSERT_TRUE(w && forty);
+    w->btnMenuClick(false);
+    const QList<QAction *> items = w->pumBand->actions();
+    ASSERT_GT(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), S("Auto (follow VFO)"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    QAction *twenty = nullptr, *fortyItem = nullptr;
+    for (QAction *a : items) {
+        if (a->toolTip() == S("20M"))
+            twenty = a;
+        if (a->toolTip() == S("40M"))
+            fortyItem = a;
+    }
+    ASSERT_TRUE(twenty && fortyItem);
+    EXPECT_TRUE(twenty->isChecked());
+    EXPECT_EQ(fortyItem->text(), S("40 m (open)"));
+    EXPECT_FALSE(w->pumMarkCq->isEnabled()); // no rig frequency
+
+    // A band with its own open map only fronts that map.
+    w->pumBandChoiceClick(fortyItem);
+    EXPECT_EQ(w->objectName(), S("frmBandMapGfx_20M"));
+
+    // A free band switches this window and rewrites the open list.
+    TBandMapInstance seventeen;
+    seventeen.Choice = BandChoice(S("17M"));
+    seventeen.SpanKHz = 40;
+    BandMapSettings.WriteInstance(seventeen);
+    QAction item(S("17 m"));
+    item.setToolTip(S("17M"));
+    w->pumBandChoiceClick(&item);
+    EXPECT_EQ(w->objectName(), S("frmBandMapGfx_17M"));
+    EXPECT_EQ(w->windowTitle(), S("Band map - 17 m"));
+    EXPECT_EQ(w->SpanKHz, 40);
+    EXPECT_EQ(BandMapSettings.ReadOpenList(), QStringList({S("40M"), S("17M")}));
+
+    // Remove all spots empties every map.
+    AddBandMapSpot(18110, S("Q1SEV"), S("CW"), S("17M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    EXPECT_EQ(Drawn(w), QStringList({S("Q1SEV")}));
+    w->pumClearMapClick();
+    EXPECT_EQ(SpotStore.Count(), 0);
+    EXPECT_TRUE(Drawn(w).isEmpty());
+}
+
+TEST_F(BandMapGfxWindowTest, FilterIndicatorFollowsTheRuleAndTheFilters)
+{
+    struct Case
+    {
+        int rule;
+        bool useHours, lotw, mode;
+        const char *panel, *button;
+    } cases[] = {
+        {0, true, false, false, "QSO: global", "M ▼"},
+        {1, true, false, false, "QSO: own 48 h", "M* ▼"},
+        {1, false, false, false, "QSO: own since 2026-01-02", "M* ▼"},
+        {2, true, true, true, "QSO: all | LoTW | mode", "M* ▼"},
+    };
+    TfrmBandMapGfx *w = Open(BandChoice(S("20M")));
+    ASSERT_NE(w, nullptr);
+    for (const Case &c : cases) {
+        TBandMapInstance inst = w->Instance;
+        inst.QsoRule = c.rule;
+        inst.UseLastHours = c.useHours;
+        inst.SinceDate = S("2026-01-02");
+        inst.OnlyLoTW = c.lotw;
+        inst.OnlyCurrMode = c.mode;
+        BandMapSettings.WriteInstance(inst);
+        w->LoadSettings();
+        EXPECT_EQ(w->StatusPanels[1]->text(), S(c.panel));
+        EXPECT_EQ(w->btnMenu->text(), S(c.button)) << c.panel;
+        EXPECT_EQ(w->pumFilter->text(), S(c.button) == S("M* ▼") ? S("Filter settings... (filter is on)")
+                                                                    : S("Filter settings..."));
+    }
+    // The global rule counts as a filter once it hides something.
+    ConfigIni->WriteBool(S("BandMapFilter"), S("NoWkdHour"), true);
+    TBandMapInstance global = w->Instance;
+    global.QsoRule = 0;
+    global.OnlyLoTW = global.OnlyCurrMode = false;
+    BandMapSettings.WriteInstance(global);
+    w->LoadSettings();
+    EXPECT_EQ(w->StatusPanels[1]->text(), S("QSO: global 48 h"));
+    EXPECT_EQ(w->btnMenu->text(), S("M* ▼"));
+    EXPECT_EQ(TfrmBandMapGfx::GlobalFilterText(), S("worked in last 48 h hidden"));
+
+    ConfigIni->WriteString(S("RBNFilter"), S("SrcCont"), S("EU,NA"));
+    EXPECT_EQ(TfrmBandMapGfx::RbnContinentsText(), S("EU,NA"));
+    ConfigIni->WriteString(S("RBNFilter"), S("SrcCont"), S("OC,AF,AN,AS,EU,NA,SA"));
+    EXPECT_EQ(TfrmBandMapGfx::RbnContinentsText(), QString());
+}
+
+TEST_F(BandMapGfxWindowTest, DoubleClickStartsAQsoOrReturnsToTheCqFrequency)
+{
+    QStringList calls;
+    TfrmBandMapGfx::NewQSOFromSpot = [&](const QString &call, const QString &freq, const QString &mode, bool keep) {
+        calls << call + S(" ") + freq + S(" ") + mode + (keep ? S(" keep") : S(""));
+    };
+    AddBandMapSpot(14021, S("Q1AAA"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    AddBandMapSpot(14021.1, S("Q1BBB"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    TBandMapInstance stored;
+    stored.Choice = BandChoice(S("20M"));
+    stored.CenterKHz = 14020;
+    BandMapSettings.WriteInstance(stored);
+    TfrmBandMapGfx *w = Open(stored.Choice);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Drawn(w).size(), 2);
+    // The stacked labels touch; grown by 2 pixels they overlap, and the later one wins.
+    const QRect first = w->Hits[0].Rect, second = w->Hits[1].Rect;
+    Mouse(w->Plot, QEvent::MouseButtonPress, first.bottom() + 1, first.left() + 3);
+    Mouse(w->Plot, QEvent::MouseButtonRelease, first.bottom() + 1, first.left() + 3);
+    ASSERT_GE(first.bottom() + 1, second.top() - 2);
+    w->PlotDblClick();
+    EXPECT_EQ(calls, QStringList({S("Q1BBB 14021.1 CW")}));
+
+    // The CQ line without a rig.
+    w->pumMarkCqClick();
+    EXPECT_EQ(w->StatusPanels[0]->text(), S("No radio frequency to mark"));
+    w->SetRigFreq(S("20M"), 14030, S("CW"));
+    w->btnMenuClick(false);
+    EXPECT_TRUE(w->pumMarkCq->isEnabled());
+    w->pumMarkCqClick();
+    w->btnMenuClick(false);
+    EXPECT_EQ(w->pumGotoCq->text(), S("Go back to my CQ frequency (14030.00 kHz)"));
+    w->Plot->grab();
+    const int cqRow = FreqToY(14030, w->ViewStartKHz, w->PixelsPerKHz, w->TopMargin);
+    Mouse(w->Plot, QEvent::MouseButtonPress, cqRow + 4);
+    Mouse(w->Plot, QEvent::MouseButtonRelease, cqRow + 4);
+    w->PlotDblClick();
+    EXPECT_EQ(w->StatusPanels[0]->text(), S("No radio connected"));
+    TfrmBandMapGfx::NewQSOFromSpot = nullptr;
 }

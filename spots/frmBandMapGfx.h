@@ -53,10 +53,6 @@ public:
     static inline std::function<void()> FocusCallField;
     static inline std::function<double()> RigFreqMHz;
     static inline std::function<void(const QString &mode, const QString &freqKHz)> SetModeFreq;
-    // The filter dialog; until it exists the menu item says so.
-    static inline std::function<bool(QWidget *parent, TBandMapInstance &instance, const QString &globalRule,
-                                     const QString &rbnContinents)>
-        EditFilter;
 
     TBandMapInstance Instance;
     // The stored band this auto window stands in for; empty otherwise.

@@ -6,6 +6,7 @@
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "spots/BandMapWindows.h"
+#include "spots/frmBandMapGfxFilter.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -184,12 +185,8 @@ QString TfrmBandMapGfx::RbnContinentsText()
 void TfrmBandMapGfx::pumFilterClick()
 {
     Unfocus();
-    if (!EditFilter) {
-        StatusPanels[0]->setText(S("Filter settings... is not available yet."));
-        return;
-    }
     TBandMapInstance copy = Instance;
-    if (EditFilter(this, copy, GlobalFilterText(), RbnContinentsText())) {
+    if (TfrmBandMapGfxFilter::Edit(this, copy, GlobalFilterText(), RbnContinentsText())) {
         Instance = copy;
         SaveInstance();
         LoadSettings();

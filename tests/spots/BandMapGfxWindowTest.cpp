@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -322,4 +324,32 @@ TEST_F(BandMapGfxWindowTest, DoubleClickStartsAQsoOrReturnsToTheCqFrequency)
     w->PlotDblClick();
     EXPECT_EQ(w->StatusPanels[0]->text(), S("No radio connected"));
     TfrmBandMapGfx::NewQSOFromSpot = nullptr;
+}
+
+TEST_F(BandMapGfxWindowTest, WorkedSpotIsDrawnUntilTheCheckThreadAnswersThenHidden)
+{
+    InsertQsoAt(Dm->MainCon, "2026-06-01", "10:00", "Q1WKD", 291, "20M", "14.025", "CW");
+    AddBandMapSpot(14025, S("Q1WKD"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    AddBandMapSpot(14026, S("Q1NEW"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    TBandMapInstance stored;
+    stored.Choice = BandChoice(S("20M"));
+    stored.CenterKHz = 14020;
+    stored.QsoRule = 1;
+    stored.UseLastHours = false;
+    stored.SinceDate = S("2026-01-01");
+    stored.SinceTime = S("00:00");
+    BandMapSettings.WriteInstance(stored);
+    TfrmBandMapGfx *w = Open(stored.Choice);
+    ASSERT_NE(w, nullptr);
+    // The cache cannot answer yet: both are drawn and the checks are queued.
+    EXPECT_EQ(Drawn(w), QStringList({S("Q1WKD"), S("Q1NEW")}));
+    ASSERT_NE(BandMapWindows.CheckThread(), nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (BandMapWindows.CheckThread()->Answered() < 2 && clock.elapsed() < 5000)
+        QThread::msleep(5);
+    ASSERT_GE(BandMapWindows.CheckThread()->Answered(), 2);
+    w->Poll();
+    w->Poll();
+    EXPECT_EQ(Drawn(w), QStringList({S("Q1NEW")}));
 }

@@ -4,7 +4,7 @@
 #include "spots/BandMapWindows.h"
 #include "spots/frmBandMapGfx.h"
 #include "spots/frmBandMapGfxFilter.h"
-#include "tests/spots/ClusterTestSupport.h"
+#include "tests/spots/BandMapGfxFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,16 +22,12 @@ QString S(const char *text)
     return QString::fromUtf8(text);
 }
 
-class BandMapGfxFilterTest : public ::testing::Test, public TDataModules
+class BandMapGfxFilterTest : public TBandMapGfxFixture
 {
 protected:
     void SetUp() override
     {
-        StartModules(cBackendSqlite);
-        if (HasFatalFailure())
-            return;
-        Dm->tmrDBPing->stop();
-        OpenFirstLog(cBackendSqlite);
+        TBandMapGfxFixture::SetUp();
         Previous = SetMessageDlgAnswerer([this](const TMessageDlgCall &call) {
             Messages << call.Caption + S(": ") + call.Text;
             return mrOK;
@@ -40,8 +36,7 @@ protected:
     void TearDown() override
     {
         SetMessageDlgAnswerer(Previous);
-        BandMapWindows.Shutdown();
-        StopModules();
+        TBandMapGfxFixture::TearDown();
     }
     template <typename T>
     static T *Get(QWidget *dialog, const char *name)

@@ -2,7 +2,7 @@
 // stored span and centre, dragging and zooming, and what a paint draws.
 #include "spots/BandMapWindows.h"
 #include "spots/frmBandMapGfx.h"
-#include "tests/spots/ClusterTestSupport.h"
+#include "tests/spots/BandMapGfxFixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,16 +24,12 @@ QString S(const char *text)
     return QString::fromUtf8(text);
 }
 
-class BandMapGfxWindowTest : public ::testing::Test, public TDataModules
+class BandMapGfxWindowTest : public TBandMapGfxFixture
 {
 protected:
     void SetUp() override
     {
-        StartModules(cBackendSqlite);
-        if (HasFatalFailure())
-            return;
-        Dm->tmrDBPing->stop();
-        OpenFirstLog(cBackendSqlite);
+        TBandMapGfxFixture::SetUp();
         SpotStore.Clear();
         TfrmBandMapGfx::QsoFreqText = [this] { return QsoFreq; };
         TfrmBandMapGfx::QsoModeText = [] { return S("CW"); };
@@ -44,7 +40,7 @@ protected:
         SpotStore.Clear();
         TfrmBandMapGfx::QsoFreqText = nullptr;
         TfrmBandMapGfx::QsoModeText = nullptr;
-        StopModules();
+        TBandMapGfxFixture::TearDown();
     }
     TfrmBandMapGfx *Open(const TBandMapChoice &choice)
     {

@@ -48,6 +48,7 @@
 #include "spots/BandMapFeed.h"
 #include "spots/BandMapWindows.h"
 #include "spots/frmBandMap.h"
+#include "spots/frmBandMapGfx.h"
 #include "spots/frmCallAlert.h"
 #include "spots/frmDXCluster.h"
 #include "spots/frmGrayline.h"
@@ -286,6 +287,28 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     TfrmPreferences::BandMapGfxReloadSettings = [] { BandMapWindows.ReloadSettings(); };
     TfrmBandMap::QueueMemberCheck = [](const QString &call, const QString &date) {
         BandMapWindows.QueueMemberCheck(call, date);
+    };
+    TfrmBandMapGfx::QsoFreqText = [] {
+        const auto *freq = frmNewQSO ? frmNewQSO->findChild<QComboBox *>(QStringLiteral("cmbFreq")) : nullptr;
+        return freq ? freq->currentText() : QString();
+    };
+    TfrmBandMapGfx::NewQSOFromSpot = [](const QString &call, const QString &freqKHz, const QString &mode,
+                                        bool keepSpotMode) {
+        if (TfrmNewQSO::NewQSOFromSpotLink)
+            TfrmNewQSO::NewQSOFromSpotLink(call, freqKHz, mode, keepSpotMode);
+    };
+    TfrmBandMapGfx::FocusCallField = [] {
+        if (TfrmNewQSO::FocusCallFieldLink)
+            TfrmNewQSO::FocusCallFieldLink();
+    };
+    TfrmBandMapGfx::RigFreqMHz = [] { return frmTRXControl ? frmTRXControl->GetFreqMHz() : 0.0; };
+    TfrmBandMapGfx::SetModeFreq = [](const QString &mode, const QString &freqKHz) {
+        if (frmTRXControl)
+            frmTRXControl->SetModeFreq(mode, freqKHz);
+    };
+    TfrmBandMapGfx::QsoModeText = [] {
+        const auto *mode = frmNewQSO ? frmNewQSO->findChild<QComboBox *>(QStringLiteral("cmbMode")) : nullptr;
+        return mode ? mode->currentText() : QString();
     };
     TfrmTRXControl::RigStateToBandMaps.Add(&BandMapWindows, [](const QString &band, double kHz, const QString &mode) {
         BandMapWindows.SetRigFreq(band, kHz, mode);

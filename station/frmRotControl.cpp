@@ -80,6 +80,7 @@ TfrmRotControl::TfrmRotControl(QWidget *owner)
     connect(ui->btnRight, &QPushButton::clicked, this, guarded(&TfrmRotControl::btnRightClick));
     connect(ui->btnStop, &QPushButton::clicked, this, guarded(&TfrmRotControl::btnStopClick));
     ui->edtAzimuth->installEventFilter(this);
+    connect(ui->edtAzimuth, &QLineEdit::textEdited, this, guarded(&TfrmRotControl::edtAzimuthLimit));
     ui->gbAzimuth->installEventFilter(this);
     ui->lblAzimuth->installEventFilter(this);
     // Opening a log selects the rotator it was last used with.
@@ -349,14 +350,17 @@ bool TfrmRotControl::edtAzimuthKeyPress(QChar key)
 {
     const ushort code = key.unicode();
     const bool accepted = (key >= QLatin1Char('0') && key <= QLatin1Char('9')) || code == 127 || code < 20;
-    if (!accepted)
-        return false;
-    // The limit applies to the text as it stands before this key.
+    return accepted;
+}
+
+// Checked once the key is in the text: checking before it would let a
+// fourth digit through ("360" then "9").
+void TfrmRotControl::edtAzimuthLimit()
+{
     bool ok = false;
     const int value = ui->edtAzimuth->text().toInt(&ok);
-    if (ok)
+    if (ok && (value < 0 || value > 360))
         ui->edtAzimuth->setText(QString::number(std::clamp(value, 0, 360)));
-    return true;
 }
 
 void TfrmRotControl::edtAzimuthEnter()

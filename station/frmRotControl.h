@@ -60,6 +60,7 @@ public:
     void rbRotorClick();
     void lblAzimuthClick();
     bool edtAzimuthKeyPress(QChar key);
+    void edtAzimuthLimit();
     void edtAzimuthEnter();
     void edtAzimuthMouseWheel(bool up, Qt::KeyboardModifiers modifiers);
     void edtAzimuthMouseLeave();

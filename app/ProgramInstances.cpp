@@ -62,6 +62,7 @@
 #include "station/frmCWKeys.h"
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
+#include "station/frmKeyTexts.h"
 #include "station/frmTRXControl.h"
 #include "station/frmDefaultFreq.h"
 #include "station/frmEnterFreq.h"
@@ -296,6 +297,11 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             frmPropagation->RefreshPropagation();
     };
     Create(*this, d, frmCWKeys, "frmCWKeys");
+    TfrmNewQSO::RunCWMessagesDialog = [](QWidget *owner) { return TfrmKeyTexts::Run(owner); };
+    TfrmPreferences::RunKeyTexts = [](QWidget *owner) {
+        if (TfrmKeyTexts::Run(owner) && frmNewQSO)
+            frmNewQSO->UpdateFKeyLabels();
+    };
     Create(*this, d, frmSCP, "frmSCP");
     Create<TfrmRotControl>(*this, d, frmRotControl, "frmRotControl", [] {
         auto *rot = new TfrmRotControl();
@@ -487,6 +493,8 @@ void TProgramInstances::Release()
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;
     TfrmPreferences::RunCallAlert = nullptr;
+    TfrmNewQSO::RunCWMessagesDialog = nullptr;
+    TfrmPreferences::RunKeyTexts = nullptr;
     TfrmPreferences::ClusterLoadSettings = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;

@@ -1,4 +1,5 @@
 #include "station/RotControl.h"
+#include "station/EventWait.h"
 
 #include "core/ConsoleLog.h"
 #include "core/HamlibArgs.h"
@@ -20,16 +21,6 @@ constexpr qsizetype cMaxPending = 65536;
 QString BoolText(bool value)
 {
     return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-}
-
-// Runs the event loop for up to ms milliseconds, or until quitSignal.
-void WaitProcessingEvents(int ms, QObject *quitSender = nullptr, const char *quitSignal = nullptr)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (quitSender && quitSignal)
-        QObject::connect(quitSender, quitSignal, &loop, SLOT(quit()));
-    loop.exec();
 }
 
 // The text after "=" of the line called name, or empty.

@@ -1,4 +1,5 @@
 #include "station/frmRotControl.h"
+#include "station/EventWait.h"
 
 #include "ui_frmRotControl.h"
 
@@ -35,13 +36,6 @@ void WriteFlag(const char *name, bool on)
 {
     if (ConfigIni)
         ConfigIni->WriteBool(cROT, Key(name), on);
-}
-
-void Wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void SetFontLook(QWidget *w, const char *colour, bool bold)
@@ -430,7 +424,7 @@ void TfrmRotControl::Turn(bool right)
     QPointer<TfrmRotControl> self(this);
     rotor->StopRot();
     tmrStopRot->stop();
-    Wait(100);
+    WaitProcessingEvents(100);
     if (!self)
         return;
     Busy = false;
@@ -465,7 +459,7 @@ void TfrmRotControl::btnStopClick()
     SetFontLook(ui->btnLeft, nullptr, false);
     SetFontLook(ui->btnRight, nullptr, false);
     QCoreApplication::processEvents();
-    Wait(300);
+    WaitProcessingEvents(300);
     if (!self)
         return;
     QCoreApplication::processEvents();

@@ -64,7 +64,7 @@ protected:
     }
     QStringList Sent(TFakeRigDaemon &fake, qsizetype count)
     {
-        QTest::qWaitFor([&] { return fake.Lines().size() >= count; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fake.Lines().size() >= count; }, 10000)) << fake.Lines().join(u'|').toStdString();
         return fake.Lines();
     }
     void Wheel(bool up, Qt::KeyboardModifiers modifiers)

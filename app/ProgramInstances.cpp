@@ -63,6 +63,7 @@
 #include "station/frmCWKeys.h"
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
+#include "station/frmKeyTexts.h"
 #include "station/frmTRXControl.h"
 #include "station/frmDefaultFreq.h"
 #include "station/frmEnterFreq.h"
@@ -319,8 +320,55 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             frmPropagation->RefreshPropagation();
     };
     Create(*this, d, frmCWKeys, "frmCWKeys");
+    TfrmNewQSO::RunCWMessagesDialog = [](QWidget *owner) { return TfrmKeyTexts::Run(owner); };
+    TfrmPreferences::RunKeyTexts = [](QWidget *owner) {
+        if (TfrmKeyTexts::Run(owner) && frmNewQSO)
+            frmNewQSO->UpdateFKeyLabels();
+    };
     Create(*this, d, frmSCP, "frmSCP");
-    Create(*this, d, frmRotControl, "frmRotControl");
+    Create<TfrmRotControl>(*this, d, frmRotControl, "frmRotControl", [] {
+        auto *rot = new TfrmRotControl();
+        QPointer<TfrmRotControl> window(rot);
+        TfrmRotControl::TNewQSOLink link;
+        link.LastAzimuth = [] { return frmNewQSO ? frmNewQSO->LastAzimuth : QString(); };
+        link.MyLocator = [] { return frmNewQSO ? frmNewQSO->MyLocator : QString(); };
+        link.FocusCallField = [] {
+            if (TfrmNewQSO::FocusCallFieldLink)
+                TfrmNewQSO::FocusCallFieldLink();
+        };
+        link.Preferences = [] {
+            if (frmNewQSO)
+                frmNewQSO->acPreferencesExecute();
+        };
+        TfrmRotControl::NewQSO = link;
+        TfrmRotControl::BeamShown = [] {
+            if (!frmGrayline || !frmGrayline->isVisible())
+                return false;
+            const auto *item = frmGrayline->findChild<QAction *>(QStringLiteral("pumShowBeamPath"));
+            return item && item->isChecked();
+        };
+        TfrmRotControl::DrawBeam = [](double lon, double lat, double lengthKm, int azimuth) {
+            if (!frmGrayline)
+                return;
+            double endLon = 0, endLat = 0;
+            TfrmGrayline::BeamEndPoint(lon, lat, lengthKm, azimuth, endLon, endLat);
+            frmGrayline->DrawGreatCircle(lon, lat, endLon, endLat, 2);
+        };
+        auto init = [window] {
+            if (window)
+                window->InitializeRotor();
+        };
+        TfrmNewQSO::InitializeRotor = init;
+        TfrmPreferences::InitializeRotor = init;
+        QObject::connect(rot, &QObject::destroyed, [] {
+            TfrmNewQSO::InitializeRotor = nullptr;
+            TfrmPreferences::InitializeRotor = nullptr;
+            TfrmRotControl::BeamShown = nullptr;
+            TfrmRotControl::DrawBeam = nullptr;
+            TfrmRotControl::NewQSO = {};
+        });
+        return rot;
+    });
     Create<TfrmLogUploadStatus>(*this, d, frmLogUploadStatus, "frmLogUploadStatus", [] {
         auto *upload = new TfrmLogUploadStatus();
         TfrmNewQSO::StartOnlineLogUpload = [upload](int service, bool silent) {
@@ -468,6 +516,8 @@ void TProgramInstances::Release()
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;
     TfrmPreferences::RunCallAlert = nullptr;
+    TfrmNewQSO::RunCWMessagesDialog = nullptr;
+    TfrmPreferences::RunKeyTexts = nullptr;
     TfrmPreferences::ClusterLoadSettings = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;

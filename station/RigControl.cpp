@@ -1,4 +1,5 @@
 #include "station/RigControl.h"
+#include "station/EventWait.h"
 
 #include "core/ConsoleLog.h"
 #include "core/DebugLog.h"
@@ -63,20 +64,6 @@ QString TRigControl::MaskPassword(const QString &args)
                    QStringLiteral("\\1***"));
     return masked;
 }
-
-namespace {
-
-// Runs the event loop for up to ms milliseconds, or until quitSignal.
-void WaitProcessingEvents(int ms, QObject *quitSender, const char *quitSignal)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (quitSender && quitSignal)
-        QObject::connect(quitSender, quitSignal, &loop, SLOT(quit()));
-    loop.exec();
-}
-
-} // namespace
 
 TRigControl::TRigControl(QObject *parent)
     : QObject(parent)

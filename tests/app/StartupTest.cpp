@@ -22,6 +22,7 @@
 #include "spots/SpotStore.h"
 #include "spots/frmDXCluster.h"
 #include "station/frmTRXControl.h"
+#include "station/frmRotControl.h"
 #include "spots/RbnConnection.h"
 #include "spots/frmRbnControl.h"
 #include "spots/SkimmerList.h"
@@ -52,6 +53,8 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -828,4 +831,33 @@ TEST_F(StartupTest, GraphicalBandMapsAndTheirSpotsSurviveARestart)
     Stop();
     SpotStore.Clear();
     EXPECT_TRUE(BandMapWindows.OpenWindows().empty());
+}
+
+TEST_F(StartupTest, TheRotatorWindowIsTheRealOneAndOpeningALogConnectsItsRotator)
+{
+    QTcpServer daemon;
+    ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
+    AfterOpen = [&daemon] {
+        ConfigIni->WriteBool(QStringLiteral("Window"), QStringLiteral("ROT_win"), true);
+        ConfigIni->WriteString(QStringLiteral("ROT1"), QStringLiteral("model_win"), QStringLiteral("1"));
+        ConfigIni->WriteString(QStringLiteral("ROT1"), QStringLiteral("host_win"), QStringLiteral("127.0.0.1"));
+        ConfigIni->WriteInteger(QStringLiteral("ROT1"), QStringLiteral("RotCtldPort_win"), daemon.serverPort());
+    };
+    Start(2);
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_NE(frmRotControl, nullptr);
+    EXPECT_FALSE(IsPlaceholderWindow(frmRotControl));
+    EXPECT_TRUE(frmRotControl->isVisible());
+    // A log opening connects the rotator the settings name.
+    Choose = QDialog::Accepted;
+    ChooseNr = 1;
+    frmNewQSO->acOpenLogExecute();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
+    EXPECT_EQ(frmRotControl->Rotor(), nullptr) << "log 1 names no rotator";
+    ChooseNr = 2;
+    frmNewQSO->acOpenLogExecute();
+    ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
+    ASSERT_NE(frmRotControl->Rotor(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&daemon] { return daemon.hasPendingConnections(); }, 10000));
 }

@@ -89,7 +89,7 @@ TEST_F(MainMenuTest, EveryEntryStandsWithItsCaptionAndShortcutAndReachesItsWork)
         {"File", "Show/edit long note", "Ctrl+N", "acLongNote", NotYet, "Show/edit long note"},
         {"File", "Send spot (~ or CTRL+W)", "Ctrl+W", "acSendSpot", Check, ""},
         {"File", "Add to band map (+,Ctrl+A)", "", "acAddToBandMap", Check, ""},
-        {"File", "CW Messages", "", "acCWMessages", NotYet, "CW Messages"},
+        {"File", "CW Messages", "", "acCWMessages", Modal, "frmKeyTexts"},
         {"File", "Reload CW interface", "", "acReloadCW", Check, ""},
         {"File", "Send hex bytes to keyer (W or K)", "", "MenuItem45", Check, ""},
         {"File", "Comment to callsigns", "", "acCommentToCallsign", NotYet, "Comment to callsigns"},

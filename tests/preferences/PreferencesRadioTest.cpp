@@ -320,7 +320,7 @@ TEST_F(TPreferencesRadioTest, EditorButtonsOpenTheirEditorsOrSayTheyAreMissing)
     for (const auto &[name, hook] : buttons) {
         SCOPED_TRACE(name);
         // The program installs the rig page's editors; without one the button says so.
-        EXPECT_EQ(bool(*hook), QLatin1String(name) != QLatin1String("btnKeyMacros"));
+        EXPECT_TRUE(bool(*hook));
         *hook = nullptr;
         TMessageDlgRecorder boxes;
         Child<QPushButton>(name)->click();

@@ -31,6 +31,7 @@
 #include "logging/frmMain.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmQSODetails.h"
+#include "logging/frmQTHProfiles.h"
 #include "logging/frmReminder.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "preferences/frmPreferences.h"
@@ -226,6 +227,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
                 frmNewQSO->acPreferencesExecute();
         };
         TfrmPreferences::RunCallAlert = [](QWidget *owner) { TfrmCallAlert::Run(owner); };
+        TfrmPreferences::RunQTHProfiles = [](QWidget *owner) { TfrmQTHProfiles::Run(owner); };
         TfrmPreferences::ClusterLoadSettings = [cluster] { cluster->LoadSettings(); };
         return cluster;
     });
@@ -518,6 +520,7 @@ void TProgramInstances::Release()
     TfrmPreferences::RunCallAlert = nullptr;
     TfrmNewQSO::RunCWMessagesDialog = nullptr;
     TfrmPreferences::RunKeyTexts = nullptr;
+    TfrmPreferences::RunQTHProfiles = nullptr;
     TfrmPreferences::ClusterLoadSettings = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;

@@ -32,6 +32,7 @@
 #include "logging/frmNewQSO.h"
 #include "logging/frmQSODetails.h"
 #include "logging/frmQTHProfiles.h"
+#include "logging/WindowLinks.h"
 #include "logging/frmReminder.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "preferences/frmPreferences.h"
@@ -275,6 +276,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         });
         return bandMap;
     });
+    LinkLoggingWindows();
     // The graphical band maps: the spot feed, their menu in the QSO window,
     // the rig's state and the membership checks of the text band map.
     TfrmNewQSO::AddBandMapSpot = &AddBandMapSpot;
@@ -481,6 +483,7 @@ void TProgramInstances::Release()
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();
     Destroyers.clear();
+    UnlinkLoggingWindows();
     TfrmNewQSO::AddBandMapSpot = nullptr;
     TfrmNewQSO::RemoveBandMapSpot = nullptr;
     TfrmNewQSO::FillBandMapGfxChoice = nullptr;

@@ -1,0 +1,5 @@
+#pragma once
+// Links the QSO window's hooks to the small logging windows (notes,
+// reminder, reference call, long note) and clears them again.
+void LinkLoggingWindows();
+void UnlinkLoggingWindows();

@@ -3,10 +3,13 @@
 #include "logging/frmCommentToCall.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmReminder.h"
+#include "logging/frmSmallDialogs.h"
 
 void LinkLoggingWindows()
 {
     TfrmNewQSO::RunCommentToCallsign = [](QWidget *owner) { TfrmCommentToCall::Run(owner); };
+    TfrmNewQSO::RunRefCallDialog = [](QWidget *owner, QString &idCall) { return TfrmRefCall::Run(owner, idCall); };
+    TfrmNewQSO::RunLongNoteDialog = [](QWidget *owner, QString &note) { return TfrmLongNote::Run(owner, note); };
     TfrmNewQSO::OpenReminder = [] {
         if (frmReminder)
             frmReminder->OpenReminder();
@@ -17,4 +20,6 @@ void UnlinkLoggingWindows()
 {
     TfrmNewQSO::RunCommentToCallsign = nullptr;
     TfrmNewQSO::OpenReminder = nullptr;
+    TfrmNewQSO::RunRefCallDialog = nullptr;
+    TfrmNewQSO::RunLongNoteDialog = nullptr;
 }

@@ -86,7 +86,7 @@ TEST_F(MainMenuTest, EveryEntryStandsWithItsCaptionAndShortcutAndReachesItsWork)
         {"File", "Remote mode for fldigi", "Ctrl+M", "acRemoteMode", Check, ""},
         {"File", "Remote mode for wsjt", "Ctrl+J", "acRemoteWsjt", Check, ""},
         {"File", "Remote mode for ADIF", "Ctrl+K", "acRemoteModeADIF", Check, ""},
-        {"File", "Show/edit long note", "Ctrl+N", "acLongNote", NotYet, "Show/edit long note"},
+        {"File", "Show/edit long note", "Ctrl+N", "acLongNote", Modal, "frmLongNote"},
         {"File", "Send spot (~ or CTRL+W)", "Ctrl+W", "acSendSpot", Check, ""},
         {"File", "Add to band map (+,Ctrl+A)", "", "acAddToBandMap", Check, ""},
         {"File", "CW Messages", "", "acCWMessages", Modal, "frmKeyTexts"},

@@ -1,5 +1,7 @@
 #include "logging/WindowLinks.h"
 
+#include "data/dmDXCC.h"
+#include "logging/UpdateChecks.h"
 #include "logging/frmCommentToCall.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmReminder.h"
@@ -10,6 +12,11 @@ void LinkLoggingWindows()
     TfrmNewQSO::RunCommentToCallsign = [](QWidget *owner) { TfrmCommentToCall::Run(owner); };
     TfrmNewQSO::RunRefCallDialog = [](QWidget *owner, QString &idCall) { return TfrmRefCall::Run(owner, idCall); };
     TfrmNewQSO::RunLongNoteDialog = [](QWidget *owner, QString &note) { return TfrmLongNote::Run(owner, note); };
+    TfrmNewQSO::StartUpdateChecks = [] { ::StartUpdateChecks(); };
+    TfrmNewQSO::ReloadCountryTables = [] {
+        if (dmDXCC)
+            dmDXCC->ReloadDXCCTables();
+    };
     TfrmNewQSO::OpenReminder = [] {
         if (frmReminder)
             frmReminder->OpenReminder();
@@ -20,6 +27,8 @@ void UnlinkLoggingWindows()
 {
     TfrmNewQSO::RunCommentToCallsign = nullptr;
     TfrmNewQSO::OpenReminder = nullptr;
+    TfrmNewQSO::StartUpdateChecks = nullptr;
+    TfrmNewQSO::ReloadCountryTables = nullptr;
     TfrmNewQSO::RunRefCallDialog = nullptr;
     TfrmNewQSO::RunLongNoteDialog = nullptr;
 }

@@ -31,6 +31,8 @@
 #include "logging/frmMain.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmQSODetails.h"
+#include "logging/frmQTHProfiles.h"
+#include "logging/WindowLinks.h"
 #include "logging/frmReminder.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "preferences/frmPreferences.h"
@@ -226,6 +228,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
                 frmNewQSO->acPreferencesExecute();
         };
         TfrmPreferences::RunCallAlert = [](QWidget *owner) { TfrmCallAlert::Run(owner); };
+        TfrmPreferences::RunQTHProfiles = [](QWidget *owner) { TfrmQTHProfiles::Run(owner); };
         TfrmPreferences::ClusterLoadSettings = [cluster] { cluster->LoadSettings(); };
         return cluster;
     });
@@ -273,6 +276,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         });
         return bandMap;
     });
+    LinkLoggingWindows();
     // The graphical band maps: the spot feed, their menu in the QSO window,
     // the rig's state and the membership checks of the text band map.
     TfrmNewQSO::AddBandMapSpot = &AddBandMapSpot;
@@ -479,6 +483,7 @@ void TProgramInstances::Release()
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();
     Destroyers.clear();
+    UnlinkLoggingWindows();
     TfrmNewQSO::AddBandMapSpot = nullptr;
     TfrmNewQSO::RemoveBandMapSpot = nullptr;
     TfrmNewQSO::FillBandMapGfxChoice = nullptr;
@@ -518,6 +523,7 @@ void TProgramInstances::Release()
     TfrmPreferences::RunCallAlert = nullptr;
     TfrmNewQSO::RunCWMessagesDialog = nullptr;
     TfrmPreferences::RunKeyTexts = nullptr;
+    TfrmPreferences::RunQTHProfiles = nullptr;
     TfrmPreferences::ClusterLoadSettings = nullptr;
     TfrmDBConnect::RunCompleteLogBackup = nullptr;
     TfrmDBConnect::RestoreLog = nullptr;

@@ -293,7 +293,8 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     if (page >= 0 && page < ui->pgDetails->count())
         ui->pgDetails->setCurrentIndex(page);
 
-    // The reminder window reads and applies its own keys once it exists.
+    if (frmReminder)
+        frmReminder->LoadSettings();
     dmUtils->FillQSLSentCombo(ui->cmbQSL_S);
     dmUtils->FillQSLRcvdCombo(ui->cmbQSL_R);
     LoadSpotSnapshot();

@@ -1,0 +1,139 @@
+// The reference-call prompt, the long-note editor with the QSO window's
+// menu around it, and the callbook window against a fake QRZ service.
+#include "tests/logging/QsoWindowFixture.h"
+
+#include "core/dmUtils.h"
+#include "data/dmSqlUserData.h"
+#include "logging/frmCallbook.h"
+#include "logging/frmSmallDialogs.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+class TSmallWindowsTest : public TQsoWindowTest
+{
+protected:
+    // Runs work while the first modal dialog of type D that shows is handed
+    // to answer.
+    template <typename D> void WhenShown(const std::function<void(D &)> &answer, const std::function<void()> &work)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            answer(*dialog);
+        });
+        poll.start();
+        work();
+    }
+};
+
+TEST_F(TSmallWindowsTest, RefCallNeedsACallsign)
+{
+    QString idCall = S("OK1XYZ");
+    bool stayedOpen = false;
+    WhenShown<TfrmRefCall>(
+        [&](TfrmRefCall &dialog) {
+            EXPECT_EQ(dialog.edtIdCall()->text(), S("OK1XYZ"));
+            dialog.edtIdCall()->clear();
+            dialog.btnOK()->click();
+            stayedOpen = dialog.isVisible();
+            dialog.edtIdCall()->setText(S("OL5X"));
+            dialog.btnOK()->click();
+        },
+        [&] { EXPECT_TRUE(TfrmNewQSO::RunRefCallDialog(frmNewQSO, idCall)); });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Boxes.Last().Text, S("You must enter callsign!"));
+    EXPECT_EQ(Boxes.Last().Caption, S("Info ..."));
+    EXPECT_EQ(idCall, S("OL5X"));
+
+    WhenShown<TfrmRefCall>([](TfrmRefCall &dialog) { dialog.btnCancel()->click(); },
+                           [&] { EXPECT_FALSE(TfrmNewQSO::RunRefCallDialog(frmNewQSO, idCall)); });
+    EXPECT_EQ(idCall, S("OL5X"));
+}
+
+TEST_F(TSmallWindowsTest, LongNoteSavedInRowOneAndKeptByCancel)
+{
+    auto stored = [this] { return Rows(S("SELECT id_long_note, note FROM long_note")); };
+    Exec(S("DELETE FROM long_note"));
+    WhenShown<TfrmLongNote>(
+        [](TfrmLongNote &dialog) {
+            dialog.mNote()->setPlainText(S("Antenna: 3 el. yagi\nPower 100 W"));
+            dialog.btnSave()->click();
+        },
+        [] { frmNewQSO->acLongNoteExecute(); });
+    EXPECT_EQ(stored(), QStringList{S("1|Antenna: 3 el. yagi\nPower 100 W")});
+
+    ConfigIni->DeleteKey(S("LongNote"), S("Width"));
+    WhenShown<TfrmLongNote>(
+        [](TfrmLongNote &dialog) {
+            EXPECT_EQ(dialog.mNote()->toPlainText(), S("Antenna: 3 el. yagi\nPower 100 W"));
+            dialog.resize(433, 300);
+            dialog.mNote()->setPlainText(S("lost"));
+            dialog.btnCancel()->click();
+        },
+        [] { frmNewQSO->acLongNoteExecute(); });
+    EXPECT_EQ(stored(), QStringList{S("1|Antenna: 3 el. yagi\nPower 100 W")});
+    EXPECT_EQ(ConfigIni->ReadInteger(S("LongNote"), S("Width"), 0), 433);
+}
+
+TEST_F(TSmallWindowsTest, CallbookLooksUpTheBaseCall)
+{
+    using TResponse = TLocalHttpServer::TResponse;
+    TLocalHttpServer server;
+    QStringList looked;
+    server.SetHandler([&looked](const TLocalHttpServer::TRequest &r) {
+        auto xml = [](const QString &inner) {
+            return TResponse{200, {{"Content-Type", "text/xml"}},
+                             (S("<?xml version=\"1.0\"?><QRZDatabase>") + inner + S("</QRZDatabase>")).toUtf8()};
+        };
+        const QUrlQuery query = r.QueryItems();
+        if (query.hasQueryItem(S("username")))
+            return xml(S("<Session><Key>k1</Key></Session>"));
+        const QString call = query.queryItemValue(S("callsign"));
+        looked << call;
+        if (call != S("W1AW"))
+            return xml(S("<Session><Key>k1</Key><Error>Not found: ") + call + S("</Error></Session>"));
+        return xml(S("<Session><Key>k1</Key></Session><Callsign><call>W1AW</call><fname>John</fname>"
+                     "<name>Doe</name><addr1>12 Main St</addr1><addr2>Newington</addr2><grid>FN31PR</grid>"
+                     "<state>CT</state><county>Hartford</county><qslmgr>K1ABC</qslmgr></Callsign>"));
+    });
+    ConfigIni->WriteBool(S("Callbook"), S("QRZ"), true);
+    ConfigIni->WriteString(S("Callbook"), S("QRZHost"), server.BaseUrl());
+    ConfigIni->WriteString(S("CallBook"), S("CbQRZUser"), S("K1TEST"));
+    TdmUtils::StoreCallbookSecret(S("CbQRZPass"), S("secret"));
+
+    ASSERT_NE(frmCallbook, nullptr);
+    frmCallbook->edtCall()->setText(S("W1AW/P"));
+    frmCallbook->show();
+    EXPECT_EQ(looked, QStringList{S("W1AW")});
+    EXPECT_TRUE(frmCallbook->mCallbook()->toPlainText().contains(S("12 Main St")))
+        << frmCallbook->mCallbook()->toPlainText().toStdString();
+    EXPECT_EQ(frmCallbook->lblGrid()->text(), S("FN31PR"));
+    EXPECT_EQ(frmCallbook->lblState()->text(), S("CT"));
+    EXPECT_EQ(frmCallbook->lblCounty()->text(), S("Hartford"));
+    EXPECT_EQ(frmCallbook->lblQSL()->text(), S("K1ABC"));
+
+    frmCallbook->edtCall()->setText(S("ZZ9ZZZ"));
+    frmCallbook->btnSearchClick();
+    EXPECT_TRUE(frmCallbook->mCallbook()->toPlainText() == S("Callsign not found"))
+        << frmCallbook->mCallbook()->toPlainText().toStdString();
+    EXPECT_TRUE(frmCallbook->lblGrid()->text().isEmpty());
+    frmCallbook->reject();
+    EXPECT_TRUE(frmCallbook->mCallbook()->toPlainText().isEmpty());
+}
+
+} // namespace

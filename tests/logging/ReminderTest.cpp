@@ -50,8 +50,9 @@ TEST_F(TReminderTest, StoredIntervalsArmTheTimer)
         Store(true, false, c.Stored, "00:00");
         frmReminder->LoadSettings();
         EXPECT_EQ(frmReminder->tmrRemi()->isActive(), c.Active) << c.Stored;
-        if (c.Active)
+        if (c.Active) {
             EXPECT_EQ(frmReminder->tmrRemi()->interval(), c.Interval) << c.Stored;
+        }
         EXPECT_EQ(frmReminder->RemindTimeSet()->text(), S(c.Field)) << c.Stored;
         EXPECT_FALSE(frmReminder->isVisible());
         EXPECT_EQ(frmReminder->RemiMemo()->text(), S("Stretch"));

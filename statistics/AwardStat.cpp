@@ -298,6 +298,23 @@ void FillCfmTypeCombo(QComboBox *combo)
     combo->setCurrentIndex(cCfmTypeCount - 1);
 }
 
+int LoadStatChoices(QComboBox *mode, QLineEdit *profiles, QComboBox *cfmType, const QString &section,
+                    const QString &profilesKey, const QString &modeKey, const QString &typeSection)
+{
+    mode->clear();
+    dmUtils->FillModeCombo(mode);
+    mode->insertItem(0, QStringLiteral("SSB+CW"));
+    mode->insertItem(0, QStringLiteral("ALL"));
+    profiles->setText(ConfigIni->ReadString(section, profilesKey, QString()));
+    const int stored = ConfigIni->ReadInteger(section, modeKey, 0);
+    mode->setCurrentIndex(stored >= 0 && stored < mode->count() ? stored : 0);
+    int type = ConfigIni->ReadInteger(typeSection, QStringLiteral("LastStat"), 6);
+    if (type < 0 || type >= cCfmTypeCount)
+        type = 6;
+    cfmType->setCurrentIndex(type);
+    return type;
+}
+
 void ConnectGuarded(QAbstractButton *button, QWidget *window, std::function<void()> handler)
 {
     QObject::connect(button, &QAbstractButton::clicked, window,

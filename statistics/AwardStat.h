@@ -73,6 +73,12 @@ void KeepFixedPitch(QTableWidget *grid);
 int StatBandCount();
 // The seven types into a cmbCfmType, the last one chosen.
 void FillCfmTypeCombo(class QComboBox *combo);
+// The award windows' choices as stored: the mode list ("ALL", "SSB+CW",
+// then the program's modes) with the stored mode, the profiles text and
+// the confirmation type (6 when out of range), which it returns.
+int LoadStatChoices(class QComboBox *mode, class QLineEdit *profiles, class QComboBox *cfmType,
+                    const QString &section, const QString &profilesKey, const QString &modeKey,
+                    const QString &typeSection);
 // A click runs the handler through RunGuarded on the window.
 void ConnectGuarded(class QAbstractButton *button, QWidget *window, std::function<void()> handler);
 

@@ -131,19 +131,8 @@ bool TfrmDOKStat::LoadDOKTable()
 void TfrmDOKStat::FormShow()
 {
     QsoFilter.clear();
-    ui->cmbMode->clear();
-    dmUtils->FillModeCombo(ui->cmbMode);
-    ui->cmbMode->insertItem(0, QStringLiteral("SSB+CW"));
-    ui->cmbMode->insertItem(0, QStringLiteral("ALL"));
-
-    ui->edtProfiles->setText(ConfigIni->ReadString(cSection, Key("profiles"), QString()));
-    const int mode = ConfigIni->ReadInteger(cSection, Key("mode"), 0);
-    ui->cmbMode->setCurrentIndex(mode >= 0 && mode < ui->cmbMode->count() ? mode : 0);
-    int type = ConfigIni->ReadInteger(cSection, QStringLiteral("LastStat"), 6);
-    if (type < 0 || type >= cCfmTypeCount)
-        type = 6;
-    ui->cmbCfmType->setCurrentIndex(type);
-    CfmType = type;
+    CfmType = LoadStatChoices(ui->cmbMode, ui->edtProfiles, ui->cmbCfmType, cSection, Key("profiles"), Key("mode"),
+                              cSection);
     const int which = ConfigIni->ReadInteger(cSection, QStringLiteral("whichDOKs"), 0);
     ui->cbChoosingDokType->setCurrentIndex(which >= 0 && which < ui->cbChoosingDokType->count() ? which : 0);
     ui->cbHideEmpty->setChecked(ConfigIni->ReadBool(cSection, QStringLiteral("hideEmpty"), false));

@@ -62,19 +62,8 @@ QString TfrmWAZITUStat::Key(const char *name) const
 void TfrmWAZITUStat::FormShow()
 {
     QsoFilter.clear();
-    ui->cmbMode->clear();
-    dmUtils->FillModeCombo(ui->cmbMode);
-    ui->cmbMode->insertItem(0, QStringLiteral("SSB+CW"));
-    ui->cmbMode->insertItem(0, QStringLiteral("ALL"));
-
-    ui->edtProfiles->setText(ConfigIni->ReadString(cKindSection, Key("profiles"), QString()));
-    const int mode = ConfigIni->ReadInteger(cKindSection, Key("mode"), 0);
-    ui->cmbMode->setCurrentIndex(mode >= 0 && mode < ui->cmbMode->count() ? mode : 0);
-    int type = ConfigIni->ReadInteger(cTypeSection, QStringLiteral("LastStat"), 6);
-    if (type < 0 || type >= cCfmTypeCount)
-        type = 6;
-    ui->cmbCfmType->setCurrentIndex(type);
-    CfmType = type;
+    CfmType = LoadStatChoices(ui->cmbMode, ui->edtProfiles, ui->cmbCfmType, cKindSection, Key("profiles"), Key("mode"),
+                              cTypeSection);
 
     dmUtils->ApplyFontSettings(this);
     KeepFixedPitch(ui->grdStat);

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <mysql.h>
@@ -46,6 +47,8 @@ constexpr int kInstallTimeoutMs = 60000;
 constexpr int kReadyTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 20000;
 constexpr int kBindAttempts = 3;
+// A data folder copy, its logs and the tables of a test, with room to spare.
+constexpr qint64 kMinFreeBytes = qint64(256) << 20;
 // How long a test program waits for another one that builds the template.
 constexpr int kTemplateLockTimeoutMs = 2 * kInstallTimeoutMs;
 
@@ -243,6 +246,15 @@ TRequirement TMariaDbServer::Start()
     if (base.size() > 60)
         base = QStringLiteral("/tmp");
     RemoveStaleFolders(base);
+    // On a full disk the server does not fail: it waits, a minute at a time,
+    // for room. Say so at once instead of stalling every test that needs it.
+    const QStorageInfo disk(base);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kMinFreeBytes)
+        return TRequirement::Failed(QStringLiteral("only %1 MB free in %2; a MariaDB test server needs %3 MB")
+                                        .arg(disk.bytesAvailable() >> 20)
+                                        .arg(base)
+                                        .arg(kMinFreeBytes >> 20)
+                                        .toStdString());
     dir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/havrik-mariadb-XXXXXX"));
     if (!dir_->isValid())
         return TRequirement::Failed("cannot create a temporary folder for MariaDB: "

@@ -296,11 +296,9 @@ void TfrmNewQSO::ConnectMenu()
         {"MenuItem17", [this] { MenuItem17Click(); }},
         {"acHotkeys", [this] { acHotkeysExecute(); }},
         {"mnuCheckNewVersion",
-         [this] {
+         [] {
              if (StartVersionCheck)
                  StartVersionCheck(true);
-             else
-                 ShowNotAvailable(QStringLiteral("Check for new version..."), this);
          }},
     };
     for (const auto &[name, handler] : handlers) {

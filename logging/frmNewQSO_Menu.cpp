@@ -296,9 +296,11 @@ void TfrmNewQSO::ConnectMenu()
         {"MenuItem17", [this] { MenuItem17Click(); }},
         {"acHotkeys", [this] { acHotkeysExecute(); }},
         {"mnuCheckNewVersion",
-         [] {
+         [this] {
              if (StartVersionCheck)
                  StartVersionCheck(true);
+             else
+                 ShowNotAvailable(QStringLiteral("Check for new version..."), this);
          }},
     };
     for (const auto &[name, handler] : handlers) {

@@ -28,25 +28,9 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 class TSmallWindowsTest : public TQsoWindowTest
 {
 protected:
-    // Runs work while the first modal dialog of type D that shows is handed
-    // to answer.
-    template <typename D> void WhenShown(const std::function<void(D &)> &answer, const std::function<void()> &work)
-    {
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll.stop();
-            answer(*dialog);
-        });
-        poll.start();
-        work();
-    }
     // Every modal dialog of type D that shows while work runs is handed to
     // answer (which closes it); the number of them.
-    template <typename D> int EachShown(const std::function<void(D &)> &answer, const std::function<void()> &work)
+    template <typename D> int WhenShown(const std::function<void(D &)> &answer, const std::function<void()> &work)
     {
         int shown = 0;
         QTimer poll;
@@ -182,7 +166,7 @@ TEST_F(TSmallWindowsTest, CtrlNOnTheQsoWindowOpensTheLongNoteOnce)
     frmNewQSO->activateWindow();
     auto *call = Widget<QLineEdit>("edtCall");
     call->setFocus();
-    const int shown = EachShown<TfrmLongNote>(
+    const int shown = WhenShown<TfrmLongNote>(
         [](TfrmLongNote &dialog) {
             dialog.mNote()->setPlainText(S("Ctrl+N note"));
             dialog.btnSave()->click();
@@ -203,7 +187,7 @@ TEST_F(TSmallWindowsTest, F6OnTheLogWindowLooksUpTheCurrentQso)
     ASSERT_NE(grid, nullptr);
     grid->setFocus();
     QString address, gridSquare, asked;
-    const int shown = EachShown<TfrmCallbook>(
+    const int shown = WhenShown<TfrmCallbook>(
         [&](TfrmCallbook &dialog) {
             asked = dialog.edtCall()->text();
             address = dialog.mCallbook()->toPlainText();

@@ -1,13 +1,10 @@
 // The new-version check against a local HTTPS site that stands in for the
 // releases API, and the window that announces a newer release.
-#include "tests/logging/QsoWindowFixture.h"
+#include "tests/logging/HttpsSiteFixture.h"
 
 #include "core/dmUtils.h"
 #include "logging/VersionCheck.h"
 #include "logging/frmNewVersion.h"
-#include "platform/net/HttpClient.h"
-#include "tests/support/LocalHttpServer.h"
-#include "tests/support/TestCertificates.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,18 +57,16 @@ TEST(VersionTagTest, TagsAgainstTheRunningVersion)
     }
 }
 
-class TVersionCheckTest : public TQsoWindowTest
+class TVersionCheckTest : public THttpsSiteTest
 {
 protected:
     void SetUp() override
     {
-        TQsoWindowTest::SetUp();
+        THttpsSiteTest::SetUp();
         if (HasFatalFailure())
             return;
-        THttpClient::SetTestCaFile(Certs.CaFile());
-        Site.EnableTls(Certs.ServerCertFile(), Certs.ServerKeyFile());
         Site.Route("GET", cLatestPath, [this](const TLocalHttpServer::TRequest &) { return Answer; });
-        Host = S("127.0.0.1:") + QString::number(Site.Port());
+        Host = SiteHost();
         PageUrl = S("https://") + Host + S("/havrik/havrik/releases/tag/v3.4.1");
         ConfigIni->WriteString(S("Program"), S("ReleaseApiHost"), Host);
         ConfigIni->WriteString(S("Program"), S("ReleasePageHost"), Host);
@@ -85,8 +80,7 @@ protected:
         EXPECT_TRUE(Finished());
         dmUtils->UrlOpener = nullptr;
         dmUtils->ProgramLauncher = nullptr;
-        THttpClient::SetTestCaFile(QString());
-        TQsoWindowTest::TearDown();
+        THttpsSiteTest::TearDown();
     }
     void Release(const QByteArray &json, int status = 200)
     {
@@ -109,15 +103,7 @@ protected:
                 window->reject();
         });
         watch.start();
-        QElapsedTimer timer;
-        timer.start();
-        while (TVersionCheckThread::Running > 0) {
-            if (timer.elapsed() > 15000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        QCoreApplication::processEvents();
-        return true;
+        return RunEventsWhile([] { return TVersionCheckThread::Running > 0; }, 15000);
     }
     // One check as the menu or the start-up starts it.
     void RunCheck(bool manual)
@@ -130,8 +116,6 @@ protected:
     }
     QString Skipped() const { return ConfigIni->ReadString(S("Program"), S("VersionCheckSkipped"), S("<none>")); }
 
-    TTestCertificates Certs;
-    TLocalHttpServer Site;
     TLocalHttpServer::TResponse Answer;
     QString Host, PageUrl;
     QStringList Opened;

@@ -135,7 +135,7 @@ TEST_F(MainMenuTest, EveryEntryStandsWithItsCaptionAndShortcutAndReachesItsWork)
         {"Online log", "Upload changes to all logs", "", "acUploadToAll", Check, ""},
         {"Help", "Help index", "Alt+H", "MenuItem17", Check, ""},
         {"Help", "Keys and shortcuts", "", "acHotkeys", Check, ""},
-        {"Help", "Check for new version...", "", "mnuCheckNewVersion", NotYet, "Check for new version..."},
+        {"Help", "Check for new version...", "", "mnuCheckNewVersion", Check, ""},
         {"Help", "About", "", "acAbout", Check, ""},
     };
     std::vector<QString> opened;

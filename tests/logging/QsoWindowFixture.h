@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class TQsoWindowTest : public ::testing::Test
@@ -75,6 +76,20 @@ protected:
 
     // Lets the event loop run for a while, closing modal windows.
     void RunEvents(int ms) { RunEventsClosingModals(ms, Modals); }
+    // Runs the event loop while busy() holds, at most timeoutMs; false when
+    // it still holds then (workers that never ended).
+    static bool RunEventsWhile(const std::function<bool()> &busy, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (busy()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
     void ShowMainWindow()
     {
         frmNewQSO->show();

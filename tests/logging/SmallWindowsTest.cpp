@@ -5,6 +5,7 @@
 #include "core/dmUtils.h"
 #include "data/dmSqlUserData.h"
 #include "logging/frmCallbook.h"
+#include "logging/frmMain.h"
 #include "logging/frmSmallDialogs.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -13,8 +14,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <mutex>
 
 namespace {
 
@@ -23,22 +28,64 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 class TSmallWindowsTest : public TQsoWindowTest
 {
 protected:
-    // Runs work while the first modal dialog of type D that shows is handed
-    // to answer.
-    template <typename D> void WhenShown(const std::function<void(D &)> &answer, const std::function<void()> &work)
+    // Every modal dialog of type D that shows while work runs is handed to
+    // answer (which closes it); the number of them.
+    template <typename D> int WhenShown(const std::function<void(D &)> &answer, const std::function<void()> &work)
     {
+        int shown = 0;
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            poll.stop();
+            ++shown;
             answer(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
         });
         poll.start();
         work();
+        return shown;
     }
+    // A QRZ stand-in that knows W1AW only; the calls it was asked about
+    // go to Looked.
+    void StartFakeCallbook()
+    {
+        using TResponse = TLocalHttpServer::TResponse;
+        Callbook.SetHandler([this](const TLocalHttpServer::TRequest &r) {
+            auto xml = [](const QString &inner) {
+                return TResponse{200, {{"Content-Type", "text/xml"}},
+                                 (S("<?xml version=\"1.0\"?><QRZDatabase>") + inner + S("</QRZDatabase>")).toUtf8()};
+            };
+            const QUrlQuery query = r.QueryItems();
+            if (query.hasQueryItem(S("username")))
+                return xml(S("<Session><Key>k1</Key></Session>"));
+            const QString call = query.queryItemValue(S("callsign"));
+            {
+                std::lock_guard<std::mutex> lock(LookedLock);
+                Looked << call;
+            }
+            if (call != S("W1AW"))
+                return xml(S("<Session><Key>k1</Key><Error>Not found: ") + call + S("</Error></Session>"));
+            return xml(S("<Session><Key>k1</Key></Session><Callsign><call>W1AW</call><fname>John</fname>"
+                         "<name>Doe</name><addr1>12 Main St</addr1><addr2>Newington</addr2><grid>FN31PR</grid>"
+                         "<state>CT</state><county>Hartford</county><qslmgr>K1ABC</qslmgr></Callsign>"));
+        });
+        ConfigIni->WriteBool(S("Callbook"), S("QRZ"), true);
+        ConfigIni->WriteString(S("Callbook"), S("QRZHost"), Callbook.BaseUrl());
+        ConfigIni->WriteString(S("CallBook"), S("CbQRZUser"), S("K1TEST"));
+        TdmUtils::StoreCallbookSecret(S("CbQRZPass"), S("secret"));
+    }
+    QStringList LookedUp()
+    {
+        std::lock_guard<std::mutex> lock(LookedLock);
+        return Looked;
+    }
+
+    TLocalHttpServer Callbook;
+    std::mutex LookedLock;
+    QStringList Looked;
 };
 
 TEST_F(TSmallWindowsTest, RefCallNeedsACallsign)
@@ -92,34 +139,11 @@ TEST_F(TSmallWindowsTest, LongNoteSavedInRowOneAndKeptByCancel)
 
 TEST_F(TSmallWindowsTest, CallbookLooksUpTheBaseCall)
 {
-    using TResponse = TLocalHttpServer::TResponse;
-    TLocalHttpServer server;
-    QStringList looked;
-    server.SetHandler([&looked](const TLocalHttpServer::TRequest &r) {
-        auto xml = [](const QString &inner) {
-            return TResponse{200, {{"Content-Type", "text/xml"}},
-                             (S("<?xml version=\"1.0\"?><QRZDatabase>") + inner + S("</QRZDatabase>")).toUtf8()};
-        };
-        const QUrlQuery query = r.QueryItems();
-        if (query.hasQueryItem(S("username")))
-            return xml(S("<Session><Key>k1</Key></Session>"));
-        const QString call = query.queryItemValue(S("callsign"));
-        looked << call;
-        if (call != S("W1AW"))
-            return xml(S("<Session><Key>k1</Key><Error>Not found: ") + call + S("</Error></Session>"));
-        return xml(S("<Session><Key>k1</Key></Session><Callsign><call>W1AW</call><fname>John</fname>"
-                     "<name>Doe</name><addr1>12 Main St</addr1><addr2>Newington</addr2><grid>FN31PR</grid>"
-                     "<state>CT</state><county>Hartford</county><qslmgr>K1ABC</qslmgr></Callsign>"));
-    });
-    ConfigIni->WriteBool(S("Callbook"), S("QRZ"), true);
-    ConfigIni->WriteString(S("Callbook"), S("QRZHost"), server.BaseUrl());
-    ConfigIni->WriteString(S("CallBook"), S("CbQRZUser"), S("K1TEST"));
-    TdmUtils::StoreCallbookSecret(S("CbQRZPass"), S("secret"));
-
+    StartFakeCallbook();
     ASSERT_NE(frmCallbook, nullptr);
     frmCallbook->edtCall()->setText(S("W1AW/P"));
     frmCallbook->show();
-    EXPECT_EQ(looked, QStringList{S("W1AW")});
+    EXPECT_EQ(LookedUp(), QStringList{S("W1AW")});
     EXPECT_TRUE(frmCallbook->mCallbook()->toPlainText().contains(S("12 Main St")))
         << frmCallbook->mCallbook()->toPlainText().toStdString();
     EXPECT_EQ(frmCallbook->lblGrid()->text(), S("FN31PR"));
@@ -134,6 +158,49 @@ TEST_F(TSmallWindowsTest, CallbookLooksUpTheBaseCall)
     EXPECT_TRUE(frmCallbook->lblGrid()->text().isEmpty());
     frmCallbook->reject();
     EXPECT_TRUE(frmCallbook->mCallbook()->toPlainText().isEmpty());
+}
+
+TEST_F(TSmallWindowsTest, CtrlNOnTheQsoWindowOpensTheLongNoteOnce)
+{
+    Exec(S("DELETE FROM long_note"));
+    frmNewQSO->activateWindow();
+    auto *call = Widget<QLineEdit>("edtCall");
+    call->setFocus();
+    const int shown = WhenShown<TfrmLongNote>(
+        [](TfrmLongNote &dialog) {
+            dialog.mNote()->setPlainText(S("Ctrl+N note"));
+            dialog.btnSave()->click();
+        },
+        [call] { QTest::keyClick(call, Qt::Key_N, Qt::ControlModifier); });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Rows(S("SELECT id_long_note, note FROM long_note")), QStringList{S("1|Ctrl+N note")});
+}
+
+TEST_F(TSmallWindowsTest, F6OnTheLogWindowLooksUpTheCurrentQso)
+{
+    StartFakeCallbook();
+    Exec(S("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, idcall, freq, mode, rst_s, rst_r, band) "
+           "VALUES ('2026-12-01','10:00','10:01','W1AW/P','W1AW',14.025,'CW','599','599','20M')"));
+    frmMain->show();
+    QuietStdout([] { frmMain->acCancelFilterExecute(); });
+    auto *grid = frmMain->findChild<QTableView *>(S("dbgrdMain"));
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    QString address, gridSquare, asked;
+    const int shown = WhenShown<TfrmCallbook>(
+        [&](TfrmCallbook &dialog) {
+            asked = dialog.edtCall()->text();
+            address = dialog.mCallbook()->toPlainText();
+            gridSquare = dialog.lblGrid()->text();
+            dialog.reject();
+        },
+        [grid] { QTest::keyClick(grid, Qt::Key_F6); });
+    frmMain->hide();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(asked, S("W1AW/P"));
+    EXPECT_EQ(LookedUp(), QStringList{S("W1AW")});
+    EXPECT_TRUE(address.contains(S("12 Main St"))) << address.toStdString();
+    EXPECT_EQ(gridSquare, S("FN31PR"));
 }
 
 } // namespace

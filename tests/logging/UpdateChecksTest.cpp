@@ -1,31 +1,25 @@
 // The reference-data checks after a log opens, against a local HTTPS site
 // that stands in for the three version files.
-#include "tests/logging/QsoWindowFixture.h"
+#include "tests/logging/HttpsSiteFixture.h"
 
-#include "platform/net/HttpClient.h"
 #include "core/dmUtils.h"
 #include "logging/UpdateChecks.h"
-#include "tests/support/LocalHttpServer.h"
-#include "tests/support/TestCertificates.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-class TUpdateChecksTest : public TQsoWindowTest
+class TUpdateChecksTest : public THttpsSiteTest
 {
 protected:
     void SetUp() override
     {
-        TQsoWindowTest::SetUp();
+        THttpsSiteTest::SetUp();
         if (HasFatalFailure())
             return;
-        THttpClient::SetTestCaFile(Certs.CaFile());
-        Site.EnableTls(Certs.ServerCertFile(), Certs.ServerKeyFile());
         Site.SetHandler([this](const TLocalHttpServer::TRequest &r) {
             const QByteArray body = r.path == "/havrik-cnty-files/ver.dat" ? Country
                                     : r.path == "/linux/havrik/qslmgr/ver.dat" ? QslMgr
@@ -33,9 +27,8 @@ protected:
                                                                    : QByteArray();
             return TLocalHttpServer::TResponse{body.isEmpty() ? 404 : 200, {{"Content-Type", "text/plain"}}, body};
         });
-        const QString host = S("127.0.0.1:") + QString::number(Site.Port());
         for (const char *key : {"CountryFilesHost", "QslMgrFilesHost", "DokFilesHost"})
-            ConfigIni->WriteString(S("Program"), S(key), host);
+            ConfigIni->WriteString(S("Program"), S(key), SiteHost());
         ConfigIni->WriteBool(S("Program"), S("VersionCheck"), false);
         QDir().mkpath(dmData->HomeDir + S("/ctyfiles"));
         WriteLocal(S("ver.dat"), "2024-05-01");
@@ -45,8 +38,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(Finished());
-        THttpClient::SetTestCaFile(QString());
-        TQsoWindowTest::TearDown();
+        THttpsSiteTest::TearDown();
     }
     void WriteLocal(const QString &name, const QByteArray &content)
     {
@@ -58,15 +50,7 @@ protected:
     // answered on this thread meanwhile).
     bool Finished()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (TRefDataCheckThread::Running > 0) {
-            if (timer.elapsed() > 10000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        QCoreApplication::processEvents();
-        return true;
+        return RunEventsWhile([] { return TRefDataCheckThread::Running > 0; }, 10000);
     }
     QStringList Paths() const
     {
@@ -76,8 +60,6 @@ protected:
         paths.sort();
         return paths;
     }
-    TTestCertificates Certs;
-    TLocalHttpServer Site;
     QByteArray Country = "2024-05-01", QslMgr = "not found", Dok = "2030-01-01";
     QList<int> Jobs;
     int Reloads = 0;

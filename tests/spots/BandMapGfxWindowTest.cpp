@@ -14,6 +14,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QMouseEvent>
+#include <QApplication>
+#include <QTest>
+#include "core/MyIni.h"
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -348,4 +351,52 @@ TEST_F(BandMapGfxWindowTest, WorkedSpotIsDrawnUntilTheCheckThreadAnswersThenHidd
     w->Poll();
     w->Poll();
     EXPECT_EQ(Drawn(w), QStringList({S("Q1NEW")}));
+}
+
+TEST_F(BandMapGfxWindowTest, BandSubmenuOpensFromTheMenuButtonAndItsItemsAct)
+{
+    TfrmBandMapGfx *forty = Open(BandChoice(S("40M")));
+    TfrmBandMapGfx *w = Open(BandChoice(S("20M")));
+    ASSERT_TRUE(w && forty);
+    w->show();
+    // Opens the menu from its button and the Band submenu from it, then
+    // clicks the item with that key; false when a step does not show.
+    const auto choose = [&](const char *key) {
+        QTest::mouseClick(w->btnMenu, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return w->popMenu->isVisible(); }, 5000))
+            return false;
+        w->popMenu->setActiveAction(w->pumBand->menuAction());
+        QTest::keyClick(w->popMenu, Qt::Key_Right);
+        if (!QTest::qWaitFor([&] { return w->pumBand->isVisible(); }, 5000))
+            return false;
+        QAction *item = nullptr;
+        for (QAction *a : w->pumBand->actions())
+            if (a->toolTip() == S(key))
+                item = a;
+        if (!item)
+            return false;
+        const QPoint at = w->pumBand->actionGeometry(item).center();
+        QTest::mouseMove(w->pumBand, at);
+        QTest::mouseClick(w->pumBand, Qt::LeftButton, Qt::NoModifier, at);
+        return QTest::qWaitFor([&] { return !w->popMenu->isVisible(); }, 5000);
+    };
+
+    forty->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(choose("40M"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == forty; }, 5000));
+    EXPECT_EQ(w->objectName(), S("frmBandMapGfx_20M")); // the open 40 m map is only fronted
+    EXPECT_EQ(BandMapWindows.OpenWindows().size(), 2u);
+
+    ASSERT_TRUE(choose("17M"));
+    EXPECT_EQ(w->objectName(), S("frmBandMapGfx_17M"));
+    EXPECT_EQ(w->windowTitle(), S("Band map - 17 m"));
+    EXPECT_EQ(BandMapSettings.ReadOpenList(), QStringList({S("40M"), S("17M")}));
+    EXPECT_EQ(ConfigIni->ReadString(S("BandMapGfx"), S("Open"), QString()), S("40M,17M"));
+    // The next opening of the menu checks the new band.
+    w->btnMenuClick(false);
+    for (QAction *a : w->pumBand->actions())
+        if (!a->isSeparator())
+            EXPECT_EQ(a->isChecked(), a->toolTip() == S("17M")) << a->toolTip().toStdString();
 }

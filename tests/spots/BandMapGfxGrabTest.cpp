@@ -169,9 +169,11 @@ TEST_F(BandMapGfxGrabTest, LabelsCarryTheManualStarAndFadeWithAge)
 
 TEST_F(BandMapGfxGrabTest, CrowdedLabelsLeaveTheirCountInTheCorner)
 {
+    // Calls far apart, so none counts as a busted copy of its neighbour.
+    const char *const calls[] = {"Q1AAA", "K2BBB", "N3CCC", "W4DDD", "G5EEE", "F6FFF", "D7GGG"};
     for (int i = 0; i < 7; ++i)
-        AddBandMapSpot(14020 + i * 0.1, S("Q1C") + QChar('A' + i), S("CW"), S("20M"), QString(), cRed,
-                       qint32(clWindow), 0, false, false, S("sk1"), 0);
+        AddBandMapSpot(14020 + i * 0.1, S(calls[i]), S("CW"), S("20M"), QString(), cRed, qint32(clWindow), 0, false,
+                       false, S("sk1"), 0);
     TBandMapInstance stored;
     stored.Choice = BandChoice(S("20M"));
     stored.CenterKHz = 14020;
@@ -179,6 +181,7 @@ TEST_F(BandMapGfxGrabTest, CrowdedLabelsLeaveTheirCountInTheCorner)
     TfrmBandMapGfx *w = Open(stored.Choice, 220);
     ASSERT_NE(w, nullptr);
     const QImage image = Paint(w);
+    ASSERT_EQ(w->Store.Count(), 7);
     const int hidden = 7 - int(w->Hits.size());
     ASSERT_GT(hidden, 0);
     ASSERT_GT(w->Hits.size(), 1u);

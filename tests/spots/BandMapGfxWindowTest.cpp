@@ -61,9 +61,11 @@ protected:
         QMouseEvent event(type, pos, plot->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(plot, &event);
     }
-    static QStringList Drawn(TfrmBandMapGfx *w)
+    // The calls a paint draws; without refresh, from the spots the last poll took.
+    static QStringList Drawn(TfrmBandMapGfx *w, bool refresh = true)
     {
-        w->Store.Refresh(DateTimeToDays(QDateTime::currentDateTime()), QDateTime::currentDateTimeUtc());
+        if (refresh)
+            w->Store.Refresh(DateTimeToDays(QDateTime::currentDateTime()), QDateTime::currentDateTimeUtc());
         w->Plot->grab();
         QStringList calls;
         for (const TSpotHit &hit : w->Hits)
@@ -232,10 +234,14 @@ TEST_F(BandMapGfxWindowTest, MenuListsTheBandsAndSwitchesOrFrontsTheirMaps)
 
     // Remove all spots empties every map.
     AddBandMapSpot(18110, S("Q1SEV"), S("CW"), S("17M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    AddBandMapSpot(7021, S("Q1FOR"), S("CW"), S("40M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    forty->SetRigFreq(S("40M"), 7020, S("CW"));
     EXPECT_EQ(Drawn(w), QStringList({S("Q1SEV")}));
+    EXPECT_EQ(Drawn(forty), QStringList({S("Q1FOR")}));
     w->pumClearMapClick();
     EXPECT_EQ(SpotStore.Count(), 0);
     EXPECT_TRUE(Drawn(w).isEmpty());
+    EXPECT_TRUE(Drawn(forty).isEmpty());
 }
 
 TEST_F(BandMapGfxWindowTest, FilterIndicatorFollowsTheRuleAndTheFilters)
@@ -350,7 +356,7 @@ TEST_F(BandMapGfxWindowTest, WorkedSpotIsDrawnUntilTheCheckThreadAnswersThenHidd
     ASSERT_GE(BandMapWindows.CheckThread()->Answered(), 2);
     w->Poll();
     w->Poll();
-    EXPECT_EQ(Drawn(w), QStringList({S("Q1NEW")}));
+    EXPECT_EQ(Drawn(w, false), QStringList({S("Q1NEW")}));
 }
 
 TEST_F(BandMapGfxWindowTest, BandSubmenuOpensFromTheMenuButtonAndItsItemsAct)

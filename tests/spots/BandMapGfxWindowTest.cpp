@@ -1,6 +1,7 @@
 // The graphical band map window on a SQLite log: following the rig, the
 // stored span and centre, dragging and zooming, and what a paint draws.
 #include "spots/BandMapWindows.h"
+#include "spots/colorMemo.h"
 #include "spots/frmBandMapGfx.h"
 #include "tests/spots/BandMapGfxFixture.h"
 
@@ -161,9 +162,12 @@ TEST_F(BandMapGfxWindowTest, AutoWindowWithoutRigCentresOnItsDefault)
 
 TEST_F(BandMapGfxWindowTest, PaintDrawsTheVisibleSpotsOfTheRigMode)
 {
-    AddBandMapSpot(14025, S("Q1SSB"), S("SSB"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
-    AddBandMapSpot(14021, S("Q1CW"), S("CW"), S("20M"), QString(), 0, 0, 2, false, false, QString(), 0);
-    AddBandMapSpot(14022, S("Q1CWR"), S("CWR"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    AddBandMapSpot(14025, S("Q1SSB"), S("SSB"), S("20M"), QString(), qint32(clWindowText), qint32(clWindow),
+                   0, false, false, S("sk1"), 0);
+    AddBandMapSpot(14021, S("Q1CW"), S("CW"), S("20M"), QString(), qint32(clWindowText), qint32(clWindow),
+                   2, false, false, QString(), 0);
+    AddBandMapSpot(14022, S("Q1CWR"), S("CWR"), S("20M"), QString(), qint32(clWindowText), qint32(clWindow),
+                   0, false, false, S("sk1"), 0);
     AddBandMapSpot(14100, S("Q1FAR"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
     AddBandMapSpot(7021, S("Q1FORTY"), S("CW"), S("40M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
 

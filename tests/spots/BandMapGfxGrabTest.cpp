@@ -25,24 +25,9 @@ constexpr qint32 cRed = 0x0000C8;      // RGB(200, 0, 0)
 constexpr qint32 cYellow = 0x00FFFF;   // RGB(255, 255, 0)
 constexpr qint32 cBlack = 0;
 
-class BandMapGfxGrabTest : public TBandMapGfxFixture
+class BandMapGfxGrabTest : public TBandMapGfxWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        TBandMapGfxFixture::SetUp();
-        SpotStore.Clear();
-        TfrmBandMapGfx::QsoFreqText = [] { return S("none"); };
-        TfrmBandMapGfx::QsoModeText = [] { return S("CW"); };
-    }
-    void TearDown() override
-    {
-        BandMapWindows.Shutdown();
-        SpotStore.Clear();
-        TfrmBandMapGfx::QsoFreqText = nullptr;
-        TfrmBandMapGfx::QsoModeText = nullptr;
-        TBandMapGfxFixture::TearDown();
-    }
     TfrmBandMapGfx *Open(const TBandMapChoice &choice, int height = 420)
     {
         TfrmBandMapGfx *w = BandMapWindows.OpenBandMap(choice);
@@ -135,11 +120,7 @@ TEST_F(BandMapGfxGrabTest, LabelsCarryTheManualStarAndFadeWithAge)
     AddBandMapSpot(14015, S("Q1MAN"), S("CW"), S("20M"), QString(), cRed, qint32(clWindow), 2, false, false,
                    QString(), 0);
     AddBandMapSpot(14025, S("Q1YEL"), S("CW"), S("20M"), S("up 2"), cBlack, cYellow, 0, false, false, S("sk1"), 0);
-    TBandMapInstance stored;
-    stored.Choice = BandChoice(S("20M"));
-    stored.CenterKHz = 14020;
-    BandMapSettings.WriteInstance(stored);
-    TfrmBandMapGfx *w = Open(stored.Choice);
+    TfrmBandMapGfx *w = Open(StoreCentre(S("20M"), 14020));
     ASSERT_NE(w, nullptr);
 
     struct Case
@@ -174,11 +155,7 @@ TEST_F(BandMapGfxGrabTest, CrowdedLabelsLeaveTheirCountInTheCorner)
     for (int i = 0; i < 7; ++i)
         AddBandMapSpot(14020 + i * 0.1, S(calls[i]), S("CW"), S("20M"), QString(), cRed, qint32(clWindow), 0, false,
                        false, S("sk1"), 0);
-    TBandMapInstance stored;
-    stored.Choice = BandChoice(S("20M"));
-    stored.CenterKHz = 14020;
-    BandMapSettings.WriteInstance(stored);
-    TfrmBandMapGfx *w = Open(stored.Choice, 220);
+    TfrmBandMapGfx *w = Open(StoreCentre(S("20M"), 14020), 220);
     ASSERT_NE(w, nullptr);
     const QImage image = Paint(w);
     ASSERT_EQ(w->Store.Count(), 7);

@@ -28,24 +28,9 @@ QString S(const char *text)
     return QString::fromUtf8(text);
 }
 
-class BandMapGfxWindowTest : public TBandMapGfxFixture
+class BandMapGfxWindowTest : public TBandMapGfxWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        TBandMapGfxFixture::SetUp();
-        SpotStore.Clear();
-        TfrmBandMapGfx::QsoFreqText = [this] { return QsoFreq; };
-        TfrmBandMapGfx::QsoModeText = [] { return S("CW"); };
-    }
-    void TearDown() override
-    {
-        BandMapWindows.Shutdown();
-        SpotStore.Clear();
-        TfrmBandMapGfx::QsoFreqText = nullptr;
-        TfrmBandMapGfx::QsoModeText = nullptr;
-        TBandMapGfxFixture::TearDown();
-    }
     TfrmBandMapGfx *Open(const TBandMapChoice &choice)
     {
         TfrmBandMapGfx *w = BandMapWindows.OpenBandMap(choice);
@@ -73,7 +58,6 @@ protected:
             calls << hit.Call;
         return calls;
     }
-    QString QsoFreq;
 };
 
 } // namespace
@@ -302,11 +286,7 @@ TEST_F(BandMapGfxWindowTest, DoubleClickStartsAQsoOrReturnsToTheCqFrequency)
     };
     AddBandMapSpot(14021, S("Q1AAA"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
     AddBandMapSpot(14021.1, S("Q1BBB"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
-    TBandMapInstance stored;
-    stored.Choice = BandChoice(S("20M"));
-    stored.CenterKHz = 14020;
-    BandMapSettings.WriteInstance(stored);
-    TfrmBandMapGfx *w = Open(stored.Choice);
+    TfrmBandMapGfx *w = Open(StoreCentre(S("20M"), 14020));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(Drawn(w).size(), 2);
     // The stacked labels touch; grown by 2 pixels they overlap, and the later one wins.

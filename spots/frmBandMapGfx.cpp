@@ -498,7 +498,8 @@ void TfrmBandMapGfx::DrawSpots(QPainter &p, const QColor &window, const QColor &
             if (!member.isEmpty())
                 label += S(" (") + member + S(")");
         }
-        const QRect rect(QPoint(x3 - 2, ly - half), QPoint(x3 + fm.horizontalAdvance(label) + 2, ly + half));
+        // Right and bottom edges outside, so stacked labels touch without overlapping.
+        const QRect rect(x3 - 2, ly - half, fm.horizontalAdvance(label) + 4, 2 * half);
         QColor background = window;
         const QColor spotBg = ResolveColor(TColor(spot.BgColor));
         if (spotBg.rgb() != window.rgb()) {

@@ -40,6 +40,7 @@
 #include "tests/support/TempShareDir.h"
 #include "tests/spots/ClusterTestSupport.h"
 #include "tests/spots/MemoTexts.h"
+#include "tests/logging/QsoWindowRig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -860,4 +861,75 @@ TEST_F(StartupTest, TheRotatorWindowIsTheRealOneAndOpeningALogConnectsItsRotator
     ASSERT_EQ(dmData->GetCurrentLogNr(), 2);
     ASSERT_NE(frmRotControl->Rotor(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&daemon] { return daemon.hasPendingConnections(); }, 10000));
+}
+
+TEST_F(StartupTest, AGraphicalBandMapFromTheQsoWindowsMenuFollowsTheRigAndEscReturnsToTheCallField)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    Start();
+    TMessageDlgRecorder boxes;
+    ShowMainWindow();
+    ASSERT_NE(frmTRXControl, nullptr);
+    ASSERT_FALSE(IsPlaceholderWindow(frmTRXControl));
+    // The rig is let go before the daemon ends, whatever the outcome.
+    struct TRigRelease
+    {
+        ~TRigRelease()
+        {
+            if (frmTRXControl)
+                frmTRXControl->CloseRigs();
+            TfrmTRXControl::PrepareRadio = nullptr;
+        }
+    } release;
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    const auto rigAt = [](double kHz) {
+        return QTest::qWaitFor([&] { return std::abs(frmTRXControl->GetFreqMHz() * 1000.0 - kHz) < 0.01; }, 10000);
+    };
+    frmTRXControl->SetModeFreq(QStringLiteral("CW"), QStringLiteral("14025.5"));
+    ASSERT_TRUE(rigAt(14025.5));
+
+    auto *menu = frmNewQSO->findChild<QMenu *>(QStringLiteral("mnuShowBandMapGfx"));
+    ASSERT_NE(menu, nullptr);
+    QAction *twentyItem = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->toolTip() == QLatin1String("20M"))
+            twentyItem = a;
+    ASSERT_NE(twentyItem, nullptr);
+    ASSERT_EQ(BandMapWindows.FindWindow(BandChoice(QStringLiteral("20M"))), nullptr);
+    twentyItem->trigger();
+    TfrmBandMapGfx *w = BandMapWindows.FindWindow(BandChoice(QStringLiteral("20M")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(IsPlaceholderWindow(w));
+
+    // The rig window's display tick moves the map with the rig.
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(w->RigFreqKHz - 14025.5) < 0.01; }, 10000)) << w->RigFreqKHz;
+    EXPECT_EQ(w->RigBand, QStringLiteral("20M"));
+    EXPECT_EQ(w->RigMode, QStringLiteral("CW"));
+    EXPECT_FALSE(w->RigFromQsoWindow);
+    EXPECT_DOUBLE_EQ(w->CenterKHz, w->RigFreqKHz);
+    frmTRXControl->SetModeFreq(QStringLiteral("CW"), QStringLiteral("14031"));
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(w->RigFreqKHz - 14031) < 0.01; }, 10000)) << w->RigFreqKHz;
+    EXPECT_DOUBLE_EQ(w->CenterKHz, w->RigFreqKHz);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Band map - 20 m"));
+
+    // Esc in the map goes back to the QSO window's call field.
+    auto *call = frmNewQSO->findChild<QLineEdit *>(QStringLiteral("edtCall"));
+    ASSERT_NE(call, nullptr);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_FALSE(call->hasFocus());
+    QTest::keyClick(w->Plot, Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == frmNewQSO && call->hasFocus(); }));
+
+    // Its section holds the view written at close.
+    w->SetSpanIndex(4);
+    w->close();
+    ASSERT_EQ(BandMapWindows.FindWindow(BandChoice(QStringLiteral("20M"))), nullptr);
+    const QString section = QStringLiteral("BandMapGfx.20M");
+    EXPECT_EQ(ConfigIni->ReadString(section, QStringLiteral("CenterKHz"), QString()), QStringLiteral("14031"));
+    EXPECT_EQ(ConfigIni->ReadString(section, QStringLiteral("SpanKHz"), QString()), QStringLiteral("40"));
+    EXPECT_EQ(ConfigIni->ReadString(section, QStringLiteral("QsoRule"), QString()), QStringLiteral("0"));
+    EXPECT_FALSE(ConfigIni->ReadString(section, QStringLiteral("Width"), QString()).isEmpty());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "spots/BandMapWindows.h"
+#include "spots/frmBandMapGfx.h"
 #include "tests/spots/ClusterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,4 +24,36 @@ protected:
         BandMapWindows.Shutdown();
         StopModules();
     }
+};
+
+// The same with an empty spot store and the QSO window's frequency and mode
+// fields standing in as QsoFreq and CW.
+class TBandMapGfxWindowFixture : public TBandMapGfxFixture
+{
+protected:
+    void SetUp() override
+    {
+        TBandMapGfxFixture::SetUp();
+        SpotStore.Clear();
+        TfrmBandMapGfx::QsoFreqText = [this] { return QsoFreq; };
+        TfrmBandMapGfx::QsoModeText = [] { return QStringLiteral("CW"); };
+    }
+    void TearDown() override
+    {
+        BandMapWindows.Shutdown();
+        SpotStore.Clear();
+        TfrmBandMapGfx::QsoFreqText = nullptr;
+        TfrmBandMapGfx::QsoModeText = nullptr;
+        TBandMapGfxFixture::TearDown();
+    }
+    // A fixed window's stored settings with only the centre set; its choice.
+    static TBandMapChoice StoreCentre(const QString &band, double centerKHz)
+    {
+        TBandMapInstance stored;
+        stored.Choice = BandChoice(band);
+        stored.CenterKHz = centerKHz;
+        BandMapSettings.WriteInstance(stored);
+        return stored.Choice;
+    }
+    QString QsoFreq;
 };

@@ -1,6 +1,7 @@
 // The graphical band map window on a SQLite log: following the rig, the
 // stored span and centre, dragging and zooming, and what a paint draws.
 #include "spots/BandMapWindows.h"
+#include "spots/colorMemo.h"
 #include "spots/frmBandMapGfx.h"
 #include "tests/spots/BandMapGfxFixture.h"
 
@@ -14,6 +15,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QMouseEvent>
+#include <QApplication>
+#include <QTest>
+#include "core/MyIni.h"
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -24,24 +28,9 @@ QString S(const char *text)
     return QString::fromUtf8(text);
 }
 
-class BandMapGfxWindowTest : public TBandMapGfxFixture
+class BandMapGfxWindowTest : public TBandMapGfxWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        TBandMapGfxFixture::SetUp();
-        SpotStore.Clear();
-        TfrmBandMapGfx::QsoFreqText = [this] { return QsoFreq; };
-        TfrmBandMapGfx::QsoModeText = [] { return S("CW"); };
-    }
-    void TearDown() override
-    {
-        BandMapWindows.Shutdown();
-        SpotStore.Clear();
-        TfrmBandMapGfx::QsoFreqText = nullptr;
-        TfrmBandMapGfx::QsoModeText = nullptr;
-        TBandMapGfxFixture::TearDown();
-    }
     TfrmBandMapGfx *Open(const TBandMapChoice &choice)
     {
         TfrmBandMapGfx *w = BandMapWindows.OpenBandMap(choice);
@@ -58,16 +47,17 @@ protected:
         QMouseEvent event(type, pos, plot->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(plot, &event);
     }
-    static QStringList Drawn(TfrmBandMapGfx *w)
+    // The calls a paint draws; without refresh, from the spots the last poll took.
+    static QStringList Drawn(TfrmBandMapGfx *w, bool refresh = true)
     {
-        w->Store.Refresh(DateTimeToDays(QDateTime::currentDateTime()), QDateTime::currentDateTimeUtc());
+        if (refresh)
+            w->Store.Refresh(DateTimeToDays(QDateTime::currentDateTime()), QDateTime::currentDateTimeUtc());
         w->Plot->grab();
         QStringList calls;
         for (const TSpotHit &hit : w->Hits)
             calls << hit.Call;
         return calls;
     }
-    QString QsoFreq;
 };
 
 } // namespace
@@ -156,9 +146,12 @@ TEST_F(BandMapGfxWindowTest, AutoWindowWithoutRigCentresOnItsDefault)
 
 TEST_F(BandMapGfxWindowTest, PaintDrawsTheVisibleSpotsOfTheRigMode)
 {
-    AddBandMapSpot(14025, S("Q1SSB"), S("SSB"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
-    AddBandMapSpot(14021, S("Q1CW"), S("CW"), S("20M"), QString(), 0, 0, 2, false, false, QString(), 0);
-    AddBandMapSpot(14022, S("Q1CWR"), S("CWR"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    AddBandMapSpot(14025, S("Q1SSB"), S("SSB"), S("20M"), QString(), qint32(clWindowText), qint32(clWindow),
+                   0, false, false, S("sk1"), 0);
+    AddBandMapSpot(14021, S("Q1CW"), S("CW"), S("20M"), QString(), qint32(clWindowText), qint32(clWindow),
+                   2, false, false, QString(), 0);
+    AddBandMapSpot(14022, S("Q1CWR"), S("CWR"), S("20M"), QString(), qint32(clWindowText), qint32(clWindow),
+                   0, false, false, S("sk1"), 0);
     AddBandMapSpot(14100, S("Q1FAR"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
     AddBandMapSpot(7021, S("Q1FORTY"), S("CW"), S("40M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
 
@@ -229,10 +222,14 @@ TEST_F(BandMapGfxWindowTest, MenuListsTheBandsAndSwitchesOrFrontsTheirMaps)
 
     // Remove all spots empties every map.
     AddBandMapSpot(18110, S("Q1SEV"), S("CW"), S("17M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    AddBandMapSpot(7021, S("Q1FOR"), S("CW"), S("40M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
+    forty->SetRigFreq(S("40M"), 7020, S("CW"));
     EXPECT_EQ(Drawn(w), QStringList({S("Q1SEV")}));
+    EXPECT_EQ(Drawn(forty), QStringList({S("Q1FOR")}));
     w->pumClearMapClick();
     EXPECT_EQ(SpotStore.Count(), 0);
     EXPECT_TRUE(Drawn(w).isEmpty());
+    EXPECT_TRUE(Drawn(forty).isEmpty());
 }
 
 TEST_F(BandMapGfxWindowTest, FilterIndicatorFollowsTheRuleAndTheFilters)
@@ -289,11 +286,7 @@ TEST_F(BandMapGfxWindowTest, DoubleClickStartsAQsoOrReturnsToTheCqFrequency)
     };
     AddBandMapSpot(14021, S("Q1AAA"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
     AddBandMapSpot(14021.1, S("Q1BBB"), S("CW"), S("20M"), QString(), 0, 0, 0, false, false, S("sk1"), 0);
-    TBandMapInstance stored;
-    stored.Choice = BandChoice(S("20M"));
-    stored.CenterKHz = 14020;
-    BandMapSettings.WriteInstance(stored);
-    TfrmBandMapGfx *w = Open(stored.Choice);
+    TfrmBandMapGfx *w = Open(StoreCentre(S("20M"), 14020));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(Drawn(w).size(), 2);
     // The stacked labels touch; grown by 2 pixels they overlap, and the later one wins.
@@ -347,5 +340,53 @@ TEST_F(BandMapGfxWindowTest, WorkedSpotIsDrawnUntilTheCheckThreadAnswersThenHidd
     ASSERT_GE(BandMapWindows.CheckThread()->Answered(), 2);
     w->Poll();
     w->Poll();
-    EXPECT_EQ(Drawn(w), QStringList({S("Q1NEW")}));
+    EXPECT_EQ(Drawn(w, false), QStringList({S("Q1NEW")}));
+}
+
+TEST_F(BandMapGfxWindowTest, BandSubmenuOpensFromTheMenuButtonAndItsItemsAct)
+{
+    TfrmBandMapGfx *forty = Open(BandChoice(S("40M")));
+    TfrmBandMapGfx *w = Open(BandChoice(S("20M")));
+    ASSERT_TRUE(w && forty);
+    w->show();
+    // Opens the menu from its button and the Band submenu from it, then
+    // clicks the item with that key; false when a step does not show.
+    const auto choose = [&](const char *key) {
+        QTest::mouseClick(w->btnMenu, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return w->popMenu->isVisible(); }, 5000))
+            return false;
+        w->popMenu->setActiveAction(w->pumBand->menuAction());
+        QTest::keyClick(w->popMenu, Qt::Key_Right);
+        if (!QTest::qWaitFor([&] { return w->pumBand->isVisible(); }, 5000))
+            return false;
+        QAction *item = nullptr;
+        for (QAction *a : w->pumBand->actions())
+            if (a->toolTip() == S(key))
+                item = a;
+        if (!item)
+            return false;
+        const QPoint at = w->pumBand->actionGeometry(item).center();
+        QTest::mouseMove(w->pumBand, at);
+        QTest::mouseClick(w->pumBand, Qt::LeftButton, Qt::NoModifier, at);
+        return QTest::qWaitFor([&] { return !w->popMenu->isVisible(); }, 5000);
+    };
+
+    forty->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(choose("40M"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == forty; }, 5000));
+    EXPECT_EQ(w->objectName(), S("frmBandMapGfx_20M")); // the open 40 m map is only fronted
+    EXPECT_EQ(BandMapWindows.OpenWindows().size(), 2u);
+
+    ASSERT_TRUE(choose("17M"));
+    EXPECT_EQ(w->objectName(), S("frmBandMapGfx_17M"));
+    EXPECT_EQ(w->windowTitle(), S("Band map - 17 m"));
+    EXPECT_EQ(BandMapSettings.ReadOpenList(), QStringList({S("40M"), S("17M")}));
+    EXPECT_EQ(ConfigIni->ReadString(S("BandMapGfx"), S("Open"), QString()), S("40M,17M"));
+    // The next opening of the menu checks the new band.
+    w->btnMenuClick(false);
+    for (QAction *a : w->pumBand->actions())
+        if (!a->isSeparator())
+            EXPECT_EQ(a->isChecked(), a->toolTip() == S("17M")) << a->toolTip().toStdString();
 }

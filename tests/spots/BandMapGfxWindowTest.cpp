@@ -386,7 +386,9 @@ TEST_F(BandMapGfxWindowTest, BandSubmenuOpensFromTheMenuButtonAndItsItemsAct)
     EXPECT_EQ(ConfigIni->ReadString(S("BandMapGfx"), S("Open"), QString()), S("40M,17M"));
     // The next opening of the menu checks the new band.
     w->btnMenuClick(false);
-    for (QAction *a : w->pumBand->actions())
-        if (!a->isSeparator())
+    for (QAction *a : w->pumBand->actions()) {
+        if (!a->isSeparator()) {
             EXPECT_EQ(a->isChecked(), a->toolTip() == S("17M")) << a->toolTip().toStdString();
+        }
+    }
 }

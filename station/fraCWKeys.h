@@ -57,6 +57,8 @@ public:
     static QString KeyName(const QObject *button);
     // The Qt key a key name stands for; 0 for any other name.
     static int KeyCode(const QString &keyName);
+    // F1..F10, the keys of the stored messages.
+    static bool IsMessageKey(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F10; }
     // The text key F<n> would send now with the QSO window's values.
     static QString ExpandedMessage(const QString &keyName);
     // The value of [CW] EnterFunction.

@@ -4,8 +4,8 @@
 
 #include "core/dmUtils.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/WindowKeyPreview.h"
 #include "station/CWDevice.h"
-#include "station/WindowKeyPreview.h"
 #include "station/fraCWKeys.h"
 
 #include <QCloseEvent>
@@ -13,11 +13,6 @@
 #include <QShowEvent>
 
 namespace {
-
-bool IsFunctionKey(int key)
-{
-    return key >= Qt::Key_F1 && key <= Qt::Key_F10;
-}
 
 bool IsEnter(int key)
 {
@@ -30,17 +25,9 @@ TfrmCWKeys::TfrmCWKeys(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::mak
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmCWKeys"));
-    new TWindowKeyPreview(this, [this](QKeyEvent *event) {
-        int key = event->key();
-        const Qt::KeyboardModifiers shift = event->modifiers() & ~Qt::KeypadModifier;
-        if (event->type() == QEvent::KeyRelease) {
-            if (event->isAutoRepeat())
-                return false;
-            FormKeyUp(key, shift);
-        } else
-            FormKeyDown(key, shift);
-        return key == 0;
-    });
+    TWindowKeyPreview::ForKeys(
+        this, [this](int &key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); },
+        [this](int &key, Qt::KeyboardModifiers shift) { FormKeyUp(key, shift); });
 }
 
 TfrmCWKeys::~TfrmCWKeys()
@@ -92,7 +79,7 @@ void TfrmCWKeys::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
     } else if (key == Qt::Key_Escape) {
         if (TCWDevice *keyer = qso.Keyer ? qso.Keyer() : nullptr)
             keyer->StopSending();
-    } else if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || IsFunctionKey(key)) {
+    } else if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || TfraCWKeys::IsMessageKey(key)) {
         if (qso.FormKeyDown)
             qso.FormKeyDown(this, key, shift);
     }
@@ -101,7 +88,7 @@ void TfrmCWKeys::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
 void TfrmCWKeys::FormKeyUp(int &key, Qt::KeyboardModifiers shift)
 {
     const TfraCWKeys::TNewQSOLink &qso = TfraCWKeys::NewQSO;
-    if (IsFunctionKey(key) && shift == Qt::NoModifier) {
+    if (TfraCWKeys::IsMessageKey(key) && shift == Qt::NoModifier) {
         if (qso.FormKeyUp)
             qso.FormKeyUp(key, shift);
     } else if (key == Qt::Key_Escape) {

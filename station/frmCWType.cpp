@@ -6,8 +6,8 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/WindowKeyPreview.h"
 #include "station/CWDevice.h"
-#include "station/WindowKeyPreview.h"
 #include "station/fraCWKeys.h"
 #include "ui_fraCWKeys.h"
 #include "station/frmTRXControl.h"
@@ -22,11 +22,6 @@
 namespace {
 
 const QString cCW = QStringLiteral("CW");
-
-bool IsFunctionKey(int key)
-{
-    return key >= Qt::Key_F1 && key <= Qt::Key_F10;
-}
 
 TCWDevice *Keyer()
 {
@@ -86,17 +81,9 @@ TfrmCWType::TfrmCWType(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::mak
     strip->OnMouseLeave = [this](QPushButton *) { btnFKeyMouseLeave(); };
     strip->OnResize = [this] { fraCWKeys1Resize(); };
 
-    new TWindowKeyPreview(this, [this](QKeyEvent *event) {
-        int key = event->key();
-        const Qt::KeyboardModifiers shift = event->modifiers() & ~Qt::KeypadModifier;
-        if (event->type() == QEvent::KeyRelease) {
-            if (event->isAutoRepeat())
-                return false;
-            FormKeyUp(key, shift);
-        } else
-            FormKeyDown(key, shift);
-        return key == 0;
-    });
+    TWindowKeyPreview::ForKeys(
+        this, [this](int &key, Qt::KeyboardModifiers shift) { FormKeyDown(key, shift); },
+        [this](int &key, Qt::KeyboardModifiers shift) { FormKeyUp(key, shift); });
 }
 
 TfrmCWType::~TfrmCWType()
@@ -206,7 +193,7 @@ void TfrmCWType::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
     if (key == Qt::Key_Escape) {
         if (TCWDevice *keyer = Keyer())
             keyer->StopSending();
-    } else if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || IsFunctionKey(key)) {
+    } else if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || TfraCWKeys::IsMessageKey(key)) {
         if (TfraCWKeys::NewQSO.FormKeyDown)
             TfraCWKeys::NewQSO.FormKeyDown(this, key, shift);
     }
@@ -214,7 +201,7 @@ void TfrmCWType::FormKeyDown(int &key, Qt::KeyboardModifiers shift)
 
 void TfrmCWType::FormKeyUp(int &key, Qt::KeyboardModifiers shift)
 {
-    if (IsFunctionKey(key) && shift == Qt::NoModifier && TfraCWKeys::NewQSO.FormKeyUp)
+    if (TfraCWKeys::IsMessageKey(key) && shift == Qt::NoModifier && TfraCWKeys::NewQSO.FormKeyUp)
         TfraCWKeys::NewQSO.FormKeyUp(key, shift);
 }
 

@@ -4,6 +4,7 @@
 #include "contest/frmSCP.h"
 #include "contest/frmWorkedGrids.h"
 #include "contest/frmxfldigi.h"
+#include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/UtilsHooks.h"
 #include "data/dmDXCC.h"
@@ -62,6 +63,7 @@
 #include "spots/frmRbnFilter.h"
 #include "logging/frmSelectDXCC.h"
 #include "platform/db/SQLQuery.h"
+#include "station/fraCWKeys.h"
 #include "station/frmCWKeys.h"
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
@@ -323,6 +325,59 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         if (frmPropagation)
             frmPropagation->RefreshPropagation();
     };
+    // The CW windows reach the QSO window through the strip's link; the QSO
+    // window refreshes both strips and the type window's speed box.
+    {
+        TfraCWKeys::TNewQSOLink cw;
+        cw.FormKeyDown = [](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
+            if (frmNewQSO)
+                frmNewQSO->FormKeyDown(sender, key, shift);
+        };
+        cw.FormKeyUp = [](int &key, Qt::KeyboardModifiers shift) {
+            if (frmNewQSO)
+                frmNewQSO->FormKeyUp(key, shift);
+        };
+        cw.FormKeyPress = [](QChar &key) {
+            if (frmNewQSO)
+                frmNewQSO->FormKeyPress(key);
+        };
+        cw.FocusCallField = [] {
+            if (TfrmNewQSO::FocusCallFieldLink)
+                TfrmNewQSO::FocusCallFieldLink();
+        };
+        cw.Keyer = []() -> TCWDevice * { return frmNewQSO ? frmNewQSO->CWKeyer : nullptr; };
+        cw.Mode = [] {
+            const auto *mode = frmNewQSO ? frmNewQSO->findChild<QComboBox *>(QStringLiteral("cmbMode")) : nullptr;
+            return mode ? mode->currentText() : QString();
+        };
+        cw.MacroQso = [] { return frmNewQSO ? frmNewQSO->CWMacroQso() : TCWMacroQso{}; };
+        cw.SetStatusPanelText = [](int panel, const QString &text) {
+            if (frmNewQSO)
+                frmNewQSO->SetStatusPanelText(panel, text);
+        };
+        cw.PotSpeed = [] {
+            const int rig = TfrmNewQSO::RigNumber ? TfrmNewQSO::RigNumber() : 1;
+            const QString section = QStringLiteral("CW") + QString::number(rig);
+            return ConfigIni
+                   && ConfigIni->ReadInteger(section, TdmUtils::PlatformKey(QStringLiteral("Type")), 0) == 1
+                   && ConfigIni->ReadBool(section, TdmUtils::PlatformKey(QStringLiteral("PotSpeed")), false);
+        };
+        cw.SetContestCqLabels = [](const QString &mode, const QString &freqKHz) {
+            if (TfrmNewQSO::SetContestCqLabels)
+                TfrmNewQSO::SetContestCqLabels(mode, freqKHz);
+        };
+        TfraCWKeys::NewQSO = cw;
+        TfrmNewQSO::UpdateCWKeyLabels = [] {
+            if (frmCWType)
+                frmCWType->Strip()->UpdateFKeyLabels();
+            if (frmCWKeys)
+                frmCWKeys->Strip()->UpdateFKeyLabels();
+        };
+        TfrmNewQSO::SetCWTypeSpeed = [](int speed) {
+            if (frmCWType)
+                frmCWType->ShowKeyerSpeed(speed);
+        };
+    }
     Create(*this, d, frmCWKeys, "frmCWKeys");
     TfrmNewQSO::RunCWMessagesDialog = [](QWidget *owner) { return TfrmKeyTexts::Run(owner); };
     TfrmPreferences::RunKeyTexts = [](QWidget *owner) {
@@ -522,6 +577,9 @@ void TProgramInstances::Release()
     TfrmPreferences::RefreshPropagation = nullptr;
     TfrmPreferences::RunCallAlert = nullptr;
     TfrmNewQSO::RunCWMessagesDialog = nullptr;
+    TfraCWKeys::NewQSO = {};
+    TfrmNewQSO::UpdateCWKeyLabels = nullptr;
+    TfrmNewQSO::SetCWTypeSpeed = nullptr;
     TfrmPreferences::RunKeyTexts = nullptr;
     TfrmPreferences::RunQTHProfiles = nullptr;
     TfrmPreferences::ClusterLoadSettings = nullptr;

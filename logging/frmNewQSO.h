@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/CallbookClients.h"
+#include "core/CwMacros.h"
 
 #include <atomic>
 #include <functional>
@@ -405,6 +406,8 @@ public:
     void ChangeIdCall();
     QTimer *tmrESC = nullptr;
     int FKeyDown = 0;
+    // The QSO values a CW message is expanded with, for the CW windows.
+    TCWMacroQso CWMacroQso() const;
     // The contest window's CQ mode and frequency labels on F1; empty until
     // that window has them.
     static inline std::function<void(const QString &mode, const QString &freqKHz)> SetContestCqLabels;

@@ -45,6 +45,20 @@ void TfrmNewQSO::FreeCWKeyer()
     keyer->Release();
 }
 
+TCWMacroQso TfrmNewQSO::CWMacroQso() const
+{
+    TCWMacroQso qso;
+    qso.Call = ui->edtCall->text();
+    qso.Rst = ui->edtHisRST->text();
+    qso.Stx = ui->edtContestSerialSent->text();
+    qso.StxString = ui->edtContestExchangeMessageSent->text();
+    qso.Srx = ui->edtContestSerialReceived->text();
+    qso.SrxString = ui->edtContestExchangeMessageReceived->text();
+    qso.Name = ui->edtName->text();
+    qso.Greeting = ui->lblGreeting->text();
+    return qso;
+}
+
 void TfrmNewQSO::InitCWKeyer()
 {
     if (CWKeyer) {

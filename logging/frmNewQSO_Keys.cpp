@@ -10,6 +10,7 @@
 #include "core/dmUtils.h"
 #include "logging/ComboText.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/WindowKeyPreview.h"
 #include "station/CWDevice.h"
 #include "station/frmTRXControl.h"
 
@@ -40,37 +41,25 @@ QChar TypedChar(const QKeyEvent *event, Qt::KeyboardModifiers shift)
     return text.size() == 1 ? text.at(0) : QChar();
 }
 
-// Sees every key pressed in the QSO window before the focused control.
-class TKeyPreview : public QObject
-{
-public:
-    explicit TKeyPreview(TfrmNewQSO *window) : Window(window) {}
+} // namespace
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType())
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() != Window)
-            return false;
-        // A key travels up from the focused control to its parents; it is
-        // previewed once, at the control it was sent to.
-        QWidget *focus = QApplication::focusWidget();
-        const bool first = focus && focus->window() == Window ? widget == focus : widget == Window;
-        if (!first)
-            return false;
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
+void TfrmNewQSO::ConnectKeys()
+{
+    tmrESC = new QTimer(this);
+    tmrESC->setObjectName(QStringLiteral("tmrESC"));
+    tmrESC->setInterval(1000);
+    connect(tmrESC, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrESCTimer(); }); });
+    // Sees every key pressed in the window before the focused control.
+    KeyPreviewFilter.reset(new TWindowKeyPreview(this, [this](QWidget *widget, QKeyEvent *keyEvent) {
         int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers() & ~Qt::KeypadModifier;
-        if (type == QEvent::KeyRelease) {
+        if (keyEvent->type() == QEvent::KeyRelease) {
             // An auto-repeat sends releases too; only the real one counts.
             if (!keyEvent->isAutoRepeat())
-                RunGuarded(Window, [&] { Window->FormKeyUp(key, shift); });
+                RunGuarded(this, [&] { FormKeyUp(key, shift); });
             return false;
         }
-        RunGuarded(Window, [&] { Window->FormKeyDown(Window, key, shift); });
+        RunGuarded(this, [&] { FormKeyDown(this, key, shift); });
         if (key == 0)
             return true;
         QChar typed = TypedChar(keyEvent, shift);
@@ -80,24 +69,9 @@ protected:
         // typed there tunes the rig instead of saving).
         if (typed == QChar(13) && widget->objectName() == QLatin1String("edtCall"))
             return false;
-        RunGuarded(Window, [&] { Window->FormKeyPress(typed); });
+        RunGuarded(this, [&] { FormKeyPress(typed); });
         return typed.isNull();
-    }
-
-private:
-    TfrmNewQSO *Window;
-};
-
-} // namespace
-
-void TfrmNewQSO::ConnectKeys()
-{
-    tmrESC = new QTimer(this);
-    tmrESC->setObjectName(QStringLiteral("tmrESC"));
-    tmrESC->setInterval(1000);
-    connect(tmrESC, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrESCTimer(); }); });
-    KeyPreviewFilter = std::make_unique<TKeyPreview>(this);
-    qApp->installEventFilter(KeyPreviewFilter.get());
+    }));
 }
 
 void TfrmNewQSO::tmrESCTimer()

@@ -7,6 +7,7 @@
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmMain.h"
+#include "station/frmCWKeys.h"
 #include "station/frmCWType.h"
 #include "platform/HavrikError.h"
 #include "platform/ini/IniFile.h"
@@ -411,10 +412,9 @@ TEST_F(StartupTest, LogSwitchStoresTheOldLogsWindowKeysAndOpensTheNewLogs)
     EXPECT_NE(logName, dmData->LogName);
 }
 
-// Windows whose code is not written yet open only from their menu entry,
-// centred on the QSO window, whatever the stored window keys say; their
-// open state is not stored.
-TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
+// Windows whose code is not written yet are not reopened by the stored
+// window keys; shown, a placeholder opens centred on the QSO window.
+TEST_F(StartupTest, PlaceholderWindowsAreNotReopenedAndOpenCentred)
 {
     const QStringList keys = {"Grayline", "ROT_win",  "Details",    "BandMap",         "SCP",
                               "WorkedGrids", "CWKeys",         "LogUploadStatus",
@@ -437,31 +437,16 @@ TEST_F(StartupTest, PlaceholderWindowsOpenOnlyFromTheirMenuEntry)
     ASSERT_EQ(dmData->GetCurrentLogNr(), 1);
     EXPECT_EQ(VisiblePlaceholders(), "");
 
-    // From the menu: shown, centred on the QSO window.
     frmNewQSO->move(200, 150);
     frmNewQSO->resize(800, 600);
-    auto *cwType = frmNewQSO->findChild<QAction *>(QStringLiteral("acCWType"));
-    ASSERT_NE(cwType, nullptr);
-    cwType->trigger();
-    EXPECT_EQ(VisiblePlaceholders(), "frmCWType");
-    const QPoint offset = frmCWType->frameGeometry().center() - frmNewQSO->frameGeometry().center();
+    TPlaceholderWindow placeholder(QStringLiteral("frmLater"), QStringLiteral("Later"));
+    placeholder.show();
+    EXPECT_EQ(VisiblePlaceholders(), "frmLater");
+    const QPoint offset = placeholder.frameGeometry().center() - frmNewQSO->frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
-    EXPECT_NE(frmCWType->pos(), QPoint(0, 0));
-
-    // Open at a log switch: closed, and not remembered as open.
-    ChooseNr = 2;
-    frmNewQSO->acOpenLogExecute();
-    EXPECT_EQ(VisiblePlaceholders(), "");
-    ChooseNr = 1;
-    frmNewQSO->acOpenLogExecute();
-    EXPECT_EQ(VisiblePlaceholders(), "");
-    QStringList stored;
-    ConfigIni->ReadSection(QStringLiteral("Window"), stored);
-    EXPECT_FALSE(stored.contains(QStringLiteral("CWType"))) << stored.join(QLatin1Char(' ')).toStdString();
+    EXPECT_NE(placeholder.pos(), QPoint(0, 0));
 }
 
-// Both propagation windows open at start-up when their keys say so, and
-// fill themselves from their services.
 TEST_F(StartupTest, ThePropagationWindowsOpenFilledFromTheirServices)
 {
     TTestCertificates certs;
@@ -834,12 +819,13 @@ TEST_F(StartupTest, GraphicalBandMapsAndTheirSpotsSurviveARestart)
     EXPECT_TRUE(BandMapWindows.OpenWindows().empty());
 }
 
-TEST_F(StartupTest, TheRotatorWindowIsTheRealOneAndOpeningALogConnectsItsRotator)
+TEST_F(StartupTest, TheRotatorAndCWWindowsAreTheRealOnesAndOpeningALogConnectsTheRotator)
 {
     QTcpServer daemon;
     ASSERT_TRUE(daemon.listen(QHostAddress::LocalHost));
     AfterOpen = [&daemon] {
-        ConfigIni->WriteBool(QStringLiteral("Window"), QStringLiteral("ROT_win"), true);
+        for (const char *key : {"ROT_win", "CWKeys", "CWType"})
+            ConfigIni->WriteBool(QStringLiteral("Window"), QString::fromLatin1(key), true);
         ConfigIni->WriteString(QStringLiteral("ROT1"), QStringLiteral("model_win"), QStringLiteral("1"));
         ConfigIni->WriteString(QStringLiteral("ROT1"), QStringLiteral("host_win"), QStringLiteral("127.0.0.1"));
         ConfigIni->WriteInteger(QStringLiteral("ROT1"), QStringLiteral("RotCtldPort_win"), daemon.serverPort());
@@ -848,8 +834,13 @@ TEST_F(StartupTest, TheRotatorWindowIsTheRealOneAndOpeningALogConnectsItsRotator
     TMessageDlgRecorder boxes;
     ShowMainWindow();
     ASSERT_NE(frmRotControl, nullptr);
-    EXPECT_FALSE(IsPlaceholderWindow(frmRotControl));
-    EXPECT_TRUE(frmRotControl->isVisible());
+    for (QWidget *window : std::initializer_list<QWidget *>{frmRotControl, frmCWKeys, frmCWType}) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(IsPlaceholderWindow(window)) << window->objectName().toStdString();
+        EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
+    }
+    EXPECT_EQ(frmCWType->windowTitle(), QStringLiteral("CW type"));
+    EXPECT_EQ(frmCWKeys->windowTitle(), QStringLiteral("Memory keys"));
     // A log opening connects the rotator the settings name.
     Choose = QDialog::Accepted;
     ChooseNr = 1;

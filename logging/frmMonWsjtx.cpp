@@ -274,8 +274,9 @@ void TfrmMonWsjtx::FormShow()
 
     ui->cbflw->setChecked(IniBool("FollowShow", false));
     cbflwChange();
-    ui->tbFollow->setChecked(IniBool("Follow", false));
+    // The call first: switching Follow on stores the call of the edit.
     ui->edtFollowCall->setText(IniString("FollowCall", QString()).toUpper());
+    ui->tbFollow->setChecked(IniBool("Follow", false));
     ui->chkMap->setChecked(IniBool("MapMode", false));
     if (ui->edtFollowCall->text().trimmed().isEmpty())
         ui->tbFollow->setChecked(false);

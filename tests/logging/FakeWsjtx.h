@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QNetworkDatagram>
+#include <QTime>
 #include <QUdpSocket>
 
 #include <functional>
@@ -47,6 +48,15 @@ public:
             out << hz << QByteArray(mode) << QByteArray(dxCall) << QByteArray("-07") << QByteArray(mode) << false
                 << false << true << qint32(1200) << qint32(1500) << QByteArray("OK1XYZ") << QByteArray("JO70")
                 << QByteArray() << false << QByteArray() << false << special;
+        });
+    }
+    // A new Decode as WSJT-X sends it.
+    QByteArray Decode(const char *message, QTime time = QTime(18, 30, 15), qint32 snr = -12, quint32 deltaFreq = 1234,
+                      const char *modeCode = "~") const
+    {
+        return Message(2, [&](QDataStream &out) {
+            out << true << time << snr << 0.2 << deltaFreq << QByteArray(modeCode) << QByteArray(message) << false
+                << false;
         });
     }
     // What the QSO window sent so far.

@@ -310,6 +310,7 @@ TEST_F(TMonWsjtxTest, ColoursFollowTheCraftedLog)
 {
     Qso("K1ABC", "20M", "FT8", "FN42", 291);
     Qso("DL1ABC", "40M", "FT8", "JO62", 230);
+    ConfigIni->WriteInteger(S("xplanet"), S("ShowFrom"), 2);
     OpenMonitor();
     const TfrmMonWsjtx &m = *frmMonWsjtx;
     Cq("CQ K1ABC FN42");  // worked on band and mode
@@ -342,6 +343,14 @@ TEST_F(TMonWsjtxTest, ColoursFollowTheCraftedLog)
     EXPECT_EQ(Colour(7, 0).Text, 0x808000u);
     EXPECT_TRUE(Cell(3, 7).startsWith(S("AS:New "))) << Cell(3, 7).toStdString();
     EXPECT_EQ(Colour(7, 3).Text, m.wkdnever);
+
+    // Every line with a locator marks its station for xplanet.
+    QFile marker(dmData->HomeDir + S("xplanet/marker"));
+    ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+    const QString markers = QString::fromUtf8(marker.readAll());
+    for (const char *call : {"K1ABC", "W1NEW", "DL1ABC", "JA1ABC"})
+        EXPECT_TRUE(markers.contains(S(call))) << call;
+    EXPECT_TRUE(markers.contains(S("42.48 -71.04 \"K1ABC\""))) << markers.toStdString();
 }
 
 TEST_F(TMonWsjtxTest, HistoryDropsTheOldestRowAndNoHistoryFades)

@@ -264,7 +264,12 @@ void TfrmMonWsjtx::FormShow()
     wkdany = StatusColour("wkdany");
     wkdhere = StatusColour("wkdhere");
     extCqCall = StatusColour("extCqCall");
-    ui->chkUState->setChecked(IniBool("UStates", false));
+    // The state list is emptied at close: a box left on loads it again.
+    const bool usStates = IniBool("UStates", false);
+    if (usStates && ui->chkUState->isChecked())
+        chkUStateChange();
+    else
+        ui->chkUState->setChecked(usStates);
 
     RepaintColourGlyphs();
     QFont followFont = ui->edtFollow->font();
@@ -738,24 +743,10 @@ void TfrmMonWsjtx::LookupUsState(const QString &call, QString &state, quint32 &c
     state = UsStateLookup ? UsStateLookup(call) : QString();
     if (state.isEmpty())
         return;
-    switch (Graded('S', state)) {
-    case 0:
-        colour = wkdnever;
-        break;
-    case 1:
-        colour = wkdhere;
+    const int grade = Graded('S', state);
+    colour = GradeColour(grade);
+    if (grade == 1)
         state = state.toLower();
-        break;
-    case 2:
-        colour = wkdband;
-        break;
-    case 3:
-        colour = wkdany;
-        break;
-    default:
-        colour = 0;
-        break;
-    }
 }
 
 // ---------------------------------------------------------------- small helpers

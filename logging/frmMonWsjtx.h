@@ -175,11 +175,16 @@ private:
     void ApplyNoHistorySizes();
     void WriteDirectedCq();
     void ClearCountryData();
+    // The decode's fields and the mode its code gives.
+    void StoreDecode(const QString &time, const QString &modeCode, const QByteArray &datagram, int deltaFreq,
+                     int snr);
     QString OwnCall() const;
     QDateTime UtcNow() const;
     void Debug(const QString &line) const;
     // A worked-before grade, asked once per band, mode and decode period.
     int Graded(char kind, const QString &key);
+    // The status colour of a grade 0 to 3; black for any other.
+    quint32 GradeColour(int grade) const;
     QHash<QString, int> GradeCache;
     QString GradeBand, GradeMode, GradePeriod;
     QString FreqBand, FreqMode, FreqText;

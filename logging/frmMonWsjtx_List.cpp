@@ -154,16 +154,22 @@ void TfrmMonWsjtx::ClearCountryData()
     CallerDxcc = 0;
 }
 
-void TfrmMonWsjtx::AddCQCallMessage(const QString &time, const QString &modeCode, const QString &, const QString &message,
-                                    const QByteArray &datagram, int deltaFreq, int snr)
+void TfrmMonWsjtx::StoreDecode(const QString &time, const QString &modeCode, const QByteArray &datagram,
+                               int deltaFreq, int snr)
 {
     DecDeltaFreq = deltaFreq;
     DecSnr = snr;
     DecDatagram = datagram;
     DecTime = time;
     DecModeCode = modeCode;
-    AddressedToMe = false;
     CurrentMode = ModeFromCode(modeCode, frmNewQSO ? frmNewQSO->WsjtClientId : QString());
+}
+
+void TfrmMonWsjtx::AddCQCallMessage(const QString &time, const QString &modeCode, const QString &, const QString &message,
+                                    const QByteArray &datagram, int deltaFreq, int snr)
+{
+    StoreDecode(time, modeCode, datagram, deltaFreq, snr);
+    AddressedToMe = false;
     const QString text = FilterMessage(message);
     Debug(S("CQ decode: ") + text);
     UpdateFreeTextButton();
@@ -223,12 +229,7 @@ void TfrmMonWsjtx::AddMyCallMessage(const QString &time, const QString &modeCode
     LineText.clear();
     AlertReason.clear();
     AddressedToMe = true;
-    DecDeltaFreq = deltaFreq;
-    DecSnr = snr;
-    DecDatagram = datagram;
-    DecTime = time;
-    DecModeCode = modeCode;
-    CurrentMode = ModeFromCode(modeCode, frmNewQSO ? frmNewQSO->WsjtClientId : QString());
+    StoreDecode(time, modeCode, datagram, deltaFreq, snr);
     const QStringList words = FilterMessage(message).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     Debug(S("My call decode: ") + words.join(QLatin1Char(' ')));
     DecCall = words.value(1);
@@ -484,28 +485,30 @@ int TfrmMonWsjtx::Graded(char kind, const QString &key)
     return grade;
 }
 
+quint32 TfrmMonWsjtx::GradeColour(int grade) const
+{
+    switch (grade) {
+    case 0:
+        return wkdnever;
+    case 1:
+        return wkdhere;
+    case 2:
+        return wkdband;
+    case 3:
+        return wkdany;
+    default:
+        return 0;
+    }
+}
+
 void TfrmMonWsjtx::WriteCall(const QString &call, bool printBack)
 {
     const QString trimmed = call.trimmed();
     QString text = trimmed;
-    quint32 colour = 0;
-    switch (Graded('C', trimmed)) {
-    case 0:
-        colour = wkdnever;
-        break;
-    case 1:
-        colour = wkdhere;
+    const int grade = Graded('C', trimmed);
+    const quint32 colour = GradeColour(grade);
+    if (grade == 1)
         text = text.toLower();
-        break;
-    case 2:
-        colour = wkdband;
-        break;
-    case 3:
-        colour = wkdany;
-        break;
-    default:
-        break;
-    }
     CallColour = colour;
     if (printBack || ui->chknoTxt->isChecked())
         SendHighlight(call, colour, false);
@@ -558,25 +561,11 @@ void TfrmMonWsjtx::WriteLocator(const QString &locator, const QString &lastAlert
         SendHighlight(fieldOnly ? (field + square).toUpper() : field + square, colour, fieldOnly);
         return;
     }
-    quint32 fieldColour = 0;
-    switch (Graded('F', locator.left(2))) {
-    case 0:
-        fieldColour = wkdnever;
-        break;
-    case 1:
-        fieldColour = wkdhere;
+    const int fieldGrade = Graded('F', locator.left(2));
+    const quint32 fieldColour = GradeColour(fieldGrade);
+    // Worked on band and mode, or a failed question: lower case.
+    if (fieldGrade == 1 || fieldGrade < 0 || fieldGrade > 3)
         field = field.toLower();
-        break;
-    case 2:
-        fieldColour = wkdband;
-        break;
-    case 3:
-        fieldColour = wkdany;
-        break;
-    default:
-        field = field.toLower();
-        break;
-    }
     WriteCell(field, fieldColour, 4, LineRow);
     WriteCell(square, fieldOnly ? wkdnever : colour, 5, LineRow);
 }

@@ -5,12 +5,14 @@
 
 #include "logging/WsjtxMessages.h"
 #include "logging/frmNewQSO.h"
+#include "tests/data/TestQueries.h"
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
 #include <QList>
 #include <QNetworkDatagram>
+#include <QTest>
 #include <QTime>
 #include <QUdpSocket>
 
@@ -72,3 +74,14 @@ public:
     bool Bound = false;
 };
 
+
+// Polls the QSO window's WSJT-X link until the condition holds.
+inline bool WsjtPollUntil(const std::function<bool()> &condition, int ms = 10000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QuietStdout([] { frmNewQSO->tmrWsjtxTimer(); });
+            return condition();
+        },
+        ms);
+}

@@ -187,15 +187,7 @@ protected:
         QuietStdout([] { frmNewQSO->EnableRemoteMode(1); });
         ASSERT_NE(frmNewQSO->WsjtSocket, nullptr);
     }
-    bool Until(const std::function<bool()> &condition, int ms = 10000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                QuietStdout([] { frmNewQSO->tmrWsjtxTimer(); });
-                return condition();
-            },
-            ms);
-    }
+    bool Until(const std::function<bool()> &condition, int ms = 10000) { return WsjtPollUntil(condition, ms); }
     // A heartbeat after the messages: once it is read, they were too.
     bool Handled(TFakeWsjtx &peer)
     {

@@ -72,15 +72,7 @@ protected:
         ASSERT_NE(frmNewQSO->WsjtSocket, nullptr);
     }
     // Polls the link until the condition holds.
-    bool Until(const std::function<bool()> &condition, int ms = 10000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                QuietStdout([] { frmNewQSO->tmrWsjtxTimer(); });
-                return condition();
-            },
-            ms);
-    }
+    bool Until(const std::function<bool()> &condition, int ms = 10000) { return WsjtPollUntil(condition, ms); }
     QString CallLabel() { return Widget<QLabel>("lblCall")->text(); }
     // A Clear after the messages: once it is read, they were too.
     bool Handled(TFakeWsjtx &peer)

@@ -593,6 +593,15 @@ TEST_F(TMonWsjtxTest, SettingsAndLayoutPositions)
     EXPECT_TRUE(M()->chkMap->isChecked());
     EXPECT_EQ(frmMonWsjtx->windowTitle(), S("Wsjt-x map"));
     EXPECT_FALSE(M()->chkDx->isChecked());
+
+    // Console diagnostics: a positive level, or bit 4 of a negative one.
+    for (const auto &[level, on] : {std::pair{0, false}, {1, true}, {-3, false}, {-4, true}, {-12, true}, {-8, false}}) {
+        dmData->DebugLevel = level;
+        frmMonWsjtx->close();
+        QuietStdout([] { frmNewQSO->acMonitorWsjtxExecute(); });
+        EXPECT_EQ(frmMonWsjtx->MonitorDebug, on) << level;
+    }
+    dmData->DebugLevel = 0;
 }
 
 } // namespace

@@ -40,6 +40,7 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectContestWindows();
     ConnectCWKeyer();
     ConnectRemoteModes();
+    ConnectMonitorWsjtx();
     ConnectCallbook();
     ConnectQSOBeforeGrid();
     ConnectStationInfo();
@@ -59,6 +60,7 @@ TfrmNewQSO::~TfrmNewQSO()
         FocusCallFieldLink = nullptr;
         StartCallbookLookup = nullptr;
         DisconnectContestWindows();
+        DisconnectMonitorWsjtx();
     }
     FreeCWKeyer();
     if (frmNewQSO == this)

@@ -637,6 +637,12 @@ public:
     // frmxfldigi, the fldigi and ADIF pollers and the ADIF socket: empty
     // until they exist. StartAdifSocket returns false when it cannot bind.
     static inline std::function<void()> acMonitorWsjtx;
+    // Creates the decode monitor when it does not exist, shows it and
+    // records it as open; ConnectMonitorWsjtx sets acMonitorWsjtx and
+    // MonWsjtx to the real monitor (frmNewQSO_MonWsjtx.cpp).
+    void acMonitorWsjtxExecute();
+    void ConnectMonitorWsjtx();
+    static void DisconnectMonitorWsjtx();
     static inline std::function<void(bool show)> ShowFldigiMonitor;
     static inline std::function<void()> FldigiPoll;
     static inline std::function<void()> AdifPoll;

@@ -1,6 +1,7 @@
 // The QSO window's remote modes and its WSJT-X link, with a fake WSJT-X on
 // loopback UDP that builds its messages as WSJT-X does (QDataStream) and
 // records what it is sent; the rig poll against the real rigctld dummy.
+#include "tests/logging/FakeWsjtx.h"
 #include "tests/logging/QsoWindowFixture.h"
 #include "tests/logging/QsoWindowRig.h"
 
@@ -37,53 +38,6 @@ namespace {
 QString S(const char *text) { return QString::fromUtf8(text); }
 std::string T(const QStringList &list) { return list.join(QStringLiteral("|")).toStdString(); }
 
-using TBody = std::function<void(QDataStream &)>;
-
-// A WSJT-X peer on a loopback address.
-class TFakeWsjtx
-{
-public:
-    explicit TFakeWsjtx(const char *address = "127.0.0.1", QByteArray id = "WSJT-X") : Id(std::move(id))
-    {
-        Bound = Socket.bind(QHostAddress(S(address)), 0);
-    }
-    QByteArray Message(quint32 type, const TBody &body = {}) const
-    {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_4);
-        out << cWsjtMagic << quint32(2) << type << Id;
-        if (body)
-            body(out);
-        return bytes;
-    }
-    void Send(const QByteArray &message)
-    {
-        Socket.writeDatagram(message, frmNewQSO->WsjtSocket->localAddress(), frmNewQSO->WsjtSocket->localPort());
-    }
-    void Send(quint32 type, const TBody &body = {}) { Send(Message(type, body)); }
-    // Status: dial Hz, mode, DX call, special operation.
-    void Status(quint64 hz, const char *mode, const char *dxCall, quint8 special = 0)
-    {
-        Send(1, [&](QDataStream &out) {
-            out << hz << QByteArray(mode) << QByteArray(dxCall) << QByteArray("-07") << QByteArray(mode) << false
-                << false << true << qint32(1200) << qint32(1500) << QByteArray("OK1XYZ") << QByteArray("JO70")
-                << QByteArray() << false << QByteArray() << false << special;
-        });
-    }
-    // What the QSO window sent so far.
-    QList<QByteArray> Received()
-    {
-        QList<QByteArray> list;
-        while (Socket.hasPendingDatagrams())
-            list << Socket.receiveDatagram().data();
-        return list;
-    }
-    QUdpSocket Socket;
-    QByteArray Id;
-    bool Bound = false;
-};
-
 QDateTime Utc(const char *iso) { return QDateTime::fromString(S(iso), Qt::ISODate).toUTC(); }
 
 class TRemoteModesTest : public TQsoWindowTest
@@ -118,15 +72,7 @@ protected:
         ASSERT_NE(frmNewQSO->WsjtSocket, nullptr);
     }
     // Polls the link until the condition holds.
-    bool Until(const std::function<bool()> &condition, int ms = 10000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                QuietStdout([] { frmNewQSO->tmrWsjtxTimer(); });
-                return condition();
-            },
-            ms);
-    }
+    bool Until(const std::function<bool()> &condition, int ms = 10000) { return WsjtPollUntil(condition, ms); }
     QString CallLabel() { return Widget<QLabel>("lblCall")->text(); }
     // A Clear after the messages: once it is read, they were too.
     bool Handled(TFakeWsjtx &peer)

@@ -23,9 +23,10 @@ namespace {
 
 // Engine steps between two looks at the progress.
 constexpr int cStepsPerLook = 20000;
-// About as many engine steps as an index of the QSO table takes per row
-// (reading the row, sorting, writing the entry); only for the bar.
-constexpr qint64 cStepsPerRow = 14;
+// The engine steps an index of the QSO table takes per row, reading the
+// rows and writing the sorted entries (the sort itself counts none); only
+// for the bar.
+constexpr qint64 cStepsPerRow = 10;
 
 struct TIndexProgress
 {

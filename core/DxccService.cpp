@@ -30,7 +30,11 @@ std::atomic<quint64> NextGeneration{1};
 // lookup, from every thread.
 void CopyText(QString &out, QStringView text)
 {
-    out.resize(text.size());
+    // Most lookups write texts as long as the ones the outputs hold: the
+    // room is there and only the characters change. (resize is kept for
+    // the empty text, where it also turns a null output into an empty one.)
+    if (text.isEmpty() || out.size() != text.size() || !out.isDetached())
+        out.resize(text.size());
     if (!text.isEmpty())
         std::copy(text.begin(), text.end(), out.data());
 }

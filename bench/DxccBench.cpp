@@ -231,34 +231,30 @@ void BM_IdCountrySpotFlood(benchmark::State &state)
 }
 BENCHMARK(BM_IdCountrySpotFlood)->Arg(CallCount)->Threads(1)->Threads(4)->UseRealTime();
 
-void BM_TableFind(benchmark::State &state)
+void FindOver(benchmark::State &state, const TDxccTable &table)
 {
-    if (!Ready(state))
-        return;
     TBenchData &d = *Data();
     const size_t count = static_cast<size_t>(state.range(0));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.Table.Find(d.Calls[i % count], d.Date, TDxccTable::ModeAny));
+        benchmark::DoNotOptimize(table.Find(d.Calls[i % count], d.Date, TDxccTable::ModeAny));
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_TableFind(benchmark::State &state)
+{
+    if (Ready(state))
+        FindOver(state, Data()->Table);
 }
 BENCHMARK(BM_TableFind)->Arg(CallCount)->Arg(1000);
 
 // The search of the deleted entities' table, which every lookup asks first.
 void BM_DelTableFind(benchmark::State &state)
 {
-    if (!Ready(state))
-        return;
-    TBenchData &d = *Data();
-    const size_t count = static_cast<size_t>(state.range(0));
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(d.DelTable.Find(d.Calls[i % count], d.Date, TDxccTable::ModeAny));
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
+    if (Ready(state))
+        FindOver(state, Data()->DelTable);
 }
 BENCHMARK(BM_DelTableFind)->Arg(CallCount);
 

@@ -1,7 +1,7 @@
 // Complete backup of an SQLite log (".havrik.gz"), the check of that
-// backup before a restore, and the first open of a log whose index
-// statistics are missing (after a bulk fill), at 10,000, 100,000 and
-// 1,000,000 QSOs. The logs are generated once into "bench-cache" of the
+// backup before a restore, the first open of a log whose index statistics
+// are missing (after a bulk fill) and that of a log still without the
+// confirmation indexes, at 10,000, 100,000 and 1,000,000 QSOs. The logs are generated once into "bench-cache" of the
 // build folder ("backup-<n>.havrik", without index statistics).
 #include "bench/BenchDataSide.h"
 #include "data/HvkSqliteConnection.h"
@@ -11,11 +11,12 @@
 #include "data/LogSchema.h"
 #include "data/dmData.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -233,11 +234,57 @@ void BM_FirstOpenWithoutStatistics(benchmark::State &state)
 }
 BENCHMARK(BM_FirstOpenWithoutStatistics)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The open of a log made before the confirmation indexes (as the program
+// opens it: the open builds them behind the progress window). gui_gap_ms:
+// the longest stretch in which the GUI thread's loop did not run.
+void BM_FirstOpenBuildingIndexes(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    QFile::remove(FreshLog(qsos)); // generated first: that refreshes the list of logs
+    const QString logOne = Side->Dm->GetSqliteLogFile(1);
+    if (logOne.isEmpty())
+        std::abort();
+    qint64 worstGap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Side->Dm->DisconnectAll();
+        const QString fresh = FreshLog(qsos);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(logOne + QLatin1String(suffix));
+        if (!QFile::rename(fresh, logOne))
+            std::abort();
+        sqlite3 *db = nullptr;
+        Check(sqlite3_open(QFile::encodeName(logOne).constData(), &db), db);
+        Exec(db, "DROP INDEX havrik_main_adif_qsl_r");
+        Exec(db, "DROP INDEX havrik_main_adif_lotw_qslr");
+        Exec(db, "DROP INDEX havrik_main_adif_eqsl_qsl_rcvd");
+        Exec(db, "UPDATE log_list SET log_nr = 1"); // stays log 1 for the next refresh
+        sqlite3_close(db);
+        QElapsedTimer since;
+        qint64 gap = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] { gap = std::max(gap, since.restart()); });
+        state.ResumeTiming();
+        since.start();
+        tick.start();
+        Side->Dm->OpenLog(1);
+        gap = std::max(gap, since.elapsed());
+        tick.stop();
+        worstGap = std::max(worstGap, gap);
+    }
+    state.counters["gui_gap_ms"] = static_cast<double>(worstGap);
+}
+BENCHMARK(BM_FirstOpenBuildingIndexes)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The open's progress window needs a window system; none is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

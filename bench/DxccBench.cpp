@@ -72,6 +72,7 @@ struct TBenchData
 {
     TShippedFiles Files;
     TDxccTable Table;
+    TDxccTable DelTable;
     TDxccService Service;
     std::vector<QString> Calls;
     std::vector<QString> Flood;
@@ -166,6 +167,7 @@ TBenchData *Data()
         if (d->Files.Folder().isEmpty())
             return d;
         d->Table.LoadFromFile(d->Files.Folder() + QStringLiteral("country.tab"));
+        d->DelTable.LoadFromFile(d->Files.Folder() + QStringLiteral("country_del.tab"));
         d->Service.LoadCountryFiles(d->Files.Folder());
         // Reference rows for every number the table uses, so that no
         // lookup takes the "outside the reference rows" log path.
@@ -229,20 +231,32 @@ void BM_IdCountrySpotFlood(benchmark::State &state)
 }
 BENCHMARK(BM_IdCountrySpotFlood)->Arg(CallCount)->Threads(1)->Threads(4)->UseRealTime();
 
-void BM_TableFind(benchmark::State &state)
+void FindOver(benchmark::State &state, const TDxccTable &table)
 {
-    if (!Ready(state))
-        return;
     TBenchData &d = *Data();
     const size_t count = static_cast<size_t>(state.range(0));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.Table.Find(d.Calls[i % count], d.Date, TDxccTable::ModeAny));
+        benchmark::DoNotOptimize(table.Find(d.Calls[i % count], d.Date, TDxccTable::ModeAny));
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_TableFind(benchmark::State &state)
+{
+    if (Ready(state))
+        FindOver(state, Data()->Table);
+}
 BENCHMARK(BM_TableFind)->Arg(CallCount)->Arg(1000);
+
+// The search of the deleted entities' table, which every lookup asks first.
+void BM_DelTableFind(benchmark::State &state)
+{
+    if (Ready(state))
+        FindOver(state, Data()->DelTable);
+}
+BENCHMARK(BM_DelTableFind)->Arg(CallCount);
 
 void BM_ReloadCountryFiles(benchmark::State &state)
 {

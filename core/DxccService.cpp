@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -29,7 +30,11 @@ std::atomic<quint64> NextGeneration{1};
 // lookup, from every thread.
 void CopyText(QString &out, QStringView text)
 {
-    out.resize(text.size());
+    // Most lookups write texts as long as the ones the outputs hold: the
+    // room is there and only the characters change. (resize is kept for
+    // the empty text, where it also turns a null output into an empty one.)
+    if (text.isEmpty() || out.size() != text.size() || !out.isDetached())
+        out.resize(text.size());
     if (!text.isEmpty())
         std::copy(text.begin(), text.end(), out.data());
 }
@@ -330,8 +335,9 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, const
     return IdCountry(call, state, FormatDate(date, buffer), prefix, cont, name, waz, utc, itu, lat, longit);
 }
 
-// What one lookup found, kept as pointers into the tables and rows of one
-// generation; Apply writes the outputs from it in the lookup's own order.
+// What one lookup found, kept as a pointer and numbers into the tables and
+// rows of one generation; Apply writes the outputs from it in the lookup's
+// own order.
 struct TDxccAnswer
 {
     enum TPrefix : quint8 {
@@ -342,15 +348,16 @@ struct TDxccAnswer
         pClear,     // no reference row for the number
     };
     const TDxccEntry *Entry = nullptr;
-    const TUSStates *State = nullptr;
-    const QString *Pref = nullptr;
     quint16 Adif = 0;
+    qint8 State = -1; // the row of the US states that refined the answer, -1 none
     bool NotDeleted = false; // "!" first: the entity came from the current table
     TPrefix Prefix = pUntouched;
     bool Memo = true; // false: the lookup did more than write its outputs
 
-    void Apply(QString &prefix, QString &cont, QString &name, QString &waz, QString &utc, QString &itu,
-               QString &lat, QString &longit) const
+    // states and rows: those of the generation the answer was found in; the
+    // rows are there whenever Prefix is pRow.
+    void Apply(const std::vector<TUSStates> &states, const TDXCCRefArray *rows, QString &prefix, QString &cont,
+               QString &name, QString &waz, QString &utc, QString &itu, QString &lat, QString &longit) const
     {
         if (NotDeleted)
             CopyText(prefix, u"!");
@@ -363,76 +370,97 @@ struct TDxccAnswer
         CopyText(lat, Entry->Lat);
         CopyText(longit, Entry->Long);
         CopyText(cont, Entry->Cont);
-        if (State) {
-            CopyText(name, State->Name);
-            CopyText(lat, State->Lat);
-            CopyText(longit, State->Long);
-            CopyText(waz, State->Waz);
-            CopyText(itu, State->Itu);
-            CopyText(utc, State->Utc);
-            CopyText(cont, State->Cont);
+        if (State >= 0) {
+            const TUSStates &row = states[static_cast<size_t>(State)];
+            CopyText(name, row.Name);
+            CopyText(lat, row.Lat);
+            CopyText(longit, row.Long);
+            CopyText(waz, row.Waz);
+            CopyText(itu, row.Itu);
+            CopyText(utc, row.Utc);
+            CopyText(cont, row.Cont);
         }
         switch (Prefix) {
         case pUntouched: break;
         case pNoDxcc: CopyText(prefix, u"#"); break;
         case pUnknown: CopyText(prefix, u"!"); break;
-        case pRow: CopyText(prefix, *Pref); break;
+        case pRow: CopyText(prefix, (*rows)[Adif].pref); break;
         case pClear: prefix.clear(); break;
         }
     }
 };
 
+static_assert(USStatesRows <= 127, "a row of the US states fits the answer's number");
+
 namespace {
 
 // Recent answers of one thread, direct-mapped by a hash of call, state and
 // date: spot floods ask for the same calls again and again. Valid for one
-// generation of one service only.
+// generation of one service only. The texts are kept as Latin-1, so that
+// one entry fills one cache line; other texts are not remembered.
 struct TAnswerMemo
 {
     static constexpr int Slots = 2048;
     static constexpr int MaxCall = 20, MaxState = 6, MaxDate = 12;
-    struct TEntry
+    struct alignas(64) TEntry
     {
-        bool Used = false;
-        quint8 CallLength = 0, StateLength = 0, DateLength = 0;
-        char16_t Call[MaxCall], State[MaxState], Date[MaxDate];
+        quint8 CallLength = 0, StateLength = 0, DateLength = 0; // CallLength 0: free
+        char Call[MaxCall], State[MaxState], Date[MaxDate];
         TDxccAnswer Answer;
     };
+    static_assert(sizeof(TEntry) == 64, "one entry, one cache line");
     const void *Owner = nullptr;
     quint64 Generation = 0;
     TEntry Entries[Slots];
 
-    static bool Fits(QStringView call, QStringView state, QStringView date)
+    // The slot of the three texts; false when they cannot be remembered.
+    static bool Slot(QStringView call, QStringView state, QStringView date, size_t &slot)
     {
-        return call.size() <= MaxCall && state.size() <= MaxState && date.size() <= MaxDate;
-    }
-    static size_t Hash(QStringView call, QStringView state, QStringView date)
-    {
-        size_t h = 14695981039346656037ull;
-        const auto mix = [&h](QStringView text) {
-            for (QChar c : text)
-                h = (h ^ c.unicode()) * 1099511628211ull;
-            h = (h ^ 0xffff) * 1099511628211ull;
+        if (call.isEmpty() || call.size() > MaxCall || state.size() > MaxState || date.size() > MaxDate)
+            return false;
+        quint64 h = 14695981039346656037ull;
+        quint64 high = 0; // any bit of the upper byte of a character
+        const auto mix = [&](QStringView text) {
+            // Four characters at a time.
+            const char16_t *p = text.utf16();
+            qsizetype n = text.size();
+            for (; n >= 4; n -= 4, p += 4) {
+                quint64 w;
+                std::memcpy(&w, p, sizeof w);
+                high |= w;
+                h = (h ^ w) * 1099511628211ull;
+            }
+            quint64 w = 0;
+            std::memcpy(&w, p, static_cast<size_t>(n) * sizeof(char16_t));
+            high |= w;
+            h = (h ^ w ^ (quint64(text.size()) << 56)) * 1099511628211ull;
         };
         mix(call);
         mix(state);
         mix(date);
-        return (h ^ (h >> 29)) % Slots;
+        if (high & 0xff00ff00ff00ff00ull)
+            return false;
+        slot = (h ^ (h >> 29) ^ (h >> 47)) % Slots;
+        return true;
     }
-    static bool Same(const char16_t *stored, quint8 length, QStringView text)
+    static bool Same(const char *stored, quint8 length, QStringView text)
     {
-        return length == text.size() && std::equal(text.begin(), text.end(), stored,
-                                                   [](QChar a, char16_t b) { return a.unicode() == b; });
+        if (length != text.size())
+            return false;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (static_cast<char16_t>(static_cast<unsigned char>(stored[i])) != text[i].unicode())
+                return false;
+        return true;
     }
-    static void Keep(char16_t *into, quint8 &length, QStringView text)
+    static void Keep(char *into, quint8 &length, QStringView text)
     {
         length = static_cast<quint8>(text.size());
         for (qsizetype i = 0; i < text.size(); ++i)
-            into[i] = text[i].unicode();
+            into[i] = static_cast<char>(text[i].unicode());
     }
     static bool Holds(const TEntry &e, QStringView call, QStringView state, QStringView date)
     {
-        return e.Used && Same(e.Call, e.CallLength, call) && Same(e.State, e.StateLength, state)
+        return e.CallLength != 0 && Same(e.Call, e.CallLength, call) && Same(e.State, e.StateLength, state)
                && Same(e.Date, e.DateLength, date);
     }
     static void Store(TEntry &e, QStringView call, QStringView state, QStringView date, const TDxccAnswer &answer)
@@ -441,14 +469,13 @@ struct TAnswerMemo
         Keep(e.State, e.StateLength, state);
         Keep(e.Date, e.DateLength, date);
         e.Answer = answer;
-        e.Used = true;
     }
     void Reset(const void *owner, quint64 generation)
     {
         Owner = owner;
         Generation = generation;
         for (TEntry &e : Entries)
-            e.Used = false;
+            e.CallLength = 0;
     }
 };
 
@@ -484,10 +511,11 @@ quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QSt
         return 0;
     }
     if (IsUsEntity(adif) && !state.isEmpty()) {
-        for (const TUSStates &row : tables.USStates) {
+        for (size_t i = 0; i < tables.USStates.size(); ++i) {
+            const TUSStates &row = tables.USStates[i];
             if (row.State != state)
                 continue;
-            answer.State = &row;
+            answer.State = static_cast<qint8>(i);
             if (row.Adif > 0)
                 adif = row.Adif;
             break;
@@ -503,7 +531,6 @@ quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QSt
         answer.Memo = false; // the next lookup writes its line too
     } else {
         answer.Prefix = TDxccAnswer::pRow;
-        answer.Pref = &refs->RefArray[adif].pref;
     }
     return static_cast<quint16>(adif);
 }
@@ -527,8 +554,9 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
         TAnswerMemo &memo = ThreadMemo();
         if (memo.Owner != this || memo.Generation != snapshot.Generation)
             memo.Reset(this, snapshot.Generation);
-        const bool fits = TAnswerMemo::Fits(call, state, dateText);
-        TAnswerMemo::TEntry *entry = fits ? &memo.Entries[TAnswerMemo::Hash(call, state, dateText)] : nullptr;
+        size_t slot = 0;
+        TAnswerMemo::TEntry *entry =
+            TAnswerMemo::Slot(call, state, dateText, slot) ? &memo.Entries[slot] : nullptr;
         TDxccAnswer fresh;
         const TDxccAnswer *answer = &fresh;
         if (entry && TAnswerMemo::Holds(*entry, call, state, dateText)) {
@@ -538,7 +566,8 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
             if (entry && fresh.Memo)
                 TAnswerMemo::Store(*entry, call, state, dateText, fresh);
         }
-        answer->Apply(prefix, cont, name, waz, utc, itu, lat, longit);
+        answer->Apply(tables->USStates, refs ? &refs->RefArray : nullptr, prefix, cont, name, waz, utc, itu, lat,
+                      longit);
         return answer->Adif;
     } catch (const std::exception &e) {
         LogException(Source, JoinViews({u"IdCountry call=", call, u" date=", dateText}), &e);

@@ -182,26 +182,35 @@ bool EntryValidOn(const TDxccEntry &entry, QStringView date)
 }
 
 // Matching marks of one lookup; a handful normally, so they live on the stack.
+// A matching mark with its copy of the mark's facts, which lies beside the
+// tree node or exact group it came from: the search reads no scattered rows.
+struct TDxccTable::TCandidate
+{
+    int Mark;
+    const TMarkInfo *Info;
+    bool operator<(const TCandidate &other) const { return Mark < other.Mark; }
+};
+
 class TDxccTable::TCandidates
 {
 public:
-    void Add(int mark)
+    void Add(int mark, const TMarkInfo *info)
     {
         if (FCount < static_cast<int>(FInline.size()))
-            FInline[FCount] = mark;
+            FInline[FCount] = TCandidate{mark, info};
         else {
             if (FMore.empty())
                 FMore.assign(FInline.begin(), FInline.end());
-            FMore.push_back(mark);
+            FMore.push_back(TCandidate{mark, info});
         }
         ++FCount;
     }
-    int *begin() { return FMore.empty() ? FInline.data() : FMore.data(); }
-    int *end() { return begin() + FCount; }
+    TCandidate *begin() { return FMore.empty() ? FInline.data() : FMore.data(); }
+    TCandidate *end() { return begin() + FCount; }
 
 private:
-    std::array<int, 48> FInline;
-    std::vector<int> FMore;
+    std::array<TCandidate, 48> FInline;
+    std::vector<TCandidate> FMore;
     int FCount = 0;
 };
 
@@ -229,8 +238,10 @@ void TDxccTable::Clear()
     FLitChild.clear();
     FWildEdges.clear();
     FEnds.clear();
+    FEndInfo.clear();
     FRootByChar.clear();
     FExactMarks.clear();
+    FExactInfo.clear();
     FExactGroups.clear();
     FExactSlots.clear();
     FExactText.clear();
@@ -475,6 +486,8 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
         n.WildEnd = static_cast<int>(FWildEdges.size());
         n.EndBegin = static_cast<int>(FEnds.size());
         FEnds.insert(FEnds.end(), b.Ends.begin(), b.Ends.end());
+        for (int m : b.Ends)
+            FEndInfo.push_back(FInfo[m]);
         n.EndEnd = static_cast<int>(FEnds.size());
     }
     FRootByChar.assign(128, -1);
@@ -486,6 +499,8 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
     auto text = [this](int m) { return QStringView(FMarks[m].Mark).mid(1); };
     std::stable_sort(exact.begin(), exact.end(), [&](int a, int b) { return text(a) < text(b); });
     FExactMarks = exact;
+    for (int m : exact)
+        FExactInfo.push_back(FInfo[m]);
     for (size_t i = 0; i < exact.size(); ++i)
         if (i == 0 || text(exact[i]) != text(exact[i - 1]))
             FExactGroups.push_back({static_cast<int>(i), static_cast<int>(i)});
@@ -530,7 +545,7 @@ void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
         if (g.TextLength == key.size() &&
             std::equal(key.utf16(), key.utf16() + key.size(), FExactText.data() + g.TextBegin)) {
             for (int i = g.Begin; i < g.End; ++i)
-                out.Add(FExactMarks[i]);
+                out.Add(FExactMarks[i], &FExactInfo[i]);
             return;
         }
     }
@@ -561,7 +576,7 @@ void TDxccTable::Collect(int node, int depth, QStringView key, TCandidates &out)
 {
     const TNode &n = FNodes[node];
     for (int i = n.EndBegin; i < n.EndEnd; ++i)
-        out.Add(FEnds[i]);
+        out.Add(FEnds[i], &FEndInfo[i]);
     if (depth == key.size())
         return;
     const char16_t c = key[depth].unicode();
@@ -586,12 +601,8 @@ void TDxccTable::Collect(int node, int depth, QStringView key, TCandidates &out)
             Collect(FWildEdges[i].Child, depth + 1, key, out);
 }
 
-bool TDxccTable::MoreSpecific(int a, int b) const
+bool TDxccTable::MoreSpecific(const TMarkInfo &ia, const TMarkInfo &ib) const
 {
-    if (b < 0)
-        return true;
-    const TMarkInfo &ia = FInfo[a];
-    const TMarkInfo &ib = FInfo[b];
     if (ia.Exact && !ib.Exact)
         return true;
     const int n = std::min(ia.PosCount, ib.PosCount);
@@ -617,11 +628,11 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
     const char16_t c0 = DxccCollate(key[0].unicode());
     const char16_t c1 = length >= 2 ? DxccCollate(key[1].unicode()) : 0;
     int best = -1;
+    const TMarkInfo *bestInfo = nullptr;
     bool exact = false;
     const uint32_t day = DateNumber(date);
 
-    auto consider = [&](int m) {
-        const TMarkInfo &info = FInfo[m];
+    auto consider = [&](int m, const TMarkInfo &info) {
         const bool valid = day && info.ValidFrom && info.ValidTo
                                ? info.ValidFrom <= day && day <= info.ValidTo
                                : EntryValidOn(FEntries[info.Entry], date);
@@ -633,10 +644,12 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
             return;
         if (info.Exact) {
             best = m;
+            bestInfo = &info;
             exact = true;
-        } else if (best < 0 || FInfo[best].Weight < info.Weight ||
-                   (FInfo[best].Weight == info.Weight && MoreSpecific(m, best))) {
+        } else if (best < 0 || bestInfo->Weight < info.Weight ||
+                   (bestInfo->Weight == info.Weight && MoreSpecific(info, *bestInfo))) {
             best = m;
+            bestInfo = &info;
         }
     };
     // The three ranges of sort keys searched, in this order: keys beginning
@@ -652,10 +665,10 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
     };
     auto inOne = [&](const TMarkInfo &i) { return i.Key0 == c0 || (i.KeyLength == 1 && i.Key0 == c0 + 1); };
     auto scan = [&](auto inRange) {
-        for (int m : candidates) {
-            if (!inRange(FInfo[m]))
+        for (const TCandidate &c : candidates) {
+            if (!inRange(*c.Info))
                 continue;
-            consider(m);
+            consider(c.Mark, *c.Info);
             if (exact)
                 return;
         }

@@ -160,6 +160,7 @@ private:
         TPos Pos;
         int Child = 0;
     };
+    struct TCandidate;
     class TCandidates;
 
     void Clear();
@@ -174,7 +175,8 @@ private:
     void CollectExact(QStringView key, TCandidates &out) const;
     bool PosMatches(const TPos &pos, char16_t c) const;
     bool SamePos(const TPos &a, const TPos &b) const;
-    bool MoreSpecific(int a, int b) const;
+    // a wins over b of the same weight.
+    bool MoreSpecific(const TMarkInfo &a, const TMarkInfo &b) const;
     void Message(const QString &text) const;
 
     TMarkArray FMarks;
@@ -192,8 +194,10 @@ private:
     std::vector<int> FLitChild;
     std::vector<TWildEdge> FWildEdges;
     std::vector<int> FEnds;
+    std::vector<TMarkInfo> FEndInfo; // FInfo of each of FEnds, beside one another
     std::vector<int> FRootByChar; // literal child of the root per ASCII code, -1 none
     std::vector<int> FExactMarks;
+    std::vector<TMarkInfo> FExactInfo; // FInfo of each of FExactMarks
     std::vector<TExactGroup> FExactGroups;
     std::vector<char16_t> FExactText; // the groups' texts one after another
     std::vector<TExactSlot> FExactSlots; // open addressing over FExactGroups

@@ -11,6 +11,8 @@
 #include "data/DatabaseBackend.h"
 #include "data/LogSchema.h"
 #include "data/ScriptLines.h"
+#include "data/SqlCursor.h"
+#include "data/SqliteIndexBuild.h"
 #include "data/dmData.h"
 #include "data/dmSqlRef.h"
 #include "data/dmSqlSchema.h"
@@ -348,11 +350,14 @@ void TdmData::UpgradeCommonDatabase(int version)
 void TdmData::SqliteLogMaintenance()
 {
     RunUpgrade(*this, [&](TUpgradeRunner &run) {
-        trQ1->StartTransaction();
-        // Every statement skips an index that is there.
+        const QStringList existing = run.Column(dmSqlSchema->MainIndexNamesSql());
+        QStringList missing;
         for (const TIndexDefinition &index : MainIndexDefinitions)
-            run.Exec(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
-        trQ1->Commit();
+            if (!existing.contains(QualifiedIndexName(QStringLiteral("havrik_main"), index.Name), Qt::CaseInsensitive))
+                missing.append(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
+        // Seconds per index on a big log: built beside the log's own
+        // connections, which are idle meanwhile.
+        BuildSqliteIndexesShowingProgress(SqliteFile, missing);
     });
 }
 

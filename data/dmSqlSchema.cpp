@@ -537,6 +537,8 @@ QString TdmSqlSchema::CallsignIndexCountSql() const
 
 QString TdmSqlSchema::MainIndexNamesSql() const
 {
+    if (IsSqlite())
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'havrik_main'");
     return QStringLiteral("select distinct index_name from information_schema.statistics where table_schema = "
                           "database() and table_name = 'havrik_main'");
 }

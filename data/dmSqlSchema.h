@@ -183,7 +183,7 @@ public:
     QString UdpLogStatusSql() const;
     QString MaxChangeIdSql() const;
     QString CommonBandExistsSql(const QString &band) const;
-    // Maintenance of the open log (MySQL).
+    // Maintenance of the open log (MySQL; the index names also SQLite).
     QString CallsignIndexCountSql() const;
     QString MainIndexNamesSql() const;
     // dxcpass holds the protected password, longer than the old VARCHAR(20).

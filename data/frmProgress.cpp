@@ -80,3 +80,10 @@ void TfrmProgress::DoPos(int position)
     repaint();
     QCoreApplication::processEvents();
 }
+
+void TfrmProgress::ShowStep(const QString &text, int position)
+{
+    ui->lblInfo->setText(text);
+    FPosition = qBound(0, position, qMax(FMaximum, 0));
+    ShowPosition();
+}

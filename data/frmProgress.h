@@ -23,6 +23,8 @@ public:
     // Label to text, the bar one step on (never past its maximum).
     void DoStep(const QString &text);
     void DoPos(int position);
+    // Label and bar for a job whose own loop keeps the window painted.
+    void ShowStep(const QString &text, int position);
 
     int Position() const { return FPosition; }
     int Maximum() const { return FMaximum; }

@@ -609,26 +609,42 @@ TEST_P(SqlStatTest, FastWorkedEntityCountEqualsThePlainStatement)
     EXPECT_FALSE(CommandOpen());
 }
 
+// The confirmed-entity counter's settings, the plain statement's condition
+// for them and the count on the counter log.
+struct TConfirmedCase
+{
+    bool WithDeleted, AllSources;
+    const char *Cond;
+    int Expected;
+};
+const TConfirmedCase ConfirmedCases[] = {
+    {false, false, "(dxcc_ref NOT LIKE '%*') AND (qsl_r = 'Q')", 2}, // DL, K
+    {true, false, "(qsl_r = 'Q')", 3},                               // and Y2*
+    {false, true, "(dxcc_ref NOT LIKE '%*') AND ((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))",
+     4}, // DL, K, KH6, VE
+    {true, true, "((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))", 6}, // and Y2*, OH0*
+};
+
 TEST_P(SqlStatTest, FastConfirmedRefCountEqualsThePlainStatement)
 {
     AddCounterLog(*this);
-    const struct
-    {
-        bool WithDeleted, AllSources;
-        const char *Cond;
-        int Expected;
-    } cases[] = {
-        {false, false, "(dxcc_ref NOT LIKE '%*') AND (qsl_r = 'Q')", 2}, // DL, K
-        {true, false, "(qsl_r = 'Q')", 3},                               // and Y2*
-        {false, true, "(dxcc_ref NOT LIKE '%*') AND ((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))",
-         4}, // DL, K, KH6, VE
-        {true, true, "((qsl_r = 'Q') OR (lotw_qslr = 'L') OR (eqsl_qsl_rcvd='E'))", 6}, // and Y2*, OH0*
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : ConfirmedCases) {
         const int plain = Stat.CountDxccRefsWhere(S(c.Cond));
         EXPECT_EQ(plain, c.Expected) << c.Cond;
         EXPECT_EQ(Stat.CountConfirmedRefs(c.WithDeleted, c.AllSources), plain) << c.Cond;
     }
+    EXPECT_FALSE(CommandOpen());
+}
+
+// The confirmation indexes only speed the counter up: a log that does not
+// have them yet (while its open builds them) counts the same.
+TEST_P(SqlStatTest, ConfirmedRefCountWithoutTheConfirmationIndexes)
+{
+    AddCounterLog(*this);
+    for (const char *index : {"adif_qsl_r", "adif_lotw_qslr", "adif_eqsl_qsl_rcvd"})
+        Run(IsSqlite() ? S("DROP INDEX havrik_main_") + S(index) : S("DROP INDEX ") + S(index) + S(" ON havrik_main"));
+    for (const auto &c : ConfirmedCases)
+        EXPECT_EQ(Stat.CountConfirmedRefs(c.WithDeleted, c.AllSources), c.Expected) << c.Cond;
     EXPECT_FALSE(CommandOpen());
 }
 

@@ -11,6 +11,9 @@
 #include "tests/support/TempConfigDir.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +23,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -223,7 +227,14 @@ TEST_F(UsStatesTest, SwitchingOnWithAnOldListOrOnlyTheSourceFile)
 
 TEST_F(UsStatesTest, DownloadFetchesTheSourceAndAnFtpAddressIsReplaced)
 {
+    std::atomic<bool> release{false}; // outlives the server's handlers
     TLocalHttpServer http;
+    http.Route("GET", "/slow.zip", [&](const TLocalHttpServer::TRequest &) {
+        const QDeadlineTimer deadline(20000);
+        while (!release && !deadline.hasExpired())
+            QThread::msleep(5);
+        return TLocalHttpServer::TResponse{200, {}, QByteArray()};
+    });
     const QByteArray zip = Zip("EN.dat", cEnFile);
     http.Route("GET", "/download/pub/uls/complete/l_amat.zip", [&](const TLocalHttpServer::TRequest &) {
         return TLocalHttpServer::TResponse{200, {}, zip};
@@ -270,6 +281,19 @@ TEST_F(UsStatesTest, DownloadFetchesTheSourceAndAnFtpAddressIsReplaced)
     EXPECT_EQ(Boxes.Last().DlgType, mtError);
     EXPECT_FALSE(states.Downloading());
     EXPECT_FALSE(QFile::exists(File("EN.dat")));
+
+    // Closing the monitor during a download stops it.
+    ConfigIni->WriteString(S("MonWsjtx"), S("FCC_Addr"), http.BaseUrl() + S("/slow.zip"));
+    http.ClearRequests();
+    states.StartFccDownload(nullptr);
+    ASSERT_TRUE(http.WaitForRequests(1, 10000));
+    ASSERT_TRUE(states.Downloading());
+    const std::size_t boxes = Boxes.Calls().size();
+    states.CancelDownload();
+    release = true;
+    EXPECT_FALSE(states.Downloading());
+    EXPECT_FALSE(states.tmrFCC->isActive());
+    EXPECT_EQ(Boxes.Calls().size(), boxes);
 }
 
 } // namespace

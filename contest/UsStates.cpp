@@ -10,6 +10,7 @@
 #include "platform/ui/InputQuery.h"
 #include "platform/ui/MessageDlg.h"
 #include "qsl/FccDownload.h"
+#include "station/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -419,13 +420,8 @@ bool TUsStates::SwitchOn(QWidget *parent)
             if (!progress)
                 return;
             frmProgress->DoStep(text);
-            if (text == S("Reading file...")) {
-                const QDeadlineTimer pause(100);
-                while (!pause.hasExpired()) {
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                    QThread::msleep(5);
-                }
-            }
+            if (text == S("Reading file..."))
+                WaitProcessingEvents(100);
         });
         if (progress)
             frmProgress->hide();

@@ -12,16 +12,14 @@
 #include "exchange/frmAdifImport.h"
 #include "logging/ComboText.h"
 #include "platform/ui/MessageDlg.h"
+#include "station/EventWait.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QScopeGuard>
-#include <QThread>
 #include <QUdpSocket>
 
 namespace {
@@ -65,13 +63,8 @@ bool TfrmNewQSO::OpenAdifSocket()
         Debug(S("Could not bind ADIF socket: ") + socket->errorString());
         if (AdifBindRetryWait)
             AdifBindRetryWait(1000);
-        else {
-            const QDeadlineTimer deadline(1000);
-            while (!deadline.hasExpired()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                QThread::msleep(5);
-            }
-        }
+        else
+            WaitProcessingEvents(1000);
         if (AdifSocket != socket)
             return true; // the mode was stopped during the wait
         socket->abort();

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageDlgRecorder.h"
 #include "tests/data/TestQueries.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestZip.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QDateTime>
@@ -19,9 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <atomic>
 #include <memory>
@@ -40,27 +38,6 @@ QByteArray Entity(const char *number, const char *call, const char *state)
     fields[7] = "Some Name";
     fields[17] = state;
     return fields.join('|') + "\r\n";
-}
-
-QByteArray Zip(const char *name, const QByteArray &content)
-{
-    QByteArray bytes(1 << 16, '\0');
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, bytes.data(), size_t(bytes.size()), &used);
-    archive_entry *e = archive_entry_new();
-    archive_entry_set_pathname(e, name);
-    archive_entry_set_size(e, content.size());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_write_header(a, e);
-    archive_write_data(a, content.constData(), size_t(content.size()));
-    archive_entry_free(e);
-    archive_write_close(a);
-    archive_write_free(a);
-    bytes.truncate(qsizetype(used));
-    return bytes;
 }
 
 QString Read(const QString &file)
@@ -235,7 +212,7 @@ TEST_F(UsStatesTest, DownloadFetchesTheSourceAndAnFtpAddressIsReplaced)
             QThread::msleep(5);
         return TLocalHttpServer::TResponse{200, {}, QByteArray()};
     });
-    const QByteArray zip = Zip("EN.dat", cEnFile);
+    const QByteArray zip = ZipArchive({{"EN.dat", cEnFile}});
     http.Route("GET", "/download/pub/uls/complete/l_amat.zip", [&](const TLocalHttpServer::TRequest &) {
         return TLocalHttpServer::TResponse{200, {}, zip};
     });

@@ -3,6 +3,7 @@
 #include "qsl/FccDownload.h"
 
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestZip.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,9 +12,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -21,30 +19,6 @@
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-
-// A ZIP archive of the members (name, content) in memory.
-QByteArray Zip(const std::vector<std::pair<const char *, QByteArray>> &members)
-{
-    QByteArray bytes(1 << 20, '\0');
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, bytes.data(), size_t(bytes.size()), &used);
-    for (const auto &[name, content] : members) {
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, name);
-        archive_entry_set_size(e, content.size());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_write_header(a, e);
-        archive_write_data(a, content.constData(), size_t(content.size()));
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    bytes.truncate(qsizetype(used));
-    return bytes;
-}
 
 QByteArray Read(const QString &file)
 {
@@ -86,7 +60,7 @@ protected:
 TEST_F(FccDownloadTest, ArchiveIsSavedAndTheMemberUnpacked)
 {
     const QByteArray en = "EN|100|||K1ABC|...\n";
-    const QByteArray zip = Zip({{"sub/EN.dat", "wrong one"}, {"../EN.dat", "outside"}, {"EN.dat", en}});
+    const QByteArray zip = ZipArchive({{"sub/EN.dat", "wrong one"}, {"../EN.dat", "outside"}, {"EN.dat", en}});
     Http.Route("GET", "/download/pub/uls/complete/l_amat.zip", [&](const TLocalHttpServer::TRequest &) {
         return TLocalHttpServer::TResponse{200, {{"Content-Type", "application/zip"}}, zip};
     });
@@ -120,7 +94,7 @@ TEST_F(FccDownloadTest, FailuresEndInStateThreeWithTheirText)
         EXPECT_FALSE(QFile::exists(ZipFile() + S(".part")));
     }
     // An archive without the member stays on disk.
-    const QByteArray other = Zip({{"HD.dat", "HD|1\n"}, {"sub/EN.dat", "EN|1\n"}});
+    const QByteArray other = ZipArchive({{"HD.dat", "HD|1\n"}, {"sub/EN.dat", "EN|1\n"}});
     Http.Route("GET", "/other.zip", [&](const TLocalHttpServer::TRequest &) {
         return TLocalHttpServer::TResponse{200, {}, other};
     });
@@ -159,7 +133,7 @@ TEST_F(FccDownloadTest, CancelDuringTheTransferFailsTheRequest)
         const QDeadlineTimer deadline(20000);
         while (!Release && !deadline.hasExpired())
             QThread::msleep(5);
-        return TLocalHttpServer::TResponse{200, {}, Zip({{"EN.dat", "EN|1\n"}})};
+        return TLocalHttpServer::TResponse{200, {}, ZipArchive({{"EN.dat", "EN|1\n"}})};
     });
     TFccDownload d(Url("/slow.zip"), ZipFile(), Dir(), S("EN.dat"));
     d.start();

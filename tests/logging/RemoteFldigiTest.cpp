@@ -3,10 +3,12 @@
 // that records each request and answers from a script with a value, a
 // fault or nothing.
 #include "tests/logging/QsoWindowFixture.h"
+#include "tests/logging/QsoWindowRig.h"
 
 #include "contest/frmxfldigi.h"
 #include "core/MyIni.h"
 #include "platform/ui/PlaceholderWindow.h"
+#include "tests/support/HamlibDaemon.h"
 #include "tests/support/LoopbackPort.h"
 
 #include <QAction>
@@ -327,6 +329,35 @@ TEST_F(TRemoteFldigiTest, FourthFailedPollInARowStopsTheMode)
     // Closing the monitor ends the mode.
     frmxfldigi->close();
     EXPECT_FALSE(frmNewQSO->mnuRemoteMode->isChecked());
+}
+
+TEST_F(TRemoteFldigiTest, RigOrDefaultsGiveFrequencyAndMode)
+{
+    THamlibDaemon daemon(THamlibDaemon::Kind::Rig);
+    HAVRIK_REQUIRE(daemon.Start());
+    ASSERT_NO_FATAL_FAILURE(ConnectQsoWindowRig(daemon));
+    frmTRXControl->SetModeFreq(S("USB"), S("14074"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QString mode, freq;
+            return frmTRXControl->GetModeFreqNewQSO(mode, freq) && freq == S("14.07400");
+        },
+        10000));
+    ConfigIni->WriteInteger(S("fldigi"), S("freq"), 0);
+    ConfigIni->WriteInteger(S("fldigi"), S("mode"), 0);
+    Start();
+    Entry("OK2ABC", "RX");
+    Poll();
+    EXPECT_EQ(Widget<QComboBox>("cmbFreq")->currentText(), S("14.07400"));
+    EXPECT_EQ(Monitor("edtMode")->text(), S("SSB"));
+    EXPECT_FALSE(Fldigi.Methods().contains(S("log.get_frequency")));
+    EXPECT_FALSE(Fldigi.Methods().contains(S("modem.get_mode")));
+
+    ConfigIni->WriteInteger(S("fldigi"), S("freq"), 2);
+    ConfigIni->WriteInteger(S("fldigi"), S("mode"), 2);
+    Poll();
+    EXPECT_EQ(Widget<QComboBox>("cmbFreq")->currentText(), S("3.600"));
+    EXPECT_EQ(Widget<QComboBox>("cmbMode")->currentText(), S("RTTY"));
 }
 
 } // namespace

@@ -94,3 +94,8 @@ private:
     QString DownloadHost;
     std::unique_ptr<TFccDownload> Download;
 };
+
+// Gives the decode monitor its state list: switching "USt" on runs
+// SwitchOn, its state lookups go to the list, closing the window stops a
+// download and empties the list.
+void ConnectUsStatesToMonitor();

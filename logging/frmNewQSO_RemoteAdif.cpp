@@ -11,6 +11,7 @@
 #include "data/dmData.h"
 #include "exchange/frmAdifImport.h"
 #include "logging/ComboText.h"
+#include "logging/UdpBind.h"
 #include "platform/ui/MessageDlg.h"
 #include "station/EventWait.h"
 
@@ -56,21 +57,19 @@ bool TfrmNewQSO::OpenAdifSocket()
         return false;
     AdifSocket = new QUdpSocket(this);
     QUdpSocket *socket = AdifSocket;
-    const auto reuse = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
     Debug(S("Bind issued "));
-    bool bound = socket->bind(address, port, reuse);
-    for (int attempt = 0; !bound && attempt < 10; ++attempt) {
-        Debug(S("Could not bind ADIF socket: ") + socket->errorString());
-        if (AdifBindRetryWait)
-            AdifBindRetryWait(1000);
-        else
-            WaitProcessingEvents(1000);
-        if (AdifSocket != socket)
-            return true; // the mode was stopped during the wait
-        socket->abort();
-        bound = socket->bind(address, port, reuse);
-    }
-    return bound;
+    const TUdpBindResult result = BindUdpWithRetries(
+        socket, address, port,
+        [](int ms) {
+            if (AdifBindRetryWait)
+                AdifBindRetryWait(ms);
+            else
+                WaitProcessingEvents(ms);
+        },
+        [this, socket] { return AdifSocket == socket; },
+        [](const QString &error) { Debug(S("Could not bind ADIF socket: ") + error); });
+    // Stopped during a wait: the stop has tidied up already.
+    return result != TUdpBindResult::Failed;
 }
 
 void TfrmNewQSO::FreeAdifSocket()

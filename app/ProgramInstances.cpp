@@ -4,6 +4,7 @@
 #include "contest/frmSCP.h"
 #include "contest/frmWorkedGrids.h"
 #include "contest/frmxfldigi.h"
+#include "contest/UsStates.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/UtilsHooks.h"
@@ -477,6 +478,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
         return contest;
     });
     Create(*this, d, frmxfldigi, "frmxfldigi");
+    ConnectUsStatesToMonitor();
     Create(*this, d, dmMembership, "dmMembership");
     Create(*this, d, dmSatellite, "dmSatellite");
     TfrmImportProgress::ReloadSatellites = [] {

@@ -1,13 +1,58 @@
-// The fldigi link window. Until its own code exists it is an empty window
-// kept in its place in the start-up order.
+// The fldigi link: in fldigi mode the QSO window follows fldigi's log panel
+// over XML-RPC; this window shows what the last poll brought and saves the
+// QSO on "Save this QSO".
 #pragma once
 
-#include "platform/ui/PlaceholderWindow.h"
+#include <QString>
+#include <QWidget>
 
-class Tfrmxfldigi : public TPlaceholderWindow
+#include <memory>
+
+namespace Ui {
+class Tfrmxfldigi;
+}
+
+// One poll's worth of fldigi data.
+struct TFldigiLogEntry
 {
+    QString Freq; // MHz
+    QString DateOn, TimeOn, TimeOff;
+    QString Call, Name, RstIn, RstOut, State, Province, Qth;
+    QString Mode, Submode, Notes, Locator;
+    QString TrxState; // "RX" or "TX"
+};
+
+class Tfrmxfldigi : public QWidget
+{
+    Q_OBJECT
 public:
-    explicit Tfrmxfldigi(QWidget *owner = nullptr) : TPlaceholderWindow(QStringLiteral("frmxfldigi"), QStringLiteral("fldigi"), owner) {}
+    explicit Tfrmxfldigi(QWidget *owner = nullptr);
+    ~Tfrmxfldigi() override;
+
+    // One call of a method without parameters; false only when fldigi
+    // could not be reached. A fault answer gives an empty value.
+    bool XmlRpcCall(const QString &method, QString &value);
+    // The request sent for a method.
+    static QByteArray XmlRpcRequest(const QString &method);
+    // The text between the first value tags; empty for a fault.
+    static QString XmlRpcValue(const QByteArray &answer);
+    void GetFldigiData();
+    void ShowEntry(int index);
+    void FillNewQSO(int index);
+    void btSaveQSOClick();
+
+    // Index 1 the current poll, index 0 the previous one.
+    TFldigiLogEntry FldigiEntries[2];
+    int FldigiErrorCount = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    std::unique_ptr<Ui::Tfrmxfldigi> ui;
 };
 
 inline Tfrmxfldigi *frmxfldigi = nullptr;

@@ -633,9 +633,7 @@ public:
         std::function<bool()> StopTxChecked;
     };
     static inline TWsjtxMonitorLink MonWsjtx;
-    // acMonitorWsjtx (opens the decode monitor), the fldigi monitor window
-    // frmxfldigi, the fldigi and ADIF pollers and the ADIF socket: empty
-    // until they exist. StartAdifSocket returns false when it cannot bind.
+    // acMonitorWsjtx (opens the decode monitor): empty until it exists.
     static inline std::function<void()> acMonitorWsjtx;
     // Creates the decode monitor when it does not exist, shows it and
     // records it as open; ConnectMonitorWsjtx sets acMonitorWsjtx and
@@ -643,11 +641,27 @@ public:
     void acMonitorWsjtxExecute();
     void ConnectMonitorWsjtx();
     static void DisconnectMonitorWsjtx();
-    static inline std::function<void(bool show)> ShowFldigiMonitor;
-    static inline std::function<void()> FldigiPoll;
-    static inline std::function<void()> AdifPoll;
-    static inline std::function<bool()> StartAdifSocket;
-    static inline std::function<void()> FreeAdifSocket;
+    // ---- ADIF records over UDP (frmNewQSO_RemoteAdif.cpp) ----
+    // Binds [n1mm] ip and port, retrying; false when it could not bind.
+    bool OpenAdifSocket();
+    void FreeAdifSocket();
+    void tmrADIFTimer();
+    // The records after the header, each logged through the save.
+    void LogAdifRecords(QString data);
+    void LogAdifRecord(QByteArray record);
+    // fldigi mode's poll (frmxfldigi) when [fldigi] xmlrpc is on.
+    void tmrFldigiTimer();
+    // What a remote link hands over; only the fields that are not empty
+    // are put into the window.
+    struct TRemoteFields
+    {
+        QString Date, StartTime, EndTime, Call, Freq, Mode, MyRst, HisRst, Name, Qth, Grid, State, County, Comment;
+    };
+    void FillRemoteFields(const TRemoteFields &fields);
+    class QUdpSocket *AdifSocket = nullptr;
+    // The wait between bind retries (processing window messages); tests
+    // replace it.
+    static inline std::function<void(int ms)> AdifBindRetryWait;
     // The contest window's contest-name box while it is showing, else empty.
     static inline std::function<QString()> ContestNameText;
 

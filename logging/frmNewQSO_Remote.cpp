@@ -5,11 +5,13 @@
 
 #include "ui_frmNewQSO.h"
 
+#include "contest/frmxfldigi.h"
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "core/ProgramOptions.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
+#include "logging/ComboText.h"
 #include "platform/ui/MessageDlg.h"
 #include "station/frmTRXControl.h"
 
@@ -67,15 +69,8 @@ void TfrmNewQSO::ConnectRemoteModes()
     tmrADIF->setInterval(250);
     connect(tmrWsjtx, &QTimer::timeout, this, [this] { tmrWsjtxTimer(); });
     connect(tmrWsjtSpd, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrWsjtSpdTimer(); }); });
-    // The fldigi and ADIF pollers come with their links.
-    connect(tmrFldigi, &QTimer::timeout, this, [this] {
-        if (FldigiPoll)
-            RunGuarded(this, FldigiPoll);
-    });
-    connect(tmrADIF, &QTimer::timeout, this, [this] {
-        if (AdifPoll)
-            RunGuarded(this, AdifPoll);
-    });
+    connect(tmrFldigi, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrFldigiTimer(); }); });
+    connect(tmrADIF, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrADIFTimer(); }); });
 
     QAction **items[3] = {&mnuRemoteMode, &mnuRemoteModeWsjt, &mnuRemoteModeADIF};
     ui->mnuFile->addSeparator();
@@ -184,8 +179,8 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
         path = ConfigIni->ReadString(S("fldigi"), TdmUtils::PlatformKey(S("path")), QString());
         FldigiXmlRpc = ConfigIni->ReadBool(S("fldigi"), S("xmlrpc"), false);
         tmrFldigi->start();
-        if (FldigiXmlRpc && ShowFldigiMonitor)
-            ShowFldigiMonitor(true);
+        if (FldigiXmlRpc && frmxfldigi)
+            frmxfldigi->show();
     } else if (kind == 1) {
         WsjtDecodeRunning = false;
         runProgram = ConfigIni->ReadBool(S("wsjt"), S("run"), false);
@@ -213,11 +208,13 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
             acMonitorWsjtx();
     } else {
         Js8CallSeen = false;
-        if (StartAdifSocket && !StartAdifSocket()) {
+        if (!OpenAdifSocket()) {
             ui->edtRemQSO->setText(S("Could not bind socket for ADIF!"));
             DisableRemoteMode();
             return;
         }
+        if (!mnuRemoteModeADIF->isChecked())
+            return; // stopped while the bind was retried
         tmrADIF->start();
     }
     RemoteModeName = S(k.Name);
@@ -270,14 +267,13 @@ void TfrmNewQSO::DisableRemoteMode()
     }
     if (mnuRemoteMode && mnuRemoteMode->isChecked()) {
         tmrFldigi->stop();
-        if (FldigiXmlRpc && ShowFldigiMonitor)
-            ShowFldigiMonitor(false);
+        if (FldigiXmlRpc && frmxfldigi)
+            frmxfldigi->hide();
         mnuRemoteMode->setChecked(false);
     }
     if (mnuRemoteModeADIF && mnuRemoteModeADIF->isChecked()) {
         tmrADIF->stop();
-        if (FreeAdifSocket)
-            FreeAdifSocket();
+        FreeAdifSocket();
         mnuRemoteModeADIF->setChecked(false);
     }
     RemoteModeActive = false;
@@ -292,6 +288,36 @@ void TfrmNewQSO::DisableRemoteMode()
     ui->edtCall->setFocus();
     if (ConfigIni)
         ConfigIni->WriteString(S("TMPQSO"), S("Mode"), QString());
+}
+
+void TfrmNewQSO::tmrFldigiTimer()
+{
+    if (FldigiXmlRpc && frmxfldigi)
+        frmxfldigi->GetFldigiData();
+}
+
+void TfrmNewQSO::FillRemoteFields(const TRemoteFields &f)
+{
+    const auto set = [](QLineEdit *edit, const QString &value) {
+        if (!value.isEmpty())
+            edit->setText(value);
+    };
+    set(ui->edtDate, f.Date);
+    set(ui->edtStartTime, f.StartTime);
+    set(ui->edtEndTime, f.EndTime);
+    set(ui->edtCall, f.Call);
+    if (!f.Freq.isEmpty())
+        ui->cmbFreq->setEditText(f.Freq);
+    if (!f.Mode.isEmpty())
+        SelectComboText(ui->cmbMode, f.Mode);
+    set(ui->edtMyRST, f.MyRst);
+    set(ui->edtHisRST, f.HisRst);
+    set(ui->edtName, f.Name);
+    set(ui->edtQTH, f.Qth);
+    set(ui->edtGrid, f.Grid);
+    set(ui->edtState, f.State);
+    set(ui->edtCounty, f.County);
+    set(ui->edtRemQSO, f.Comment);
 }
 
 void TfrmNewQSO::SaveRemoteQSO()

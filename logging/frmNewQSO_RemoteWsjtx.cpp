@@ -10,6 +10,7 @@
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "logging/ComboText.h"
+#include "logging/UdpBind.h"
 #include "logging/WsjtxMessages.h"
 #include "logging/dmSatellite.h"
 #include "platform/ui/MessageDlg.h"
@@ -88,20 +89,17 @@ bool TfrmNewQSO::OpenWsjtxSockets()
     WsjtSocket = new QUdpSocket(this);
     const QHostAddress address(ip);
     QUdpSocket *socket = WsjtSocket;
-    bool bound = socket->bind(address, port, reuse);
-    // Another program may still hold the port for a moment; the mode runs
-    // on even when the last try failed.
-    for (int attempt = 0; !bound && attempt < 10; ++attempt) {
-        Debug(S("Could not bind wsjtx socket: ") + socket->errorString());
-        if (WsjtBindRetryWait)
-            WsjtBindRetryWait(1000);
-        else
-            ProcessEventsFor(1000);
-        if (WsjtSocket != socket)
-            return true; // the mode was stopped during the wait
-        socket->abort();
-        bound = socket->bind(address, port, reuse);
-    }
+    // The mode runs on even when the last try failed.
+    BindUdpWithRetries(
+        socket, address, port,
+        [](int ms) {
+            if (WsjtBindRetryWait)
+                WsjtBindRetryWait(ms);
+            else
+                ProcessEventsFor(ms);
+        },
+        [this, socket] { return WsjtSocket == socket; },
+        [](const QString &error) { Debug(S("Could not bind wsjtx socket: ") + error); });
     return true;
 }
 

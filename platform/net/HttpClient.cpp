@@ -28,7 +28,15 @@ struct TReceive
     bool tooLarge = false;
     qint64 maxBytes = THttpClient::MaxAnswerBytes;
     const std::function<void(qint64)> *onBodyBytes = nullptr;
+    const std::function<bool(const char *, qint64)> *onBodyData = nullptr;
+    const std::function<bool()> *aborted = nullptr;
 };
+
+int Progress(void *target, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *r = static_cast<TReceive *>(target);
+    return r->aborted && *r->aborted && (*r->aborted)() ? 1 : 0;
+}
 
 // False once the body or the headers pass the cap: returning less than was
 // offered makes curl stop the transfer.
@@ -45,7 +53,11 @@ size_t WriteBody(char *data, size_t size, size_t n, void *target)
     auto *r = static_cast<TReceive *>(target);
     if (!Count(r, r->bodyBytes, size * n, r->maxBytes))
         return 0;
-    r->body->append(data, qsizetype(size * n));
+    if (r->onBodyData && *r->onBodyData) {
+        if (!(*r->onBodyData)(data, qint64(size * n)))
+            return 0;
+    } else
+        r->body->append(data, qsizetype(size * n));
     if (r->onBodyBytes && *r->onBodyBytes)
         (*r->onBodyBytes)(qint64(size * n));
     return size * n;
@@ -216,6 +228,13 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
     TReceive receive{&ResponseBody, &ResponseHeaders, &ResultString};
     receive.onBodyBytes = &OnBodyBytes;
     receive.maxBytes = MaxBytes;
+    receive.onBodyData = &OnBodyData;
+    receive.aborted = &Aborted;
+    if (Aborted) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &receive);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &receive);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WriteHeader);

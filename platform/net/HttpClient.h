@@ -57,6 +57,12 @@ public:
     // Called on the request's thread with the size of every piece of the
     // body as it arrives (progress displays).
     std::function<void(qint64 bytes)> OnBodyBytes;
+    // When set, the body goes piece by piece to it instead of ResponseBody
+    // (downloads too big for memory); returning false stops the transfer.
+    std::function<bool(const char *data, qint64 size)> OnBodyData;
+    // Polled on the request's thread while it runs; true stops the transfer,
+    // which then fails.
+    std::function<bool()> Aborted;
 
     // Sends the request and waits for the whole answer. True when an HTTP
     // answer (any status) was received.

@@ -604,4 +604,38 @@ TEST_F(TMonWsjtxTest, SettingsAndLayoutPositions)
     dmData->DebugLevel = 0;
 }
 
+TEST_F(TMonWsjtxTest, UsStateCellShowsTheStateFromTheFccList)
+{
+    const QString folder = dmData->HomeDir + S("ctyfiles/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile list(folder + S("fcc_states.tab"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("call=state\nK1AB=CT\nK1ABC=MA\n");
+    list.close();
+    OpenMonitor();
+    M()->chkMap->setChecked(true);
+    auto *ust = frmMonWsjtx->findChild<QCheckBox *>(S("chkUState"));
+    ASSERT_NE(ust, nullptr);
+    ust->setChecked(true);
+    EXPECT_TRUE(ust->isChecked());
+    EXPECT_TRUE(Boxes.Calls().empty());
+    EXPECT_TRUE(ConfigIni->ReadBool(S("MonWsjtx"), S("UStates"), false));
+    Other("DL2XYZ K1ABC RR73");
+    ASSERT_EQ(Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 7), S("MA"));
+    EXPECT_EQ(Colour(7, 0).Text, frmMonWsjtx->wkdnever);
+
+    // Closed, the list is emptied; without any file the next show asks,
+    // and No leaves "USt" off.
+    frmMonWsjtx->close();
+    ASSERT_TRUE(QFile::remove(folder + S("fcc_states.tab")));
+    Boxes.Answer({mrNo});
+    OpenMonitor();
+    ust = frmMonWsjtx->findChild<QCheckBox *>(S("chkUState"));
+    EXPECT_FALSE(ust->isChecked());
+    EXPECT_FALSE(ConfigIni->ReadBool(S("MonWsjtx"), S("UStates"), true));
+    ASSERT_EQ(Boxes.Calls().size(), 1u);
+    EXPECT_TRUE(Boxes.Last().Text.startsWith(S("Neither "))) << Boxes.Last().Text.toStdString();
+}
+
 } // namespace

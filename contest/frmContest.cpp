@@ -146,8 +146,9 @@ TfrmContest::TfrmContest(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::m
     connect(ui->btClearQso, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btClearQsoClick(); }); });
     connect(ui->btClearAll, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btClearAllClick(); }); });
     connect(ui->btnCQstart, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btnCQstartClick(); }); });
-    connect(ui->btnHelp, &QPushButton::clicked, this,
-            [this] { MessageDlg(QStringLiteral("Info ..."), QStringLiteral("Help is not available yet."), mtInformation, mbOK, this); });
+    connect(ui->btnHelp, &QPushButton::clicked, this, [] {
+        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("contest.html"));
+    });
     connect(ui->chkSP, &QCheckBox::clicked, this, [this] { Guarded(this, [this] { chkSPClick(); }); });
     connect(ui->chkNRInc, &QCheckBox::clicked, this, [this](bool on) {
         if (on && ui->edtSTX->text().isEmpty())

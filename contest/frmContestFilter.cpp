@@ -37,8 +37,8 @@ TfrmContestFilter::TfrmContestFilter(QWidget *owner) : QDialog(owner), ui(std::m
         }
     });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->btnHelp, &QPushButton::clicked, this, [this] {
-        MessageDlg(QStringLiteral("Info ..."), QStringLiteral("Help is not available yet."), mtInformation, mbOK, this);
+    connect(ui->btnHelp, &QPushButton::clicked, this, [] {
+        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h23.html#ah22"));
     });
 }
 

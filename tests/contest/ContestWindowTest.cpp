@@ -18,6 +18,9 @@
 #include "tests/support/HamlibDaemon.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -476,6 +479,42 @@ TEST_P(TContestWindowTest, CommonStatusAndRates)
     EXPECT_EQ(frmContest->QsoTotal, 5);
     EXPECT_TRUE(Status().startsWith(S("DX QSO count: 2\n")));
     EXPECT_EQ(C<QLabel>("lblQSOSince")->text(), S("QS: 02:05"));
+}
+
+TEST_P(TContestWindowTest, HelpButtonsOpenTheirShippedPagesInTheBrowser)
+{
+    // A browser that only writes down what it was asked to open.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString browser = dir.filePath(S("browser")), opened = dir.filePath(S("opened"));
+    {
+        QFile f(browser);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
+                    .arg(opened)
+                    .toUtf8());
+    }
+    QFile::setPermissions(browser, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ConfigIni->WriteString(S("Program"), TdmUtils::PlatformKey(S("WebBrowser")), browser);
+    const auto openedPage = [&](QPushButton *button) {
+        QFile::remove(opened);
+        button->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(opened); }, 10000));
+        QFile f(opened);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    const QString page = openedPage(C<QPushButton>("btnHelp"));
+    EXPECT_EQ(page, S("file://") + dmData->HelpDir + S("contest.html"));
+    EXPECT_TRUE(QFileInfo::exists(dmData->HelpDir + S("contest.html"))) << dmData->HelpDir.toStdString();
+
+    TfrmContestFilter filter;
+    auto *filterHelp = filter.findChild<QPushButton *>(S("btnHelp"));
+    ASSERT_NE(filterHelp, nullptr);
+    EXPECT_EQ(openedPage(filterHelp), S("file://") + dmData->HelpDir + S("h23.html#ah22"));
+    QFile h23(dmData->HelpDir + S("h23.html"));
+    ASSERT_TRUE(h23.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(h23.readAll().contains("id=\"ah22\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TContestWindowTest, ::testing::Values(cBackendSqlite, cBackendMySql),

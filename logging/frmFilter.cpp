@@ -84,7 +84,9 @@ TfrmFilter::TfrmFilter(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     };
     guarded(ui->btnOK, &QPushButton::clicked, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    guarded(ui->btnHelp, &QPushButton::clicked, [this] { ::ShowNotAvailable(ui->btnHelp->text(), this); });
+    guarded(ui->btnHelp, &QPushButton::clicked, [] {
+        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h23.html#ah22"));
+    });
     guarded(ui->btnSave, &QPushButton::clicked, [this] { btnSaveClick(); });
     guarded(ui->btnLoad, &QPushButton::clicked, [this] { btnLoadClick(); });
     guarded(ui->btClear, &QPushButton::clicked, [this] { btClearClick(); });

@@ -177,24 +177,31 @@ TEST_F(FirstStartDialogTest, HelpLinkOpensThePageOfTheHelpFolder)
     EXPECT_EQ(helpDir, dm->HelpDir);
     EXPECT_TRUE(QDir::isAbsolutePath(helpDir)) << helpDir.toStdString();
     EXPECT_TRUE(helpDir.endsWith(QStringLiteral("/help/"))) << helpDir.toStdString();
-    // The build ships no help pages yet: the link says so and opens nothing.
-    ASSERT_FALSE(QFile::exists(helpDir + QStringLiteral("firsttime.html")));
+    // The shipped page of the help folder opens by its absolute path.
+    const QString shipped = QDir::cleanPath(helpDir + QStringLiteral("firsttime.html"));
+    ASSERT_TRUE(QFile::exists(shipped)) << shipped.toStdString();
+    EXPECT_EQ(links.Urls, QList<QUrl>{QUrl::fromLocalFile(shipped)});
+    EXPECT_TRUE(boxes.Calls().empty());
+
+    // A help folder without the page says so and opens nothing.
+    QTemporaryDir help;
+    ASSERT_TRUE(help.isValid());
+    links.Urls.clear();
+    TfrmDbSqlSel dlg;
+    dlg.FirstStart = true;
+    dlg.HelpDir = help.path() + QLatin1Char('/');
+    Child<QPushButton>(&dlg, "btnHelp")->click();
     EXPECT_TRUE(links.Urls.isEmpty());
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Info ..."));
-    EXPECT_EQ(boxes.Last().Text, QStringLiteral("This help page is not shipped yet:\r\n") + helpDir
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("This help page is not shipped yet:\r\n") + dlg.HelpDir
                                      + QStringLiteral("firsttime.html"));
 
-    // A shipped page opens by its absolute path.
-    QTemporaryDir help;
-    ASSERT_TRUE(help.isValid());
+    // Once the page is there, the same folder opens it.
     QFile page(help.path() + QStringLiteral("/firsttime.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("<html></html>");
     page.close();
-    TfrmDbSqlSel dlg;
-    dlg.FirstStart = true;
-    dlg.HelpDir = help.path() + QLatin1Char('/');
     Child<QPushButton>(&dlg, "btnHelp")->click();
     EXPECT_EQ(links.Urls, QList<QUrl>{QUrl::fromLocalFile(page.fileName())});
     EXPECT_EQ(boxes.Calls().size(), 1u);

@@ -1,23 +1,12 @@
 #include "data/SqliteIndexBuild.h"
 
-#include "data/frmProgress.h"
 #include "data/LogCatalogue.h"
 #include "platform/WorkThenFinish.h"
 #include "platform/db/SQLite3Connection.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QEventLoop>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QThread>
 
 #include <sqlite3.h>
-
-#include <exception>
-#include <memory>
-#include <thread>
 
 namespace {
 
@@ -52,27 +41,6 @@ int IndexProgressHandler(void *context)
         // A progress display that fails is no reason to stop the build.
     }
     return 0;
-}
-
-// Ignores the attempts to close the window while the indexes are built.
-class TKeepOpen : public QObject
-{
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-QString StepText(int index, int count)
-{
-    return QStringLiteral("Preparing the log for fast counting: index %1 of %2 ...").arg(index + 1).arg(count);
 }
 
 } // namespace
@@ -116,55 +84,7 @@ void BuildSqliteIndexes(const QString &file, const QStringList &statements, cons
 
 void BuildSqliteIndexesShowingProgress(const QString &file, const QStringList &statements)
 {
-    if (statements.isEmpty())
-        return;
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) {
-        BuildSqliteIndexes(file, statements);
-        return;
-    }
-    // The program's window when it is free, else one of its own.
-    std::unique_ptr<TfrmProgress> own;
-    TfrmProgress *window = frmProgress;
-    if (!window || window->isVisible()) {
-        own = std::make_unique<TfrmProgress>();
-        window = own.get();
-    }
-    const QPointer<TfrmProgress> shown(window);
-    const int count = static_cast<int>(statements.size());
-    const Qt::WindowModality modality = window->windowModality();
-    TKeepOpen keepOpen;
-    window->setWindowModality(Qt::ApplicationModal);
-    window->installEventFilter(&keepOpen);
-    window->DoInit(count * 100, 0);
-    window->ShowStep(StepText(0, count), 0);
-    window->show();
-
-    // Shown first, then started: the window's loop runs while the worker
-    // waits for the log or builds.
-    QEventLoop loop;
-    QObject receiver;
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            BuildSqliteIndexes(file, statements, [&](int index, int percent) {
-                QMetaObject::invokeMethod(&receiver, [shown, index, percent, count] {
-                    if (shown)
-                        shown->ShowStep(StepText(index, count), index * 100 + percent);
-                }, Qt::QueuedConnection);
-            });
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&receiver, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    BuildIndexesShowingProgress(static_cast<int>(statements.size()), [&](const TIndexBuildProgress &progress) {
+        BuildSqliteIndexes(file, statements, progress);
     });
-    loop.exec();
-    worker.join();
-    if (shown) {
-        shown->hide();
-        shown->removeEventFilter(&keepOpen);
-        shown->setWindowModality(modality);
-    }
-    if (error)
-        std::rethrow_exception(error);
 }

@@ -9,6 +9,7 @@
 #include "core/ConsoleLog.h"
 #include "core/Fixed4.h"
 #include "data/DatabaseBackend.h"
+#include "data/IndexBuild.h"
 #include "data/LogSchema.h"
 #include "data/ScriptLines.h"
 #include "data/SqlCursor.h"
@@ -372,10 +373,14 @@ void TdmData::MysqlLogMaintenance()
 
         trQ1->StartTransaction();
         const QStringList existing = run.Column(dmSqlSchema->MainIndexNamesSql());
+        trQ1->Commit();
+        QStringList missing;
         for (const TIndexDefinition &index : MainIndexDefinitions)
             if (!existing.contains(QString(index.Name), Qt::CaseInsensitive))
-                run.Exec(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
-        trQ1->Commit();
+                missing.append(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
+        // Seconds per index on a big log: built on a connection of its own
+        // while the window keeps painting.
+        BuildMysqlIndexesShowingProgress(LogDatabase, missing);
 
         trQ1->StartTransaction();
         ConvertToUtf8mb4(LogDatabase);

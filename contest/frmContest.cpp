@@ -10,6 +10,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "station/CWDevice.h"
 #include "station/frmTRXControl.h"
+#include "data/HelpPage.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -147,7 +148,7 @@ TfrmContest::TfrmContest(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::m
     connect(ui->btClearAll, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btClearAllClick(); }); });
     connect(ui->btnCQstart, &QPushButton::clicked, this, [this] { Guarded(this, [this] { btnCQstartClick(); }); });
     connect(ui->btnHelp, &QPushButton::clicked, this, [] {
-        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("contest.html"));
+        OpenHelpPage(QStringLiteral("contest.html"));
     });
     connect(ui->chkSP, &QCheckBox::clicked, this, [this] { Guarded(this, [this] { chkSPClick(); }); });
     connect(ui->chkNRInc, &QCheckBox::clicked, this, [this](bool on) {

@@ -9,6 +9,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
+#include "data/HelpPage.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -38,7 +39,7 @@ TfrmContestFilter::TfrmContestFilter(QWidget *owner) : QDialog(owner), ui(std::m
     });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btnHelp, &QPushButton::clicked, this, [] {
-        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h23.html#ah22"));
+        OpenHelpPage(QStringLiteral("h23.html#ah22"));
     });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
+#include "data/HelpPage.h"
 
 #include <QDir>
 #include <QEvent>
@@ -370,7 +371,7 @@ void TfrmCabrilloExport::btnCabFrmFltClick()
 
 void TfrmCabrilloExport::btnCabHelpClick()
 {
-    dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h3.html#ah28"));
+    OpenHelpPage(QStringLiteral("h3.html#ah28"));
 }
 
 void TfrmCabrilloExport::btnResultFileClick()

@@ -15,6 +15,7 @@
 #include "platform/ui/MessageDlg.h"
 
 #include "ui_frmSelectDXCC.h"
+#include "data/HelpPage.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -85,7 +86,7 @@ TfrmFilter::TfrmFilter(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui:
     guarded(ui->btnOK, &QPushButton::clicked, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     guarded(ui->btnHelp, &QPushButton::clicked, [] {
-        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h23.html#ah22"));
+        OpenHelpPage(QStringLiteral("h23.html#ah22"));
     });
     guarded(ui->btnSave, &QPushButton::clicked, [this] { btnSaveClick(); });
     guarded(ui->btnLoad, &QPushButton::clicked, [this] { btnLoadClick(); });

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "preferences/PreferencesWidgets.h"
 #include "qsl/Club.h"
+#include "data/HelpPage.h"
 
 #include <vector>
 
@@ -112,5 +113,5 @@ void TfrmClubSettings::btnOKClick()
 
 void TfrmClubSettings::btnHelpClick()
 {
-    dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h1.html#ah15"));
+    OpenHelpPage(QStringLiteral("h1.html#ah15"));
 }

@@ -9,6 +9,7 @@
 #include "data/dmData.h"
 #include "platform/ui/MessageDlg.h"
 #include "station/frmTRXControl.h"
+#include "data/HelpPage.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -299,7 +300,7 @@ void TfrmPreferences::FormCloseQuery()
 
 void TfrmPreferences::OpenHelp(const QString &page)
 {
-    dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + page);
+    OpenHelpPage(page);
 }
 
 void TfrmPreferences::btnHelpClick()

@@ -15,6 +15,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "qsl/QslUpload.h"
 #include "qsl/dmLogUpload.h"
+#include "data/HelpPage.h"
 
 #include <QDate>
 #include <QDir>
@@ -181,7 +182,7 @@ void TfrmLoTWExport::mStatChange()
 
 void TfrmLoTWExport::btnHelpClick()
 {
-    dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h7.html"));
+    OpenHelpPage(QStringLiteral("h7.html"));
 }
 
 void TfrmLoTWExport::AddStat(const QString &line)

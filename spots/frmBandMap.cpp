@@ -12,6 +12,7 @@
 #include "spots/RbnLogCache.h"
 #include "spots/XplanetMarker.h"
 #include "spots/frmBandMapFilter.h"
+#include "data/HelpPage.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -450,7 +451,7 @@ void TfrmBandMap::acClearExecute()
 void TfrmBandMap::acHelpExecute()
 {
     if (dmUtils && dmData)
-        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h21.html#bh19"));
+        OpenHelpPage(QStringLiteral("h21.html#bh19"));
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
 }

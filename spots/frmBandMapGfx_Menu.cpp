@@ -7,6 +7,7 @@
 #include "data/dmData.h"
 #include "spots/BandMapWindows.h"
 #include "spots/frmBandMapGfxFilter.h"
+#include "data/HelpPage.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -202,7 +203,7 @@ void TfrmBandMapGfx::pumClearMapClick()
 void TfrmBandMapGfx::pumHelpClick()
 {
     if (dmUtils && dmData)
-        dmUtils->OpenFileInBrowser(S("file://") + dmData->HelpDir + S("h21.html#bh19g"));
+        OpenHelpPage(S("h21.html#bh19g"));
 }
 
 void TfrmBandMapGfx::UpdateFilterIndicator()

@@ -16,6 +16,7 @@
 #include "spots/TelThread.h"
 #include "spots/frmCallAlert.h"
 #include "spots/frmDXClusterList.h"
+#include "data/HelpPage.h"
 
 #include <QCloseEvent>
 #include <QFontDialog>
@@ -343,7 +344,7 @@ void TfrmDXCluster::trChatSizeClick()
 void TfrmDXCluster::btnHelpClick()
 {
     if (dmUtils && dmData)
-        dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + HelpPage);
+        OpenHelpPage(HelpPage);
 }
 
 void TfrmDXCluster::Button2Click()

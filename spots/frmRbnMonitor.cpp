@@ -10,6 +10,7 @@
 #include "spots/RbnConnection.h"
 #include "spots/frmRbnControl.h"
 #include "spots/frmRbnFilter.h"
+#include "data/HelpPage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -86,7 +87,7 @@ TfrmRbnMonitor::TfrmRbnMonitor(QWidget *owner)
     connect(ui->acHelp, &QAction::triggered, this, [this] {
         RunGuarded(this, [] {
             if (dmUtils && dmData)
-                dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + QStringLiteral("h31.html"));
+                OpenHelpPage(QStringLiteral("h31.html"));
         });
     });
     // A click has already turned the check state over: that is the new link.

@@ -95,9 +95,6 @@ TfrmMonWsjtx::TfrmMonWsjtx(QWidget *owner) : QWidget(owner, Qt::Window), ui(std:
     tmrCqPeriod->setObjectName(S("tmrCqPeriod"));
     tmrFollow = new QTimer(this);
     tmrFollow->setObjectName(S("tmrFollow"));
-    tmrFCC = new QTimer(this);
-    tmrFCC->setObjectName(S("tmrFCC"));
-    tmrFCC->setInterval(1000);
     auto *grid = ui->sgMonitor;
     grid->setItemDelegate(new TMonitorCells(this));
     grid->setColumnHidden(8, true);

@@ -134,7 +134,6 @@ public:
 
     QTimer *tmrCqPeriod = nullptr;
     QTimer *tmrFollow = nullptr;
-    QTimer *tmrFCC = nullptr;
     QAction *cmHead = nullptr, *cmNever = nullptr, *cmBand = nullptr, *cmAny = nullptr, *cmHere = nullptr,
             *cmCqDx = nullptr, *cmFont = nullptr;
 

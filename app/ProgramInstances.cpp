@@ -34,6 +34,8 @@
 #include "logging/frmNewQSO.h"
 #include "logging/frmQSODetails.h"
 #include "logging/frmQTHProfiles.h"
+#include "statistics/frmDOKStat.h"
+#include "statistics/frmWAZITUStat.h"
 #include "logging/WindowLinks.h"
 #include "logging/frmReminder.h"
 #include "platform/ui/PlaceholderWindow.h"
@@ -451,6 +453,8 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             frmRbnControl->DisconnectFromRbn();
     };
     Create(*this, d, frmRbnMonitor, "frmRbnMonitor");
+    TfrmDOKStat::SelectProfile = &TfrmQTHProfiles::RunSelection;
+    TfrmWAZITUStat::SelectProfile = &TfrmQTHProfiles::RunSelection;
     // The RBN filter's country buttons use the QSO window's country picker.
     TfrmRbnFilter::PickCountry = [](QWidget *owner, QString &prefix) {
         TfrmSelectDXCC picker(owner);
@@ -574,6 +578,8 @@ void TProgramInstances::Release()
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
     TfrmRbnFilter::PickCountry = nullptr;
+    TfrmDOKStat::SelectProfile = nullptr;
+    TfrmWAZITUStat::SelectProfile = nullptr;
     TfrmNewQSO::DisconnectFromRbn = nullptr;
     TfrmDXCluster::RunPreferencesAction = nullptr;
     TfrmPreferences::RefreshPropagation = nullptr;

@@ -187,6 +187,16 @@ void TfrmQTHProfiles::Run(QWidget *owner)
     window.exec();
 }
 
+bool TfrmQTHProfiles::RunSelection(QWidget *owner, int &profile)
+{
+    TfrmQTHProfiles window(owner);
+    window.PrepareForSelection();
+    if (window.exec() != QDialog::Accepted || !dmData->qProfiles->Active() || dmData->qProfiles->IsEmpty())
+        return false;
+    profile = dmData->qProfiles->FieldByName(QStringLiteral("nr"))->AsInteger();
+    return true;
+}
+
 void TfrmQTHProfiles::PrepareForSelection()
 {
     ui->btnNew->hide();

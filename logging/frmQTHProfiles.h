@@ -76,6 +76,9 @@ public:
 
     // The modal list as the preferences open it.
     static void Run(QWidget *owner);
+    // The modal list in selection mode, as the statistics windows open it:
+    // true with the chosen profile's number after OK.
+    static bool RunSelection(QWidget *owner, int &profile);
 
 protected:
     void showEvent(QShowEvent *event) override;

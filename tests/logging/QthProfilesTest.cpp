@@ -8,12 +8,14 @@
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -219,6 +221,34 @@ TEST_P(TQthProfilesTest, SelectionModeReturnsChosenRow)
     window.btnApply()->click();
     EXPECT_EQ(window.result(), int(QDialog::Accepted));
     EXPECT_EQ(dmData->qProfiles->FieldByName(S("nr"))->AsInteger(), 4);
+}
+
+TEST_P(TQthProfilesTest, RunSelectionGivesTheChosenNumberOnlyAfterOk)
+{
+    AddProfile(1, "JO70FD");
+    AddProfile(4, "JO70FE");
+    // Answers the modal list once it is up: pick the second row and OK, or Cancel.
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto *w = qobject_cast<TfrmQTHProfiles *>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            EXPECT_FALSE(w->btnNew()->isVisible());
+            if (ok) {
+                w->dbgrdProfiles()->selectRow(1);
+                w->btnApply()->click();
+            } else {
+                w->btnClose()->click();
+            }
+        });
+    };
+    int profile = -1;
+    answer(true);
+    EXPECT_TRUE(TfrmQTHProfiles::RunSelection(nullptr, profile));
+    EXPECT_EQ(profile, 4);
+    profile = -1;
+    answer(false);
+    EXPECT_FALSE(TfrmQTHProfiles::RunSelection(nullptr, profile));
+    EXPECT_EQ(profile, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TQthProfilesTest, ::testing::Values(cBackendSqlite, cBackendMySql),

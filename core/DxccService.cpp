@@ -35,8 +35,12 @@ void CopyText(QString &out, QStringView text)
     // the empty text, where it also turns a null output into an empty one.)
     if (text.isEmpty() || out.size() != text.size() || !out.isDetached())
         out.resize(text.size());
-    if (!text.isEmpty())
-        std::copy(text.begin(), text.end(), out.data());
+    // The texts are short: a plain loop beats a call to memmove.
+    if (text.isEmpty())
+        return;
+    QChar *into = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        into[i] = text[i];
 }
 
 // Constant-initialised, so it exists before any other code runs.
@@ -363,13 +367,13 @@ struct TDxccAnswer
             CopyText(prefix, u"!");
         if (!Entry)
             return;
-        CopyText(name, Entry->Name);
-        CopyText(itu, Entry->Itu);
-        CopyText(waz, Entry->Waz);
-        CopyText(utc, Entry->Utc);
-        CopyText(lat, Entry->Lat);
-        CopyText(longit, Entry->Long);
-        CopyText(cont, Entry->Cont);
+        CopyText(name, Entry->Output(TDxccEntry::OutName));
+        CopyText(itu, Entry->Output(TDxccEntry::OutItu));
+        CopyText(waz, Entry->Output(TDxccEntry::OutWaz));
+        CopyText(utc, Entry->Output(TDxccEntry::OutUtc));
+        CopyText(lat, Entry->Output(TDxccEntry::OutLat));
+        CopyText(longit, Entry->Output(TDxccEntry::OutLong));
+        CopyText(cont, Entry->Output(TDxccEntry::OutCont));
         if (State >= 0) {
             const TUSStates &row = states[static_cast<size_t>(State)];
             CopyText(name, row.Name);
@@ -398,9 +402,14 @@ namespace {
 // date: spot floods ask for the same calls again and again. Valid for one
 // generation of one service only. The texts are kept as Latin-1, so that
 // one entry fills one cache line; other texts are not remembered.
+// An answer is remembered only when its texts come a second time within
+// the last few thousand lookups: a call seen once (most calls of a log
+// being checked) costs one bit of a small filter, not a line of the memo.
 struct TAnswerMemo
 {
     static constexpr int Slots = 2048;
+    static constexpr int SeenBits = 1 << 16;
+    static constexpr int SeenWindow = 16384; // marks before the filter starts afresh
     static constexpr int MaxCall = 20, MaxState = 6, MaxDate = 12;
     struct alignas(64) TEntry
     {
@@ -412,9 +421,12 @@ struct TAnswerMemo
     const void *Owner = nullptr;
     quint64 Generation = 0;
     TEntry Entries[Slots];
+    quint64 Seen[SeenBits / 64] = {};
+    int SeenMarks = 0;
 
-    // The slot of the three texts; false when they cannot be remembered.
-    static bool Slot(QStringView call, QStringView state, QStringView date, size_t &slot)
+    // The slot of the three texts and their bit in the filter; false when
+    // they cannot be remembered.
+    static bool Slot(QStringView call, QStringView state, QStringView date, size_t &slot, quint32 &seen)
     {
         if (call.isEmpty() || call.size() > MaxCall || state.size() > MaxState || date.size() > MaxDate)
             return false;
@@ -441,7 +453,22 @@ struct TAnswerMemo
         if (high & 0xff00ff00ff00ff00ull)
             return false;
         slot = (h ^ (h >> 29) ^ (h >> 47)) % Slots;
+        seen = static_cast<quint32>(h >> 40) % SeenBits;
         return true;
+    }
+    // Were the texts of the bit seen lately? Marks them seen.
+    bool SeenBefore(quint32 bit)
+    {
+        quint64 &word = Seen[bit / 64];
+        const quint64 mask = quint64(1) << (bit % 64);
+        if (word & mask)
+            return true;
+        if (++SeenMarks > SeenWindow) {
+            std::fill(std::begin(Seen), std::end(Seen), 0);
+            SeenMarks = 1;
+        }
+        word |= mask;
+        return false;
     }
     static bool Same(const char *stored, quint8 length, QStringView text)
     {
@@ -452,10 +479,13 @@ struct TAnswerMemo
                 return false;
         return true;
     }
-    static void Keep(char *into, quint8 &length, QStringView text)
+    // Slot has checked that the text fits.
+    template <size_t N>
+    static void Keep(char (&into)[N], quint8 &length, QStringView text)
     {
-        length = static_cast<quint8>(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i)
+        const qsizetype n = std::min<qsizetype>(text.size(), N);
+        length = static_cast<quint8>(n);
+        for (qsizetype i = 0; i < n; ++i)
             into[i] = static_cast<char>(text[i].unicode());
     }
     static bool Holds(const TEntry &e, QStringView call, QStringView state, QStringView date)
@@ -476,6 +506,8 @@ struct TAnswerMemo
         Generation = generation;
         for (TEntry &e : Entries)
             e.CallLength = 0;
+        std::fill(std::begin(Seen), std::end(Seen), 0);
+        SeenMarks = 0;
     }
 };
 
@@ -495,10 +527,10 @@ quint16 TDxccService::Answer(const TTables &tables, const TRefs *refs, const QSt
     const QStringView k = EffectiveKey(tables, call, dateText, keyStore).left(MaxKey);
     // A deleted entity counts on the dates it was valid, before any
     // current entity with the same marks.
-    const TDxccEntry *entry = tables.DelTable.EntryOf(tables.DelTable.Find(k, dateText, TDxccTable::ModeAny));
+    const TDxccEntry *entry = tables.DelTable.FindEntry(k, dateText, TDxccTable::ModeAny);
     if (!entry) {
         answer.NotDeleted = true;
-        entry = tables.Table.EntryOf(tables.Table.Find(k, dateText, TDxccTable::ModeAny));
+        entry = tables.Table.FindEntry(k, dateText, TDxccTable::ModeAny);
         if (!entry)
             return 0;
     }
@@ -555,8 +587,10 @@ quint16 TDxccService::IdCountry(const QString &call, const QString &state, QStri
         if (memo.Owner != this || memo.Generation != snapshot.Generation)
             memo.Reset(this, snapshot.Generation);
         size_t slot = 0;
+        quint32 seen = 0;
         TAnswerMemo::TEntry *entry =
-            TAnswerMemo::Slot(call, state, dateText, slot) ? &memo.Entries[slot] : nullptr;
+            TAnswerMemo::Slot(call, state, dateText, slot, seen) && memo.SeenBefore(seen) ? &memo.Entries[slot]
+                                                                                           : nullptr;
         TDxccAnswer fresh;
         const TDxccAnswer *answer = &fresh;
         if (entry && TAnswerMemo::Holds(*entry, call, state, dateText)) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -118,6 +119,13 @@ TDxccEntry ParseEntry(const QString &data)
     if (e.ValidTo.isEmpty())
         e.ValidTo = DefaultTo;
     e.Data = data;
+    const QString *outputs[TDxccEntry::OutCount] = {&e.Name, &e.Cont, &e.Utc, &e.Lat, &e.Long, &e.Itu, &e.Waz};
+    for (int i = 0; i < TDxccEntry::OutCount; ++i) {
+        e.Outputs += *outputs[i];
+        e.OutputEnds[i] = static_cast<uint16_t>(e.Outputs.size());
+    }
+    if (e.Outputs.size() <= TDxccEntry::InlineOutputs)
+        std::copy(e.Outputs.utf16(), e.Outputs.utf16() + e.Outputs.size(), e.OutputChars);
     e.AdifIsNumber = ParseWhole(e.Adif, e.AdifNumber);
     e.NoDxcc = e.Name.contains(QStringLiteral("no DXCC"));
     return e;
@@ -181,32 +189,35 @@ bool EntryValidOn(const TDxccEntry &entry, QStringView date)
     return notAbove(entry.ValidFrom, date) && notAbove(date, entry.ValidTo);
 }
 
-// Matching marks of one lookup; a handful normally, so they live on the stack.
-// A matching mark with its copy of the mark's facts, which lies beside the
-// tree node or exact group it came from: the search reads no scattered rows.
+// Matching marks of one lookup, each with its copy of the mark's facts; a
+// handful normally, so they live on the stack.
 struct TDxccTable::TCandidate
 {
-    int Mark;
-    const TMarkInfo *Info;
-    bool operator<(const TCandidate &other) const { return Mark < other.Mark; }
+    TEnd End;
+    bool operator<(const TCandidate &other) const { return End.Mark < other.End.Mark; }
 };
 
 class TDxccTable::TCandidates
 {
 public:
-    void Add(int mark, const TMarkInfo *info)
+    // Copies the TEnd that begins at the word.
+    void Add(const uint32_t *words)
+    {
+        std::memcpy(&Next().End, words, sizeof(TEnd));
+    }
+    void Add(const TEnd &end) { Next().End = end; }
+    TCandidate &Next()
     {
         if (FCount < static_cast<int>(FInline.size()))
-            FInline[FCount] = TCandidate{mark, info};
-        else {
-            if (FMore.empty())
-                FMore.assign(FInline.begin(), FInline.end());
-            FMore.push_back(TCandidate{mark, info});
-        }
+            return FInline[FCount++];
+        if (FMore.empty())
+            FMore.assign(FInline.begin(), FInline.end());
         ++FCount;
+        return FMore.emplace_back();
     }
     TCandidate *begin() { return FMore.empty() ? FInline.data() : FMore.data(); }
     TCandidate *end() { return begin() + FCount; }
+    int size() const { return FCount; }
 
 private:
     std::array<TCandidate, 48> FInline;
@@ -233,19 +244,14 @@ void TDxccTable::Clear()
     FPositions.clear();
     FClasses.clear();
     FRanges.clear();
-    FNodes.clear();
-    FLitChars.clear();
-    FLitChild.clear();
-    FWildEdges.clear();
-    FEnds.clear();
-    FEndInfo.clear();
-    FRootByChar.clear();
-    FExactMarks.clear();
-    FExactInfo.clear();
-    FExactGroups.clear();
+    FTrie.clear();
+    FMaxWeight = 0;
+    std::fill(std::begin(FRootByChar), std::end(FRootByChar), 0u);
+    FExact.clear();
     FExactSlots.clear();
-    FExactText.clear();
     FExactFilter.clear();
+    FPairs.clear();
+    FEntryDates.clear();
 }
 
 void TDxccTable::LoadFromFile(const QString &fileName)
@@ -412,15 +418,67 @@ void TDxccTable::Finish()
         info.PosBegin = static_cast<int>(FPositions.size());
         info.PosCount = static_cast<uint16_t>(positions.size());
         FPositions.insert(FPositions.end(), positions.begin(), positions.end());
-        info.ValidFrom = DateNumber(FEntries[m.EntryIndex].ValidFrom);
-        info.ValidTo = DateNumber(FEntries[m.EntryIndex].ValidTo);
         info.KeyLength = static_cast<uint16_t>(m.SortKey.size());
         info.Key0 = m.SortKey.isEmpty() ? 0 : m.SortKey[0].unicode();
         info.Key1 = m.SortKey.size() < 2 ? 0 : m.SortKey[1].unicode();
     }
+    FEntryDates.resize(FEntries.size());
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        FEntryDates[i] = TDates{DateNumber(FEntries[i].ValidFrom), DateNumber(FEntries[i].ValidTo)};
     BuildIndex(patterns);
     FLoaded = true;
 }
+
+namespace {
+
+// 64 bits of a text, four characters at a time, mixed well enough that
+// its parts serve as slot number, stored hash and filter bits.
+uint64_t TextHash(QStringView text)
+{
+    uint64_t h = 14695981039346656037ull ^ static_cast<uint64_t>(text.size());
+    const char16_t *p = text.utf16();
+    qsizetype n = text.size();
+    for (; n >= 4; n -= 4, p += 4) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        h = (h ^ w) * 1099511628211ull;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, p, static_cast<size_t>(n) * sizeof(char16_t));
+    h = (h ^ w) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+const uint32_t FilterBits = 1u << 17;
+
+uint32_t FilterBit1(uint64_t h)
+{
+    return static_cast<uint32_t>(h >> 32) & (FilterBits - 1);
+}
+
+uint32_t FilterBit2(uint64_t h)
+{
+    return static_cast<uint32_t>(h >> 47) & (FilterBits - 1);
+}
+
+// The i-th of the characters stored two a word.
+char16_t PackedChar(const uint32_t *words, uint32_t i)
+{
+    return static_cast<char16_t>(words[i / 2] >> (i % 2 * 16));
+}
+
+void PackChars(std::vector<uint32_t> &into, const char16_t *chars, size_t count)
+{
+    for (size_t i = 0; i < count; i += 2)
+        into.push_back(chars[i] | (i + 1 < count ? uint32_t(chars[i + 1]) << 16 : 0u));
+}
+
+} // namespace
 
 bool TDxccTable::SamePos(const TPos &a, const TPos &b) const
 {
@@ -437,13 +495,29 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
     };
     std::vector<TBuildNode> nodes(1);
     std::vector<int> exact;
+    FPairs.assign(128 * 128 / 64, 0);
+    auto setPair = [this](int c0, int c1) { FPairs[c0 * 2 + c1 / 64] |= uint64_t(1) << (c1 % 64); };
     for (size_t m = 0; m < patterns.size(); ++m) {
         if (FInfo[m].Exact) {
             exact.push_back(static_cast<int>(m));
+            const QStringView t = QStringView(FMarks[m].Mark).mid(1);
+            if (t.size() >= 2 && t[0].unicode() < 128 && t[1].unicode() < 128)
+                setPair(t[0].unicode(), t[1].unicode());
             continue;
         }
+        const std::vector<TPos> &pattern = patterns[m];
+        for (int c0 = 0; c0 < 128; ++c0) {
+            // The search tries a wildcard at the first position only for a
+            // key that begins with a pattern character.
+            if (!PosMatches(pattern[0], static_cast<char16_t>(c0)) ||
+                (pattern[0].IsWildcard() && DxccCollate(static_cast<char16_t>(c0)) < 121))
+                continue;
+            for (int c1 = 0; c1 < 128; ++c1)
+                if (pattern.size() == 1 || PosMatches(pattern[1], static_cast<char16_t>(c1)))
+                    setPair(c0, c1);
+        }
         int node = 0;
-        for (const TPos &pos : patterns[m]) {
+        for (const TPos &pos : pattern) {
             int child = -1;
             if (pos.Kind == TPos::Literal) {
                 for (const auto &[c, n] : nodes[node].Lit)
@@ -467,87 +541,146 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
             node = child;
         }
         nodes[node].Ends.push_back(static_cast<int>(m));
+        FMaxWeight = std::max<int>(FMaxWeight, FInfo[m].Weight);
     }
 
-    FNodes.resize(nodes.size());
+    auto endOf = [this](int m) {
+        const TMarkInfo &info = FInfo[m];
+        TEnd e{};
+        e.Mark = m;
+        e.Entry = info.Entry;
+        e.Weight = static_cast<uint8_t>(info.Weight);
+        e.Exact = info.Exact;
+        e.KeyLength = static_cast<uint8_t>(info.KeyLength);
+        e.Key0 = info.Key0;
+        e.Key1 = info.Key1;
+        return e;
+    };
+    auto putEnd = [](std::vector<uint32_t> &into, const TEnd &e) {
+        uint32_t words[EndWords];
+        std::memcpy(words, &e, sizeof e);
+        into.insert(into.end(), words, words + EndWords);
+    };
+
+    // Each node's place in the packed array, then the nodes themselves.
+    auto isDense = [](const TBuildNode &b) {
+        return b.Lit.size() > 8 && std::all_of(b.Lit.begin(), b.Lit.end(), [](const auto &lit) {
+                   return lit.first >= DenseLo && lit.first <= DenseHi;
+               });
+    };
+    std::vector<uint32_t> at(nodes.size());
+    uint32_t size = 0;
     for (size_t i = 0; i < nodes.size(); ++i) {
-        TBuildNode &b = nodes[i];
-        TNode &n = FNodes[i];
-        std::sort(b.Lit.begin(), b.Lit.end());
-        n.LitBegin = static_cast<int>(FLitChars.size());
-        for (const auto &[c, child] : b.Lit) {
-            FLitChars.push_back(c);
-            FLitChild.push_back(child);
-        }
-        n.LitEnd = static_cast<int>(FLitChars.size());
-        n.WildBegin = static_cast<int>(FWildEdges.size());
-        for (const auto &[pos, child] : b.Wild)
-            FWildEdges.push_back(TWildEdge{pos, child});
-        n.WildEnd = static_cast<int>(FWildEdges.size());
-        n.EndBegin = static_cast<int>(FEnds.size());
-        FEnds.insert(FEnds.end(), b.Ends.begin(), b.Ends.end());
-        for (int m : b.Ends)
-            FEndInfo.push_back(FInfo[m]);
-        n.EndEnd = static_cast<int>(FEnds.size());
+        const TBuildNode &b = nodes[i];
+        at[i] = size;
+        const size_t literalWords = isDense(b) ? DenseSpan : (b.Lit.size() + 1) / 2 + b.Lit.size();
+        size += static_cast<uint32_t>(2 + literalWords + 2 * b.Wild.size() + EndWords * b.Ends.size());
     }
-    FRootByChar.assign(128, -1);
+    FTrie.reserve(size);
+    for (TBuildNode &b : nodes) {
+        std::sort(b.Lit.begin(), b.Lit.end());
+        const bool dense = isDense(b);
+        FTrie.push_back(static_cast<uint32_t>(b.Lit.size()) | (dense ? Dense : 0) |
+                        static_cast<uint32_t>(b.Wild.size()) << 16);
+        FTrie.push_back(static_cast<uint32_t>(b.Ends.size()));
+        if (dense) {
+            const size_t first = FTrie.size();
+            FTrie.resize(first + DenseSpan, 0);
+            for (const auto &[c, child] : b.Lit)
+                FTrie[first + (c - DenseLo)] = at[child];
+        } else {
+            std::vector<char16_t> chars;
+            for (const auto &[c, child] : b.Lit)
+                chars.push_back(c);
+            PackChars(FTrie, chars.data(), chars.size());
+            for (const auto &[c, child] : b.Lit)
+                FTrie.push_back(at[child]);
+        }
+        for (const auto &[pos, child] : b.Wild) {
+            FTrie.push_back(static_cast<uint32_t>(pos.Kind) | static_cast<uint32_t>(pos.ClassIndex + 1) << 8);
+            FTrie.push_back(at[child]);
+        }
+        for (int m : b.Ends)
+            putEnd(FTrie, endOf(m));
+    }
     for (const auto &[c, child] : nodes[0].Lit)
         if (c < 128)
-            FRootByChar[c] = child;
+            FRootByChar[c] = at[child];
 
     // Exact marks grouped by text (stable, so each group keeps sort order).
     auto text = [this](int m) { return QStringView(FMarks[m].Mark).mid(1); };
     std::stable_sort(exact.begin(), exact.end(), [&](int a, int b) { return text(a) < text(b); });
-    FExactMarks = exact;
-    for (int m : exact)
-        FExactInfo.push_back(FInfo[m]);
-    for (size_t i = 0; i < exact.size(); ++i)
-        if (i == 0 || text(exact[i]) != text(exact[i - 1]))
-            FExactGroups.push_back({static_cast<int>(i), static_cast<int>(i)});
-        else
-            FExactGroups.back().End = static_cast<int>(i);
-    for (TExactGroup &g : FExactGroups) {
-        ++g.End;
-        const QStringView t = text(FExactMarks[g.Begin]);
-        g.TextBegin = static_cast<int>(FExactText.size());
-        g.TextLength = static_cast<int>(t.size());
-        FExactText.insert(FExactText.end(), t.utf16(), t.utf16() + t.size());
+    std::vector<std::pair<uint64_t, uint32_t>> records; // hash, word
+    for (size_t i = 0; i < exact.size();) {
+        size_t j = i + 1;
+        while (j < exact.size() && text(exact[j]) == text(exact[i]))
+            ++j;
+        const QStringView t = text(exact[i]);
+        records.emplace_back(TextHash(t), static_cast<uint32_t>(FExact.size()));
+        // Marks of one text have one weight.
+        FExact.push_back(static_cast<uint32_t>(t.size()) | uint32_t(FInfo[exact[i]].Weight) << 8);
+        FExact.push_back(static_cast<uint32_t>(j - i));
+        PackChars(FExact, t.utf16(), static_cast<size_t>(t.size()));
+        for (size_t k = i; k < j; ++k) {
+            FExact.push_back(static_cast<uint32_t>(exact[k]));
+            FExact.push_back(static_cast<uint32_t>(FInfo[exact[k]].Entry));
+        }
+        i = j;
     }
+    if (records.empty())
+        return;
     size_t slotCount = 16;
-    while (slotCount < FExactGroups.size() * 2)
+    while (slotCount * 3 < records.size() * 4) // at most three quarters full
         slotCount *= 2;
     FExactSlots.assign(slotCount, TExactSlot());
-    FExactFilter.assign(65536 / 64, 0);
-    for (size_t g = 0; g < FExactGroups.size(); ++g) {
-        const uint32_t hash = static_cast<uint32_t>(qHash(text(FExactMarks[FExactGroups[g].Begin])));
-        size_t at = hash & (slotCount - 1);
-        while (FExactSlots[at].Group >= 0)
-            at = (at + 1) & (slotCount - 1);
-        FExactSlots[at] = TExactSlot{hash, static_cast<int>(g)};
-        const uint32_t bit = hash >> 16;
-        FExactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+    FExactFilter.assign(FilterBits / 64, 0);
+    for (const auto &[hash, word] : records) {
+        size_t slot = hash & (slotCount - 1);
+        while (FExactSlots[slot].Record != 0)
+            slot = (slot + 1) & (slotCount - 1);
+        FExactSlots[slot] = TExactSlot{static_cast<uint32_t>(hash), word + 1};
+        for (uint32_t bit : {FilterBit1(hash), FilterBit2(hash)})
+            FExactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
     }
 }
 
 void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
 {
-    if (FExactGroups.empty())
+    if (FExactSlots.empty())
         return;
-    const uint32_t hash = static_cast<uint32_t>(qHash(key));
-    const uint32_t bit = hash >> 16;
-    if (!(FExactFilter[bit / 64] & (uint64_t(1) << (bit % 64))))
-        return;
-    const size_t mask = FExactSlots.size() - 1;
-    for (size_t at = hash & mask; FExactSlots[at].Group >= 0; at = (at + 1) & mask) {
-        if (FExactSlots[at].Hash != hash)
-            continue;
-        const TExactGroup &g = FExactGroups[FExactSlots[at].Group];
-        if (g.TextLength == key.size() &&
-            std::equal(key.utf16(), key.utf16() + key.size(), FExactText.data() + g.TextBegin)) {
-            for (int i = g.Begin; i < g.End; ++i)
-                out.Add(FExactMarks[i], &FExactInfo[i]);
+    const uint64_t hash = TextHash(key);
+    for (uint32_t bit : {FilterBit1(hash), FilterBit2(hash)})
+        if (!(FExactFilter[bit / 64] & (uint64_t(1) << (bit % 64))))
             return;
+    const size_t mask = FExactSlots.size() - 1;
+    for (size_t at = hash & mask; FExactSlots[at].Record != 0; at = (at + 1) & mask) {
+        if (FExactSlots[at].Hash != static_cast<uint32_t>(hash))
+            continue;
+        const uint32_t *record = FExact.data() + FExactSlots[at].Record - 1;
+        const uint32_t length = record[0] & 0xff;
+        if (length != static_cast<uint32_t>(key.size()))
+            continue;
+        const uint32_t *chars = record + 2;
+        bool same = true;
+        for (uint32_t i = 0; i < length && same; ++i)
+            same = PackedChar(chars, i) == key[i].unicode();
+        if (!same)
+            continue;
+        // The text is the key: its facts are the key's.
+        TEnd e;
+        e.Weight = static_cast<uint8_t>(record[0] >> 8);
+        e.Exact = 1;
+        e.KeyLength = static_cast<uint8_t>(length);
+        e.Unused = 0;
+        e.Key0 = DxccCollate(key[0].unicode());
+        e.Key1 = length < 2 ? 0 : DxccCollate(key[1].unicode());
+        const uint32_t *ends = chars + (length + 1) / 2;
+        for (uint32_t i = 0; i < record[1]; ++i) {
+            e.Mark = static_cast<int>(ends[ExactEndWords * i]);
+            e.Entry = static_cast<int>(ends[ExactEndWords * i + 1]);
+            out.Add(e);
         }
+        return;
     }
 }
 
@@ -571,40 +704,72 @@ bool TDxccTable::PosMatches(const TPos &pos, char16_t c) const
     return false;
 }
 
-// Every mark whose pattern matches the key, found by walking the tree.
-void TDxccTable::Collect(int node, int depth, QStringView key, TCandidates &out) const
+// Every mark whose pattern matches the key, found by walking the tree:
+// down the literal edges in a loop, into each matching wildcard edge by a
+// call of its own.
+void TDxccTable::Collect(uint32_t node, int depth, QStringView key, TCandidates &out) const
 {
-    const TNode &n = FNodes[node];
-    for (int i = n.EndBegin; i < n.EndEnd; ++i)
-        out.Add(FEnds[i], &FEndInfo[i]);
-    if (depth == key.size())
-        return;
-    const char16_t c = key[depth].unicode();
-    int child = -1;
-    if (node == 0 && c < 128) {
-        child = FRootByChar[c];
-    } else {
-        const char16_t *first = FLitChars.data() + n.LitBegin;
-        const char16_t *last = FLitChars.data() + n.LitEnd;
-        const char16_t *at = std::lower_bound(first, last, c);
-        if (at != last && *at == c)
-            child = FLitChild[n.LitBegin + (at - first)];
+    for (;;) {
+        const uint32_t *n = FTrie.data() + node;
+        const uint32_t literals = n[0] & (Dense - 1), wildcards = n[0] >> 16;
+        const bool dense = n[0] & Dense;
+        const uint32_t *chars = n + 2;
+        const uint32_t *children = dense ? chars : chars + (literals + 1) / 2;
+        const uint32_t *wild = dense ? chars + DenseSpan : children + literals;
+        const uint32_t *ends = wild + 2 * wildcards;
+        for (uint32_t i = 0; i < n[1]; ++i)
+            out.Add(ends + i * EndWords);
+        if (depth == key.size())
+            return;
+        const char16_t c = key[depth].unicode();
+        uint32_t child = 0;
+        if (node == 0 && c < 128) {
+            child = FRootByChar[c];
+        } else if (dense) {
+            if (c >= DenseLo && c <= DenseHi)
+                child = children[c - DenseLo];
+        } else if (literals <= 8) {
+            for (uint32_t i = 0; i < literals; ++i)
+                if (PackedChar(chars, i) == c) {
+                    child = children[i];
+                    break;
+                }
+        } else {
+            uint32_t lo = 0, hi = literals;
+            while (lo < hi) {
+                const uint32_t mid = (lo + hi) / 2;
+                if (PackedChar(chars, mid) < c)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo < literals && PackedChar(chars, lo) == c)
+                child = children[lo];
+        }
+        // A mark that begins with a wildcard lies in no range a key can
+        // search unless the key itself begins with a pattern character.
+        if (wildcards != 0 && !(node == 0 && DxccCollate(c) < 121)) {
+            for (uint32_t i = 0; i < wildcards; ++i) {
+                TPos pos;
+                pos.Kind = static_cast<decltype(pos.Kind)>(wild[2 * i] & 0xff);
+                pos.ClassIndex = static_cast<int>(wild[2 * i] >> 8) - 1;
+                if (PosMatches(pos, c))
+                    Collect(wild[2 * i + 1], depth + 1, key, out);
+            }
+        }
+        if (child == 0)
+            return;
+        node = child;
+        ++depth;
     }
-    if (child >= 0)
-        Collect(child, depth + 1, key, out);
-    // A mark that begins with a wildcard lies in no range a key can search
-    // unless the key itself begins with a pattern character.
-    if (node == 0 && DxccCollate(c) < 121)
-        return;
-    for (int i = n.WildBegin; i < n.WildEnd; ++i)
-        if (PosMatches(FWildEdges[i].Pos, c))
-            Collect(FWildEdges[i].Child, depth + 1, key, out);
 }
 
-bool TDxccTable::MoreSpecific(const TMarkInfo &ia, const TMarkInfo &ib) const
+bool TDxccTable::MoreSpecific(const TEnd &a, const TEnd &b) const
 {
-    if (ia.Exact && !ib.Exact)
+    if (a.Exact && !b.Exact)
         return true;
+    const TMarkInfo &ia = FInfo[a.Mark];
+    const TMarkInfo &ib = FInfo[b.Mark];
     const int n = std::min(ia.PosCount, ib.PosCount);
     for (int i = 0; i < n; ++i) {
         const bool wa = FPositions[ia.PosBegin + i].IsWildcard();
@@ -615,60 +780,67 @@ bool TDxccTable::MoreSpecific(const TMarkInfo &ia, const TMarkInfo &ib) const
     return false;
 }
 
-int TDxccTable::Find(QStringView key, QStringView date, int mode) const
+bool TDxccTable::FindEnd(QStringView key, QStringView date, int mode, TEnd &best) const
 {
     if (key.isEmpty() || FMarks.empty())
-        return -1;
+        return false;
+    const qsizetype length = key.size();
+    if (length >= 2 && !MayBegin(key[0].unicode(), key[1].unicode()))
+        return false;
+    // A mode that wants the key's length in positions finds no mark of
+    // the tree in a key longer than all of them.
+    const bool beyondTree = mode != ModeAny && length > FMaxWeight;
+    if (beyondTree && mode == ModeWholeNoExact)
+        return false;
     TCandidates candidates;
-    Collect(0, 0, key, candidates);
+    if (!beyondTree)
+        Collect(0, 0, key, candidates);
     CollectExact(key, candidates);
+    if (candidates.size() == 0)
+        return false;
     std::sort(candidates.begin(), candidates.end());
 
-    const qsizetype length = key.size();
     const char16_t c0 = DxccCollate(key[0].unicode());
     const char16_t c1 = length >= 2 ? DxccCollate(key[1].unicode()) : 0;
-    int best = -1;
-    const TMarkInfo *bestInfo = nullptr;
+    const TEnd *bestEnd = nullptr;
     bool exact = false;
     const uint32_t day = DateNumber(date);
 
-    auto consider = [&](int m, const TMarkInfo &info) {
-        const bool valid = day && info.ValidFrom && info.ValidTo
-                               ? info.ValidFrom <= day && day <= info.ValidTo
-                               : EntryValidOn(FEntries[info.Entry], date);
+    auto consider = [&](const TEnd &e) {
+        const TDates &dates = FEntryDates[static_cast<size_t>(e.Entry)];
+        const bool valid = day && dates.From && dates.To ? dates.From <= day && day <= dates.To
+                                                         : EntryValidOn(FEntries[e.Entry], date);
         if (!valid)
             return;
-        if (mode == ModeWholeNoExact && info.Exact)
+        if (mode == ModeWholeNoExact && e.Exact)
             return;
-        if (mode != ModeAny && info.Weight != length)
+        if (mode != ModeAny && e.Weight != length)
             return;
-        if (info.Exact) {
-            best = m;
-            bestInfo = &info;
+        if (e.Exact) {
+            bestEnd = &e;
             exact = true;
-        } else if (best < 0 || bestInfo->Weight < info.Weight ||
-                   (bestInfo->Weight == info.Weight && MoreSpecific(info, *bestInfo))) {
-            best = m;
-            bestInfo = &info;
+        } else if (!bestEnd || bestEnd->Weight < e.Weight ||
+                   (bestEnd->Weight == e.Weight && MoreSpecific(e, *bestEnd))) {
+            bestEnd = &e;
         }
     };
     // The three ranges of sort keys searched, in this order: keys beginning
     // with the key's first two characters; keys beginning with its first
     // character and a pattern character; keys beginning with its first
     // character. Each range also takes the one key just above its prefix.
-    auto inTwo = [&](const TMarkInfo &i) {
+    auto inTwo = [&](const TEnd &i) {
         return i.Key0 == c0 && i.KeyLength >= 2 && (i.Key1 == c1 || (i.KeyLength == 2 && i.Key1 == c1 + 1));
     };
-    auto inPattern = [&](const TMarkInfo &i) {
+    auto inPattern = [&](const TEnd &i) {
         return i.Key0 == c0 && i.KeyLength >= 2 &&
                ((i.Key1 >= 122 && i.Key1 <= 126) || (i.KeyLength == 2 && i.Key1 == 127));
     };
-    auto inOne = [&](const TMarkInfo &i) { return i.Key0 == c0 || (i.KeyLength == 1 && i.Key0 == c0 + 1); };
+    auto inOne = [&](const TEnd &i) { return i.Key0 == c0 || (i.KeyLength == 1 && i.Key0 == c0 + 1); };
     auto scan = [&](auto inRange) {
         for (const TCandidate &c : candidates) {
-            if (!inRange(*c.Info))
+            if (!inRange(c.End))
                 continue;
-            consider(c.Mark, *c.Info);
+            consider(c.End);
             if (exact)
                 return;
         }
@@ -682,9 +854,24 @@ int TDxccTable::Find(QStringView key, QStringView date, int mode) const
         if (!exact)
             scan(inPattern);
     }
-    if (length == 1 || best < 0)
+    if (length == 1 || !bestEnd)
         scan(inOne);
-    return best;
+    if (!bestEnd)
+        return false;
+    best = *bestEnd;
+    return true;
+}
+
+int TDxccTable::Find(QStringView key, QStringView date, int mode) const
+{
+    TEnd best;
+    return FindEnd(key, date, mode, best) ? best.Mark : -1;
+}
+
+const TDxccEntry *TDxccTable::FindEntry(QStringView key, QStringView date, int mode) const
+{
+    TEnd best;
+    return FindEnd(key, date, mode, best) ? &FEntries[static_cast<size_t>(best.Entry)] : nullptr;
 }
 
 const TDxccEntry *TDxccTable::EntryOf(int markIndex) const

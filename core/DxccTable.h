@@ -24,6 +24,26 @@ class QIODevice;
 
 struct TDxccEntry
 {
+    // What a lookup reads, first in the entry: where each output ends, the
+    // number, and the outputs one after another (Name, Cont, Utc, Lat,
+    // Long, Itu, Waz) in the entry itself when they fit, else only in
+    // Outputs. A lookup copies them all from one block.
+    enum : int { OutName, OutCont, OutUtc, OutLat, OutLong, OutItu, OutWaz, OutCount };
+    static constexpr int InlineOutputs = 52;
+    uint16_t OutputEnds[OutCount] = {};
+    bool AdifIsNumber = false;   // false: Adif is no whole number
+    bool NoDxcc = false;         // Name contains "no DXCC"
+    int AdifNumber = 0;          // Adif as a whole number
+    char16_t OutputChars[InlineOutputs] = {};
+    QString Outputs;
+    QStringView Output(int which) const
+    {
+        const int begin = which == 0 ? 0 : OutputEnds[which - 1];
+        const int length = OutputEnds[which] - begin;
+        return OutputEnds[OutCount - 1] <= InlineOutputs ? QStringView(OutputChars + begin, length)
+                                                         : QStringView(Outputs).mid(begin, length);
+    }
+
     QString Name;
     QString Cont; // upper-cased when parsed
     QString Utc;
@@ -37,11 +57,6 @@ struct TDxccEntry
     QString ValidTo;   // "2050/01/01" when the line names no end
     QString Adif;
     QString Data; // the first 250 characters of the data text
-
-    // Kept beside the texts so that a lookup parses nothing.
-    int AdifNumber = 0;          // Adif as a whole number
-    bool AdifIsNumber = false;   // false: Adif is no whole number
-    bool NoDxcc = false;         // Name contains "no DXCC"
 };
 
 struct TMark
@@ -89,6 +104,8 @@ public:
     // holding a literal at the first position where only the other holds a
     // wildcard, else the first in sort order (file order for equal marks).
     int Find(QStringView key, QStringView date, int mode) const;
+    // The entry of the mark Find chooses, without a copy; null when none.
+    const TDxccEntry *FindEntry(QStringView key, QStringView date, int mode) const;
     // A copy of the mark's entry; an empty entry for an index out of range.
     TDxccEntry Entry(int markIndex) const;
     bool IsValidOn(int markIndex, QStringView date) const;
@@ -133,32 +150,30 @@ private:
         bool Exact = false;
         uint16_t KeyLength = 0; // of SortKey
         char16_t Key0 = 0, Key1 = 0;
-        // The entry's validity as yyyymmdd, 0 when not in the usual form;
-        // spares the search a look at the texts.
-        uint32_t ValidFrom = 0, ValidTo = 0;
     };
-    // Prefix tree over the pattern positions of the marks that are not
-    // exact, in flat arrays; exact marks are found by a hash of their text.
-    struct TNode
+    // What the search needs of one mark, copied beside the tree node or
+    // exact text it belongs to, so that a lookup reads no scattered rows.
+    // No member initialisers: a lookup's candidate array on the stack is
+    // left unfilled until used.
+    struct TEnd
     {
-        int LitBegin = 0, LitEnd = 0;   // into FLitChars / FLitChild, sorted
-        int WildBegin = 0, WildEnd = 0; // into FWildEdges
-        int EndBegin = 0, EndEnd = 0;   // marks ending here, into FEnds
+        int Mark;
+        int Entry;
+        uint8_t Weight;
+        uint8_t Exact;
+        uint8_t KeyLength;
+        uint8_t Unused;
+        char16_t Key0, Key1;
     };
-    struct TExactGroup
+    static_assert(sizeof(TEnd) == 16, "four words in the packed tree");
+    static constexpr int EndWords = sizeof(TEnd) / 4;
+    // An exact mark keeps only these; the rest follows from its text.
+    static constexpr int ExactEndWords = 2;
+    // An entry's validity as yyyymmdd, 0 when not in the usual form, in a
+    // small array of its own: spares the search a look at the texts.
+    struct TDates
     {
-        int Begin = 0, End = 0; // into FExactMarks: marks of one text, in order
-        int TextBegin = 0, TextLength = 0; // into FExactText
-    };
-    struct TExactSlot
-    {
-        uint32_t Hash = 0;
-        int Group = -1; // -1: free
-    };
-    struct TWildEdge
-    {
-        TPos Pos;
-        int Child = 0;
+        uint32_t From, To;
     };
     struct TCandidate;
     class TCandidates;
@@ -171,12 +186,19 @@ private:
     void Finish();
     void ParsePattern(QStringView pattern, std::vector<TPos> &out);
     void BuildIndex(const std::vector<std::vector<TPos>> &patterns);
-    void Collect(int node, int depth, QStringView key, TCandidates &out) const;
+    void Collect(uint32_t node, int depth, QStringView key, TCandidates &out) const;
     void CollectExact(QStringView key, TCandidates &out) const;
     bool PosMatches(const TPos &pos, char16_t c) const;
     bool SamePos(const TPos &a, const TPos &b) const;
     // a wins over b of the same weight.
-    bool MoreSpecific(const TMarkInfo &a, const TMarkInfo &b) const;
+    bool MoreSpecific(const TEnd &a, const TEnd &b) const;
+    // The best mark's facts; false when none.
+    bool FindEnd(QStringView key, QStringView date, int mode, TEnd &best) const;
+    // May a mark match a key beginning with the two characters?
+    bool MayBegin(char16_t c0, char16_t c1) const
+    {
+        return c0 >= 128 || c1 >= 128 || (FPairs[c0 * 2 + c1 / 64] >> (c1 % 64) & 1);
+    }
     void Message(const QString &text) const;
 
     TMarkArray FMarks;
@@ -189,19 +211,39 @@ private:
     std::vector<TPos> FPositions;
     std::vector<TClass> FClasses;
     std::vector<TRange> FRanges;
-    std::vector<TNode> FNodes;
-    std::vector<char16_t> FLitChars;
-    std::vector<int> FLitChild;
-    std::vector<TWildEdge> FWildEdges;
-    std::vector<int> FEnds;
-    std::vector<TMarkInfo> FEndInfo; // FInfo of each of FEnds, beside one another
-    std::vector<int> FRootByChar; // literal child of the root per ASCII code, -1 none
-    std::vector<int> FExactMarks;
-    std::vector<TMarkInfo> FExactInfo; // FInfo of each of FExactMarks
-    std::vector<TExactGroup> FExactGroups;
-    std::vector<char16_t> FExactText; // the groups' texts one after another
-    std::vector<TExactSlot> FExactSlots; // open addressing over FExactGroups
-    // One bit per hash value's upper 16 bits: most keys are no exact mark,
-    // and this small filter says so without touching the larger slots.
+    // Prefix tree over the pattern positions of the marks that are not
+    // exact, packed node after node into one array of words, each node
+    // followed by its edges and its marks; exact marks are found by a
+    // hash of their text. A node at word n:
+    //   n: literal edge count | Dense | wildcard edge count << 16
+    //   n+1: number of marks ending here
+    //   the literal characters, two a word, sorted, and the literal
+    //   children; or, for a Dense node, one child (0: none) per character
+    //   from DenseLo to DenseHi;
+    //   per wildcard edge its kind | class << 8 and its child; the TEnds.
+    // Nodes with many children and calls' characters only are Dense: one
+    // look instead of a search.
+    static constexpr uint32_t Dense = 0x8000;
+    static constexpr char16_t DenseLo = u'/', DenseHi = u'Z';
+    static constexpr uint32_t DenseSpan = DenseHi - DenseLo + 1;
+    std::vector<uint32_t> FTrie;
+    int FMaxWeight = 0; // of the marks in the tree
+    uint32_t FRootByChar[128] = {}; // literal child of the root per ASCII code, 0 none
+    // Exact texts, one record each: length | weight << 8, the mark count,
+    // the text two characters a word, then mark and entry of each mark in
+    // sort order.
+    std::vector<uint32_t> FExact;
+    struct TExactSlot
+    {
+        uint32_t Hash = 0;
+        uint32_t Record = 0; // +1 into FExact; 0: free
+    };
+    std::vector<TExactSlot> FExactSlots; // open addressing
+    // Two bits per text from its hash: most keys are no exact mark, and
+    // this small filter says so without touching the larger slots.
     std::vector<uint64_t> FExactFilter;
+    // One bit per pair of ASCII characters that can begin a matching key:
+    // a table that knows nothing of a key's beginning is done at once.
+    std::vector<uint64_t> FPairs;
+    std::vector<TDates> FEntryDates; // per entry
 };

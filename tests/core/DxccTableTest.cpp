@@ -338,6 +338,42 @@ TEST(DxccTableFind, AgreesWithTryingEveryMark)
         EXPECT_EQ(table.Find(key, Today, 0), reference(key)) << key.toStdString();
 }
 
+// A node with many children is read by direct look, one with few or with
+// characters outside the calls' alphabet by search: both must choose
+// alike, with wildcard edges, classes and exact marks beside them.
+TEST(DxccTableFind, ManyChildrenChooseAsFew)
+{
+    const QStringList lines = {
+        L("D DA DB DC", "d1"), L("DE DF DG DH DJ DK", "d2"), L("DL DL1 =DL1ABC", "dl"), L("D# D[X-Z] D?1", "dw"),
+        L("DA# DA[0-4]B", "da"), L("DH1 DH1A DH1?", "dh", "-1990/01/01"), L("DH1", "dh2", "1990/01/02-"),
+        L("=DF/P ?A", "odd"), L("0 1 2 3 4 5 6 7 8 9 A B", "wide"),
+    };
+    TDxccTable dense, searched;
+    LoadDxccTable(dense, lines);
+    // One child outside the span makes the D node one that is searched.
+    LoadDxccTable(searched, QStringList(lines) << L("D\u00e4", "umlaut"));
+
+    const QStringList keys = {
+        "D", "DA", "DA1", "DA2B", "DA7B", "DB", "DC9", "DE", "DK1", "DL", "DL1", "DL1ABC", "DL1ABD", "DL1AB", "D5",
+        "D5X", "DX", "DZ1", "DQ1", "DQ2", "DH1", "DH1A", "DH1B", "DH2", "DF/P", "DF/Q", "D/", "#A", "5A", "?A", "A",
+        "A1", "B", "9", "Dd", "DM",
+    };
+    for (const QString &key : keys)
+        for (const char *date : {"1980/01/01", "2024/05/01", "*"})
+            for (int mode : {0, 1, 2})
+                EXPECT_EQ(FoundName(dense, key, date, mode), FoundName(searched, key, date, mode))
+                    << key.toStdString() << " " << date << " " << mode;
+    // Some plain answers, so that the two cannot agree on nothing.
+    EXPECT_EQ(FoundName(dense, "DL1ABC", Today, 0), "dl");
+    EXPECT_EQ(FoundName(dense, "DA2B", Today, 0), "da");
+    EXPECT_EQ(FoundName(dense, "DZ1", Today, 0), "dw");
+    EXPECT_EQ(FoundName(dense, "DH1B", "1980/01/01", 0), "dh");
+    EXPECT_EQ(FoundName(dense, "DH1B", Today, 0), "dh2");
+    EXPECT_EQ(FoundName(dense, "?A", Today, 0), "odd");
+    EXPECT_EQ(FoundName(dense, "5A", Today, 0), "wide");
+    EXPECT_EQ(FoundName(dense, "DM", Today, 0), "d1");
+}
+
 TEST(DxccSuffixRules, IgnoredSuffixes)
 {
     QTemporaryDir dir;

@@ -258,6 +258,24 @@ void BM_DelTableFind(benchmark::State &state)
 }
 BENCHMARK(BM_DelTableFind)->Arg(CallCount);
 
+// No DXCC work: arithmetic on a few registers per thread, sharing nothing.
+// How far this machine's threads scale at all, the yardstick for the
+// four-thread figures above.
+void BM_ThreadScalingReference(benchmark::State &state)
+{
+    quint64 x = 0x9e3779b97f4a7c15ull + static_cast<quint64>(state.thread_index());
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+        }
+        benchmark::DoNotOptimize(x);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ThreadScalingReference)->Threads(1)->Threads(4)->UseRealTime();
+
 void BM_ReloadCountryFiles(benchmark::State &state)
 {
     if (!Ready(state))

@@ -249,6 +249,7 @@ void TDxccTable::Clear()
     std::fill(std::begin(FRootByChar), std::end(FRootByChar), 0u);
     FExact.clear();
     FExactSlots.clear();
+    FCodeSlots.clear();
     FExactFilter.clear();
     FPairs.clear();
     FEntryDates.clear();
@@ -454,6 +455,54 @@ uint64_t TextHash(QStringView text)
     return h;
 }
 
+// Six bits per character of a call, 0 for any other character.
+constexpr std::array<uint8_t, 128> MakeCallCodes()
+{
+    std::array<uint8_t, 128> codes{};
+    uint8_t next = 1;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        codes[static_cast<size_t>(c)] = next++;
+    for (char c = '0'; c <= '9'; ++c)
+        codes[static_cast<size_t>(c)] = next++;
+    codes['/'] = next++;
+    return codes;
+}
+constexpr std::array<uint8_t, 128> CallCodes = MakeCallCodes();
+const int MaxCodeLength = 10;
+
+// The text as six bits a character; 0 for an empty or longer text or one
+// with other characters. Two texts have the same code only if equal.
+uint64_t CallCode(QStringView text)
+{
+    if (text.isEmpty() || text.size() > MaxCodeLength)
+        return 0;
+    uint64_t code = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const uint8_t value = c < 128 ? CallCodes[c] : 0;
+        if (value == 0)
+            return 0;
+        code |= uint64_t(value) << (6 * i);
+    }
+    return code;
+}
+
+uint64_t CodeHash(uint64_t code)
+{
+    code ^= code >> 33;
+    code *= 0xff51afd7ed558ccdull;
+    code ^= code >> 33;
+    code *= 0xc4ceb9fe1a85ec53ull;
+    code ^= code >> 33;
+    return code;
+}
+
+// The first slot of a hash among n, for tables of any size.
+size_t FirstSlot(uint64_t hash, size_t n)
+{
+    return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(hash)) * n) >> 32);
+}
+
 const uint32_t FilterBits = 1u << 17;
 
 uint32_t FilterBit1(uint64_t h)
@@ -610,15 +659,29 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
     // Exact marks grouped by text (stable, so each group keeps sort order).
     auto text = [this](int m) { return QStringView(FMarks[m].Mark).mid(1); };
     std::stable_sort(exact.begin(), exact.end(), [&](int a, int b) { return text(a) < text(b); });
-    std::vector<std::pair<uint64_t, uint32_t>> records; // hash, word
+    std::vector<std::pair<uint64_t, uint32_t>> records; // hash, word: texts held by records only
+    std::vector<std::pair<uint64_t, TCodeSlot>> coded;  // hash, slot
     for (size_t i = 0; i < exact.size();) {
         size_t j = i + 1;
         while (j < exact.size() && text(exact[j]) == text(exact[i]))
             ++j;
         const QStringView t = text(exact[i]);
-        records.emplace_back(TextHash(t), static_cast<uint32_t>(FExact.size()));
+        const uint64_t code = CallCode(t);
         // Marks of one text have one weight.
-        FExact.push_back(static_cast<uint32_t>(t.size()) | uint32_t(FInfo[exact[i]].Weight) << 8);
+        const uint16_t weight = FInfo[exact[i]].Weight;
+        const int entry = FInfo[exact[i]].Entry;
+        if (code != 0 && j == i + 1 && entry <= 0xffff) {
+            coded.emplace_back(CodeHash(code), TCodeSlot{code, static_cast<uint32_t>(exact[i]),
+                                                         static_cast<uint16_t>(entry), static_cast<uint8_t>(weight), 0});
+            i = j;
+            continue;
+        }
+        const uint32_t word = static_cast<uint32_t>(FExact.size());
+        if (code != 0)
+            coded.emplace_back(CodeHash(code), TCodeSlot{code, word, 0, static_cast<uint8_t>(weight), 1});
+        else
+            records.emplace_back(TextHash(t), word);
+        FExact.push_back(static_cast<uint32_t>(t.size()) | uint32_t(weight) << 8);
         FExact.push_back(static_cast<uint32_t>(j - i));
         PackChars(FExact, t.utf16(), static_cast<size_t>(t.size()));
         for (size_t k = i; k < j; ++k) {
@@ -627,31 +690,96 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
         }
         i = j;
     }
-    if (records.empty())
+    if (records.empty() && coded.empty())
         return;
-    size_t slotCount = 16;
-    while (slotCount * 3 < records.size() * 4) // at most three quarters full
-        slotCount *= 2;
-    FExactSlots.assign(slotCount, TExactSlot());
     FExactFilter.assign(FilterBits / 64, 0);
-    for (const auto &[hash, word] : records) {
-        size_t slot = hash & (slotCount - 1);
-        while (FExactSlots[slot].Record != 0)
-            slot = (slot + 1) & (slotCount - 1);
-        FExactSlots[slot] = TExactSlot{static_cast<uint32_t>(hash), word + 1};
+    auto filter = [this](uint64_t hash) {
         for (uint32_t bit : {FilterBit1(hash), FilterBit2(hash)})
             FExactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
+    };
+    if (!records.empty()) {
+        size_t slotCount = 16;
+        while (slotCount * 3 < records.size() * 4) // at most three quarters full
+            slotCount *= 2;
+        FExactSlots.assign(slotCount, TExactSlot());
+        for (const auto &[hash, word] : records) {
+            size_t slot = hash & (slotCount - 1);
+            while (FExactSlots[slot].Record != 0)
+                slot = (slot + 1) & (slotCount - 1);
+            FExactSlots[slot] = TExactSlot{static_cast<uint32_t>(hash), word + 1};
+            filter(hash);
+        }
+    }
+    if (!coded.empty()) {
+        const size_t slotCount = coded.size() * 4 / 3 + 2; // at most three quarters full
+        FCodeSlots.assign(slotCount, TCodeSlot());
+        for (const auto &[hash, codeSlot] : coded) {
+            size_t slot = FirstSlot(hash, slotCount);
+            while (FCodeSlots[slot].Code != 0)
+                slot = slot + 1 == slotCount ? 0 : slot + 1;
+            FCodeSlots[slot] = codeSlot;
+            filter(hash);
+        }
+    }
+}
+
+// The marks of a record whose text is the key.
+void TDxccTable::AddExactRecord(const uint32_t *record, QStringView key, TCandidates &out) const
+{
+    const uint32_t length = record[0] & 0xff;
+    // The text is the key: its facts are the key's.
+    TEnd e;
+    e.Weight = static_cast<uint8_t>(record[0] >> 8);
+    e.Exact = 1;
+    e.KeyLength = static_cast<uint8_t>(length);
+    e.Unused = 0;
+    e.Key0 = DxccCollate(key[0].unicode());
+    e.Key1 = length < 2 ? 0 : DxccCollate(key[1].unicode());
+    const uint32_t *ends = record + 2 + (length + 1) / 2;
+    for (uint32_t i = 0; i < record[1]; ++i) {
+        e.Mark = static_cast<int>(ends[ExactEndWords * i]);
+        e.Entry = static_cast<int>(ends[ExactEndWords * i + 1]);
+        out.Add(e);
     }
 }
 
 void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
 {
-    if (FExactSlots.empty())
+    if (FExactFilter.empty())
         return;
-    const uint64_t hash = TextHash(key);
+    const uint64_t code = CallCode(key);
+    const uint64_t hash = code != 0 ? CodeHash(code) : TextHash(key);
     for (uint32_t bit : {FilterBit1(hash), FilterBit2(hash)})
         if (!(FExactFilter[bit / 64] & (uint64_t(1) << (bit % 64))))
             return;
+    if (code != 0) {
+        const size_t n = FCodeSlots.size();
+        if (n == 0)
+            return;
+        for (size_t at = FirstSlot(hash, n); FCodeSlots[at].Code != 0; at = at + 1 == n ? 0 : at + 1) {
+            const TCodeSlot &slot = FCodeSlots[at];
+            if (slot.Code != code)
+                continue;
+            if (slot.More) {
+                AddExactRecord(FExact.data() + slot.Mark, key, out);
+                return;
+            }
+            TEnd e;
+            e.Mark = static_cast<int>(slot.Mark);
+            e.Entry = slot.Entry;
+            e.Weight = slot.Weight;
+            e.Exact = 1;
+            e.KeyLength = static_cast<uint8_t>(key.size());
+            e.Unused = 0;
+            e.Key0 = DxccCollate(key[0].unicode());
+            e.Key1 = key.size() < 2 ? 0 : DxccCollate(key[1].unicode());
+            out.Add(e);
+            return;
+        }
+        return;
+    }
+    if (FExactSlots.empty())
+        return;
     const size_t mask = FExactSlots.size() - 1;
     for (size_t at = hash & mask; FExactSlots[at].Record != 0; at = (at + 1) & mask) {
         if (FExactSlots[at].Hash != static_cast<uint32_t>(hash))
@@ -666,20 +794,7 @@ void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
             same = PackedChar(chars, i) == key[i].unicode();
         if (!same)
             continue;
-        // The text is the key: its facts are the key's.
-        TEnd e;
-        e.Weight = static_cast<uint8_t>(record[0] >> 8);
-        e.Exact = 1;
-        e.KeyLength = static_cast<uint8_t>(length);
-        e.Unused = 0;
-        e.Key0 = DxccCollate(key[0].unicode());
-        e.Key1 = length < 2 ? 0 : DxccCollate(key[1].unicode());
-        const uint32_t *ends = chars + (length + 1) / 2;
-        for (uint32_t i = 0; i < record[1]; ++i) {
-            e.Mark = static_cast<int>(ends[ExactEndWords * i]);
-            e.Entry = static_cast<int>(ends[ExactEndWords * i + 1]);
-            out.Add(e);
-        }
+        AddExactRecord(record, key, out);
         return;
     }
 }

@@ -239,6 +239,19 @@ private:
         uint32_t Record = 0; // +1 into FExact; 0: free
     };
     std::vector<TExactSlot> FExactSlots; // open addressing
+    // Exact texts of up to ten characters of calls (letters, digits, "/")
+    // as six bits a character: one look finds text and mark together.
+    // These texts have no record above unless they have several marks.
+    struct TCodeSlot
+    {
+        uint64_t Code = 0;  // 0: free
+        uint32_t Mark = 0;  // or, with More, the word of the text's record
+        uint16_t Entry = 0;
+        uint8_t Weight = 0;
+        uint8_t More = 0;
+    };
+    std::vector<TCodeSlot> FCodeSlots; // open addressing
+    void AddExactRecord(const uint32_t *record, QStringView key, TCandidates &out) const;
     // Two bits per text from its hash: most keys are no exact mark, and
     // this small filter says so without touching the larger slots.
     std::vector<uint64_t> FExactFilter;

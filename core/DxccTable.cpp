@@ -432,6 +432,17 @@ void TDxccTable::Finish()
 
 namespace {
 
+// Every bit of the result depends on every bit of the value.
+uint64_t Mix64(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 // 64 bits of a text, four characters at a time, mixed well enough that
 // its parts serve as slot number, stored hash and filter bits.
 uint64_t TextHash(QStringView text)
@@ -447,12 +458,7 @@ uint64_t TextHash(QStringView text)
     uint64_t w = 0;
     std::memcpy(&w, p, static_cast<size_t>(n) * sizeof(char16_t));
     h = (h ^ w) * 1099511628211ull;
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 33;
-    return h;
+    return Mix64(h);
 }
 
 // Six bits per character of a call, 0 for any other character.
@@ -489,12 +495,7 @@ uint64_t CallCode(QStringView text)
 
 uint64_t CodeHash(uint64_t code)
 {
-    code ^= code >> 33;
-    code *= 0xff51afd7ed558ccdull;
-    code ^= code >> 33;
-    code *= 0xc4ceb9fe1a85ec53ull;
-    code ^= code >> 33;
-    return code;
+    return Mix64(code);
 }
 
 // The first slot of a hash among n, for tables of any size.

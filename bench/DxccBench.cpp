@@ -276,6 +276,33 @@ void BM_ThreadScalingReference(benchmark::State &state)
 }
 BENCHMARK(BM_ThreadScalingReference)->Threads(1)->Threads(4)->UseRealTime();
 
+// No DXCC work either: ten reads at random places of 8 MiB shared by all
+// threads, about what one lookup of distinct calls reads beyond the
+// processor's own caches. How far reading memory scales on this machine.
+void BM_MemoryScalingReference(benchmark::State &state)
+{
+    static const std::vector<quint64> memory = [] {
+        std::vector<quint64> m(1 << 20);
+        std::mt19937_64 rng(3);
+        for (quint64 &v : m)
+            v = rng();
+        return m;
+    }();
+    quint64 x = 0x9e3779b97f4a7c15ull + static_cast<quint64>(state.thread_index());
+    quint64 sum = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            sum += memory[(x ^ sum) & (memory.size() - 1)];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MemoryScalingReference)->Threads(1)->Threads(4)->UseRealTime();
+
 void BM_ReloadCountryFiles(benchmark::State &state)
 {
     if (!Ready(state))

@@ -556,16 +556,27 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
             continue;
         }
         const std::vector<TPos> &pattern = patterns[m];
-        for (int c0 = 0; c0 < 128; ++c0) {
+        // The ASCII characters a position takes: one for a literal.
+        auto each = [this](const TPos &pos, auto &&take) {
+            if (pos.Kind == TPos::Literal) {
+                if (pos.Ch < 128)
+                    take(pos.Ch);
+                return;
+            }
+            for (char16_t c = 0; c < 128; ++c)
+                if (PosMatches(pos, c))
+                    take(c);
+        };
+        each(pattern[0], [&](char16_t c0) {
             // The search tries a wildcard at the first position only for a
             // key that begins with a pattern character.
-            if (!PosMatches(pattern[0], static_cast<char16_t>(c0)) ||
-                (pattern[0].IsWildcard() && DxccCollate(static_cast<char16_t>(c0)) < 121))
-                continue;
-            for (int c1 = 0; c1 < 128; ++c1)
-                if (pattern.size() == 1 || PosMatches(pattern[1], static_cast<char16_t>(c1)))
-                    setPair(c0, c1);
-        }
+            if (pattern[0].IsWildcard() && DxccCollate(c0) < 121)
+                return;
+            if (pattern.size() == 1)
+                FPairs[c0 * 2] = FPairs[c0 * 2 + 1] = ~uint64_t(0);
+            else
+                each(pattern[1], [&](char16_t c1) { setPair(c0, c1); });
+        });
         int node = 0;
         for (const TPos &pos : pattern) {
             int child = -1;

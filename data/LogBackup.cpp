@@ -16,6 +16,7 @@
 
 #include <QThread>
 
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <vector>
@@ -121,7 +122,7 @@ void CheckBackupFolderWritable(const QString &snapshot)
 // each ending on a byte boundary (a full flush), so that together they are
 // one ordinary deflate stream: the file is one plain gzip member.
 constexpr qint64 cGzipChunk = 1 << 20;
-constexpr int cGzipThreads = 4;
+constexpr int cGzipThreads = 8;
 
 QByteArray DeflateChunk(const QByteArray &block, bool final, int level)
 {
@@ -270,30 +271,41 @@ void GzipFile(const QString &source, const QString &target, const TBackupStepPro
     uLong crc = crc32(0L, Z_NULL, 0);
     quint64 length = 0;
     bool last = false;
-    while (!last) {
-        reporter.At(in.pos(), total);
-        std::vector<QByteArray> blocks;
-        while (!last && static_cast<int>(blocks.size()) < threads) {
-            blocks.push_back(in.read(cGzipChunk));
+    // A chunk's deflated data and checksum, made on a thread of its own.
+    struct TPacked
+    {
+        QByteArray Data;
+        uLong Crc;
+        qint64 Size;
+    };
+    // While the oldest chunk is awaited and written, the next ones are read
+    // and deflated: at most one chunk a thread in flight.
+    std::deque<std::future<TPacked>> inFlight;
+    auto waitForAll = qScopeGuard([&] {
+        for (std::future<TPacked> &f : inFlight)
+            if (f.valid())
+                f.wait();
+    });
+    for (;;) {
+        while (!last && static_cast<int>(inFlight.size()) < threads) {
+            QByteArray block = in.read(cGzipChunk);
             if (in.error() != QFileDevice::NoError)
                 throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
             last = in.atEnd();
-        }
-        std::vector<std::future<QByteArray>> packed;
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            const bool final = last && i + 1 == blocks.size();
-            packed.push_back(std::async(std::launch::async, [&block = blocks[i], final, level] {
-                return DeflateChunk(block, final, level);
+            inFlight.push_back(std::async(std::launch::async, [block = std::move(block), final = last, level] {
+                return TPacked{DeflateChunk(block, final, level),
+                               crc32(0L, reinterpret_cast<const Bytef *>(block.constData()), static_cast<uInt>(block.size())),
+                               block.size()};
             }));
         }
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            const QByteArray data = packed[i].get();
-            write(data.constData(), data.size());
-            crc = crc32_combine(crc, crc32(0L, reinterpret_cast<const Bytef *>(blocks[i].constData()),
-                                           static_cast<uInt>(blocks[i].size())),
-                                blocks[i].size());
-            length += static_cast<quint64>(blocks[i].size());
-        }
+        if (inFlight.empty())
+            break;
+        const TPacked chunk = inFlight.front().get();
+        inFlight.pop_front();
+        write(chunk.Data.constData(), chunk.Data.size());
+        crc = crc32_combine(crc, chunk.Crc, chunk.Size);
+        length += static_cast<quint64>(chunk.Size);
+        reporter.At(static_cast<qint64>(length), total);
     }
     // Trailer: CRC-32 and the length modulo 2^32, little-endian.
     char trailer[8];

@@ -225,6 +225,25 @@ TEST(LogBackup, SqliteBackupWhileAnotherConnectionWritesHoldsTheCommittedRows)
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
+// The copy of a log that runs in write-ahead mode is a plain database
+// file: no companion files, the rollback journal mode in its header, as a
+// restore and other SQLite programs expect.
+TEST(LogBackup, ABackupIsAPlainDatabaseFile)
+{
+    TBackupModule m(cBackendSqlite);
+    m.RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 20));
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("b.havrik"));
+    QString report;
+    m.Dm->WriteCompleteLogBackup(report, 1, plain, false, nullptr);
+    const QByteArray bytes = ReadAll(plain);
+    ASSERT_GT(bytes.size(), 100);
+    EXPECT_EQ(bytes.at(18), 1); // file format write version: rollback journal
+    EXPECT_EQ(bytes.at(19), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("b.havrik")});
+    EXPECT_EQ(SqliteValue(plain, QStringLiteral("SELECT count(*) FROM havrik_main")), QStringLiteral("20"));
+}
+
 TEST(LogBackup, TheLogItselfIsRefusedAndAFailedRenameKeepsTheOldBackup)
 {
     TBackupModule m(cBackendSqlite);
@@ -554,7 +573,8 @@ TEST(LogBackup, GzipFilesAreOnePlainGzipStreamAtEverySize)
 {
     QTemporaryDir dir;
     constexpr int chunk = 1 << 20;
-    for (const int size : {0, 1, chunk - 1, chunk, chunk + 1, 5 * chunk + 17}) {
+    // The last size needs more chunks than are deflated at once.
+    for (const int size : {0, 1, chunk - 1, chunk, chunk + 1, 5 * chunk + 17, 19 * chunk + 5}) {
         QByteArray data(size, Qt::Uninitialized);
         for (int i = 0; i < size; ++i) // compressible, but not trivially
             data[i] = static_cast<char>((i * 2654435761u >> 13) % 23 + (i / 4096) % 7);

@@ -72,6 +72,24 @@ void CheckBackupPages(const QString &work)
         throw EHavrikError(QStringLiteral("The backup is damaged: ") + result);
 }
 
+// Reads of a backup on a plain read-only connection, as for the page check:
+// the program's own connection would first switch the file's journal mode
+// and gather index statistics, a good part of the check's time on a big log.
+template <class Work>
+void ReadingSqliteFile(const QString &path, Work work)
+{
+    TSQLite3Connection c;
+    c.SetOpenFlags(SQLITE_OPEN_READONLY);
+    c.SetDatabaseName(path);
+    RunThenFinish(
+        [&] {
+            c.Open();
+            c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
+            work(&c);
+        },
+        [&] { c.Disconnect(); });
+}
+
 template <class Work>
 void WithSqliteFile(const QString &path, Work work)
 {
@@ -149,7 +167,7 @@ void ReadSqliteBackupInfo(TBackupInfo &info, const QString &work)
 {
     info = TBackupInfo();
     CheckBackupPages(work);
-    WithSqliteFile(work, [&](TSQLConnection *c) {
+    ReadingSqliteFile(work, [&](TSQLConnection *c) {
         if (QuerySqliteValue(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                                                "('havrik_main', 'havrik_config', 'log_list', 'db_version', "
                                                "'common_db_version')"))
@@ -169,34 +187,36 @@ void ReadSqliteBackupInfo(TBackupInfo &info, const QString &work)
 
 void CheckSqliteBackupVersion(const QString &work, int logVersion, int commonVersion)
 {
-    WithSqliteFile(work, [&](TSQLConnection *c) {
-        const int fileLog = VersionOf(QuerySqliteValue(c, QStringLiteral("SELECT nr FROM db_version")));
-        const int fileCommon = VersionOf(QuerySqliteValue(c, QStringLiteral("SELECT nr FROM common_db_version")));
-        if (logVersion < fileLog || commonVersion < fileCommon)
-            throw EHavrikError(QStringLiteral("The log comes from a newer HAVRIK (database version %1/%2, this one has "
-                                              "%3/%4). Update HAVRIK first.")
-                                   .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion));
-        const QString cannot = QStringLiteral("The log has database version %1/%2 and this HAVRIK can not upgrade it to %3/%4.")
-                                   .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion);
-        QStringList all, step;
-        for (int v = fileLog + 1; v <= logVersion; ++v) {
-            SqliteLogUpgradeSql(step, v);
-            if (step.isEmpty())
-                throw EHavrikError(cannot);
-            all << step;
-        }
-        for (int v = fileCommon + 1; v <= commonVersion; ++v) {
-            SqliteCommonUpgradeSql(step, v);
-            if (step.isEmpty())
-                throw EHavrikError(cannot);
-            all << step;
-        }
-        if (all.isEmpty())
-            return;
-        all << QStringLiteral("UPDATE db_version SET nr = %1").arg(logVersion)
-            << QStringLiteral("UPDATE common_db_version SET nr = %1").arg(commonVersion);
-        ExecSqliteStatements(c, all);
+    int fileLog = 0, fileCommon = 0;
+    ReadingSqliteFile(work, [&](TSQLConnection *c) {
+        fileLog = VersionOf(QuerySqliteValue(c, QStringLiteral("SELECT nr FROM db_version")));
+        fileCommon = VersionOf(QuerySqliteValue(c, QStringLiteral("SELECT nr FROM common_db_version")));
     });
+    if (logVersion < fileLog || commonVersion < fileCommon)
+        throw EHavrikError(QStringLiteral("The log comes from a newer HAVRIK (database version %1/%2, this one has "
+                                          "%3/%4). Update HAVRIK first.")
+                               .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion));
+    const QString cannot = QStringLiteral("The log has database version %1/%2 and this HAVRIK can not upgrade it to %3/%4.")
+                               .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion);
+    QStringList all, step;
+    for (int v = fileLog + 1; v <= logVersion; ++v) {
+        SqliteLogUpgradeSql(step, v);
+        if (step.isEmpty())
+            throw EHavrikError(cannot);
+        all << step;
+    }
+    for (int v = fileCommon + 1; v <= commonVersion; ++v) {
+        SqliteCommonUpgradeSql(step, v);
+        if (step.isEmpty())
+            throw EHavrikError(cannot);
+        all << step;
+    }
+    if (all.isEmpty())
+        return;
+    all << QStringLiteral("UPDATE db_version SET nr = %1").arg(logVersion)
+        << QStringLiteral("UPDATE common_db_version SET nr = %1").arg(commonVersion);
+    // Only a file that needs an upgrade is written, on the program's own connection.
+    WithSqliteFile(work, [&](TSQLConnection *c) { ExecSqliteStatements(c, all); });
 }
 
 void InstallRestoredSqliteLog(const QString &work, const QString &newLogFile, const QString &logName, int logNr)

@@ -120,9 +120,62 @@ void CheckBackupFolderWritable(const QString &snapshot)
 
 // The gzip stream is made of chunks deflated on several threads at once,
 // each ending on a byte boundary (a full flush), so that together they are
-// one ordinary deflate stream: the file is one plain gzip member.
+// one ordinary deflate stream: the file is one plain gzip member. Each chunk
+// starts from a fresh state, so each can be inflated on its own as well.
 constexpr qint64 cGzipChunk = 1 << 20;
 constexpr int cGzipThreads = 8;
+// The gzip extra subfield of the chunk sizes: "HV", its length, the size of
+// a chunk before deflating (all but the last), then each deflated size.
+const QByteArray cChunkIndexId = QByteArrayLiteral("HV");
+constexpr qint64 cMaxIndexedChunks = (65535 - 4 - 4) / 4;
+
+QByteArray LittleEndian32(quint32 v)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+quint32 ReadLittleEndian32(const char *p)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+// One chunk of an indexed gzip file on its own: raw deflate data that ends
+// on a full flush, or at the stream's end for the last one.
+QByteArray InflateChunk(const QByteArray &data, qint64 expected, bool last, bool &ok)
+{
+    ok = false;
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return {};
+    QByteArray out(static_cast<qsizetype>(expected), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&z, Z_NO_FLUSH);
+    const qint64 produced = static_cast<qint64>(out.size()) - z.avail_out;
+    if (rc == Z_OK && z.avail_out == 0 && z.avail_in > 0) {
+        // The output is full, but the flush's empty block or the stream's
+        // end is still to come: it may add no byte.
+        Bytef spare[16];
+        z.next_out = spare;
+        z.avail_out = sizeof spare;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (z.avail_out != sizeof spare)
+            rc = Z_DATA_ERROR;
+    }
+    ok = z.avail_in == 0 && (last ? rc == Z_STREAM_END : (rc == Z_OK || rc == Z_BUF_ERROR) && produced == expected);
+    if (last)
+        out.resize(static_cast<qsizetype>(produced));
+    inflateEnd(&z);
+    return out;
+}
 
 QByteArray DeflateChunk(const QByteArray &block, bool final, int level)
 {
@@ -262,12 +315,31 @@ void GzipFile(const QString &source, const QString &target, const TBackupStepPro
         if (size > 0 && out.write(data, size) != size)
             throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
     };
-    // The gzip header as zlib writes it: no name, no time, Unix.
-    static const char header[10] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3};
-    write(header, sizeof header);
     const int threads = qBound(1, QThread::idealThreadCount(), cGzipThreads);
     TStepReporter reporter(progress, QStringLiteral("compress"));
     const qint64 total = in.size();
+    // The gzip header: no name, no time, Unix; in its extra field, the size
+    // of each deflated chunk (filled in at the end), so that a restore can
+    // inflate the chunks side by side. Other readers skip the field.
+    const qint64 chunks = std::max<qint64>(1, (total + cGzipChunk - 1) / cGzipChunk);
+    const bool indexed = chunks <= cMaxIndexedChunks;
+    QByteArray header("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    qint64 indexAt = 0;
+    if (indexed) {
+        header[3] = 4; // FEXTRA
+        const quint16 field = static_cast<quint16>(4 + 4 * chunks);
+        const quint16 extra = static_cast<quint16>(4 + field);
+        header += static_cast<char>(extra & 0xFF);
+        header += static_cast<char>(extra >> 8);
+        header += cChunkIndexId;
+        header += static_cast<char>(field & 0xFF);
+        header += static_cast<char>(field >> 8);
+        header += LittleEndian32(static_cast<quint32>(cGzipChunk));
+        indexAt = header.size();
+        header += QByteArray(static_cast<qsizetype>(4 * chunks), '\0');
+    }
+    write(header.constData(), header.size());
+    QByteArray index;
     uLong crc = crc32(0L, Z_NULL, 0);
     quint64 length = 0;
     bool last = false;
@@ -303,6 +375,7 @@ void GzipFile(const QString &source, const QString &target, const TBackupStepPro
         const TPacked chunk = inFlight.front().get();
         inFlight.pop_front();
         write(chunk.Data.constData(), chunk.Data.size());
+        index += LittleEndian32(static_cast<quint32>(chunk.Data.size()));
         crc = crc32_combine(crc, chunk.Crc, chunk.Size);
         length += static_cast<quint64>(chunk.Size);
         reporter.At(static_cast<qint64>(length), total);
@@ -314,12 +387,125 @@ void GzipFile(const QString &source, const QString &target, const TBackupStepPro
         trailer[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
     }
     write(trailer, sizeof trailer);
+    // A file that changed size while it was read keeps an index of zeros,
+    // which no reader takes.
+    if (indexed && index.size() == 4 * chunks) {
+        const qint64 end = out.pos();
+        if (!out.seek(indexAt))
+            throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
+        write(index.constData(), index.size());
+        if (!out.seek(end))
+            throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
+    }
     SyncOpenFile(out);
     reporter.Done();
 }
 
+namespace {
+// The chunks of an indexed file inflated on several threads at once and
+// written in order; the checksum and length of the whole are checked as
+// gunzip would.
+void GunzipIndexedFile(QFile &in, const std::vector<qint64> &sizes, qint64 chunk, qint64 dataAt,
+                       const QString &source, const QString &target)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EHavrikError(QStringLiteral("Can not create ") + target + QStringLiteral(": ") + out.errorString());
+    const QString damaged = QStringLiteral("The gzip file is damaged: ") + source;
+    if (!in.seek(dataAt))
+        throw EHavrikError(damaged);
+    struct TInflated
+    {
+        QByteArray Data;
+        uLong Crc;
+        bool Ok;
+    };
+    const int threads = qBound(1, QThread::idealThreadCount(), cGzipThreads);
+    std::deque<std::future<TInflated>> inFlight;
+    auto waitForAll = qScopeGuard([&] {
+        for (std::future<TInflated> &f : inFlight)
+            if (f.valid())
+                f.wait();
+    });
+    uLong crc = crc32(0L, Z_NULL, 0);
+    quint64 length = 0;
+    size_t next = 0;
+    for (;;) {
+        while (next < sizes.size() && static_cast<int>(inFlight.size()) < threads) {
+            QByteArray data = in.read(sizes[next]);
+            if (in.error() != QFileDevice::NoError)
+                throw EHavrikError(QStringLiteral("Can not read ") + source + QStringLiteral(": ") + in.errorString());
+            if (data.size() != sizes[next])
+                throw EHavrikError(damaged);
+            const bool last = next + 1 == sizes.size();
+            inFlight.push_back(std::async(std::launch::async, [data = std::move(data), chunk, last] {
+                TInflated r;
+                r.Data = InflateChunk(data, chunk, last, r.Ok);
+                r.Crc = crc32(0L, reinterpret_cast<const Bytef *>(r.Data.constData()), static_cast<uInt>(r.Data.size()));
+                return r;
+            }));
+            ++next;
+        }
+        if (inFlight.empty())
+            break;
+        const TInflated piece = inFlight.front().get();
+        inFlight.pop_front();
+        if (!piece.Ok)
+            throw EHavrikError(damaged);
+        if (!piece.Data.isEmpty() && out.write(piece.Data.constData(), piece.Data.size()) != piece.Data.size())
+            throw EHavrikError(QStringLiteral("Can not write ") + target + QStringLiteral(": ") + out.errorString());
+        crc = crc32_combine(crc, piece.Crc, piece.Data.size());
+        length += static_cast<quint64>(piece.Data.size());
+    }
+    const QByteArray trailer = in.read(8);
+    if (trailer.size() != 8 || ReadLittleEndian32(trailer.constData()) != static_cast<quint32>(crc)
+        || ReadLittleEndian32(trailer.constData() + 4) != static_cast<quint32>(length & 0xFFFFFFFFu))
+        throw EHavrikError(damaged);
+}
+
+// The deflated chunk sizes of a gzip file this program wrote, and where its
+// data begins; false for any other gzip file.
+bool ReadChunkIndex(QFile &in, std::vector<qint64> &sizes, qint64 &chunk, qint64 &dataAt)
+{
+    const QByteArray head = in.peek(12);
+    if (head.size() < 12 || head[3] != 4) // FEXTRA alone
+        return false;
+    const qint64 extra = static_cast<unsigned char>(head[10]) | static_cast<unsigned char>(head[11]) << 8;
+    const QByteArray field = in.peek(12 + extra).mid(12);
+    if (field.size() != extra || extra < 8 || field.left(2) != cChunkIndexId)
+        return false;
+    const qint64 length = static_cast<unsigned char>(field[2]) | static_cast<unsigned char>(field[3]) << 8;
+    if (length != extra - 4 || length < 8 || length % 4 != 0)
+        return false;
+    chunk = ReadLittleEndian32(field.constData() + 4);
+    dataAt = 12 + extra;
+    qint64 sum = 0;
+    sizes.clear();
+    for (qint64 i = 8; i < length + 4; i += 4) {
+        const qint64 size = ReadLittleEndian32(field.constData() + i);
+        if (size == 0)
+            return false;
+        sizes.push_back(size);
+        sum += size;
+    }
+    return chunk > 0 && chunk <= cGzipChunk * 64 && dataAt + sum + 8 == in.size();
+}
+} // namespace
+
 void GunzipFile(const QString &source, const QString &target)
 {
+    {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw EHavrikError(QStringLiteral("Can not open ") + source + QStringLiteral(": ") + in.errorString());
+        std::vector<qint64> sizes;
+        qint64 chunk = 0, dataAt = 0;
+        if (ReadChunkIndex(in, sizes, chunk, dataAt)) {
+            GunzipIndexedFile(in, sizes, chunk, dataAt, source, target);
+            return;
+        }
+    }
+
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw EHavrikError(QStringLiteral("Can not open ") + source + QStringLiteral(": ") + in.errorString());

@@ -595,6 +595,57 @@ TEST(LogBackup, GzipFilesAreOnePlainGzipStreamAtEverySize)
     }
 }
 
+// A backup's gzip header lists the size of each deflated chunk, and the
+// restore inflates the chunks side by side; any other gzip file, or one
+// whose list does not fit, is read as one stream; damage is refused either way.
+TEST(LogBackup, ChunkListedGzipFilesAndOtherGzipFilesBothRestore)
+{
+    QTemporaryDir dir;
+    constexpr int chunk = 1 << 20;
+    QByteArray data(3 * chunk + chunk / 2, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u >> 13) % 23 + (i / 4096) % 7);
+    const QString source = dir.filePath(QStringLiteral("data"));
+    WriteAll(source, data);
+    auto gunzipped = [&](const QString &gz) {
+        const QString back = dir.filePath(QStringLiteral("back"));
+        QFile::remove(back);
+        GunzipFile(gz, back);
+        return ReadAll(back);
+    };
+
+    const QString listed = dir.filePath(QStringLiteral("listed.gz"));
+    GzipFile(source, listed);
+    const QByteArray gz = ReadAll(listed);
+    ASSERT_GT(gz.size(), 20);
+    EXPECT_EQ(gz.at(3), 4); // an extra field, no name
+    EXPECT_EQ(gz.mid(12, 2), QByteArray("HV"));
+    EXPECT_TRUE(gunzipped(listed) == data);
+
+    // gzip's own file, with the name in its header.
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-k"), QStringLiteral("-f"), source});
+    ASSERT_TRUE(gzip.waitForFinished(60000));
+    ASSERT_EQ(gzip.exitCode(), 0);
+    EXPECT_TRUE(gunzipped(source + QStringLiteral(".gz")) == data);
+
+    // A list that does not add up to the file: read as one stream.
+    QByteArray wrongList = gz;
+    wrongList[22] = static_cast<char>(wrongList[22] + 1); // the first chunk's size
+    WriteAll(dir.filePath(QStringLiteral("wrong-list.gz")), wrongList);
+    EXPECT_TRUE(gunzipped(dir.filePath(QStringLiteral("wrong-list.gz"))) == data);
+
+    // A changed byte inside a chunk, and a changed checksum.
+    const qsizetype dataAt = 12 + (static_cast<unsigned char>(gz[10]) | static_cast<unsigned char>(gz[11]) << 8);
+    for (const qsizetype at : {dataAt + 1000, gz.size() - 8}) {
+        QByteArray broken = gz;
+        broken[at] = static_cast<char>(broken[at] ^ 0x20);
+        const QString file = dir.filePath(QStringLiteral("broken.gz"));
+        WriteAll(file, broken);
+        EXPECT_EQ(ErrorOf([&] { gunzipped(file); }), QStringLiteral("The gzip file is damaged: ") + file) << at;
+    }
+}
+
 // The backup window of a SQLite log paints and moves its bar while the
 // copy and the compression run, refuses to close meanwhile, and the file it
 // writes is a gzip file that gunzip accepts and that restores to the log.

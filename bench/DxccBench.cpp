@@ -162,8 +162,9 @@ std::vector<QString> MakeFlood(const std::vector<QString> &calls)
 
 TBenchData *Data()
 {
-    static TBenchData *data = [] {
-        auto *d = new TBenchData;
+    // Freed at exit, so that the temporary folder goes with it.
+    static const std::unique_ptr<TBenchData> data = [] {
+        auto d = std::make_unique<TBenchData>();
         if (d->Files.Folder().isEmpty())
             return d;
         d->Table.LoadFromFile(d->Files.Folder() + QStringLiteral("country.tab"));
@@ -181,7 +182,7 @@ TBenchData *Data()
         d->Flood = MakeFlood(d->Calls);
         return d;
     }();
-    return data;
+    return data.get();
 }
 
 bool Ready(benchmark::State &state)

@@ -498,10 +498,31 @@ uint64_t CodeHash(uint64_t code)
     return Mix64(code);
 }
 
-// The first slot of a hash among n, for tables of any size.
+// Open addressing over n slots, for tables of any size: the first slot of
+// a hash, and the one after a slot.
 size_t FirstSlot(uint64_t hash, size_t n)
 {
     return static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(hash)) * n) >> 32);
+}
+
+size_t NextSlot(size_t at, size_t n)
+{
+    return at + 1 == n ? 0 : at + 1;
+}
+
+// Room for the values at most three quarters full, the value placed at
+// the first free slot from its hash.
+template <class TSlot, class TFree>
+std::vector<TSlot> SlotsFor(const std::vector<std::pair<uint64_t, TSlot>> &values, TFree isFree)
+{
+    std::vector<TSlot> table(values.size() * 4 / 3 + 2);
+    for (const auto &[hash, value] : values) {
+        size_t at = FirstSlot(hash, table.size());
+        while (!isFree(table[at]))
+            at = NextSlot(at, table.size());
+        table[at] = value;
+    }
+    return table;
 }
 
 const uint32_t FilterBits = 1u << 17;
@@ -671,8 +692,8 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
     // Exact marks grouped by text (stable, so each group keeps sort order).
     auto text = [this](int m) { return QStringView(FMarks[m].Mark).mid(1); };
     std::stable_sort(exact.begin(), exact.end(), [&](int a, int b) { return text(a) < text(b); });
-    std::vector<std::pair<uint64_t, uint32_t>> records; // hash, word: texts held by records only
-    std::vector<std::pair<uint64_t, TCodeSlot>> coded;  // hash, slot
+    std::vector<std::pair<uint64_t, TExactSlot>> records; // texts held by records only
+    std::vector<std::pair<uint64_t, TCodeSlot>> coded;
     for (size_t i = 0; i < exact.size();) {
         size_t j = i + 1;
         while (j < exact.size() && text(exact[j]) == text(exact[i]))
@@ -689,10 +710,12 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
             continue;
         }
         const uint32_t word = static_cast<uint32_t>(FExact.size());
-        if (code != 0)
+        if (code != 0) {
             coded.emplace_back(CodeHash(code), TCodeSlot{code, word, 0, static_cast<uint8_t>(weight), 1});
-        else
-            records.emplace_back(TextHash(t), word);
+        } else {
+            const uint64_t hash = TextHash(t);
+            records.emplace_back(hash, TExactSlot{static_cast<uint32_t>(hash), word + 1});
+        }
         FExact.push_back(static_cast<uint32_t>(t.size()) | uint32_t(weight) << 8);
         FExact.push_back(static_cast<uint32_t>(j - i));
         PackChars(FExact, t.utf16(), static_cast<size_t>(t.size()));
@@ -709,44 +732,36 @@ void TDxccTable::BuildIndex(const std::vector<std::vector<TPos>> &patterns)
         for (uint32_t bit : {FilterBit1(hash), FilterBit2(hash)})
             FExactFilter[bit / 64] |= uint64_t(1) << (bit % 64);
     };
-    if (!records.empty()) {
-        size_t slotCount = 16;
-        while (slotCount * 3 < records.size() * 4) // at most three quarters full
-            slotCount *= 2;
-        FExactSlots.assign(slotCount, TExactSlot());
-        for (const auto &[hash, word] : records) {
-            size_t slot = hash & (slotCount - 1);
-            while (FExactSlots[slot].Record != 0)
-                slot = (slot + 1) & (slotCount - 1);
-            FExactSlots[slot] = TExactSlot{static_cast<uint32_t>(hash), word + 1};
-            filter(hash);
-        }
-    }
-    if (!coded.empty()) {
-        const size_t slotCount = coded.size() * 4 / 3 + 2; // at most three quarters full
-        FCodeSlots.assign(slotCount, TCodeSlot());
-        for (const auto &[hash, codeSlot] : coded) {
-            size_t slot = FirstSlot(hash, slotCount);
-            while (FCodeSlots[slot].Code != 0)
-                slot = slot + 1 == slotCount ? 0 : slot + 1;
-            FCodeSlots[slot] = codeSlot;
-            filter(hash);
-        }
-    }
+    for (const auto &[hash, slot] : records)
+        filter(hash);
+    for (const auto &[hash, slot] : coded)
+        filter(hash);
+    if (!records.empty())
+        FExactSlots = SlotsFor(records, [](const TExactSlot &slot) { return slot.Record == 0; });
+    if (!coded.empty())
+        FCodeSlots = SlotsFor(coded, [](const TCodeSlot &slot) { return slot.Code == 0; });
+}
+
+TDxccTable::TEnd TDxccTable::ExactEnd(QStringView key, uint8_t weight)
+{
+    // The text is the key: its facts are the key's.
+    TEnd e;
+    e.Mark = -1;
+    e.Entry = -1;
+    e.Weight = weight;
+    e.Exact = 1;
+    e.KeyLength = static_cast<uint8_t>(key.size());
+    e.Unused = 0;
+    e.Key0 = DxccCollate(key[0].unicode());
+    e.Key1 = key.size() < 2 ? 0 : DxccCollate(key[1].unicode());
+    return e;
 }
 
 // The marks of a record whose text is the key.
 void TDxccTable::AddExactRecord(const uint32_t *record, QStringView key, TCandidates &out) const
 {
     const uint32_t length = record[0] & 0xff;
-    // The text is the key: its facts are the key's.
-    TEnd e;
-    e.Weight = static_cast<uint8_t>(record[0] >> 8);
-    e.Exact = 1;
-    e.KeyLength = static_cast<uint8_t>(length);
-    e.Unused = 0;
-    e.Key0 = DxccCollate(key[0].unicode());
-    e.Key1 = length < 2 ? 0 : DxccCollate(key[1].unicode());
+    TEnd e = ExactEnd(key, static_cast<uint8_t>(record[0] >> 8));
     const uint32_t *ends = record + 2 + (length + 1) / 2;
     for (uint32_t i = 0; i < record[1]; ++i) {
         e.Mark = static_cast<int>(ends[ExactEndWords * i]);
@@ -768,7 +783,7 @@ void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
         const size_t n = FCodeSlots.size();
         if (n == 0)
             return;
-        for (size_t at = FirstSlot(hash, n); FCodeSlots[at].Code != 0; at = at + 1 == n ? 0 : at + 1) {
+        for (size_t at = FirstSlot(hash, n); FCodeSlots[at].Code != 0; at = NextSlot(at, n)) {
             const TCodeSlot &slot = FCodeSlots[at];
             if (slot.Code != code)
                 continue;
@@ -776,15 +791,9 @@ void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
                 AddExactRecord(FExact.data() + slot.Mark, key, out);
                 return;
             }
-            TEnd e;
+            TEnd e = ExactEnd(key, slot.Weight);
             e.Mark = static_cast<int>(slot.Mark);
             e.Entry = slot.Entry;
-            e.Weight = slot.Weight;
-            e.Exact = 1;
-            e.KeyLength = static_cast<uint8_t>(key.size());
-            e.Unused = 0;
-            e.Key0 = DxccCollate(key[0].unicode());
-            e.Key1 = key.size() < 2 ? 0 : DxccCollate(key[1].unicode());
             out.Add(e);
             return;
         }
@@ -792,8 +801,8 @@ void TDxccTable::CollectExact(QStringView key, TCandidates &out) const
     }
     if (FExactSlots.empty())
         return;
-    const size_t mask = FExactSlots.size() - 1;
-    for (size_t at = hash & mask; FExactSlots[at].Record != 0; at = (at + 1) & mask) {
+    const size_t n = FExactSlots.size();
+    for (size_t at = FirstSlot(hash, n); FExactSlots[at].Record != 0; at = NextSlot(at, n)) {
         if (FExactSlots[at].Hash != static_cast<uint32_t>(hash))
             continue;
         const uint32_t *record = FExact.data() + FExactSlots[at].Record - 1;

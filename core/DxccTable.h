@@ -252,6 +252,9 @@ private:
     };
     std::vector<TCodeSlot> FCodeSlots; // open addressing
     void AddExactRecord(const uint32_t *record, QStringView key, TCandidates &out) const;
+    // An exact mark's facts, which follow from the key it equals; mark and
+    // entry left to fill.
+    static TEnd ExactEnd(QStringView key, uint8_t weight);
     // Two bits per text from its hash: most keys are no exact mark, and
     // this small filter says so without touching the larger slots.
     std::vector<uint64_t> FExactFilter;

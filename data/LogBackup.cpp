@@ -381,12 +381,9 @@ void GzipFile(const QString &source, const QString &target, const TBackupStepPro
         reporter.At(static_cast<qint64>(length), total);
     }
     // Trailer: CRC-32 and the length modulo 2^32, little-endian.
-    char trailer[8];
-    for (int i = 0; i < 4; ++i) {
-        trailer[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
-        trailer[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-    }
-    write(trailer, sizeof trailer);
+    const QByteArray trailer = LittleEndian32(static_cast<quint32>(crc))
+                               + LittleEndian32(static_cast<quint32>(length & 0xFFFFFFFFu));
+    write(trailer.constData(), trailer.size());
     // A file that changed size while it was read keeps an index of zeros,
     // which no reader takes.
     if (indexed && index.size() == 4 * chunks) {

@@ -45,36 +45,10 @@ qint64 CountOf(const QString &text)
     return ok ? v : 0;
 }
 
-// Every page, b-tree, record and the free list, in one pass over the file.
-// The full check also looks every row up in every index: 20 s at a million
-// QSOs, for indexes that VACUUM INTO built anew when the backup was written
-// and that the gzip checksum guards since. First, on a plain read-only
-// connection: the log settings of the program's own one would already read
-// the file and report a damaged log instead of a damaged backup.
-void CheckBackupPages(const QString &work)
-{
-    TSQLite3Connection c;
-    c.SetOpenFlags(SQLITE_OPEN_READONLY);
-    c.SetDatabaseName(work);
-    QString result;
-    try {
-        RunThenFinish(
-            [&] {
-                c.Open();
-                c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
-                result = QuerySqliteValue(&c, QStringLiteral("PRAGMA quick_check"));
-            },
-            [&] { c.Disconnect(); });
-    } catch (const std::exception &e) {
-        result = QString::fromUtf8(e.what());
-    }
-    if (result != QLatin1String("ok"))
-        throw EHavrikError(QStringLiteral("The backup is damaged: ") + result);
-}
-
-// Reads of a backup on a plain read-only connection, as for the page check:
-// the program's own connection would first switch the file's journal mode
-// and gather index statistics, a good part of the check's time on a big log.
+// Reads of a backup on a plain read-only connection: the program's own
+// connection would first switch the file's journal mode and gather index
+// statistics, a good part of the check's time on a big log, and its log
+// settings would report a damaged log instead of a damaged backup.
 template <class Work>
 void ReadingSqliteFile(const QString &path, Work work)
 {
@@ -88,6 +62,22 @@ void ReadingSqliteFile(const QString &path, Work work)
             work(&c);
         },
         [&] { c.Disconnect(); });
+}
+
+// Every page, b-tree, record and the free list, in one pass over the file.
+// The full check also looks every row up in every index: 20 s at a million
+// QSOs, for indexes that VACUUM INTO built anew when the backup was written
+// and that the gzip checksum guards since. It comes first.
+void CheckBackupPages(const QString &work)
+{
+    QString result;
+    try {
+        ReadingSqliteFile(work, [&](TSQLConnection *c) { result = QuerySqliteValue(c, QStringLiteral("PRAGMA quick_check")); });
+    } catch (const std::exception &e) {
+        result = QString::fromUtf8(e.what());
+    }
+    if (result != QLatin1String("ok"))
+        throw EHavrikError(QStringLiteral("The backup is damaged: ") + result);
 }
 
 template <class Work>

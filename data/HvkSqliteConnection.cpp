@@ -7,7 +7,6 @@
 #include "platform/db/SQLTransaction.h"
 #include "platform/db/SQLQuery.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -76,6 +75,27 @@ bool InSqliteTransaction(const TSQLConnection *connection)
     return c && c->Connected() && c->Handle() && !sqlite3_get_autocommit(c->Handle());
 }
 
+namespace {
+QString FileIdentity(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+} // namespace
+
+bool IsSqliteFileOpenHere(const QString &file)
+{
+    if (file.isEmpty())
+        return false;
+    const QString wanted = FileIdentity(file);
+    std::lock_guard<std::mutex> lock(SqliteConnectionsLock);
+    for (const THvkSqliteConnection *c : SqliteConnections())
+        if (c->Handle() && FileIdentity(c->DatabaseName()) == wanted)
+            return true;
+    return false;
+}
+
 void DumpAllSqliteConnections()
 {
     std::lock_guard<std::mutex> lock(SqliteConnectionsLock);
@@ -125,11 +145,11 @@ void CheckSqliteLogFileWritable(const QString &file)
     // a foreign one is not ours to change.
     if (info.size() == 0 && QFileInfo(file + QStringLiteral("-wal")).size() == 0)
         throw EDatabaseError(SQLITE_NOTADB, QStringLiteral("\"%1\" is empty: it is not a HAVRIK log.").arg(file));
-    {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly) && info.size() > 0 && !f.read(16).startsWith(QByteArrayLiteral("SQLite format 3")))
-            throw EDatabaseError(SQLITE_NOTADB, QStringLiteral("\"%1\" is not an SQLite database, so not a HAVRIK log.").arg(file));
-    }
+    // Other connections of this process may have the file open: its head is
+    // read through the engine, which keeps their locks.
+    QByteArray head;
+    if (info.size() > 0 && ReadSqliteFileHead(file, 16, head) && !head.startsWith(QByteArrayLiteral("SQLite format 3")))
+        throw EDatabaseError(SQLITE_NOTADB, QStringLiteral("\"%1\" is not an SQLite database, so not a HAVRIK log.").arg(file));
     // Checked before the engine opens it: a read-only log would get a
     // read-only "-shm" beside it that blocks every later open.
     if (!info.isWritable())

@@ -66,6 +66,8 @@ private:
 int SqliteTxnState(const TSQLConnection *connection);
 bool InSqliteWriteTransaction(const TSQLConnection *connection);
 bool InSqliteTransaction(const TSQLConnection *connection);
+// True while a connection of this process has file open.
+bool IsSqliteFileOpenHere(const QString &file);
 // Writes the transaction state and running statements of every open SQLite connection.
 void DumpAllSqliteConnections();
 // Refuses (with a message that names the file and the cause) a log file

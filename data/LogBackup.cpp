@@ -630,10 +630,65 @@ void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commo
     });
 }
 
+namespace {
+// A log this process has open is copied page by page through the engine:
+// its descriptors stay untouched (closing one would drop the connections'
+// locks) and what is still in its "-wal" comes along.
+void CopyOpenSqliteFile(const QString &source, const QString &target)
+{
+    const QString part = target + QStringLiteral(".part");
+    RemoveWithCompanions(part);
+    TSQLite3Connection from;
+    from.SetOpenFlags(SQLITE_OPEN_READONLY);
+    from.SetDatabaseName(source);
+    TSQLite3Connection to;
+    to.SetOpenFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    to.SetDatabaseName(part);
+    try {
+        RunThenFinish(
+            [&] {
+                from.Open();
+                from.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
+                to.Open();
+                sqlite3_backup *copy = sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main");
+                if (!copy)
+                    throw EHavrikError(QStringLiteral("Can not copy ") + source + QStringLiteral(": ")
+                                       + QString::fromUtf8(sqlite3_errmsg(to.Handle())));
+                // The source's busy timeout covers a writer; a copy that still
+                // finds the log locked tries again a few times.
+                int rc = sqlite3_backup_step(copy, -1);
+                for (int tries = 0; (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && tries < 50; ++tries) {
+                    sqlite3_sleep(100);
+                    rc = sqlite3_backup_step(copy, -1);
+                }
+                sqlite3_backup_finish(copy);
+                if (rc != SQLITE_DONE)
+                    throw EHavrikError(QStringLiteral("Can not copy ") + source + QStringLiteral(": ")
+                                       + QString::fromUtf8(sqlite3_errstr(rc)));
+                // The copy is a file of its own: nothing of it left in a "-wal".
+                to.ExecuteDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            },
+            [&] {
+                to.Disconnect();
+                from.Disconnect();
+            });
+        ReplaceWithPart(part, target);
+    } catch (...) {
+        RemoveQuietly({part, part + QStringLiteral("-wal"), part + QStringLiteral("-shm"),
+                       part + QStringLiteral("-journal")});
+        throw;
+    }
+}
+} // namespace
+
 void CopySqliteLogFile(const QString &source, const QString &target)
 {
     if (ExpandedPath(source) == ExpandedPath(target))
         return;
+    if (IsSqliteFileOpenHere(source)) {
+        CopyOpenSqliteFile(source, target);
+        return;
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw EHavrikError(QStringLiteral("Can not open ") + source + QStringLiteral(": ") + in.errorString());

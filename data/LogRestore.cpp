@@ -23,12 +23,15 @@
 namespace {
 const QByteArray cSqliteHeader("SQLite format 3");
 
+// The file chosen may be a log this program has open (any "*.havrik"):
+// read through the engine, which keeps the connections' locks.
 QByteArray ReadHead(const QString &path, qint64 size)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EHavrikError(QStringLiteral("Can not open ") + path + QStringLiteral(": ") + f.errorString());
-    return f.read(size);
+    QByteArray head;
+    QString why;
+    if (!ReadSqliteFileHead(path, size, head, &why))
+        throw EHavrikError(QStringLiteral("Can not open ") + path + QStringLiteral(": ") + why);
+    return head;
 }
 
 int VersionOf(const QString &text)

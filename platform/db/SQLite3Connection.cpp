@@ -7,6 +7,7 @@
 #include <QSet>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -58,6 +59,50 @@ void ForgetSqliteFileDamage(const QString &file)
     std::lock_guard<std::mutex> lock(DamagedFilesLock);
     DamagedFiles().remove(QFileInfo(file).absoluteFilePath());
     DamagedFileCount = static_cast<int>(DamagedFiles().size());
+}
+
+bool ReadSqliteFileHead(const QString &file, qint64 size, QByteArray &head, QString *why)
+{
+    head.clear();
+    if (why)
+        why->clear();
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs || size <= 0)
+        return false;
+    // The engine's file layer shares one record per file among all its
+    // handles and keeps a descriptor open while a lock of the file is held.
+    const QByteArray path = QFileInfo(file).absoluteFilePath().toUtf8();
+    sqlite3_filename name = sqlite3_create_filename(path.constData(), "", "", 0, nullptr);
+    auto *handle = static_cast<sqlite3_file *>(sqlite3_malloc(vfs->szOsFile));
+    if (!name || !handle) {
+        sqlite3_free(handle);
+        sqlite3_free_filename(name);
+        return false;
+    }
+    std::memset(handle, 0, static_cast<size_t>(vfs->szOsFile));
+    int outFlags = 0;
+    errno = 0;
+    const int rc = vfs->xOpen(vfs, name, handle, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &outFlags);
+    const int openErrno = errno;
+    bool read = false;
+    if (rc == SQLITE_OK) {
+        sqlite3_int64 length = 0;
+        if (handle->pMethods->xFileSize(handle, &length) == SQLITE_OK) {
+            head.resize(static_cast<qsizetype>(std::min<sqlite3_int64>(length, size)));
+            read = head.isEmpty() || handle->pMethods->xRead(handle, head.data(), static_cast<int>(head.size()), 0) == SQLITE_OK;
+            if (!read)
+                head.clear();
+        }
+    }
+    if (!read && why) {
+        const QString sys = SystemErrorText(rc != SQLITE_OK ? openErrno : 0);
+        *why = sys.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc != SQLITE_OK ? rc : SQLITE_IOERR)) : sys;
+    }
+    if (handle->pMethods)
+        handle->pMethods->xClose(handle);
+    sqlite3_free(handle);
+    sqlite3_free_filename(name);
+    return read;
 }
 
 QString DescribeSqliteFailure(const QString &file, int code, int systemError, const QString &engineText)

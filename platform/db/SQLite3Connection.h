@@ -69,5 +69,12 @@ void MarkSqliteFileDamaged(const QString &file);
 bool IsSqliteFileDamaged(const QString &file);
 void ForgetSqliteFileDamage(const QString &file);
 
+// The first size bytes of file (fewer when it is shorter), read through the
+// engine's own file layer: on Linux closing any descriptor of a file drops
+// every POSIX lock this process holds on it, so a plain open and close
+// would take the locks of every open connection to it. False, with the
+// system's reason in *why, when the file cannot be read.
+bool ReadSqliteFileHead(const QString &file, qint64 size, QByteArray &head, QString *why = nullptr);
+
 // Field type and width for an SQLite declared column type ("VARCHAR(20)").
 TFieldType SqliteDeclaredType(const QString &declared, int *size);

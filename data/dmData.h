@@ -378,6 +378,11 @@ public:
     // missing index makes the drop fail before its commit).
     void DropMainIndexes();
     void CreateMainIndexes();
+    // The same inside the caller's own transaction, which keeps them: on
+    // SQLite, where DDL is transactional, a run killed before its commit
+    // leaves the log with every index.
+    static void DropMainIndexes(TSQLTransaction *within);
+    static void CreateMainIndexes(TSQLTransaction *within);
     void UpdateBand(const QString &band, TFixed4 b_begin, TFixed4 b_end, TFixed4 cw, TFixed4 rtty, TFixed4 ssb,
                     TFixed4 rx_offset, TFixed4 tx_offset);
     // Both 0 when no band holds the frequency.

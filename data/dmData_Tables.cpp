@@ -45,15 +45,51 @@ QString DistanceLocator(const QString &locator)
 
 } // namespace
 
+namespace {
+QStringList MainIndexDropStatements()
+{
+    QStringList list;
+    for (const TIndexDefinition &index : MainIndexDefinitions)
+        list << dmSqlSchema->DropIndexSql(index.Name);
+    return list;
+}
+
+QStringList MainIndexCreateStatements()
+{
+    QStringList list;
+    for (const TIndexDefinition &index : MainIndexDefinitions)
+        list << dmSqlSchema->CreateIndexSql(index.Name, index.Columns);
+    return list;
+}
+
+void ExecWithin(TSQLTransaction *within, const QStringList &statements)
+{
+    TSQLQuery q;
+    q.SetDatabase(within->Database());
+    q.SetTransaction(within);
+    q.SetParseSQL(false);
+    for (const QString &sql : statements) {
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+}
+} // namespace
+
+void TdmData::DropMainIndexes(TSQLTransaction *within)
+{
+    ExecWithin(within, MainIndexDropStatements());
+}
+
+void TdmData::CreateMainIndexes(TSQLTransaction *within)
+{
+    ExecWithin(within, MainIndexCreateStatements());
+}
+
 void TdmData::DropMainIndexes()
 {
     trQ->Rollback();
     trQ->StartTransaction();
-    Q->SetParseSQL(false);
-    for (const TIndexDefinition &index : MainIndexDefinitions) {
-        Q->SetSQL(dmSqlSchema->DropIndexSql(index.Name));
-        Q->ExecSQL();
-    }
+    DropMainIndexes(trQ);
     trQ->Commit();
 }
 
@@ -61,11 +97,7 @@ void TdmData::CreateMainIndexes()
 {
     trQ->Rollback();
     trQ->StartTransaction();
-    Q->SetParseSQL(false);
-    for (const TIndexDefinition &index : MainIndexDefinitions) {
-        Q->SetSQL(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
-        Q->ExecSQL();
-    }
+    CreateMainIndexes(trQ);
     trQ->Commit();
 }
 

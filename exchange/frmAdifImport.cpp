@@ -281,6 +281,27 @@ void TfrmAdifImport::SetStatus(const QString &text)
     ui->sb->showMessage(text);
 }
 
+// In trImport on SQLite; on MySQL each statement commits on its own.
+void TfrmAdifImport::DropIndexesForImport()
+{
+    SetStatus(QStringLiteral("Deleting indexes ..."));
+    LetEventsRun();
+    if (DatabaseBackend == cBackendSqlite)
+        TdmData::DropMainIndexes(trImport);
+    else
+        dmData->DropMainIndexes();
+}
+
+void TfrmAdifImport::CreateIndexesAfterImport()
+{
+    SetStatus(QStringLiteral("Recreating indexes ..."));
+    LetEventsRun();
+    if (DatabaseBackend == cBackendSqlite)
+        TdmData::CreateMainIndexes(trImport);
+    else
+        dmData->CreateMainIndexes();
+}
+
 void TfrmAdifImport::LetEventsRun()
 {
     repaint();
@@ -534,16 +555,17 @@ void TfrmAdifImport::ImportFile()
     ClearEntry(entry);
 
     const bool lotOfQso = ui->chkLotOfQSO->isChecked();
+    // On SQLite the indexes go and come back inside the import's own
+    // transaction, so a run killed at any moment leaves them all; MySQL
+    // commits each DDL statement, and its next open builds what is missing.
+    const bool indexesInImport = lotOfQso && DatabaseBackend == cBackendSqlite;
     QString sqliteCacheSize;
     bool failed = false;
     QString failure;
     QElapsedTimer clock;
     try {
-        if (lotOfQso) {
-            SetStatus(QStringLiteral("Deleting indexes ..."));
-            LetEventsRun();
-            dmData->DropMainIndexes();
-        }
+        if (lotOfQso && !indexesInImport)
+            DropIndexesForImport();
         clock.start();
         // The QSO table's indexes take most of a big load: with room for
         // them in the page cache the load stays in memory until the commit.
@@ -557,6 +579,8 @@ void TfrmAdifImport::ImportFile()
             if (other != trImport && other->Active())
                 other->Commit();
         trImport->StartTransaction();
+        if (indexesInImport)
+            DropIndexesForImport();
         if (!ui->chkNoCheckOnDuplicates->isChecked()) {
             SetStatus(QStringLiteral("Reading the log ..."));
             LetEventsRun();
@@ -597,6 +621,8 @@ void TfrmAdifImport::ImportFile()
         }
         Batch->Flush();
         SaveImportNotes();
+        if (indexesInImport)
+            CreateIndexesAfterImport();
     } catch (const std::exception &e) {
         failed = true;
         failure = ExceptionMessage(e);
@@ -653,11 +679,9 @@ void TfrmAdifImport::ImportFile()
         ui->lblFilteredOutCount->setText(QString::number(FilteredOutCount));
     }
     QString indexError;
-    if (lotOfQso) {
-        SetStatus(QStringLiteral("Recreating indexes ..."));
-        LetEventsRun();
+    if (lotOfQso && !indexesInImport) {
         try {
-            dmData->CreateMainIndexes();
+            CreateIndexesAfterImport();
         } catch (const std::exception &e) {
             indexError = ExceptionMessage(e);
         }

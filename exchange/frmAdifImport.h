@@ -152,6 +152,9 @@ protected:
 private:
     void SetStatus(const QString &text);
     void LetEventsRun();
+    // The QSO table's indexes around a big import (see chkLotOfQSO).
+    void DropIndexesForImport();
+    void CreateIndexesAfterImport();
     QString ErrorFilePath() const;
     bool closeRequested = false;
     // The first value of a query on the import transaction.

@@ -186,8 +186,9 @@ TEST_P(SqliteLogLockInProcessTest, UsesOfTheOpenLogFileKeepItsLock)
              PrepareBackupWorkFile(log, work);
              TBackupInfo info;
              ReadSqliteBackupInfo(info, work);
-             // Also what still waits in the "-wal".
+             // Also what still waits in the "-wal", and no half copy left.
              EXPECT_EQ(info.QsoCount, 2);
+             EXPECT_EQ(QDir(Folder.path()).entryList({QStringLiteral("*.part*")}, QDir::Files), QStringList());
          }},
     };
     ASSERT_TRUE(HoldsLock()) << "no lock after the open\n" << ProcLocks();

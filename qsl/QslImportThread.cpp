@@ -337,8 +337,9 @@ void TQslImportThread::TellNotes()
         ConsoleWriteLine(GetServiceName() + QStringLiteral(" import: ") + note);
     QString text =
         GetServiceName() + QStringLiteral(" import, ") + QString::number(Notes.size()) + QStringLiteral(" note(s):\n");
+    // A note names the value as the report gave it, which may be long.
     for (const QString &note : Notes.mid(0, cMaxNotesShown))
-        text += QLatin1Char('\n') + note;
+        text += QLatin1Char('\n') + (note.size() > 300 ? note.left(300) + QStringLiteral(" ...") : note);
     if (Notes.size() > cMaxNotesShown)
         text += QStringLiteral("\n... and %1 more").arg(Notes.size() - cMaxNotesShown);
     Synchronize([this, text] { MessageDlg(QStringLiteral("Warning ..."), text, mtWarning, mbOK, ImportForm); });

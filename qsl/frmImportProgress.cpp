@@ -267,7 +267,9 @@ qint64 TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) 
     // more than its length.
     TAdifReader reader(std::move(text));
     QByteArray name, value;
+    bool fields = false;
     while (reader.NextTag(name, value)) {
+        fields = fields || !value.isEmpty();
         name = name.toUpper();
         const QString v = QString::fromUtf8(value);
         if (FDebugMode)
@@ -306,7 +308,7 @@ qint64 TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) 
     rec.AdifMode = mode.toUpper();
     rec.AdifSubmode = submode.toUpper();
     rec.Mode = dmUtils ? dmUtils->ModeToHvk(mode, submode, FDebugMode) : rec.AdifMode;
-    return size;
+    return fields ? size : 0;
 }
 
 void TfrmImportProgress::AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec,

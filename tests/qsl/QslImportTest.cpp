@@ -161,7 +161,8 @@ TEST_P(TQslReportTest, WithoutUnmatchedRecordsNothingIsAskedAndAnOlderErrorFileS
     WriteHomeFile(S("errors_LoTW.adi"), "older");
     Qso(S("OK1AA"), S("2024-01-02"), S("10:00"), S("20M"), S("CW"));
     TMessageDlgRecorder boxes;
-    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW")));
+    // A closing mark after the last record is no record left out.
+    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW") + "<APP_LoTW_EOF>\n"));
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(HomeFile(S("errors_LoTW.adi")), "older");
 }

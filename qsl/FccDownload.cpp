@@ -1,5 +1,6 @@
 #include "qsl/FccDownload.h"
 
+#include "core/TextHelpers.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDir>
@@ -22,11 +23,6 @@ QString WithSeparator(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()) ? folder
                                                                                    : folder + QLatin1Char('/');
-}
-
-QString SizeText(qint64 bytes)
-{
-    return bytes >= (1 << 20) ? QStringLiteral("%1 MiB").arg(bytes >> 20) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 // Replaces target by the finished file in one step.
@@ -69,7 +65,7 @@ bool ExtractZipMember(const QString &zipFile, const QString &fileName, const QSt
         if (!name || QString::fromUtf8(name) != fileName || archive_entry_filetype(entry) != AE_IFREG)
             continue;
         const QString tooLarge = fileName + QStringLiteral(" in ") + zipFile + QStringLiteral(" is larger than ")
-                                 + SizeText(maxBytes) + QStringLiteral(": not unpacked");
+                                 + SizeLimitText(maxBytes) + QStringLiteral(": not unpacked");
         // A declared size may lie; the bytes written are counted as well.
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > maxBytes)
             return fail(tooLarge);

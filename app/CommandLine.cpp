@@ -1,12 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "core/ConsoleLog.h"
 #include "core/ProgramOptions.h"
-
-#include <QFile>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 QStringList ProgramArguments(int argc, char **argv)
 {
@@ -70,17 +65,6 @@ QString HelpText()
 
 void RedirectStandardOutput(const QString &fileName)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int fd = -1;
-    if (!fileName.isEmpty())
-        fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
-                    0600);
-    if (fd < 0)
-        fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
+    if (!StartConsoleLog(fileName))
+        StartConsoleLog(QStringLiteral("/dev/null"), 0);
 }

@@ -18,6 +18,7 @@ bool HasDebugOption(const QStringList &arguments);
 // line feed.
 QString HelpText();
 
-// Points standard output and standard error at the file (emptied first);
-// at the null device when the name is empty or the file cannot be made.
+// Points standard output and standard error at the file (emptied first),
+// the console log with its size limit (StartConsoleLog); at the null
+// device when the name is empty or the file cannot be made.
 void RedirectStandardOutput(const QString &fileName);

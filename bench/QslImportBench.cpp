@@ -1,6 +1,7 @@
 // The LoTW report import: a generated 10,000-record report matched against
 // a generated 200,000-QSO SQLite log in the job window, every record
-// meeting a QSO not yet confirmed.
+// meeting a QSO not yet confirmed; and a report whose last record has no
+// end, from 16 KB to 4 MB, whose time must grow with its size alone.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchWindowsMain.h"
 #include "platform/db/SQLConnection.h"
@@ -75,9 +76,72 @@ void BM_LotwReportImport(benchmark::State &state)
 // The GUI thread waits in the window while the worker imports: wall-clock time.
 BENCHMARK(BM_LotwReportImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Ten good records, then one record of about size bytes without "<EOR>".
+QByteArray ReportWithOpenTail(qsizetype size)
+{
+    QByteArray out = "ARRL Logbook of the World Status Report\n<PROGRAMID:4>LoTW\n<eoh>\n";
+    for (int k = 0; k < 10; ++k) {
+        const TGeneratedQso q = GeneratedQso(k);
+        out += Field("CALL", q.Call) + Field("BAND", q.Band) + Field("MODE", q.Mode)
+               + Field("QSO_DATE", QString(q.Date).remove(QLatin1Char('-')))
+               + Field("TIME_ON", QString(q.TimeOn).remove(QLatin1Char(':'))) + Field("QSL_RCVD", QStringLiteral("Y"))
+               + "<eor>\n";
+    }
+    const qsizetype start = out.size();
+    out += Field("CALL", QStringLiteral("K1BAD"));
+    while (out.size() - start < size)
+        out += Field("APP_LoTW_RXQSL", QStringLiteral("2025-01-10 10:00:00"))
+               + Field("COMMENT", QStringLiteral("<br> 73 <tnx>"));
+    return out;
+}
+
+void BM_ReportRecordWithoutEnd(benchmark::State &state)
+{
+    static TBenchDataSide *side = [] {
+        auto *s = new TBenchDataSide;
+        s->Dm->PrepareCommonDatabase();
+        s->Dm->OpenLog(1);
+        TSQLTransaction t;
+        t.SetDatabase(s->Dm->MainCon);
+        t.StartTransaction();
+        InsertGeneratedQsos(s->Dm->MainCon, &t, 10);
+        t.Commit();
+        s->Utils->LoadModeConversionFiles(true);
+        return s;
+    }();
+    const qsizetype size = qsizetype(state.range(0));
+    const QString path = side->Dir.filePath(QStringLiteral("tail.adi"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        f.write(ReportWithOpenTail(size));
+    }
+    for (auto _ : state) {
+        TfrmImportProgress window;
+        window.ImportType = 3;
+        window.FileName = path;
+        window.exec();
+        if (!window.LotwDone) {
+            state.SkipWithError("the import did not end as done");
+            break;
+        }
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(qint64(state.iterations()) * size);
+}
+BENCHMARK(BM_ReportRecordWithoutEnd)
+    ->RangeMultiplier(4)
+    ->Range(16 << 10, 4 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return RunWindowBenchmarks(argc, argv, mrNo);
+    // The note on the open tail is expected at every run.
+    return RunWindowBenchmarks(argc, argv, mrNo,
+                               [](const QString &text) { return text.contains(QLatin1String("no complete record")); });
 }

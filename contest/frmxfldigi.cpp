@@ -118,7 +118,10 @@ QString Tfrmxfldigi::XmlRpcValue(const QByteArray &answer)
 bool Tfrmxfldigi::XmlRpcCall(const QString &method, QString &value)
 {
     value.clear();
+    LastCallError.clear();
     QTcpSocket socket;
+    // Read in pieces so that the limit holds while reading, too.
+    socket.setReadBufferSize(64 * 1024);
     socket.connectToHost(Setting("ip", "127.0.0.1"), quint16(Setting("port", "7362").trimmed().toUInt()));
     if (!socket.waitForConnected(2000)) {
         Debug(S("fldigi connect error %1: %2").arg(int(socket.error())).arg(socket.errorString()));
@@ -132,6 +135,14 @@ bool Tfrmxfldigi::XmlRpcCall(const QString &method, QString &value)
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(2000) && socket.bytesAvailable() == 0)
             break;
         answer += socket.readAll();
+        if (answer.size() > MaxReplyBytes) {
+            socket.abort();
+            LastCallError = S("fldigi's answer to %1 is larger than %2 KiB: refused, check fldigi!")
+                                .arg(method)
+                                .arg(MaxReplyBytes / 1024);
+            ConsoleWriteLine(LastCallError);
+            return false;
+        }
     }
     if (answer.isEmpty() || answer.contains("fault")) {
         Debug(S("fldigi ") + method + S(": ") + (answer.isEmpty() ? S("no answer") : QString::fromUtf8(answer)));
@@ -228,7 +239,7 @@ void Tfrmxfldigi::GetFldigiData()
     call("log.get_locator", e.Locator);
     call("main.get_trx_state", e.TrxState);
     if (!ok)
-        e.Notes = S("Socket error, check fldigi!");
+        e.Notes = LastCallError.isEmpty() ? S("Socket error, check fldigi!") : LastCallError;
 
     if (e.Call == previous.Call && e.Call.isEmpty())
         ui->btSaveQSO->hide();

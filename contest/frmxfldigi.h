@@ -29,9 +29,15 @@ public:
     explicit Tfrmxfldigi(QWidget *owner = nullptr);
     ~Tfrmxfldigi() override;
 
-    // One call of a method without parameters; false only when fldigi
-    // could not be reached. A fault answer gives an empty value.
+    // One call of a method without parameters; false when fldigi could not
+    // be reached or its answer was larger than MaxReplyBytes (refused, with
+    // the reason in LastCallError). A fault answer gives an empty value.
     bool XmlRpcCall(const QString &method, QString &value);
+    // fldigi's answers are a few hundred bytes; anything near this is not
+    // fldigi talking and would only eat memory while the window waits.
+    static inline qint64 MaxReplyBytes = 1024 * 1024;
+    // Why the last call that returned false failed, when it was refused.
+    QString LastCallError;
     // The request sent for a method.
     static QByteArray XmlRpcRequest(const QString &method);
     // The text between the first value tags; empty for a fault.

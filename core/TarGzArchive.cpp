@@ -1,5 +1,6 @@
 #include "core/TarGzArchive.h"
 
+#include "core/TextHelpers.h"
 #include "platform/HavrikError.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -30,6 +32,11 @@ QString ArchiveError(archive *a)
 {
     const char *text = archive_error_string(a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown archive error");
+}
+
+QString TooLarge(qint64 maxBytes)
+{
+    return QStringLiteral("the archive unpacks to more than ") + SizeLimitText(maxBytes) + QStringLiteral(": refused");
 }
 
 // Only plain files and folders with a relative path that stays inside.
@@ -63,8 +70,12 @@ bool EntryAllowed(archive_entry *entry, QString &why)
     return true;
 }
 
-bool CopyData(archive *in, archive *out, QString &why)
+// budget: the bytes the archive may still write; sparse pieces count to
+// their end.
+bool CopyData(archive *in, archive *out, qint64 &budget, qint64 maxBytes, QString &why)
 {
+    qint64 end = 0;
+    const qint64 start = budget;
     for (;;) {
         const void *buffer = nullptr;
         size_t size = 0;
@@ -76,6 +87,12 @@ bool CopyData(archive *in, archive *out, QString &why)
             why = ArchiveError(in);
             return false;
         }
+        if (offset < 0 || qint64(size) > start - offset) {
+            why = TooLarge(maxBytes);
+            return false;
+        }
+        end = std::max(end, qint64(offset + qint64(size)));
+        budget = start - end;
         if (archive_write_data_block(out, buffer, size, offset) != ARCHIVE_OK) {
             why = ArchiveError(out);
             return false;
@@ -84,8 +101,9 @@ bool CopyData(archive *in, archive *out, QString &why)
 }
 
 // Every entry of the archive into folder; false at the first refused or failed one.
-bool ExtractAll(const QString &archivePath, const QString &folder, QStringList &files, QString &why)
+bool ExtractAll(const QString &archivePath, const QString &folder, qint64 maxBytes, QStringList &files, QString &why)
 {
+    qint64 budget = maxBytes;
     std::unique_ptr<archive, TReadCloser> in(archive_read_new());
     std::unique_ptr<archive, TWriteCloser> out(archive_write_disk_new());
     if (!in || !out) {
@@ -121,6 +139,10 @@ bool ExtractAll(const QString &archivePath, const QString &folder, QStringList &
         }
         if (!EntryAllowed(entry, why))
             return false;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget) {
+            why = TooLarge(maxBytes);
+            return false;
+        }
         const QString relative = QDir::cleanPath(QString::fromUtf8(archive_entry_pathname(entry)));
         const QByteArray target = QFile::encodeName(base + relative);
         archive_entry_set_pathname(entry, target.constData());
@@ -129,7 +151,7 @@ bool ExtractAll(const QString &archivePath, const QString &folder, QStringList &
             return false;
         }
         if (archive_entry_filetype(entry) == AE_IFREG) {
-            if (!CopyData(in.get(), out.get(), why))
+            if (!CopyData(in.get(), out.get(), budget, maxBytes, why))
                 return false;
             files << relative;
         }
@@ -143,7 +165,7 @@ bool ExtractAll(const QString &archivePath, const QString &folder, QStringList &
 } // namespace
 
 bool ExtractTarGz(const QString &archive, const QString &targetFolder, const QStringList &expectedFiles,
-                  QString *error)
+                  QString *error, qint64 maxBytes)
 {
     QString why;
     const auto fail = [&](const QString &text) {
@@ -158,7 +180,7 @@ bool ExtractTarGz(const QString &archive, const QString &targetFolder, const QSt
     if (!scratch.isValid())
         return fail(QStringLiteral("cannot create a temporary folder in ") + targetFolder);
     QStringList files;
-    if (!ExtractAll(archive, scratch.path(), files, why))
+    if (!ExtractAll(archive, scratch.path(), maxBytes, files, why))
         return fail(why);
 
     const QStringList wanted = expectedFiles.isEmpty() ? files : expectedFiles;

@@ -5,15 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+// The reference archives unpack to a few MB; a small gzip stream may
+// unpack to any size, which must not fill the disk.
+inline constexpr qint64 cMaxUnpackedBytes = qint64(256) << 20;
+
 // Unpacks archive into a fresh temporary folder inside targetFolder and then
 // moves its files into targetFolder (replacing older ones); with a non-empty
 // expectedFiles only those relative paths are moved. Entries that would
 // leave the folder ("..", absolute paths), links and special files are
 // refused. True only when the archive was read to its end, every entry was
 // written and every file moved; otherwise nothing of a refused archive is
-// put in place and *error (when given) says why.
+// put in place and *error (when given) says why. An archive whose files
+// come to more than maxBytes in all is refused the same way.
 bool ExtractTarGz(const QString &archive, const QString &targetFolder, const QStringList &expectedFiles = {},
-                  QString *error = nullptr);
+                  QString *error = nullptr, qint64 maxBytes = cMaxUnpackedBytes);
 
 // Packs fileName into archiveName (created or replaced, written under a
 // temporary name first) as a gzip-compressed ustar archive with the one

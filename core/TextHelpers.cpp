@@ -143,3 +143,9 @@ QStringList ReadTextFileLines(const QString &path, bool *exists)
         lines.removeLast();
     return lines;
 }
+
+QString SizeLimitText(qint64 bytes)
+{
+    return bytes >= (1 << 20) && bytes % (1 << 20) == 0 ? QStringLiteral("%1 MiB").arg(bytes >> 20)
+                                                        : QStringLiteral("%1 bytes").arg(bytes);
+}

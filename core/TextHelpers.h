@@ -48,3 +48,6 @@ QString StripHtmlMarkup(const QString &text);
 // break adds no empty line. Empty when the file cannot be read; *exists
 // tells whether it was there at all.
 QStringList ReadTextFileLines(const QString &path, bool *exists = nullptr);
+
+// A size limit for messages: whole MiB as "N MiB", anything else in bytes.
+QString SizeLimitText(qint64 bytes);

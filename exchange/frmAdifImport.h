@@ -67,6 +67,11 @@ public:
     // The number of an accepted tag (upper-cased name), 0 for any other.
     static int AdifTagNumber(const QByteArray &name);
     static bool IsAcceptedTag(const QByteArray &name) { return AdifTagNumber(name) != 0; }
+    // The characters the log keeps of an accepted tag's value (0 for none).
+    static int AdifTagLimit(const QByteArray &name);
+    // The shrink rule: value cut to limit characters and trimmed; a cut
+    // adds one LF-ended line to report.
+    static QByteArray ShrinkToMaxChars(const QByteArray &name, const QByteArray &value, int limit, QString &report);
 
     // Events and handlers.
     void FormCreate();

@@ -99,15 +99,27 @@ int TfrmAdifImport::AdifTagNumber(const QByteArray &name)
     return static_cast<int>(at - begin) + 1;
 }
 
-QByteArray TfrmAdifImport::CutToMaxChars(const QByteArray &name, const QByteArray &value, int limit)
+int TfrmAdifImport::AdifTagLimit(const QByteArray &name)
+{
+    const int tag = AdifTagNumber(name);
+    return tag > 0 ? AcceptedTag(tag).Limit : 0;
+}
+
+QByteArray TfrmAdifImport::ShrinkToMaxChars(const QByteArray &name, const QByteArray &value, int limit,
+                                            QString &report)
 {
     if (Utf8CharCount(value) <= limit)
         return value;
     const QByteArray cut = TrimAdifBytes(Utf8LeftStr(value, limit));
-    ShrinkReport += QString::fromUtf8(name) + QStringLiteral(" shrink to ") + QString::number(limit)
-                    + QStringLiteral(" chrs:") + QString::fromUtf8(value) + QStringLiteral(" -> ")
-                    + QString::fromUtf8(cut) + QLatin1Char('\n');
+    report += QString::fromUtf8(name) + QStringLiteral(" shrink to ") + QString::number(limit)
+              + QStringLiteral(" chrs:") + QString::fromUtf8(value) + QStringLiteral(" -> ") + QString::fromUtf8(cut)
+              + QLatin1Char('\n');
     return cut;
+}
+
+QByteArray TfrmAdifImport::CutToMaxChars(const QByteArray &name, const QByteArray &value, int limit)
+{
+    return ShrinkToMaxChars(name, value, limit, ShrinkReport);
 }
 
 bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name)

@@ -1,5 +1,6 @@
 #include "qsl/FccDownload.h"
 
+#include "core/TextHelpers.h"
 #include "platform/net/HttpClient.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <limits>
 #include <memory>
 
 namespace {
@@ -39,7 +39,7 @@ bool Replace(const QString &finished, const QString &target, QString &why)
 } // namespace
 
 bool ExtractZipMember(const QString &zipFile, const QString &fileName, const QString &targetFile, bool *found,
-                      QString *error)
+                      QString *error, qint64 maxBytes)
 {
     *found = false;
     const auto fail = [&](const QString &text) {
@@ -64,6 +64,11 @@ bool ExtractZipMember(const QString &zipFile, const QString &fileName, const QSt
         // Only the plain name: a path with folders is never followed.
         if (!name || QString::fromUtf8(name) != fileName || archive_entry_filetype(entry) != AE_IFREG)
             continue;
+        const QString tooLarge = fileName + QStringLiteral(" in ") + zipFile + QStringLiteral(" is larger than ")
+                                 + SizeLimitText(maxBytes) + QStringLiteral(": not unpacked");
+        // A declared size may lie; the bytes written are counted as well.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > maxBytes)
+            return fail(tooLarge);
         const QString part = targetFile + QStringLiteral(".part");
         QFile out(part);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -79,6 +84,11 @@ bool ExtractZipMember(const QString &zipFile, const QString &fileName, const QSt
                 out.close();
                 QFile::remove(part);
                 return fail(QString::fromLocal8Bit(archive_error_string(in.get())));
+            }
+            if (offset < 0 || qint64(size) > maxBytes - offset) {
+                out.close();
+                QFile::remove(part);
+                return fail(tooLarge);
             }
             // Sparse pieces come with their offset.
             if (offset != out.pos() && !out.seek(offset)) {
@@ -172,7 +182,7 @@ void TFccDownload::Execute()
         http.ProxyUser = ProxyUser;
         http.ProxyPass = ProxyPass;
         http.Timeout = 30000;
-        http.MaxBytes = std::numeric_limits<qint64>::max();
+        http.MaxBytes = MaxBytes;
         http.OnBodyBytes = [this](qint64 bytes) { BytesReceived += bytes; };
         http.OnBodyData = [&](const char *data, qint64 size) {
             if (file.write(data, size) == size)
@@ -212,7 +222,7 @@ void TFccDownload::Execute()
         return Fail(QStringLiteral("Can not create ") + TargetDir);
     // A file left from before does not count as unpacked.
     bool found = false;
-    if (!ExtractZipMember(ZipFile, FileName, target, &found, &why))
+    if (!ExtractZipMember(ZipFile, FileName, target, &found, &why, MaxBytes))
         return Fail(why);
     if (!found || !QFileInfo::exists(target))
         return Fail(FileName + QStringLiteral(" is not in ") + ZipFile);

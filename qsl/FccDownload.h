@@ -8,6 +8,11 @@
 
 #include <atomic>
 
+// The largest archive and member taken: the FCC's EN.dat of about 1.5
+// million lines is a few hundred MB; far more is no licence file, and a
+// damaged or hostile archive must not fill the disk.
+inline constexpr qint64 cMaxZipMemberBytes = qint64(1) << 30;
+
 class TFccDownload : public QThread
 {
 public:
@@ -25,6 +30,9 @@ public:
     const QString ZipFile;
     const QString TargetDir;
     const QString FileName;
+
+    // The limit of the download and of the member; set before the start.
+    qint64 MaxBytes = cMaxZipMemberBytes;
 
     std::atomic<qint64> BytesReceived{0};
     // Moves only 0 -> 1 -> 2, or to 3 from 0 or 1.
@@ -48,7 +56,7 @@ private:
 // The member named fileName (a plain name at the top of the archive, never
 // a path) of the ZIP archive into targetFile, written under a temporary
 // name first. False with *error set when the archive cannot be read or
-// written; true with *found false and nothing written when the member is
-// not there.
+// written or the member is larger than maxBytes (nothing is left then);
+// true with *found false and nothing written when the member is not there.
 bool ExtractZipMember(const QString &zipFile, const QString &fileName, const QString &targetFile, bool *found,
-                      QString *error);
+                      QString *error, qint64 maxBytes = cMaxZipMemberBytes);

@@ -7,6 +7,7 @@
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
+#include "exchange/frmAdifImport.h"
 #include "platform/HavrikError.h"
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
@@ -272,9 +273,17 @@ void TQslImportThread::ImportConfirmationReport()
             while (!file.atEnd()) {
                 TQslRec rec;
                 bool eor = false;
-                ImportForm->ReadAdifRecord(eor, file, rec);
-                if (!eor)
-                    continue; // the end of the file came first
+                const qint64 size = ImportForm->ReadAdifRecord(eor, file, rec);
+                if (!eor) {
+                    // The end of the file came first: a cut download or a
+                    // damaged report, told rather than dropped unseen.
+                    if (size > 0)
+                        Notes << QStringLiteral("The report ends with %1 bytes that are no complete record "
+                                                "(no <EOR>%2): they were not imported.")
+                                     .arg(size)
+                                     .arg(rec.Call.isEmpty() ? QString() : QStringLiteral(", CALL ") + rec.Call);
+                    continue;
+                }
                 PrepareRecord(rec);
                 SetTimeWindow(rec);
                 batch.push_back(std::move(rec));
@@ -292,6 +301,8 @@ void TQslImportThread::ImportConfirmationReport()
             SetImportDone();
             StatusText = QString::number(total);
             ShowCount();
+            if (!Notes.isEmpty())
+                TellNotes();
             if (notFound > 0) {
                 const QString errorFile = dmData->HomeDir + GetErrorFileName();
                 QSaveFile out(errorFile);
@@ -318,6 +329,20 @@ void TQslImportThread::ImportConfirmationReport()
         throw;
     }
     cleanUp();
+}
+
+void TQslImportThread::TellNotes()
+{
+    for (const QString &note : std::as_const(Notes))
+        ConsoleWriteLine(GetServiceName() + QStringLiteral(" import: ") + note);
+    QString text =
+        GetServiceName() + QStringLiteral(" import, ") + QString::number(Notes.size()) + QStringLiteral(" note(s):\n");
+    // A note names the value as the report gave it, which may be long.
+    for (const QString &note : Notes.mid(0, cMaxNotesShown))
+        text += QLatin1Char('\n') + (note.size() > 300 ? note.left(300) + QStringLiteral(" ...") : note);
+    if (Notes.size() > cMaxNotesShown)
+        text += QStringLiteral("\n... and %1 more").arg(Notes.size() - cMaxNotesShown);
+    Synchronize([this, text] { MessageDlg(QStringLiteral("Warning ..."), text, mtWarning, mbOK, ImportForm); });
 }
 
 void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int &notFound, QStringList &errors)
@@ -386,7 +411,7 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
             *newQsos << rec.QsoDate + QLatin1Char(' ') + rec.Call + QLatin1Char(' ') + rec.Band + QLatin1Char(' ')
                             + rec.Mode;
         u->Close();
-        u->SetSQL(GetUpdateSql(rec, copy) + QStringLiteral(" where id_havrik_main = ") + copy.Id);
+        u->SetSQL(GetUpdateSql(rec, copy, Notes) + QStringLiteral(" where id_havrik_main = ") + copy.Id);
         u->ExecSQL();
     }
 }
@@ -432,29 +457,54 @@ QString TLoTWImportThread::GetMatchSql(const QString &keys) const
     return dmSqlImpExp->LoTWMatchSql(keys);
 }
 
-QString TLoTWImportThread::GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const
+QString TLoTWImportThread::GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const
 {
-    // A record without its date leaves the date empty instead of failing
-    // the batch on a date column.
-    QString sql = QStringLiteral("update havrik_main set lotw_qslr = 'L', lotw_qslrdate = ")
-                  + (rec.QslRDate.isEmpty() ? QStringLiteral("NULL") : QuoteSqlString(rec.QslRDate));
-    if (ImportStationInfo) {
-        auto set = [&sql](const char *column, const QString &value) {
-            sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ") + QuoteSqlString(value);
-        };
-        if (!rec.Cqz.isEmpty())
-            set("waz", rec.Cqz);
-        if (!rec.Ituz.isEmpty())
-            set("itu", rec.Ituz);
-        if (!rec.Iota.isEmpty())
-            set("iota", rec.Iota);
-        if (!rec.Grid.isEmpty() && cand.Loc.isEmpty())
-            set("loc", rec.Grid);
-        if (!rec.State.isEmpty() && cand.State.isEmpty())
-            set("state", rec.State);
-        if (!rec.County.isEmpty() && cand.County.isEmpty())
-            set("county", rec.County);
+    // Every value must fit its column: a strict MariaDB refuses the whole
+    // batch for one that does not, and SQLite would keep it as garbage.
+    // Texts are cut by the ADIF import's shrink rule, a date or zone that
+    // is none is left out; each is noted with its QSO.
+    const QString qso = rec.Call + QLatin1Char(' ') + rec.QsoDate + QLatin1Char(' ') + rec.Band + QStringLiteral(": ");
+    QString date = rec.QslRDate;
+    if (!date.isEmpty() && !dmUtils->IsDateValid(date)) {
+        notes << qso + QStringLiteral("QSLRDATE is no date: ") + date + QStringLiteral(" (left empty)");
+        date.clear();
     }
+    QString sql = QStringLiteral("update havrik_main set lotw_qslr = 'L', lotw_qslrdate = ")
+                  + (date.isEmpty() ? QStringLiteral("NULL") : QuoteSqlString(date));
+    if (!ImportStationInfo)
+        return sql;
+    auto set = [&sql](const char *column, const QString &value) {
+        sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ") + QuoteSqlString(value);
+    };
+    QString shrinks;
+    auto fitted = [&shrinks](const char *tag, const QString &value) {
+        const QByteArray name(tag);
+        return QString::fromUtf8(
+            TfrmAdifImport::ShrinkToMaxChars(name, value.toUtf8(), TfrmAdifImport::AdifTagLimit(name), shrinks));
+    };
+    auto zone = [&](const char *column, const char *tag, const QString &value) {
+        bool number = false;
+        const int n = fitted(tag, value).toInt(&number);
+        if (number)
+            set(column, QString::number(n));
+        else
+            notes << qso + QLatin1String(tag) + QStringLiteral(" is no number: ") + value
+                         + QStringLiteral(" (not written)");
+    };
+    if (!rec.Cqz.isEmpty())
+        zone("waz", "CQZ", rec.Cqz);
+    if (!rec.Ituz.isEmpty())
+        zone("itu", "ITUZ", rec.Ituz);
+    if (!rec.Iota.isEmpty())
+        set("iota", fitted("IOTA", rec.Iota));
+    if (!rec.Grid.isEmpty() && cand.Loc.isEmpty())
+        set("loc", rec.Grid);
+    if (!rec.State.isEmpty() && cand.State.isEmpty())
+        set("state", fitted("STATE", rec.State));
+    if (!rec.County.isEmpty() && cand.County.isEmpty())
+        set("county", fitted("CNTY", rec.County));
+    for (const QString &line : shrinks.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        notes << qso + line;
     return sql;
 }
 
@@ -520,7 +570,7 @@ QString TeQSLImportThread::GetMatchSql(const QString &keys) const
     return dmSqlImpExp->EqslMatchSql(keys);
 }
 
-QString TeQSLImportThread::GetUpdateSql(const TQslRec &, const TQslCand &) const
+QString TeQSLImportThread::GetUpdateSql(const TQslRec &, const TQslCand &, QStringList &) const
 {
     return QStringLiteral("update havrik_main set eqsl_qsl_rcvd = 'E', eqsl_qslrdate = ")
            + QuoteSqlString(ReceivedDate);

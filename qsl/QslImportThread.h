@@ -51,6 +51,7 @@ class TQslImportThread : public QThread
     Q_OBJECT
 public:
     static constexpr int cBatchSize = 500;
+    static constexpr int cMaxNotesShown = 20;
 
     explicit TQslImportThread(TfrmImportProgress *window);
     ~TQslImportThread() override;
@@ -62,7 +63,8 @@ public:
     virtual void PrepareRecord(TQslRec &rec);
     virtual void SetTimeWindow(TQslRec &rec) const = 0;
     virtual QString GetMatchSql(const QString &keys) const = 0;
-    virtual QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const = 0;
+    // Values that the log had to cut or leave out are added to notes.
+    virtual QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const = 0;
     virtual QStringList *GetNewQsoList() = 0;
     virtual void SetImportDone() = 0;
     virtual void ReportInvalidHeader() = 0;
@@ -89,6 +91,9 @@ protected:
     // One GET into FileName (replaced); false with the client's error in
     // code and text when no answer came. Bodies of any status are kept.
     bool Download(const QString &url, int &code, QString &text, QByteArray *body = nullptr);
+    // The notes of the run on the console and in one box (the first
+    // cMaxNotesShown of them).
+    void TellNotes();
     // Without an address: whether FileName is there (else the error says so).
     bool ReportFileExists();
     // The connecting text, and FileName made empty.
@@ -98,6 +103,9 @@ protected:
     std::unique_ptr<TinternalConnection> Connection;
     QString StatusText;
     int NotFoundCount = 0;
+    // What the run could not take as the report gave it: values cut or
+    // left out, and a tail that is no complete record.
+    QStringList Notes;
     qint64 BytesRead = 0;
     qint64 BytesReported = 0;
 };
@@ -115,7 +123,7 @@ public:
     void PrepareRecord(TQslRec &rec) override;
     void SetTimeWindow(TQslRec &rec) const override;
     QString GetMatchSql(const QString &keys) const override;
-    QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const override;
+    QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const override;
     QStringList *GetNewQsoList() override;
     void SetImportDone() override;
     void ReportInvalidHeader() override;
@@ -144,7 +152,7 @@ public:
     void LoadOptions() override;
     void SetTimeWindow(TQslRec &rec) const override;
     QString GetMatchSql(const QString &keys) const override;
-    QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand) const override;
+    QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const override;
     QStringList *GetNewQsoList() override;
     void SetImportDone() override;
     void ReportInvalidHeader() override;

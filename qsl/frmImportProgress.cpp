@@ -222,7 +222,7 @@ void TfrmImportProgress::FinishImport()
     done(QDialog::Accepted);
 }
 
-void TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const
+qint64 TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     QByteArray text;
@@ -231,6 +231,7 @@ void TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) co
         eor = line.toUpper().contains("<EOR>");
         text += line;
     }
+    const qint64 size = text.size();
     if (!text.toUpper().contains("<EOR>"))
         text += "<EOR>";
     QString errorText = QString::fromUtf8(text);
@@ -262,9 +263,13 @@ void TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) co
                     + CRLF + errorText;
 
     QString mode, submode;
-    QByteArray buffer = text;
+    // One pass over the record: a long record without its end costs no
+    // more than its length.
+    TAdifReader reader(std::move(text));
     QByteArray name, value;
-    while (!buffer.toUpper().startsWith("<EOR>") && TfrmAdifImport::GetNextAdifTag(buffer, name, value)) {
+    bool fields = false;
+    while (reader.NextTag(name, value)) {
+        fields = fields || !value.isEmpty();
         name = name.toUpper();
         const QString v = QString::fromUtf8(value);
         if (FDebugMode)
@@ -303,6 +308,7 @@ void TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) co
     rec.AdifMode = mode.toUpper();
     rec.AdifSubmode = submode.toUpper();
     rec.Mode = dmUtils ? dmUtils->ModeToHvk(mode, submode, FDebugMode) : rec.AdifMode;
+    return fields ? size : 0;
 }
 
 void TfrmImportProgress::AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec,

@@ -73,8 +73,11 @@ public:
     void FinishImport();
 
     // Report reading; these run on the report thread and touch nothing of
-    // the window but DebugMode. eor: the record ended with "<EOR>".
-    void ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const;
+    // the window but DebugMode. eor: the record ended with "<EOR>"; the
+    // answer is the size of the record text read (line ends and the blanks
+    // around lines not counted), 0 when it held no field with a value (a
+    // closing mark of the report).
+    qint64 ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const;
     void AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec, QStringList &errors) const;
 
     // The reference-data jobs (frmImportProgress_RefJobs.cpp): 1 from

@@ -206,6 +206,42 @@ TEST(TarGzArchive, UnpacksAndReplacesFiles)
     EXPECT_FALSE(utils.UnpackTarGz(root.filePath(S("broken.tar.gz")), target));
 }
 
+// A few hundred bytes of gzip may unpack to any size: past the limit in all
+// (one big file or many small ones) the archive is refused and nothing of
+// it stays.
+TEST(TarGzArchive, AnArchiveThatUnpacksPastTheLimitIsRefused)
+{
+    QTemporaryDir root;
+    const QString archive = root.filePath(S("big.tar.gz"));
+    const QString target = root.filePath(S("target"));
+    const QByteArray block(40000, '0');
+    const struct
+    {
+        const char *name;
+        std::vector<TEntry> entries;
+        bool taken;
+    } cases[] = {
+        {"one file past the limit", {{"big.csv", QByteArray(100000, '0')}}, false},
+        {"files past the limit in all", {{"a.csv", block}, {"b.csv", block}, {"c.csv", block}}, false},
+        {"at the limit", {{"a.csv", block}, {"b.csv", QByteArray(65536 - 40000, '0')}}, true},
+    };
+    for (const auto &c : cases) {
+        QDir(target).removeRecursively();
+        WriteTarGz(archive, c.entries);
+        QString error;
+        EXPECT_EQ(ExtractTarGz(archive, target, {}, &error, 65536), c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(AllFiles(target), (QStringList{S("a.csv"), S("b.csv")})) << c.name;
+            continue;
+        }
+        EXPECT_EQ(error, S("the archive unpacks to more than 65536 bytes: refused")) << c.name;
+        EXPECT_EQ(AllFiles(target), QStringList()) << c.name;
+    }
+    // The default is the reference archives' limit.
+    WriteTarGz(archive, {{"big.csv", QByteArray(100000, '0')}});
+    EXPECT_TRUE(ExtractTarGz(archive, target));
+}
+
 TEST(TarGzArchive, HostileEntriesWriteNothingAndFail)
 {
     QTemporaryDir root;

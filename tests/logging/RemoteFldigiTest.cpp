@@ -331,6 +331,39 @@ TEST_F(TRemoteFldigiTest, FourthFailedPollInARowStopsTheMode)
     EXPECT_FALSE(frmNewQSO->mnuRemoteMode->isChecked());
 }
 
+// The reply is read whole before it is looked at: without a limit a peer
+// that keeps sending fills the memory while the window waits.
+TEST_F(TRemoteFldigiTest, AnAnswerAboveTheLimitIsRefusedWithItsReason)
+{
+    ASSERT_NE(Fldigi.Port, 0);
+    const qint64 saved = Tfrmxfldigi::MaxReplyBytes;
+    Tfrmxfldigi::MaxReplyBytes = 4096;
+    const QString why = S("fldigi's answer to log.get_call is larger than 4 KiB: refused, check fldigi!");
+    Fldigi.Answer(S("log.get_call"), QString(5000, QLatin1Char('K')));
+    QString value = S("old");
+    bool ok = true;
+    QuietStdout([&] { ok = frmxfldigi->XmlRpcCall(S("log.get_call"), value); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(value, QString());
+    EXPECT_EQ(frmxfldigi->LastCallError, why);
+
+    // A poll shows the reason where it shows a failed link.
+    Start();
+    Entry("OK2ABC", "RX");
+    Fldigi.Answer(S("log.get_call"), QString(5000, QLatin1Char('K')));
+    Poll();
+    EXPECT_EQ(Monitor("edtComment")->text(), why);
+    EXPECT_EQ(frmxfldigi->FldigiErrorCount, 1);
+
+    // Below the limit the answer is taken as before.
+    Fldigi.Answer(S("log.get_call"), QString(3000, QLatin1Char('K')));
+    QuietStdout([&] { ok = frmxfldigi->XmlRpcCall(S("log.get_call"), value); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(value.size(), 3000);
+    EXPECT_EQ(frmxfldigi->LastCallError, QString());
+    Tfrmxfldigi::MaxReplyBytes = saved;
+}
+
 TEST_F(TRemoteFldigiTest, RigOrDefaultsGiveFrequencyAndMode)
 {
     THamlibDaemon daemon(THamlibDaemon::Kind::Rig);

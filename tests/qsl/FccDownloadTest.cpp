@@ -126,6 +126,45 @@ TEST_F(FccDownloadTest, FailuresEndInStateThreeWithTheirText)
     }
 }
 
+// A small archive may unpack into a huge member: one above the limit is
+// refused before anything is written, and so is an archive above it.
+TEST_F(FccDownloadTest, AMemberOrArchiveAboveTheLimitIsRefusedAndNothingIsLeft)
+{
+    const QByteArray en(100000, 'A'); // a few hundred bytes deflated
+    const QByteArray zip = ZipArchive({{"EN.dat", en}});
+    ASSERT_LT(zip.size(), 4096);
+    Http.Route("GET", "/big.zip", [&](const TLocalHttpServer::TRequest &) {
+        return TLocalHttpServer::TResponse{200, {}, zip};
+    });
+    const QString target = Temp.filePath(S("ctyfiles"));
+    {
+        TFccDownload d(Url("/big.zip"), ZipFile(), target, S("EN.dat"));
+        d.MaxBytes = 65536;
+        d.start();
+        ASSERT_EQ(Finish(d), 3);
+        EXPECT_EQ(d.ErrorText(), S("EN.dat in ") + ZipFile() + S(" is larger than 65536 bytes: not unpacked"));
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    {
+        TFccDownload d(Url("/big.zip"), ZipFile(), target, S("EN.dat"));
+        d.MaxBytes = en.size(); // at the limit itself it is taken
+        d.start();
+        ASSERT_EQ(Finish(d), 2) << d.ErrorText().toStdString();
+        EXPECT_EQ(Read(target + S("/EN.dat")), en);
+    }
+    QFile::remove(ZipFile());
+    {
+        TFccDownload d(Url("/big.zip"), ZipFile(), target, S("EN.dat"));
+        d.MaxBytes = zip.size() - 1;
+        d.start();
+        ASSERT_EQ(Finish(d), 3);
+        EXPECT_TRUE(d.ErrorText().startsWith(S("Download failed: the answer is larger than")))
+            << d.ErrorText().toStdString();
+        EXPECT_FALSE(QFile::exists(ZipFile()));
+        EXPECT_FALSE(QFile::exists(ZipFile() + S(".part")));
+    }
+}
+
 TEST_F(FccDownloadTest, CancelDuringTheTransferFailsTheRequest)
 {
     Http.Route("GET", "/slow.zip", [&](const TLocalHttpServer::TRequest &) {

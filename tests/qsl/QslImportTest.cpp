@@ -161,7 +161,8 @@ TEST_P(TQslReportTest, WithoutUnmatchedRecordsNothingIsAskedAndAnOlderErrorFileS
     WriteHomeFile(S("errors_LoTW.adi"), "older");
     Qso(S("OK1AA"), S("2024-01-02"), S("10:00"), S("20M"), S("CW"));
     TMessageDlgRecorder boxes;
-    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW")));
+    // A closing mark after the last record is no record left out.
+    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW") + "<APP_LoTW_EOF>\n"));
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(HomeFile(S("errors_LoTW.adi")), "older");
 }
@@ -176,12 +177,90 @@ TEST_P(TQslReportTest, LinesAreReadWholeAroundTheHeaderAndRecordEnds)
                + F("QSLRDATE", "20240105") + F("APP_LOTW_X", "1") + "<EOR>";
     };
     // After "<EOH>" and after an "<EOR>" the rest of the line is not read;
-    // a record without its end at the end of the file is dropped.
+    // a record without its end at the end of the file is not imported, and
+    // the run says so.
     TMessageDlgRecorder boxes;
-    RunJob(3, WriteReport("<EOH>" + one("OK1AA") + "\n" + one("OK1BB") + one("OK1AA") + "\n"
-                          + F("CALL", "OK1CC") + F("QSO_DATE", "20240102")));
-    EXPECT_TRUE(boxes.Calls().empty());
+    const QByteArray tail = F("CALL", "OK1CC") + F("QSO_DATE", "20240102");
+    RunJob(3, WriteReport("<EOH>" + one("OK1AA") + "\n" + one("OK1BB") + one("OK1AA") + "\n" + tail));
+    EXPECT_TRUE(Window->LotwDone);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Text, S("LoTW import, 1 note(s):\n\n"
+                                   "The report ends with %1 bytes that are no complete record (no <EOR>, CALL OK1CC): "
+                                   "they were not imported.")
+                                     .arg(tail.size()));
     EXPECT_EQ(Table(S("SELECT callsign,lotw_qslr FROM havrik_main ORDER BY callsign")), "OK1AA|\nOK1BB|L\nOK1CC|");
+}
+
+// One report record that holds no end: the records before it are taken and
+// the run ends at once (each tag used to copy the rest of the record).
+TEST_P(TQslReportTest, AMegabyteRecordWithoutItsEndEndsTheRunWithANote)
+{
+    Qso(S("OK1AA"), S("2024-01-02"), S("10:00"), S("20M"), S("CW"));
+    Qso(S("OK1BB"), S("2024-01-02"), S("11:00"), S("20M"), S("CW"));
+    QByteArray tail = F("CALL", "K1BAD") + F("QSO_DATE", "20240102");
+    while (tail.size() < 1024 * 1024)
+        tail += F("APP_LoTW_RXQSL", "2024-01-05 10:00:00") + F("COMMENT", "<br> 73 <tnx>");
+    TMessageDlgRecorder boxes;
+    RunJob(3, WriteReport(LotwHeader() + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW")
+                          + LotwRecord("OK1BB", "20240102", "1100", "20M", "CW") + tail));
+    EXPECT_TRUE(Window->LotwDone);
+    EXPECT_EQ(Table(S("SELECT callsign,lotw_qslr FROM havrik_main ORDER BY callsign")), "OK1AA|L\nOK1BB|L");
+    EXPECT_EQ(Label("lblCount"), S("2"));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Caption, S("Warning ..."));
+    EXPECT_TRUE(boxes.Last().Text.endsWith(
+        S("\nThe report ends with %1 bytes that are no complete record (no <EOR>, CALL K1BAD): they were not "
+          "imported.")
+            .arg(tail.size())))
+        << boxes.Last().Text.toStdString();
+}
+
+// A strict MariaDB refuses a whole statement for one value longer than its
+// column (or a date or number that is none), and each batch is one
+// transaction: such values are cut by the ADIF import's shrink rule or
+// left out, the run tells which, and every other confirmation is kept.
+TEST_P(TQslReportTest, ValuesThatDoNotFitTheLogAreCutOrLeftOutAndTold)
+{
+    if (!IsSqlite()) {
+        const QString mode = Rows(S("SELECT @@GLOBAL.sql_mode")).value(0);
+        ASSERT_TRUE(mode.contains(S("STRICT_TRANS_TABLES"))) << mode.toStdString();
+    }
+    Qso(S("OK1AA"), S("2024-01-02"), S("10:00"), S("20M"), S("CW"));
+    Qso(S("OK1BB"), S("2024-01-02"), S("11:00"), S("20M"), S("CW"));
+    Qso(S("OK1CC"), S("2024-01-02"), S("12:00"), S("20M"), S("CW"));
+    const QByteArray county = "MA,A COUNTY NAME FAR LONGER THAN ITS COLUMN";
+    const QByteArray report =
+        LotwHeader()
+        + LotwRecord("OK1AA", "20240102", "1000", "20M", "CW",
+                     F("STATE", "NSW-X") + F("CNTY", county) + F("IOTA", "EU-0012") + F("CQZ", "15x")
+                         + F("ITUZ", "280") + F("QSLRDATE", "20241345"))
+        // Characters, not bytes: four letters of five are kept.
+        + LotwRecord("OK1BB", "20240102", "1100", "20M", "CW", F("STATE", "ČSÚŘÍ") + F("CQZ", " 7"))
+        // A date that is none in the match keys does not fail the batch.
+        + LotwRecord("OK1ZZ", "20241399", "1100", "20M", "CW")
+        + LotwRecord("OK1CC", "20240102", "1200", "20M", "CW", F("STATE", "MA") + F("CNTY", "MA,ESSEX"));
+    TMessageDlgRecorder boxes({mrOK, mrNo});
+    RunJob(3, WriteReport(report));
+    EXPECT_TRUE(Window->LotwDone);
+    EXPECT_EQ(Window->LotwError, QString());
+    EXPECT_EQ(Table(S("SELECT callsign,lotw_qslr,lotw_qslrdate,waz,itu,iota,state,county FROM havrik_main "
+                      "ORDER BY callsign")),
+              "OK1AA|L|~|0|28|EU-001|NSW-|MA,A COUNTY NAME FAR LONGER TH\n"
+              "OK1BB|L|2024-01-05|7|0||ČSÚŘ|\n"
+              "OK1CC|L|2024-01-05|0|0||MA|MA,ESSEX");
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_EQ(boxes.Calls()[0].Caption, S("Warning ..."));
+    EXPECT_EQ(boxes.Calls()[0].Text,
+              S("LoTW import, 7 note(s):\n\n"
+                "OK1AA 2024-01-02 20M: QSLRDATE is no date: 2024-13-45 (left empty)\n"
+                "OK1AA 2024-01-02 20M: CQZ is no number: 15x (not written)\n"
+                "OK1AA 2024-01-02 20M: ITUZ shrink to 2 chrs:280 -> 28\n"
+                "OK1AA 2024-01-02 20M: IOTA shrink to 6 chrs:EU-0012 -> EU-001\n"
+                "OK1AA 2024-01-02 20M: STATE shrink to 4 chrs:NSW-X -> NSW-\n"
+                "OK1AA 2024-01-02 20M: CNTY shrink to 30 chrs:MA,A COUNTY NAME FAR LONGER THAN ITS COLUMN -> "
+                "MA,A COUNTY NAME FAR LONGER TH\n"
+                "OK1BB 2024-01-02 20M: STATE shrink to 4 chrs:ČSÚŘÍ -> ČSÚŘ"));
+    EXPECT_TRUE(boxes.Calls()[1].Text.startsWith(S("1 QSO(s) were not found in your log.")));
 }
 
 TEST_P(TQslReportTest, ReportWithoutHeaderImportsNothing)

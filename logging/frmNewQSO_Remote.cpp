@@ -325,7 +325,8 @@ void TfrmNewQSO::FillRemoteFields(const TRemoteFields &f)
     };
     set(ui->edtDate, f.Date);
     set(ui->edtStartTime, f.StartTime);
-    set(ui->edtEndTime, f.EndTime);
+    // No end time yet: the start, not the end of the QSO before.
+    set(ui->edtEndTime, f.EndTime.isEmpty() ? f.StartTime : f.EndTime);
     set(ui->edtCall, f.Call);
     if (!f.Freq.isEmpty())
         ui->cmbFreq->setEditText(f.Freq);

@@ -76,18 +76,24 @@ protected:
         return Rows(S("select %1 from havrik_main order by id_havrik_main").arg(S(columns)));
     }
     // Runs the event loop, the links' own timers included, until the log
-    // holds count QSOs or ms have passed since clock started.
+    // holds count QSOs; false when it does not within ms of clock's start.
     bool LoggedBy(int count, const QElapsedTimer &clock, int ms, const std::function<void()> &poll = {})
     {
         bool logged = false;
         RunClosingModals(
             [&] {
-                while (!(logged = Stored("callsign").size() >= count) && clock.elapsed() < ms)
+                while (clock.elapsed() <= ms) {
+                    const qint64 seen = clock.elapsed();
+                    if (Stored("callsign").size() >= count) {
+                        logged = seen <= ms;
+                        return;
+                    }
                     QuietStdout([&] {
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                         if (poll)
                             poll();
                     });
+                }
             },
             Modals);
         return logged;

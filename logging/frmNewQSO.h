@@ -665,7 +665,7 @@ public:
     // fldigi mode's poll (frmxfldigi) when [fldigi] xmlrpc is on.
     void tmrFldigiTimer();
     // What a remote link hands over; only the fields that are not empty
-    // are put into the window.
+    // are put into the window, but an empty end time takes the start time.
     struct TRemoteFields
     {
         QString Date, StartTime, EndTime, Call, Freq, Mode, MyRst, HisRst, Name, Qth, Grid, State, County, Comment;

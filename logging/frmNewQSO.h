@@ -564,8 +564,21 @@ public:
     void RunRemoteOptionCheck() { CheckRemoteOption(); }
     void EnableRemoteMode(int kind);
     void DisableRemoteMode();
-    // Saves the QSO a remote link filled in through the ordinary save.
-    void SaveRemoteQSO();
+    // Saves the QSO a remote link filled in through the ordinary checks and
+    // write, but never opens a box: a QSO that fails is reported in the
+    // status bar and the console and kept in the link's error file with
+    // record (the window's fields as ADIF when empty) and note. An empty end
+    // time is the start time. True when the QSO is in the log.
+    bool SaveRemoteQSO(const QByteArray &record = QByteArray(), const QString &note = QString());
+    // A remote link's report: the status bar's link panel and a console line.
+    void ReportRemoteLink(const QString &text);
+    QString RemoteLinkReport() const;
+    // The error file of the running link, in the configuration folder.
+    QString RemoteErrorFilePath() const;
+    // A failed bind of a link's listening port, said in words with the
+    // settings that move it; the port stays unheard.
+    void ReportRemoteBindFailure(const class QUdpSocket *socket, const QString &address, quint16 port,
+                                 const QString &link, const QString &portSetting, const QString &addressSetting);
     void tmrWsjtxTimer();
     void tmrWsjtSpdTimer();
     // Configure to WSJT-X (nothing before WSJT-X was heard); works without
@@ -647,12 +660,12 @@ public:
     void FreeAdifSocket();
     void tmrADIFTimer();
     // The records after the header, each logged through the save.
-    void LogAdifRecords(QString data);
-    void LogAdifRecord(QByteArray record);
+    void LogAdifRecords(const QByteArray &data);
+    void LogAdifRecord(const QByteArray &record);
     // fldigi mode's poll (frmxfldigi) when [fldigi] xmlrpc is on.
     void tmrFldigiTimer();
     // What a remote link hands over; only the fields that are not empty
-    // are put into the window.
+    // are put into the window, but an empty end time takes the start time.
     struct TRemoteFields
     {
         QString Date, StartTime, EndTime, Call, Freq, Mode, MyRst, HisRst, Name, Qth, Grid, State, County, Comment;
@@ -677,6 +690,14 @@ private:
     // save; one that cannot be stored is a warning, the QSO stays saved.
     void StoreNextQsoSettings(bool offline);
     bool SaveBusy = false; // a modal wait inside the save must not start a second one
+    // Set while a remote link saves: a refusal is kept here instead of a box.
+    bool RemoteSaveRunning = false;
+    QString RemoteSaveRefusal;
+    // The window's fields as one ADIF record, for a link's error file.
+    QByteArray RemoteFieldsAdif();
+    // The callbook wait of the remote links, only for a lookup that runs.
+    void WaitForRemoteCallbook();
+    class QLabel *lblRemoteLink = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -154,7 +154,12 @@ void TfrmNewQSO::ClearForm()
         dmData->trQSOBefore->Rollback();
         dmData->qQSOBefore->SetSQL(sql);
         dmData->trQSOBefore->StartTransaction();
-        dmData->qQSOBefore->Open();
+        {
+            // The reopened grid's relayout is no resize of the user's to
+            // store: one settings write each column.
+            const QScopedValueRollback<bool> layout(QSOBeforeLayoutBusy, true);
+            dmData->qQSOBefore->Open();
+        }
         SetupQSOBeforeGrid();
         ui->dbgrdQSOBefore->selectRow(0);
     }

@@ -314,7 +314,12 @@ void TfrmNewQSO::edtCallExit()
             dmData->trQSOBefore->Rollback();
         dmData->trQSOBefore->StartTransaction();
         dmData->qQSOBefore->SetSQL(sql);
-        dmData->qQSOBefore->Open();
+        {
+            // The reopened grid's relayout is no resize of the user's to
+            // store: one settings write each column.
+            const QScopedValueRollback<bool> layout(QSOBeforeLayoutBusy, true);
+            dmData->qQSOBefore->Open();
+        }
         SetupQSOBeforeGrid();
         ui->dbgrdQSOBefore->selectRow(0);
         dmUtils->ApplyFontSettings(this);

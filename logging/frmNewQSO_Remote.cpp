@@ -11,6 +11,8 @@
 #include "core/ProgramOptions.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
+#include "exchange/AdifErrorFile.h"
+#include "exchange/AdifWriter.h"
 #include "logging/ComboText.h"
 #include "platform/ui/MessageDlg.h"
 #include "station/frmTRXControl.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +29,10 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QThread>
+#include <QTime>
 #include <QUdpSocket>
+
+#include <utility>
 
 namespace {
 
@@ -56,6 +62,16 @@ void Debug(const QString &line)
         ConsoleWriteLine(line);
 }
 
+// The link's name in its reports and error file.
+QString RemoteLinkTitle(const QString &modeName)
+{
+    if (modeName == QLatin1String("wsjtx"))
+        return S("WSJT-X");
+    if (modeName == QLatin1String("adif"))
+        return S("ADIF over UDP");
+    return modeName.isEmpty() ? S("Remote link") : modeName;
+}
+
 } // namespace
 
 void TfrmNewQSO::ConnectRemoteModes()
@@ -71,6 +87,9 @@ void TfrmNewQSO::ConnectRemoteModes()
     connect(tmrWsjtSpd, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrWsjtSpdTimer(); }); });
     connect(tmrFldigi, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrFldigiTimer(); }); });
     connect(tmrADIF, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrADIFTimer(); }); });
+    lblRemoteLink = new QLabel(ui->sbNewQSO);
+    lblRemoteLink->setObjectName(S("lblRemoteLink"));
+    ui->sbNewQSO->addPermanentWidget(lblRemoteLink);
 
     QAction **items[3] = {&mnuRemoteMode, &mnuRemoteModeWsjt, &mnuRemoteModeADIF};
     ui->mnuFile->addSeparator();
@@ -167,6 +186,8 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
     ui->chkAutoMode->setChecked(false);
 
     const TRemoteKind &k = cRemoteKinds[kind];
+    lblRemoteLink->clear();
+    lblRemoteLink->setToolTip(QString());
     items[kind]->setChecked(true);
     RemoteModeActive = true;
     ui->lblCall->setText(S(k.Label));
@@ -304,7 +325,8 @@ void TfrmNewQSO::FillRemoteFields(const TRemoteFields &f)
     };
     set(ui->edtDate, f.Date);
     set(ui->edtStartTime, f.StartTime);
-    set(ui->edtEndTime, f.EndTime);
+    // No end time yet: the start, not the end of the QSO before.
+    set(ui->edtEndTime, f.EndTime.isEmpty() ? f.StartTime : f.EndTime);
     set(ui->edtCall, f.Call);
     if (!f.Freq.isEmpty())
         ui->cmbFreq->setEditText(f.Freq);
@@ -320,10 +342,123 @@ void TfrmNewQSO::FillRemoteFields(const TRemoteFields &f)
     set(ui->edtRemQSO, f.Comment);
 }
 
-void TfrmNewQSO::SaveRemoteQSO()
+QByteArray TfrmNewQSO::RemoteFieldsAdif()
+{
+    const std::pair<const char *, QString> fields[] = {
+        {"<CALL", ui->edtCall->text()},
+        {"<QSO_DATE", AdifDateFromIso(ui->edtDate->text())},
+        {"<TIME_ON", AdifTimeFromHhMm(ui->edtStartTime->text())},
+        {"<TIME_OFF", AdifTimeFromHhMm(ui->edtEndTime->text())},
+        {"<FREQ", ui->cmbFreq->currentText()},
+        {"<MODE", ui->cmbMode->currentText()},
+        {"<RST_SENT", ui->edtHisRST->text()},
+        {"<RST_RCVD", ui->edtMyRST->text()},
+        {"<NAME", ui->edtName->text()},
+        {"<QTH", ui->edtQTH->text()},
+        {"<GRIDSQUARE", ui->edtGrid->text()},
+        {"<TX_PWR", ui->edtPWR->text()},
+        {"<COMMENT", ui->edtRemQSO->text()},
+    };
+    QString record;
+    for (const auto &[tag, value] : fields)
+        if (!value.trimmed().isEmpty())
+            record += dmUtils->FormatAdifField(S(tag), value);
+    return (record + S("<EOR>")).toUtf8();
+}
+
+bool TfrmNewQSO::SaveRemoteQSO(const QByteArray &record, const QString &note)
 {
     // The save then treats the call as not yet looked up.
     OrigCall.clear();
     OrigAdif = DXCCAdif;
-    btnSaveClick();
+    // As the file import has it: a QSO without an end ended when it started.
+    if (ui->edtEndTime->text().trimmed().isEmpty())
+        ui->edtEndTime->setText(ui->edtStartTime->text());
+    const QString call = ui->edtCall->text();
+    const QByteArray kept = record.isEmpty() ? RemoteFieldsAdif() : record;
+
+    QString reason;
+    LastSaveStored = false;
+    if (SaveBusy)
+        reason = S("another save was still running");
+    else {
+        const QScopedValueRollback<bool> busy(SaveBusy, true);
+        const QScopedValueRollback<bool> remote(RemoteSaveRunning, true);
+        RemoteSaveRefusal.clear();
+        try {
+            SaveEnteredQSO();
+            reason = RemoteSaveRefusal;
+        } catch (const std::exception &e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+            reason = S("Unknown error");
+        }
+        if (reason.isEmpty() && !LastSaveStored)
+            reason = call.isEmpty() ? S("it has no call") : S("the window did not take it");
+    }
+    const QString title = RemoteLinkTitle(RemoteModeName);
+    const QString who = call.isEmpty() ? S("QSO") : S("QSO with ") + call;
+    if (LastSaveStored) {
+        if (!reason.isEmpty())
+            ReportRemoteLink(S("%1: %2 is logged, but: %3").arg(title, who, reason));
+        return true;
+    }
+
+    QString text = S("%1 %2: %3 not logged: %4.").arg(QTime::currentTime().toString(S("HH:mm:ss")), title, who, reason);
+    const QString path = RemoteErrorFilePath();
+    try {
+        AppendAdifErrorRecord(path, S("ERROR QSOs FROM ") + title.toUpper(), kept,
+                              note.isEmpty() ? reason : reason + S("\r\n") + note);
+        text += S(" Kept in ") + path;
+    } catch (const std::exception &e) {
+        text += S(" It could not be kept: ") + QString::fromUtf8(e.what());
+    }
+    ReportRemoteLink(text);
+    // The next QSO of the link must not inherit this one's fields.
+    ClearForm();
+    ui->edtDate->clear();
+    ui->edtStartTime->clear();
+    ui->edtEndTime->clear();
+    return false;
+}
+
+void TfrmNewQSO::ReportRemoteLink(const QString &text)
+{
+    lblRemoteLink->setText(text);
+    lblRemoteLink->setToolTip(text);
+    ConsoleWriteLine(text);
+}
+
+QString TfrmNewQSO::RemoteLinkReport() const
+{
+    return lblRemoteLink->text();
+}
+
+QString TfrmNewQSO::RemoteErrorFilePath() const
+{
+    const QString home = dmData ? dmData->HomeDir : QDir::homePath() + QLatin1Char('/');
+    return home + S("remote_") + (RemoteModeName.isEmpty() ? S("link") : RemoteModeName) + S("_errors.adi");
+}
+
+void TfrmNewQSO::ReportRemoteBindFailure(const QUdpSocket *socket, const QString &address, quint16 port,
+                                         const QString &link, const QString &portSetting,
+                                         const QString &addressSetting)
+{
+    const QString where = QStringLiteral("Preferences \u2192 fldigi/wsjt interface \u2192 ");
+    if (socket->error() == QAbstractSocket::AddressInUseError)
+        ReportRemoteLink(S("UDP port %1 on %2 is in use by another program (another running HAVRIK?): %3 is not "
+                           "heard. Move it to a free port in %4%5 and in the sending program.")
+                             .arg(QString::number(port), address, link, where, portSetting));
+    else
+        ReportRemoteLink(S("Cannot listen on UDP port %1 on %2 (%3): %4 is not heard. Check %5%6 and %7.")
+                             .arg(QString::number(port), address, socket->errorString(), link, where, addressSetting,
+                                  portSetting));
+}
+
+void TfrmNewQSO::WaitForRemoteCallbook()
+{
+    // The lookup starts within the call field's exit or not at all: waiting
+    // for one that never started would only hold the link up.
+    if (CallbookLookupRunning)
+        WaitForCallbookLookup(2);
 }

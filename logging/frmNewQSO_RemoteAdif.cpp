@@ -9,7 +9,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
-#include "exchange/frmAdifImport.h"
+#include "exchange/AdifTag.h"
 #include "logging/ComboText.h"
 #include "logging/UdpBind.h"
 #include "platform/ui/MessageDlg.h"
@@ -68,6 +68,9 @@ bool TfrmNewQSO::OpenAdifSocket()
         },
         [this, socket] { return AdifSocket == socket; },
         [](const QString &error) { Debug(S("Could not bind ADIF socket: ") + error); });
+    if (result == TUdpBindResult::Failed)
+        ReportRemoteBindFailure(socket, address.toString(), port, S("ADIF over UDP"), S("ADIF port ([n1mm] port)"),
+                                S("ADIF addr ([n1mm] ip)"));
     // Stopped during a wait: the stop has tidied up already.
     return result != TUdpBindResult::Failed;
 }
@@ -85,71 +88,85 @@ void TfrmNewQSO::tmrADIFTimer()
         if (AdifSocket)
             tmrADIF->start();
     });
-    while (AdifSocket && AdifSocket->hasPendingDatagrams()) {
+    // Datagrams that are no QSO record are dropped and the reading goes on:
+    // another program's chatter on the port must not hold the records up.
+    const TRemoteReadBudget budget;
+    while (AdifSocket && AdifSocket->hasPendingDatagrams() && !budget.Spent()) {
         const QNetworkDatagram datagram = AdifSocket->receiveDatagram();
         if (!datagram.isValid())
             continue;
         QString data = QString::fromUtf8(datagram.data()).trimmed();
-        bool known = true;
-        if (data.toUpper().contains(S("<CONTACTINFO>")) && data.toUpper().contains(S("<APP>N1MM"))) {
+        QString upper = data.toUpper();
+        QString label;
+        if (upper.contains(S("<CONTACTINFO>")) && upper.contains(S("<APP>N1MM"))) {
             data = dmUtils->N1MMToAdif(data);
-            ui->lblCall->setText(S("rmt ADIF N1MM+"));
-        } else
-            known = false;
+            label = S("rmt ADIF N1MM+");
+        }
         if (data.contains(S("\"LOG.QSO\",\"value\":\"")) && data.contains(S("\"}"))) {
             data = dmUtils->JS8CallToAdif(data);
-            ui->lblCall->setText(S("rmt ADIF JS8CALL"));
+            label = S("rmt ADIF JS8CALL");
             Js8CallSeen = true;
-            known = true;
         }
-        if (data.toUpper().startsWith(S("<CALL")) && data.toUpper().contains(S("<EOR>")) && !Js8CallSeen) {
+        upper = data.toUpper();
+        if (upper.startsWith(S("<CALL")) && upper.contains(S("<EOR>")) && !Js8CallSeen) {
             data = cAdifHeader + data;
-            ui->lblCall->setText(S("rmt ADIF hdless"));
-            known = true;
+            upper = cAdifHeader + upper; // the header reads the same in upper case
+            label = S("rmt ADIF hdless");
         }
-        const QString upper = data.toUpper();
         if (!upper.contains(S("<ADIF_VER")) || !upper.contains(S("<EOH>")) || !upper.contains(S("<CALL"))
-            || !upper.contains(S("<EOR")))
-            return; // the rest waits for the next tick
-        data = data.mid(upper.indexOf(S("<EOH>")) + 5);
-        if (!known)
-            ui->lblCall->setText(S("REMOTE ADIF"));
-        LogAdifRecords(data);
-    }
-}
-
-void TfrmNewQSO::LogAdifRecords(QString data)
-{
-    while (!data.isEmpty()) {
-        const qsizetype end = data.toUpper().indexOf(S("<EOR>"));
-        QString record = end < 0 ? data : data.left(end + 5);
-        data = end < 0 ? QString() : data.mid(end + 5);
-        // Only white space separates records: a record glued to its
-        // predecessor's end keeps its first character.
-        qsizetype skip = 0;
-        while (skip < data.size() && data.at(skip).isSpace())
-            ++skip;
-        data.remove(0, skip);
-        if (!record.toUpper().contains(S("<CALL:")))
+            || !upper.contains(S("<EOR"))) {
+            Debug(S("ADIF link: dropped a datagram that holds no QSO record"));
             continue;
-        LogAdifRecord(record.toUtf8());
+        }
+        ui->lblCall->setText(label.isEmpty() ? S("REMOTE ADIF") : label);
+        LogAdifRecords(data.mid(data.indexOf(S("<EOH>"), 0, Qt::CaseInsensitive) + 5).toUtf8());
     }
 }
 
-void TfrmNewQSO::LogAdifRecord(QByteArray record)
+void TfrmNewQSO::LogAdifRecords(const QByteArray &data)
+{
+    // One pass over the datagram: each record runs from the end of the one
+    // before (or the start) through its end-of-record tag.
+    TAdifReader reader(data);
+    qsizetype recordStart = 0;
+    bool hasCall = false;
+    QByteArray name, value;
+    auto logRecord = [&](qsizetype end) {
+        if (hasCall)
+            LogAdifRecord(TrimAdifBytes(reader.Text.mid(recordStart, end - recordStart)));
+        recordStart = end;
+        hasCall = false;
+    };
+    while (AdifSocket && reader.NextTag(name, value)) {
+        const QByteArray tag = name.toUpper();
+        if (tag == "EOR")
+            logRecord(reader.Pos);
+        else if (tag == "CALL")
+            hasCall = true;
+    }
+    // A last record without its end-of-record tag is logged as well.
+    if (AdifSocket)
+        logRecord(reader.Text.size());
+}
+
+void TfrmNewQSO::LogAdifRecord(const QByteArray &record)
 {
     ui->edtDate->setText(QDate::currentDate().toString(S("yyyy-MM-dd")));
     QString mode, submode;
+    bool timeOff = false;
     const QString stationCall = ConfigIni->ReadString(S("Station"), S("Call"), QString()).toUpper();
+    TAdifReader reader(record);
     QByteArray name, raw;
-    while (!record.toUpper().startsWith("<EOR>") && TfrmAdifImport::GetNextAdifTag(record, name, raw)) {
+    while (reader.NextTag(name, raw)) {
         const QByteArray tag = name.toUpper();
+        if (tag == "EOR")
+            break;
         const QString value = QString::fromUtf8(raw);
         if (tag == "CALL") {
             ui->edtCall->setText(value.toUpper());
             CallbookLookupSeen = false;
             edtCallExit();
-            WaitForCallbookLookup(2);
+            WaitForRemoteCallbook();
         } else if (tag == "GRIDSQUARE") {
             const QString grid = value.toUpper();
             if (dmUtils->IsLocatorValid(grid) && !ui->edtGrid->text().contains(grid))
@@ -171,9 +188,10 @@ void TfrmNewQSO::LogAdifRecord(QByteArray record)
                                  + value.mid(6, 2));
         else if (tag == "TIME_ON")
             ui->edtStartTime->setText(HoursMinutes(value));
-        else if (tag == "TIME_OFF")
+        else if (tag == "TIME_OFF") {
             ui->edtEndTime->setText(HoursMinutes(value));
-        else if (tag == "TX_PWR")
+            timeOff = true;
+        } else if (tag == "TX_PWR")
             ui->edtPWR->setText(value);
         else if (tag == "NAME_INTL" || tag == "NAME")
             SetWhenNew(ui->edtName, value);
@@ -210,7 +228,11 @@ void TfrmNewQSO::LogAdifRecord(QByteArray record)
         }
     }
     SelectComboText(ui->cmbMode, dmUtils->ModeToHvk(mode, submode, dmData && dmData->DebugLevel > 0));
-    SaveRemoteQSO();
+    // Without its own end time the record ended when it started, not when
+    // the one before it ended.
+    if (!timeOff)
+        ui->edtEndTime->setText(ui->edtStartTime->text());
+    SaveRemoteQSO(record);
     ui->edtRXFreq->clear();
     SetStatusPanelText(2, QString());
     OperatorCall.clear();

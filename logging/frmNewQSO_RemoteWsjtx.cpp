@@ -74,13 +74,21 @@ bool TfrmNewQSO::OpenWsjtxSockets()
     WsjtMulticast = ip.startsWith(S("239."));
     WsjtPeerAddress.clear();
     WsjtPeerPort = 0;
-    const auto reuse = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    const QString portSetting = S("Wsjt port ([wsjt] port)");
+    const QString addressSetting = S("Wsjt addr ([wsjt] ip)");
     if (WsjtMulticast) {
+        // Every listener of a group shares its port, as WSJT-X intends.
+        const auto reuse = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
         const QHostAddress group(ip);
         WsjtMulticastSendSocket = new QUdpSocket(this);
         WsjtSocket = new QUdpSocket(this);
-        if (group.isNull() || !WsjtSocket->bind(QHostAddress::AnyIPv4, port, reuse)
-            || !WsjtSocket->joinMulticastGroup(group) || !WsjtMulticastSendSocket->bind(QHostAddress::AnyIPv4, 0, reuse))
+        if (group.isNull())
+            return false;
+        if (!WsjtSocket->bind(QHostAddress::AnyIPv4, port, reuse)) {
+            ReportRemoteBindFailure(WsjtSocket, ip, port, S("WSJT-X"), portSetting, addressSetting);
+            return false;
+        }
+        if (!WsjtSocket->joinMulticastGroup(group) || !WsjtMulticastSendSocket->bind(QHostAddress::AnyIPv4, 0, reuse))
             return false;
         WsjtMulticastSendSocket->setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
         WsjtMulticastSendSocket->connectToHost(group, port);
@@ -90,7 +98,7 @@ bool TfrmNewQSO::OpenWsjtxSockets()
     const QHostAddress address(ip);
     QUdpSocket *socket = WsjtSocket;
     // The mode runs on even when the last try failed.
-    BindUdpWithRetries(
+    const TUdpBindResult result = BindUdpWithRetries(
         socket, address, port,
         [](int ms) {
             if (WsjtBindRetryWait)
@@ -100,6 +108,8 @@ bool TfrmNewQSO::OpenWsjtxSockets()
         },
         [this, socket] { return WsjtSocket == socket; },
         [](const QString &error) { Debug(S("Could not bind wsjtx socket: ") + error); });
+    if (result == TUdpBindResult::Failed)
+        ReportRemoteBindFailure(socket, address.toString(), port, S("WSJT-X"), portSetting, addressSetting);
     return true;
 }
 
@@ -132,31 +142,32 @@ void TfrmNewQSO::tmrWsjtxTimer()
         if (!WsjtSocket || !WsjtSocket->hasPendingDatagrams())
             return;
         const QString myCall = ConfigIni->ReadString(S("Station"), S("Call"), QString()).toUpper();
-        while (WsjtSocket && WsjtSocket->hasPendingDatagrams()) {
+        const TRemoteReadBudget budget;
+        while (WsjtSocket && WsjtSocket->hasPendingDatagrams() && !budget.Spent()) {
             const QNetworkDatagram datagram = WsjtSocket->receiveDatagram();
-            if (datagram.isValid()) {
-                const QByteArray data = datagram.data();
-                const TWsjtHeader header = WsjtReadHeader(data);
-                if (!header.Found) {
-                    ui->lblCall->setText(S("Not wjst msg!"));
-                    break;
-                }
-                // Whoever reaches the bound socket is the peer the answers go to.
-                WsjtPeerAddress = datagram.senderAddress().toString();
-                WsjtPeerPort = quint16(datagram.senderPort());
-                ui->lblCall->setText(S("Wsjt-x remote #") + QString::number(header.Type));
-                WsjtClientId = header.Id;
-                WsjtTemplate = WsjtTemplateOf(data, header);
-                Debug(S("Wsjt-x message schema ") + QString::number(header.Schema) + S(" type ")
-                      + QString::number(header.Type) + S(" from ") + header.Id);
-                TWsjtReader reader(data, header.IdStart);
-                reader.WsjtReadString();
-                if (!HandleWsjtMessage(header, reader, myCall))
-                    return; // Close
+            if (!datagram.isValid())
+                continue;
+            const QByteArray data = datagram.data();
+            const TWsjtHeader header = WsjtReadHeader(data);
+            if (!header.Found) {
+                // Another program's datagram: dropped, and the reading goes on.
+                ui->lblCall->setText(S("Not wjst msg!"));
+                continue;
             }
+            // Whoever reaches the bound socket is the peer the answers go to.
+            WsjtPeerAddress = datagram.senderAddress().toString();
+            WsjtPeerPort = quint16(datagram.senderPort());
+            ui->lblCall->setText(S("Wsjt-x remote #") + QString::number(header.Type));
+            WsjtClientId = header.Id;
+            WsjtTemplate = WsjtTemplateOf(data, header);
+            Debug(S("Wsjt-x message schema ") + QString::number(header.Schema) + S(" type ")
+                  + QString::number(header.Type) + S(" from ") + header.Id);
+            TWsjtReader reader(data, header.IdStart);
+            reader.WsjtReadString();
+            if (!HandleWsjtMessage(header, reader, myCall))
+                return; // Close
             if (!mnuRemoteModeWsjt->isChecked())
                 break;
-            tmrWsjtx->start();
         }
     });
     WsjtDecodeRunning = false;
@@ -196,6 +207,7 @@ bool TfrmNewQSO::HandleWsjtMessage(const TWsjtHeader &header, TWsjtReader &reade
     case 6:
         WsjtDecodeRunning = false;
         DisableRemoteMode();
+        ReportRemoteLink(S("WSJT-X sent Close: the remote mode for WSJT-X is off."));
         return false;
     case 10:
         Debug(S(" WSPRDecode. Not implemented"));
@@ -385,7 +397,7 @@ void TfrmNewQSO::WsjtQsoLogged(TWsjtReader &reader)
         ui->edtCall->setText(call);
         CallbookLookupSeen = false;
         edtCallExit();
-        WaitForCallbookLookup(2);
+        WaitForRemoteCallbook();
     }
     const QString grid = reader.WsjtReadString().trimmed();
     if (dmUtils->IsLocatorValid(grid) && !ui->edtGrid->text().contains(grid))
@@ -509,7 +521,7 @@ void TfrmNewQSO::WsjtQsoLogged(TWsjtReader &reader)
     if (ui->cmbPropagation->currentText().isEmpty() && dmSatellite)
         SelectComboText(ui->cmbPropagation, dmSatellite->GetPropModeLine(propagation));
 
-    SaveRemoteQSO();
+    SaveRemoteQSO(QByteArray(), S("Datagram: ") + QString::fromLatin1(reader.Datagram().toHex()));
     if (MonWsjtx.Exists && MonWsjtx.Exists() && MonWsjtx.DoubleClickedCall && MonWsjtx.SetDoubleClickedCall
         && !MonWsjtx.DoubleClickedCall().isEmpty())
         MonWsjtx.SetDoubleClickedCall(QString());

@@ -103,12 +103,15 @@ void TfrmNewQSO::StoreNextQsoSettings(bool offline)
             reason = e.Message();
         }
     }
-    if (!failed.isEmpty())
-        MessageDlg(QStringLiteral("Warning"),
-                   QStringLiteral("The QSO is saved, but the %1 %2 could not be stored:\n%3")
-                       .arg(failed.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings"),
-                            failed.join(QStringLiteral(", ")), reason),
-                   mtWarning, mbOK, this);
+    if (failed.isEmpty())
+        return;
+    const QString text = QStringLiteral("The QSO is saved, but the %1 %2 could not be stored:\n%3")
+                             .arg(failed.size() == 1 ? QStringLiteral("setting") : QStringLiteral("settings"),
+                                  failed.join(QStringLiteral(", ")), reason);
+    if (RemoteSaveRunning)
+        ReportRemoteLink(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    else
+        MessageDlg(QStringLiteral("Warning"), text, mtWarning, mbOK, this);
 }
 
 void TfrmNewQSO::btnCancelClick()
@@ -152,6 +155,11 @@ void TfrmNewQSO::SaveEnteredQSO()
     };
     for (const TCheck &check : checks) {
         if (!check.Passed) {
+            // Nobody may be at the window during a remote link's save.
+            if (RemoteSaveRunning) {
+                RemoteSaveRefusal = QString::fromLatin1(check.Message);
+                return;
+            }
             MessageDlg(QStringLiteral("Error"), QString::fromLatin1(check.Message), mtError, mbOK, this);
             check.Field->setFocus();
             return;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QDateTime>
 #include <QIODevice>
 #include <QList>
 #include <QNetworkDatagram>
@@ -59,6 +60,19 @@ public:
         return Message(2, [&](QDataStream &out) {
             out << true << time << snr << 0.2 << deltaFreq << QByteArray(modeCode) << QByteArray(message) << false
                 << false;
+        });
+    }
+    // QSO Logged: 2026-12-20 18:30:40 to 18:32:15 UTC with call on 144.174 MHz
+    // FT8, then tail (the fields after Date-time on).
+    QByteArray QsoLogged(const char *call, const TBody &tail = {}) const
+    {
+        auto utc = [](const char *iso) { return QDateTime::fromString(QString::fromUtf8(iso), Qt::ISODate).toUTC(); };
+        return Message(5, [&](QDataStream &out) {
+            out << utc("2026-12-20T18:32:15Z") << QByteArray(call) << QByteArray("KO02") << quint64(144174000)
+                << QByteArray("FT8") << QByteArray("-07") << QByteArray("+03") << QByteArray("50")
+                << QByteArray(" fine signal ") << QByteArray("Jan") << utc("2026-12-20T18:30:40Z");
+            if (tail)
+                tail(out);
         });
     }
     // What the QSO window sent so far.

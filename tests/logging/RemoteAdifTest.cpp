@@ -96,10 +96,11 @@ TEST_F(TRemoteAdifTest, RecordsOfEverySenderAreLogged)
                      "rst_r||'|'||name||'|'||state||'|'||ifnull(operator,'')||'|'||ifnull(loc,'')")
                   .join(S("\n"))
                   .toStdString(),
-              // The times stand in the window from the first record.
+              // The start time stands in the window from the first record;
+              // a record without an end time ended when it started.
               ("OK2ABC|2026-12-20|18:30|18:35|14.025|CW|579|559|Georg|MA||\n"
-               "DL1ABC|" + today + "|18:30|18:35|7.047|FT4|599|599||||\n"
-               "SP5ABC|2026-12-21|18:30|18:35|7.047|SSB|599|599|||OK1OP|KO02").toStdString());
+               "DL1ABC|" + today + "|18:30|18:30|7.047|FT4|599|599||||\n"
+               "SP5ABC|2026-12-21|18:30|18:30|7.047|SSB|599|599|||OK1OP|KO02").toStdString());
     EXPECT_EQ(frmNewQSO->OperatorCall, QString());
     EXPECT_EQ(Widget<QLabel>("lblCall")->text(), S("REMOTE ADIF"));
 

@@ -10,6 +10,7 @@
 #include "platform/ui/PlaceholderWindow.h"
 #include "tests/support/HamlibDaemon.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -298,6 +299,32 @@ TEST_F(TRemoteFldigiTest, PollsFillTheWindowAndSaveClearsFldigi)
     EXPECT_EQ(Text("edtAward"), QString());
     EXPECT_EQ(Text("edtMyRST"), S("599"));
     EXPECT_EQ(Text("edtHisRST"), S("599"));
+}
+
+TEST_F(TRemoteFldigiTest, SavesAreCheckedWithoutABox)
+{
+    Start();
+    auto save = [this](const char *call, const char *date, const char *timeOff) {
+        Entry(call, "TX");
+        Fldigi.Answer(S("log.get_date_on"), S(date));
+        Fldigi.Answer(S("log.get_time_off"), S(timeOff));
+        Poll();
+        Poll();
+        ASSERT_TRUE(SaveButton()->isVisible());
+        QuietStdout([this] { SaveButton()->click(); });
+    };
+    save("OK2ABC", "20261227", "1834");
+    // No end time: the start, not the end time of the QSO before.
+    save("DL1ABC", "20261227", "");
+    save("G4BAD", "2026XX27", "1840");
+    EXPECT_EQ(Rows(S("select callsign||'|'||time_on||'|'||time_off from havrik_main order by id_havrik_main")),
+              (QStringList{S("OK2ABC|18:30|18:34"), S("DL1ABC|18:30|18:30")}));
+    EXPECT_TRUE(Boxes.Calls().empty()) << Boxes.Last().Text.toStdString();
+    const QByteArray kept = ReadTestFile(dmData->HomeDir + S("remote_fldigi_errors.adi"));
+    EXPECT_TRUE(kept.contains("<CALL:5>G4BAD")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("ERROR: You must enter correct date!")) << kept.toStdString();
+    EXPECT_TRUE(frmNewQSO->RemoteLinkReport().contains(S("fldigi: QSO with G4BAD not logged")))
+        << frmNewQSO->RemoteLinkReport().toStdString();
 }
 
 TEST_F(TRemoteFldigiTest, FourthFailedPollInARowStopsTheMode)

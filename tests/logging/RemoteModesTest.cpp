@@ -38,8 +38,6 @@ namespace {
 QString S(const char *text) { return QString::fromUtf8(text); }
 std::string T(const QStringList &list) { return list.join(QStringLiteral("|")).toStdString(); }
 
-QDateTime Utc(const char *iso) { return QDateTime::fromString(S(iso), Qt::ISODate).toUTC(); }
-
 class TRemoteModesTest : public TQsoWindowTest
 {
 protected:
@@ -86,15 +84,7 @@ protected:
     {
         return Rows(S("select %1 from havrik_main order by id_havrik_main").arg(S(columns)));
     }
-    void QsoLogged(TFakeWsjtx &peer, const char *call, const TBody &tail)
-    {
-        peer.Send(5, [&](QDataStream &out) {
-            out << Utc("2026-12-20T18:32:15Z") << QByteArray(call) << QByteArray("KO02") << quint64(144174000)
-                << QByteArray("FT8") << QByteArray("-07") << QByteArray("+03") << QByteArray("50")
-                << QByteArray(" fine signal ") << QByteArray("Jan") << Utc("2026-12-20T18:30:40Z");
-            tail(out);
-        });
-    }
+    void QsoLogged(TFakeWsjtx &peer, const char *call, const TBody &tail) { peer.Send(peer.QsoLogged(call, tail)); }
 };
 
 TEST_F(TRemoteModesTest, QsoLoggedIsSavedThroughTheSaveFromAnyLocalSender)

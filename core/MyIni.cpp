@@ -217,3 +217,9 @@ std::vector<TMyIni::TLogValue> TMyIni::LogOnlyComputerBoundValues() const
                 values.push_back({section, key, FIni->ReadString(section, key, QString())});
     return values;
 }
+
+QString HostNotSetText(const QString &what, const QString &section, const QString &key)
+{
+    return what + QStringLiteral(" is not set: fill in the setting [") + section + QStringLiteral("] ") + key
+           + QLatin1Char('.');
+}

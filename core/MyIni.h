@@ -90,3 +90,8 @@ private:
 // Made by the data module and replaced at every log opening; nullptr until
 // then. Do not keep it across a log switch.
 extern TMyIni *ConfigIni;
+
+// The message for a server setting that has no value (the program assumes
+// no host nobody runs for it): what is missing in words, then the key, as
+// "<what> is not set: fill in the setting [<section>] <key>."
+QString HostNotSetText(const QString &what, const QString &section, const QString &key);

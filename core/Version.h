@@ -10,8 +10,11 @@ inline constexpr char cBuildDate[] = "2026-11-21";
 inline constexpr int cVersionMajor = 3;
 inline constexpr int cVersionMinor = 4;
 inline constexpr int cVersionPatch = 0;
-// The program's one web address: About window, changelog, ADIF headers.
-inline constexpr char cHomePage[] = "https://www.havrik.org";
+// The program's one web address: About window, changelog, ADIF headers,
+// HTML pages. No site of ours is published yet, so it is empty, and where
+// it is empty no address is shown.
+inline constexpr char cHomePage[] = "";
+inline bool HasHomePage() { return cHomePage[0] != '\0'; }
 
 // "Havrik Ver:3.4.0_Win Date:2026-11-21", without a line end.
 inline QString VersionLine()

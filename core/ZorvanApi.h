@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+// Where the user sets the service's address, for messages.
+inline constexpr char cZorvanHostSetting[] = "[Callbook] ZorvanHost";
 // Endpoint paths below the service's HTTPS address.
 inline constexpr char ZorvanLoginPath[] = "/api/v2/login";
 inline constexpr char ZorvanSkimmersPath[] = "/api/v2/rbn/skimmers";

@@ -576,7 +576,9 @@ public:
 
 private:
     static QString CallbookHost(const QString &key, const QString &fallback);
-    bool QrzGet(const QString &url, QString &answer, QString &error) const;
+    // hostKey: the [Callbook] key of the service's address, for a refusal
+    // to send the password or key in clear.
+    bool QrzGet(const QString &url, const QString &hostKey, QString &answer, QString &error) const;
     mutable std::mutex CallbookLock; // guards the five fields below
     QString QrzSessionKey;
     QString QrzRefusedUser;

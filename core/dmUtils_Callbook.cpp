@@ -117,13 +117,15 @@ bool TdmUtils::LookupCallbook(const QString &callsign, TCallbookResult &result, 
 
 // One GET with a fresh client; the console line never shows the URL (it
 // carries the password or the key) and masks the key in the answer.
-bool TdmUtils::QrzGet(const QString &url, QString &answer, QString &error) const
+bool TdmUtils::QrzGet(const QString &url, const QString &hostKey, QString &answer, QString &error) const
 {
     answer.clear();
     int status = 500;
     try {
         THttpClient http;
         ApplyProxySettings(http);
+        http.CarriesSecret = true;
+        http.SecretSetting = QStringLiteral("[Callbook] ") + hostKey;
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {
             error = TransportError(500, http.ResultString);
             return false;
@@ -165,7 +167,7 @@ bool TdmUtils::LoginQRZ(QString &error)
     }
     const QString host = CallbookHost(QStringLiteral("QRZHost"), QStringLiteral("https://xmldata.qrz.com"));
     QString answer;
-    if (!QrzGet(QrzLoginUrl(host, user, password, cAgent), answer, error))
+    if (!QrzGet(QrzLoginUrl(host, user, password, cAgent), QStringLiteral("QRZHost"), answer, error))
         return false;
     const int status = error.toInt();
     error.clear();
@@ -207,7 +209,7 @@ bool TdmUtils::LookupQRZ(const QString &callsign, TCallbookResult &result, QStri
         if (!KeyOrLogin(CallbookLock, QrzSessionKey, [&] { return LoginQRZ(error); }, key))
             return false;
         QString answer;
-        if (!QrzGet(QrzLookupUrl(host, key, baseCall), answer, error))
+        if (!QrzGet(QrzLookupUrl(host, key, baseCall), QStringLiteral("QRZHost"), answer, error))
             return false;
         const int status = error.toInt();
         error.clear();
@@ -265,7 +267,7 @@ bool TdmUtils::LoginQRZCQ(QString &error)
     const QString url = host + QStringLiteral("/xml?username=") + UrlEncode(user) + QStringLiteral("&password=")
                         + UrlEncode(password) + QStringLiteral("&agent=Havrik_") + UrlEncode(cVersionAgent);
     QString answer;
-    if (!QrzGet(url, answer, error))
+    if (!QrzGet(url, QStringLiteral("QRZCQHost"), answer, error))
         return false;
     error.clear();
     if (answer.contains(QStringLiteral("<Error>"))) {
@@ -309,6 +311,8 @@ bool TdmUtils::LookupQRZCQ(const QString &callsign, TCallbookResult &result, QSt
     try {
         THttpClient http;
         ApplyProxySettings(http);
+        http.CarriesSecret = true;
+        http.SecretSetting = QStringLiteral("[Callbook] QRZCQHost");
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {
             error = TransportError(500, http.ResultString);
             return false;

@@ -5,6 +5,7 @@
 #include "core/ConsoleLog.h"
 #include "core/DebugLog.h"
 #include "core/MyIni.h"
+#include "core/ZorvanApi.h"
 #include "platform/net/HttpClient.h"
 #include "platform/security/Protect.h"
 
@@ -83,6 +84,9 @@ bool TdmUtils::SendHttpRequest(const QString &method, const QString &url, const 
     try {
         THttpClient http;
         ApplyProxySettings(http);
+        // Every caller sends the Zorvan login or its token.
+        http.CarriesSecret = true;
+        http.SecretSetting = QLatin1String(cZorvanHostSetting);
         if (!token.isEmpty())
             http.Headers.append({"Authorization", "Bearer " + token.toUtf8()});
         if (!body.isEmpty()) {

@@ -13,15 +13,16 @@
 TfrmDbError::TfrmDbError(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmDbError>())
 {
     ui->setupUi(this);
+    const QString faq = HasHomePage() ? QStringLiteral("Please look at ") + QLatin1String(cHomePage)
+                                            + QLatin1String(cDatabaseFaqPath) + QStringLiteral("\n\n")
+                                      : QString();
     ui->Label1->setText(QStringLiteral("MySQL could not be started, please check if the MySQL server is\n"
                                        "installed properly.\n"
-                                       "\n"
-                                       "Please look at ")
-                        + QLatin1String(cHomePage) + QLatin1String(cDatabaseFaqPath)
-                        + QStringLiteral("\n"
-                                         "\n"
-                                         "If you don't find the answer, report it at GitHub Issues and attach\n"
+                                       "\n")
+                        + faq
+                        + QStringLiteral("If you don't find the answer, report it at GitHub Issues and attach\n"
                                          "last 20 lines from the mysql.err file."));
+    ui->btnVisitFAQ->setVisible(HasHomePage());
     connect(ui->btnOpenErrFile, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { btnOpenErrFileClick(); }); });
     connect(ui->btnVisitFAQ, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnVisitFAQClick(); }); });
@@ -70,6 +71,6 @@ void TfrmDbError::btnOpenErrFileClick()
 
 void TfrmDbError::btnVisitFAQClick()
 {
-    if (dmUtils)
+    if (dmUtils && HasHomePage())
         dmUtils->OpenInBrowser(QLatin1String(cHomePage) + QLatin1String(cDatabaseFaqPath));
 }

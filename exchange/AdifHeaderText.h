@@ -13,8 +13,8 @@ inline QString AdifHeaderCreditLine()
     return QStringLiteral("(C) ") + QString::number(year) + QStringLiteral(" by the HAVRIK developers");
 }
 
-// Line 5: the program's web address.
+// Line 5: the program's web address; an empty line while there is none.
 inline QString AdifHeaderWebLine()
 {
-    return QStringLiteral("#Internet: ") + QLatin1String(cHomePage);
+    return HasHomePage() ? QStringLiteral("#Internet: ") + QLatin1String(cHomePage) : QString();
 }

@@ -53,6 +53,15 @@ void ShowExportError(const QString &failure, QWidget *owner)
                mbOK, owner);
 }
 
+QString OneLineField(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    return text;
+}
+
 void WriteExportLines(const QString &fileName, const QStringList &lines)
 {
     QSaveFile file(fileName);
@@ -60,7 +69,7 @@ void WriteExportLines(const QString &fileName, const QStringList &lines)
         throw EHavrikError(QStringLiteral("Cannot create ") + fileName + QStringLiteral(": ") + file.errorString());
     QByteArray text;
     for (const QString &line : lines) {
-        text += line.toUtf8();
+        text += OneLineField(line).toUtf8();
         text += "\r\n";
     }
     if (file.write(text) != text.size() || !file.commit())

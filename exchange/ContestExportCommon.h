@@ -28,9 +28,15 @@ bool ConfirmExportTarget(const QString &fileName, QWidget *owner);
 // "An error occurred during export:" + CR LF + the failure text.
 void ShowExportError(const QString &failure, QWidget *owner);
 
+// A field of a line-based contest file: CR LF, CR, LF and tab each become
+// one blank, so a value stored with line breaks (the UDP links keep them)
+// cannot split or shift the line it stands in.
+QString OneLineField(QString text);
+
 // Writes the lines, each ended by CR LF, in UTF-8 under a temporary name
-// that takes fileName's place when complete. Raises EHavrikError naming
-// the file when it cannot be written.
+// that takes fileName's place when complete; a line break or tab left
+// inside a line becomes a blank. Raises EHavrikError naming the file when
+// it cannot be written.
 void WriteExportLines(const QString &fileName, const QStringList &lines);
 
 // A result line in the given colour (red for a warning).

@@ -38,7 +38,7 @@ QString KiloHertz(double mhz)
 
 QString Column(const TSQLQuery *list, const char *name)
 {
-    return list->FieldByName(QLatin1String(name))->AsString();
+    return OneLineField(list->FieldByName(QLatin1String(name))->AsString());
 }
 
 } // namespace
@@ -67,7 +67,7 @@ TfrmCabrilloExport::TLayout TfrmCabrilloExport::Layout() const
 TfrmCabrilloExport::TStation TfrmCabrilloExport::ReadStation(const QDate &date) const
 {
     auto read = [](const char *key) {
-        return ConfigIni->ReadString(QStringLiteral("Station"), QLatin1String(key), QString());
+        return OneLineField(ConfigIni->ReadString(QStringLiteral("Station"), QLatin1String(key), QString()));
     };
     TStation s;
     s.Call = read("Call");
@@ -262,7 +262,7 @@ QString TfrmCabrilloExport::FieldText(const QString &field, bool sent, const TSt
         return station.Name;
     // The list has no column for some fields ("my_name" received): the
     // pass stops on it.
-    return dmData->qHAVRIK->FieldByName(field)->AsString();
+    return OneLineField(dmData->qHAVRIK->FieldByName(field)->AsString());
 }
 
 QString TfrmCabrilloExport::QsoLine(const TLayout &layout, const TStation &station, const QString &workedCall) const

@@ -25,7 +25,7 @@ const QString cSection = QStringLiteral("EdiExport");
 
 QString Column(const TSQLQuery *query, const char *name)
 {
-    return query->FieldByName(QLatin1String(name))->AsString();
+    return OneLineField(query->FieldByName(QLatin1String(name))->AsString());
 }
 
 // "yyyy-mm-dd" as "yyyymmdd".
@@ -146,7 +146,7 @@ void TfrmEDIExport::btnResultFileClick()
 TfrmEDIExport::TStation TfrmEDIExport::ReadStation(const QDate &date) const
 {
     auto read = [](const char *key) {
-        return ConfigIni->ReadString(QStringLiteral("Station"), QLatin1String(key), QString());
+        return OneLineField(ConfigIni->ReadString(QStringLiteral("Station"), QLatin1String(key), QString()));
     };
     TStation s;
     s.Call = read("Call");

@@ -339,8 +339,10 @@ void TfrmExportProgress::ExportHTML()
         WalkExportSource([this](const TSourceFields &f) { WriteHtmlRow(f); }, 100);
         const QString version = dmData->ProgramVersion;
         const QStringList end{QStringLiteral("</table>"), QStringLiteral("<br> <br>"),
-                              QStringLiteral("<h5 class=\"cntr\"> <a href=\"") + QLatin1String(cHomePage) +
-                                  QStringLiteral("\">HAVRIK ver. ") + version + QStringLiteral(" </a></h5>"),
+                              HasHomePage() ? QStringLiteral("<h5 class=\"cntr\"> <a href=\"") + QLatin1String(cHomePage) +
+                                                  QStringLiteral("\">HAVRIK ver. ") + version + QStringLiteral(" </a></h5>")
+                                            : QStringLiteral("<h5 class=\"cntr\"> HAVRIK ver. ") + version +
+                                                  QStringLiteral(" </h5>"),
                               QStringLiteral("</body>"), QStringLiteral("</html>")};
         Buffer += (end.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
         FlushBuffer();

@@ -86,7 +86,8 @@ bool FetchLatestRelease(const TReleaseSource &source, TReleaseInfo &info, QStrin
     errorText.clear();
     const QString url = LatestReleaseUrl(source);
     if (url.isEmpty()) {
-        errorText = QStringLiteral("No release host is set ([Program] ReleaseApiHost).");
+        errorText = HostNotSetText(QStringLiteral("The server that publishes new versions"), QStringLiteral("Program"),
+                                   QStringLiteral("ReleaseApiHost"));
         return false;
     }
     THttpClient http;

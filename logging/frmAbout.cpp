@@ -15,6 +15,8 @@ TfrmAbout::TfrmAbout(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     ui->Image1->setPixmap(ProgramLogo(128, 128));
     ui->lblLink->setText(QString::fromLatin1(cHomePage));
+    ui->Label5->setVisible(HasHomePage());
+    ui->lblLink->setVisible(HasHomePage());
     ui->lblLink->installEventFilter(this);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btnChangelog, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnChangelogClick(); }); });

@@ -43,8 +43,11 @@ void TfrmChangelog::showEvent(QShowEvent *event)
 QString TfrmChangelog::ErrorPage(const QString &reason, const QString &fileName)
 {
     return QStringLiteral("<html><body><p>The changelog could not be shown: ") + Escaped(reason)
-           + QStringLiteral("</p><p>") + Escaped(fileName) + QStringLiteral("</p><p>The changes of each version are also ")
-           + QStringLiteral("on ") + QString::fromLatin1(cHomePage) + QStringLiteral("</p></body></html>");
+           + QStringLiteral("</p><p>") + Escaped(fileName) + QStringLiteral("</p>")
+           + (HasHomePage() ? QStringLiteral("<p>The changes of each version are also on ")
+                                  + QString::fromLatin1(cHomePage) + QStringLiteral("</p>")
+                            : QString())
+           + QStringLiteral("</body></html>");
 }
 
 void TfrmChangelog::FormShow()

@@ -73,6 +73,8 @@ void TfrmMain::ViewEQSL(const QString &QsoDate, const QString &TimeOn, const QSt
 
     THttpClient page;
     TdmUtils::ApplyProxySettings(page);
+    page.CarriesSecret = true;
+    page.SecretSetting = S("Preferences → LoTW/eQSL support ([LoTW] eQSViewAddr)");
     if (!RunRequestProcessingEvents(page, S("GET"), address) || page.ResultCode != 200) {
         MessageDlg(S("Error ..."),
                    S("The eQSL card page could not be read: ") +

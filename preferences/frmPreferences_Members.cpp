@@ -208,6 +208,10 @@ void TfrmPreferences::LoadClubList(const QString &clubText, const QString &clubN
 void TfrmPreferences::btnForceMembershipUpdateClick()
 {
     SaveClubs();
+    if (TdmMembership::MembershipHost().isEmpty()) {
+        MessageDlg(QStringLiteral("Error"), TdmMembership::MembershipHostMissing(), mtError, mbOK, this);
+        return;
+    }
     if (dmMembership)
         dmMembership->CheckForMembershipUpdate(false);
 }

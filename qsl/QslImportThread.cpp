@@ -164,12 +164,15 @@ void TQslImportThread::HttpProgress(qint64 bytes)
     ShowStatus();
 }
 
-bool TQslImportThread::Download(const QString &url, int &code, QString &text, QByteArray *body)
+bool TQslImportThread::Download(const QString &url, int &code, QString &text, QByteArray *body,
+                                const QString &secretSetting)
 {
     BytesRead = 0;
     BytesReported = 0;
     THttpClient http;
     TdmUtils::ApplyProxySettings(http);
+    http.CarriesSecret = !secretSetting.isEmpty();
+    http.SecretSetting = secretSetting;
     http.MimeType = QStringLiteral("text/xml");
     // A report of every confirmation of a big log passes the usual limit.
     http.MaxBytes = 512 * 1024 * 1024;
@@ -543,7 +546,7 @@ bool TLoTWImportThread::DownloadReport()
     StartDownload();
     int code = 0;
     QString text;
-    if (Download(ImportForm->LotwReportUrl, code, text))
+    if (Download(ImportForm->LotwReportUrl, code, text, nullptr, QStringLiteral("[LoTW] LoTWReportAddr")))
         return true;
     ImportForm->LotwError =
         QStringLiteral("Download failed (") + QString::number(code) + QStringLiteral("): ") + text;
@@ -605,7 +608,8 @@ bool TeQSLImportThread::DownloadReport()
     int code = 0;
     QString text;
     QByteArray page;
-    if (!Download(ImportForm->EqslInboxUrl, code, text, &page)) {
+    if (!Download(ImportForm->EqslInboxUrl, code, text, &page,
+                  QStringLiteral("Preferences → LoTW/eQSL support ([LoTW] eQSLStartAddr)"))) {
         ImportForm->EqslError =
             QStringLiteral("Download failed (") + QString::number(code) + QStringLiteral("): ") + text;
         return false;

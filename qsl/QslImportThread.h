@@ -90,7 +90,10 @@ protected:
     void HttpProgress(qint64 bytes);
     // One GET into FileName (replaced); false with the client's error in
     // code and text when no answer came. Bodies of any status are kept.
-    bool Download(const QString &url, int &code, QString &text, QByteArray *body = nullptr);
+    // secretSetting: the url carries the account's password, and this is
+    // where its address is set (plain http to another computer is refused).
+    bool Download(const QString &url, int &code, QString &text, QByteArray *body = nullptr,
+                  const QString &secretSetting = QString());
     // The notes of the run on the console and in one box (the first
     // cMaxNotesShown of them).
     void TellNotes();

@@ -240,7 +240,8 @@ void TUploadThread::Execute()
         } else {
             if (oldDeleted)
                 m.ClearUpdDeleted(row.Id, Service);
-            Show(failed);
+            // A failed request leaves a response only when it was refused.
+            Show(response.isEmpty() ? failed : m.MaskSecrets(response));
             Result = 1;
             break;
         }

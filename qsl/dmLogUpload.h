@@ -77,7 +77,10 @@ public:
     // True when the request was performed and an answer came.
     bool SendData(int Service, const QString &Method, const QStringList &data, QString &Response, int &ResultCode);
     QString GetUploadUrl(int Service, const QString &Method) const;
-    bool PostMultipartForm(const QString &Url, const QStringList &data, QString &Response, int &ResultCode);
+    // UrlSetting names where the address is set, for a refusal to send the
+    // form's secret in clear.
+    bool PostMultipartForm(const QString &Url, const QStringList &data, QString &Response, int &ResultCode,
+                           const QString &UrlSetting);
     bool SendToZorvan(const QString &Method, const QStringList &data, QString &Response, int &ResultCode);
     bool SendUdpContact(const QString &Method, const QStringList &data, QString &Response, int &ResultCode);
     void AddQsoKeyValue(int QsoId, QStringList &data);

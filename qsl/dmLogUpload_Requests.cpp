@@ -264,8 +264,12 @@ bool TdmLogUpload::SendData(int Service, const QString &Method, const QStringLis
     case 0:
         return SendToZorvan(Method, data, Response, ResultCode);
     case 1:
-    case 2:
-        return PostMultipartForm(GetUploadUrl(Service, Method), data, Response, ResultCode);
+    case 2: {
+        const char *key = Service == 2 ? "HrUrl" : Method == QLatin1String("DELETE") ? "ClUrlDel" : "ClUrl";
+        return PostMultipartForm(GetUploadUrl(Service, Method), data, Response, ResultCode,
+                                 QStringLiteral("Preferences → Online log upload ([OnlineLog] ") + QLatin1String(key)
+                                     + QLatin1Char(')'));
+    }
     case 3:
         return SendUdpContact(Method, data, Response, ResultCode);
     default:
@@ -301,13 +305,16 @@ QByteArray TdmLogUpload::MultipartBody(const QStringList &data, const QString &B
 }
 
 bool TdmLogUpload::PostMultipartForm(const QString &Url, const QStringList &data, QString &Response,
-                                     int &ResultCode)
+                                     int &ResultCode, const QString &UrlSetting)
 {
     const quint32 r = QRandomGenerator::global()->bounded(2147483647u);
     const QString boundary =
         QStringLiteral("%1").arg(r, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral("_Synapse_boundary");
     THttpClient http;
     TdmUtils::ApplyProxySettings(http);
+    // The form holds the account's password or upload code.
+    http.CarriesSecret = true;
+    http.SecretSetting = UrlSetting;
     http.Timeout = RequestTimeout();
     http.ConnectTimeout = RequestTimeout();
     http.TotalTimeout = RequestTimeout();
@@ -315,7 +322,8 @@ bool TdmLogUpload::PostMultipartForm(const QString &Url, const QStringList &data
     http.MimeType = QStringLiteral("multipart/form-data; boundary=") + boundary;
     const bool ok = http.HttpMethod(QStringLiteral("POST"), Url);
     ResultCode = http.ResultCode;
-    Response = ok ? QString::fromUtf8(http.ResponseBody) : QString();
+    // A refused address is the one failure the user must hear about.
+    Response = ok ? QString::fromUtf8(http.ResponseBody) : http.MaySendSecretTo(Url) ? QString() : http.ResultString;
     return ok;
 }
 
@@ -337,6 +345,8 @@ bool ZorvanRequest(const QString &method, const QString &url, const QString &tok
 {
     THttpClient http;
     TdmUtils::ApplyProxySettings(http);
+    http.CarriesSecret = true;
+    http.SecretSetting = QLatin1String(cZorvanHostSetting);
     http.Timeout = timeoutMs;
     http.ConnectTimeout = timeoutMs;
     http.TotalTimeout = timeoutMs;
@@ -349,7 +359,7 @@ bool ZorvanRequest(const QString &method, const QString &url, const QString &tok
     }
     const bool ok = http.HttpMethod(method, url);
     status = http.ResultCode;
-    answer = ok ? QString::fromUtf8(http.ResponseBody) : QString();
+    answer = ok ? QString::fromUtf8(http.ResponseBody) : http.MaySendSecretTo(url) ? QString() : http.ResultString;
     return ok;
 }
 

@@ -63,13 +63,19 @@ TdmMembership::~TdmMembership()
 
 QString TdmMembership::MembershipHost()
 {
-    const QString fallback = QStringLiteral("https://members.havrik.org");
-    QString host = ConfigIni ? ConfigIni->ReadString(QStringLiteral("Clubs"), QStringLiteral("MembershipHost"), fallback)
-                                   .trimmed()
-                             : fallback;
+    // No list server of ours is published, so none is assumed.
+    QString host = ConfigIni
+                       ? ConfigIni->ReadString(QStringLiteral("Clubs"), QStringLiteral("MembershipHost"), QString()).trimmed()
+                       : QString();
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
-    return host.isEmpty() ? fallback : host;
+    return host;
+}
+
+QString TdmMembership::MembershipHostMissing()
+{
+    return HostNotSetText(QStringLiteral("The host of the club-list downloads"), QStringLiteral("Clubs"),
+                          QStringLiteral("MembershipHost"));
 }
 
 QDateTime TdmMembership::ParseUpdateTime(const QString &text)
@@ -274,6 +280,11 @@ void TdmMembership::CheckForMembershipUpdate(bool askNow)
         FCheckRunning = false;
         return;
     }
+    if (MembershipHost().isEmpty()) {
+        ConsoleWriteLine(MembershipHostMissing());
+        FCheckRunning = false;
+        return;
+    }
     auto *thread = new TMembersipThread(this, FilesToUpdate);
     thread->setStackSize(4 * 1024 * 1024);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -314,10 +325,10 @@ void TMembersipThread::run()
     const bool debug = DebugOn();
     try {
         QStringList result;
-        for (const QString &entry : FileList) {
+        const QString host = TdmMembership::MembershipHost();
+        for (const QString &entry : host.isEmpty() ? QStringList() : FileList) {
             const QString name = QFileInfo(entry).fileName();
-            const QString url = TdmMembership::MembershipHost() + QStringLiteral("/members/script/mtime.php?file=")
-                                + TdmUtils::UrlEncode(name);
+            const QString url = host + QStringLiteral("/members/script/mtime.php?file=") + TdmUtils::UrlEncode(name);
             QString answer;
             if (!dmUtils || !dmUtils->HttpGetText(url, answer))
                 continue;

@@ -60,8 +60,11 @@ public:
     static QString ReadClubFileHeader(const QString &path);
     static void LoadClubSettings(int index, TClub &club);
 
-    // The membership server, without trailing "/" ([Clubs] MembershipHost).
+    // The membership server, without trailing "/" ([Clubs] MembershipHost);
+    // empty until set, and then no list is asked for.
     static QString MembershipHost();
+    // Why no club list is asked for: the setting to fill.
+    static QString MembershipHostMissing();
     // "yyyy-mm-dd hh:nn:ss", or a date alone; invalid for anything else.
     static QDateTime ParseUpdateTime(const QString &text);
 

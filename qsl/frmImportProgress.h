@@ -92,9 +92,12 @@ public:
     void SaveMembershipFile(const QStringList &lines, const QString &name);
     void ImportMembershipList(const QStringList &lines, const QString &name);
     // The reference-data and DOK servers, without trailing "/" ([Program]
-    // RefDataHost and DOKDataHost).
+    // RefDataHost and DOKDataHost); empty until set, and then nothing is
+    // asked.
     static QString RefDataHost();
     static QString DOKDataHost();
+    // Why a reference-data download asks nobody: the setting to fill.
+    static QString RefDataHostMissing();
     // Set by the program: the satellite module's reloads after job 1.
     static inline std::function<void()> ReloadSatellites;
     static inline std::function<void()> ReloadPropModes;

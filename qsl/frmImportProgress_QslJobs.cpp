@@ -265,9 +265,11 @@ bool TfrmImportProgress::ImportQSLManagers()
 bool TfrmImportProgress::DownloadQSLManagers()
 {
     ui->lblComment->setText(QStringLiteral("Downloading QSL managers ..."));
-    QString reason;
-    if (!DownloadArchive(RefDataHost() + QStringLiteral("/linux/havrik/qslmgr/qslmgr.tar.gz"),
-                         dmData->HomeDir + QStringLiteral("ctyfiles/qslmgr.tar.gz"), reason)) {
+    const QString host = RefDataHost();
+    QString reason = host.isEmpty() ? RefDataHostMissing() : QString();
+    if (!reason.isEmpty()
+        || !DownloadArchive(host + QStringLiteral("/linux/havrik/qslmgr/qslmgr.tar.gz"),
+                            dmData->HomeDir + QStringLiteral("ctyfiles/qslmgr.tar.gz"), reason)) {
         MessageDlg(QStringLiteral("Error"), QStringLiteral("Can not download the QSL managers:\r\n") + reason, mtError,
                    mbOK, this);
         return true;

@@ -34,13 +34,14 @@ namespace {
 const char *const cRequiredReferenceFiles[] = {"Country.tab",   "CountryDel.tab", "Exceptions.tab", "CallResolution.tbl",
                                                "AreaQX4LM.tbl", "Ambiguous.tbl",  "iota.tbl"};
 
-QString HostSetting(const char *key, const char *fallback)
+// No site of ours is published, so no host is assumed.
+QString HostSetting(const char *key)
 {
-    const QString def = QLatin1String(fallback);
-    QString host = ConfigIni ? ConfigIni->ReadString(QStringLiteral("Program"), QLatin1String(key), def).trimmed() : def;
+    QString host = ConfigIni ? ConfigIni->ReadString(QStringLiteral("Program"), QLatin1String(key), QString()).trimmed()
+                             : QString();
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
-    return host.isEmpty() ? def : host;
+    return host;
 }
 
 // Written under a temporary name and renamed: a failure keeps the old file.
@@ -77,12 +78,18 @@ QString ErrorClassName(const std::exception &e)
 
 QString TfrmImportProgress::RefDataHost()
 {
-    return HostSetting("RefDataHost", "https://refdata.havrik.org");
+    return HostSetting("RefDataHost");
 }
 
 QString TfrmImportProgress::DOKDataHost()
 {
-    return HostSetting("DOKDataHost", "https://dok.havrik.org");
+    return HostSetting("DOKDataHost");
+}
+
+QString TfrmImportProgress::RefDataHostMissing()
+{
+    return HostNotSetText(QStringLiteral("The host of the reference-data downloads"), QStringLiteral("Program"),
+                          QStringLiteral("RefDataHost"));
 }
 
 // ---------------------------------------------------------------- job 1
@@ -239,7 +246,8 @@ void TfrmImportProgress::EnsureCountryVersionFile(const QString &folder)
     if (ReadDateStampFile(dir + QStringLiteral("ver.dat"), date))
         return;
     QString text;
-    if (!dmUtils || !dmUtils->HttpGetText(RefDataHost() + QStringLiteral("/havrik-cnty-files/ver.dat"), text))
+    const QString host = RefDataHost();
+    if (host.isEmpty() || !dmUtils || !dmUtils->HttpGetText(host + QStringLiteral("/havrik-cnty-files/ver.dat"), text))
         return;
     if (!ParseStampDate(text, date))
         return;
@@ -252,6 +260,12 @@ void TfrmImportProgress::EnsureCountryVersionFile(const QString &folder)
 
 void TfrmImportProgress::DownloadCountryFiles()
 {
+    const QString host = RefDataHost();
+    if (host.isEmpty()) {
+        MessageDlg(QStringLiteral("Error"), QStringLiteral("Can not download the country files:\r\n") + RefDataHostMissing(),
+                   mtError, mbOK, this);
+        return;
+    }
     const QString folder = dmData->HomeDir + QStringLiteral("ctyfiles/");
     const QString versionFile = folder + QStringLiteral("ver.dat");
     const QString keptVersion = versionFile + QStringLiteral(".old");
@@ -265,7 +279,7 @@ void TfrmImportProgress::DownloadCountryFiles()
     if (hadVersion && !QFile::rename(versionFile, keptVersion)) {
         reason = QStringLiteral("Can not write ") + versionFile;
     } else {
-        ok = DownloadArchive(RefDataHost() + QStringLiteral("/havrik-cnty-files/havrik-cty.tar.gz"),
+        ok = DownloadArchive(host + QStringLiteral("/havrik-cnty-files/havrik-cty.tar.gz"),
                              folder + QStringLiteral("havrik-cty.tar.gz"), reason);
         if (!ok && hadVersion) {
             QFile::remove(versionFile);
@@ -284,9 +298,13 @@ void TfrmImportProgress::DownloadCountryFiles()
 
 void TfrmImportProgress::DownloadDOKData()
 {
-    QString reason;
-    if (!DownloadArchive(DOKDataHost() + QStringLiteral("/havrik/doks.tar.gz"),
-                         dmData->HomeDir + QStringLiteral("dok_data/doks.tar.gz"), reason))
+    const QString host = DOKDataHost();
+    QString reason = host.isEmpty() ? HostNotSetText(QStringLiteral("The host of the DOK data download"),
+                                                     QStringLiteral("Program"), QStringLiteral("DOKDataHost"))
+                                    : QString();
+    if (!reason.isEmpty()
+        || !DownloadArchive(host + QStringLiteral("/havrik/doks.tar.gz"),
+                            dmData->HomeDir + QStringLiteral("dok_data/doks.tar.gz"), reason))
         MessageDlg(QStringLiteral("Error"), QStringLiteral("Can not download the DOK data:\r\n") + reason, mtError,
                    mbOK, this);
 }
@@ -342,6 +360,11 @@ void TfrmImportProgress::ImportMembershipList(const QStringList &lines, const QS
 
 void TfrmImportProgress::DownloadMembershipFiles()
 {
+    const QString host = TdmMembership::MembershipHost();
+    if (host.isEmpty()) {
+        MessageDlg(QStringLiteral("Error"), TdmMembership::MembershipHostMissing(), mtError, mbOK, this);
+        return;
+    }
     try {
         const QStringList files = dmMembership ? dmMembership->FilesToUpdate : QStringList();
         for (const QString &entry : files) {
@@ -354,7 +377,7 @@ void TfrmImportProgress::DownloadMembershipFiles()
             TdmUtils::ApplyProxySettings(client);
             client.Timeout = 15000;
             client.ConnectTimeout = 10000;
-            const QString url = TdmMembership::MembershipHost() + QStringLiteral("/members/") + TdmUtils::UrlEncode(name);
+            const QString url = host + QStringLiteral("/members/") + TdmUtils::UrlEncode(name);
             QString skipped;
             if (!Download(client, url))
                 skipped = client.ResultString;

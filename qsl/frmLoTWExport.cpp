@@ -513,6 +513,8 @@ void TfrmLoTWExport::Upload()
     }
     THttpClient client;
     TdmUtils::ApplyProxySettings(client);
+    client.CarriesSecret = true;
+    client.SecretSetting = QStringLiteral("[LoTW] LoTWUploadHost");
     client.Document = QslMultipartBody(boundary, QStringLiteral("upfile"), FileName, signedFile.readAll());
     client.MimeType = QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary);
     // A bounded wait: a service that never answers must not hold the window.

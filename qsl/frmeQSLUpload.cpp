@@ -256,6 +256,8 @@ bool TfrmeQSLUpload::PostFile(const QString &url, const QString &fieldName, cons
     const QByteArray boundary = QslUploadBoundary();
     THttpClient client;
     TdmUtils::ApplyProxySettings(client);
+    client.CarriesSecret = true;
+    client.SecretSetting = QStringLiteral("[LoTW] eQSLUploadHost");
     client.Document = QslMultipartBody(boundary, fieldName, fileName, data);
     client.MimeType = QStringLiteral("multipart/form-data; boundary=") + QString::fromLatin1(boundary);
     client.Timeout = UploadTimeoutMs(ExportedCount);

@@ -1,5 +1,11 @@
 #include "spots/RbnLineFramer.h"
 
+namespace {
+const QByteArray cCallPrompt = "please enter your call:";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+} // namespace
+
 void TRbnLineFramer::Feed(const QByteArray &data)
 {
     if (Discarding) {
@@ -19,9 +25,42 @@ void TRbnLineFramer::Feed(const QByteArray &data)
     }
 }
 
+qsizetype TRbnLineFramer::CallPromptLength() const
+{
+    qsizetype from = 0;
+    while (from < Buffer.size() && (IsBlank(Buffer[from]) || Buffer[from] == '\r'))
+        ++from;
+    if (Buffer.size() - from < cCallPrompt.size())
+        return 0;
+    for (qsizetype i = 0; i < cCallPrompt.size(); ++i) {
+        char c = Buffer[from + i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != cCallPrompt[i])
+            return 0;
+    }
+    qsizetype end = from + cCallPrompt.size();
+    while (end < Buffer.size() && IsBlank(Buffer[end]))
+        ++end;
+    return end;
+}
+
 bool TRbnLineFramer::NextLine(QString &line)
 {
     for (;;) {
+        if (AfterPrompt) {
+            qsizetype blanks = 0;
+            while (blanks < Buffer.size() && IsBlank(Buffer[blanks]))
+                ++blanks;
+            Buffer.remove(0, blanks);
+            AfterPrompt = Buffer.isEmpty();
+        }
+        if (const qsizetype prompt = CallPromptLength(); prompt > 0) {
+            line = QString::fromUtf8(Buffer.left(prompt));
+            Buffer.remove(0, prompt);
+            AfterPrompt = Buffer.isEmpty();
+            return true;
+        }
         const qsizetype lf = Buffer.indexOf('\n');
         if (lf < 0) {
             line.clear();
@@ -52,6 +91,7 @@ void TRbnLineFramer::Reset()
 {
     Buffer.clear();
     Discarding = false;
+    AfterPrompt = false;
 }
 
 bool IsLoginPrompt(const QString &line)

@@ -16,14 +16,22 @@ public:
 
     void Feed(const QByteArray &data);
     // The next complete line that is not blank, without its LF and one CR.
+    // The RBN login prompt ("Please enter your call:", any letter case) has
+    // no line end: it is a line of its own as soon as its text is complete,
+    // so whatever follows it in the same packet is read as the next line.
     bool NextLine(QString &line);
     QString Pending() const;
     QByteArray PendingBytes() const { return Buffer; }
     void Reset();
 
 private:
+    // The prompt and the blanks after it, when the buffer starts with them.
+    qsizetype CallPromptLength() const;
+
     QByteArray Buffer;
     bool Discarding = false;
+    // Blanks after a prompt may come in the next packet.
+    bool AfterPrompt = false;
 };
 
 // "login" or "please enter your call" anywhere, ASCII letter case ignored.

@@ -185,8 +185,9 @@ QStringList HtmlPageHead(const QString &pageName)
 QStringList HtmlPageFoot()
 {
     return {QStringLiteral("<BR> <BR>"),
-            QStringLiteral("<H5 ALIGN=CENTER> <A HREF=\"") + QLatin1String(cHomePage) + QStringLiteral("\">HAVRIK ver. ")
-                + VersionText() + QStringLiteral(" </A></H5>"),
+            HasHomePage() ? QStringLiteral("<H5 ALIGN=CENTER> <A HREF=\"") + QLatin1String(cHomePage)
+                                + QStringLiteral("\">HAVRIK ver. ") + VersionText() + QStringLiteral(" </A></H5>")
+                          : QStringLiteral("<H5 ALIGN=CENTER> HAVRIK ver. ") + VersionText() + QStringLiteral(" </H5>"),
             QStringLiteral("</BODY>"),
             QStringLiteral("</HTML>")};
 }

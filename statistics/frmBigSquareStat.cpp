@@ -247,8 +247,8 @@ QStringList TfrmBigSquareStat::WriteHtmlHead() const
     return {QStringLiteral("<html>"),
             QStringLiteral("<head>"),
             QStringLiteral("<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"),
-            QStringLiteral("<meta name=\"generator\" content=\"HAVRIK 3.4.0_Win, ") + QLatin1String(cHomePage)
-                + QStringLiteral("\">"),
+            QStringLiteral("<meta name=\"generator\" content=\"HAVRIK 3.4.0_Win")
+                + (HasHomePage() ? QStringLiteral(", ") + QLatin1String(cHomePage) : QString()) + QStringLiteral("\">"),
             QStringLiteral("<title>") + caption + QStringLiteral(" (") + call + QStringLiteral(")</title>"),
             QStringLiteral("</head>"),
             QStringLiteral("<body>"),

@@ -1,5 +1,8 @@
 #include "platform/net/HttpClient.h"
 
+#include <QHostAddress>
+#include <QUrl>
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -100,6 +103,17 @@ struct TListDeleter
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
 
+// 127.0.0.0/8, ::1 or "localhost": nothing leaves the computer.
+bool IsLoopbackHost(QString host)
+{
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 } // namespace
 
 THttpClient::THttpClient() = default;
@@ -122,6 +136,33 @@ QString THttpClient::TlsLibraryText()
     return info && info->ssl_version ? QString::fromLatin1(info->ssl_version) : QString();
 }
 
+bool THttpClient::MaySendSecretTo(const QString &url) const
+{
+    // Read by curl's own parser: the host judged is the host it connects to.
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
+        return false;
+    auto part = [&](CURLUPart which) {
+        char *text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, 0) != CURLUE_OK || !text)
+            return QString();
+        const QString value = QString::fromUtf8(text);
+        curl_free(text);
+        return value;
+    };
+    const QString scheme = part(CURLUPART_SCHEME).toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http") || !IsLoopbackHost(part(CURLUPART_HOST)))
+        return false;
+    // Plain http to a proxy elsewhere would hand it the secret in clear.
+    const QString proxy = ProxyHost.trimmed();
+    if (proxy.isEmpty())
+        return true;
+    const QUrl proxyUrl(proxy.contains(QLatin1String("://")) ? proxy : QStringLiteral("http://") + proxy);
+    return IsLoopbackHost(proxyUrl.host());
+}
+
 bool THttpClient::HttpMethod(const QString &method, const QString &url)
 {
     GlobalInit();
@@ -129,6 +170,13 @@ bool THttpClient::HttpMethod(const QString &method, const QString &url)
     ResultString.clear();
     ResponseHeaders.clear();
     ResponseBody.clear();
+
+    if (CarriesSecret && !MaySendSecretTo(url)) {
+        ResultString = QStringLiteral("Not sent: a password or key goes only over an encrypted connection. Change ")
+                       + (SecretSetting.isEmpty() ? QStringLiteral("the service's address") : SecretSetting)
+                       + QStringLiteral(" to an https:// address.");
+        return false;
+    }
 
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) {

@@ -64,6 +64,16 @@ public:
     // which then fails.
     std::function<bool()> Aborted;
 
+    // The request carries a password, key or session token (in the URL,
+    // a header or the body). It is sent only over https, or over plain
+    // http to this computer (127.0.0.1, ::1, localhost) without a proxy
+    // elsewhere; any other request fails before it is sent, and
+    // ResultString names SecretSetting, where the user sets the address.
+    bool CarriesSecret = false;
+    QString SecretSetting;
+    // Whether a secret may go to url with this client's proxy.
+    bool MaySendSecretTo(const QString &url) const;
+
     // Sends the request and waits for the whole answer. True when an HTTP
     // answer (any status) was received.
     bool HttpMethod(const QString &method, const QString &url);

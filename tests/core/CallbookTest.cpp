@@ -6,6 +6,7 @@
 #include "core/ZorvanApi.h"
 #include "core/dmUtils.h"
 #include "platform/security/Protect.h"
+#include "tests/support/ProgramProxy.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -312,6 +313,38 @@ TEST(CallbookXmlTest, TagValueAndQrzReaders)
                                session, callbook));
     EXPECT_EQ(callbook.Name, "Ally");
     EXPECT_EQ(callbook.Address, "Al\r\nc/o B\r\n1 Rd\r\nTown, CT 1");
+}
+
+// A callbook address of plain http on another computer gets neither the
+// password nor the session key; the message names the setting to change.
+TEST_F(CallbookTest, NoLoginOrKeyLeavesForAPlainHttpHost)
+{
+    TFakeProxy proxy;
+    UseProgramProxy(proxy);
+    const struct
+    {
+        const char *service, *hostKey, *userKey, *passKey;
+    } cases[] = {
+        {"QRZ", "QRZHost", "CbQRZUser", "CbQRZPass"},
+        {"QRZCQ", "QRZCQHost", "CbQRZCQUser", "CbQRZCQPass"},
+        {"Zorvan", "ZorvanHost", "CbZorvanUser", "CbZorvanPass"},
+    };
+    for (const auto &c : cases) {
+        ConfigIni->WriteString("Callbook", c.hostKey, "http://callbook.example.org");
+        SetLogin(c.userKey, c.passKey);
+        TdmUtils utils;
+        const QString service = QString::fromLatin1(c.service);
+        const bool found = service == "QRZ"     ? utils.LookupQRZ("W1AW", FResult, FError)
+                           : service == "QRZCQ" ? utils.LookupQRZCQ("W1AW", FResult, FError, true)
+                                                : utils.LookupZorvan("W1AW", FResult, FError);
+        EXPECT_FALSE(found) << c.service;
+        EXPECT_TRUE(FError.contains(QStringLiteral("Not sent: a password or key goes only over an encrypted "
+                                                   "connection. Change [Callbook] ")
+                                    + QLatin1String(c.hostKey) + QStringLiteral(" to an https:// address.")))
+            << c.service << ": " << FError.toStdString();
+    }
+    EXPECT_EQ(proxy.Connections(), 0);
+    EXPECT_TRUE(FServer.Requests().isEmpty());
 }
 
 } // namespace

@@ -327,6 +327,69 @@ TEST_F(HttpTest, HttpsGoesThroughTheProxyWithBasicAuth)
     EXPECT_EQ(https.Requests().size(), 1);
 }
 
+TEST(HttpSecretRuleTest, ASecretGoesOnlyOverHttpsOrPlainToThisComputer)
+{
+    const struct
+    {
+        const char *url, *proxy;
+        bool allowed;
+    } cases[] = {
+        {"https://lotw.arrl.org/lotwuser/upload", "", true},
+        {"https://lotw.arrl.org/lotwuser/upload", "proxy.example:3128", true}, // tunnelled
+        {"http://lotw.arrl.org/lotwuser/upload", "", false},
+        {"HTTP://LOTW.ARRL.ORG/", "", false},
+        {"http://127.0.0.1:8080/x", "", true},
+        {"http://127.8.9.1/x", "", true},
+        {"http://[::1]:81/x", "", true},
+        {"http://LocalHost/x", "", true},
+        {"http://127.0.0.1/x", "127.0.0.1", true},
+        {"http://127.0.0.1/x", "proxy.example", false}, // in clear to the proxy
+        {"http://localhost.example.com/x", "", false},
+        {"http://127.0.0.1.example.com/x", "", false},
+        {"http://127.0.0.1@evil.example/x", "", false},
+        {"http://evil.example/?to=127.0.0.1", "", false},
+        {"ftp://127.0.0.1/x", "", false},
+        {"lotw.arrl.org/lotwuser/upload", "", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        THttpClient client;
+        client.ProxyHost = QString::fromUtf8(c.proxy);
+        EXPECT_EQ(client.MaySendSecretTo(QString::fromUtf8(c.url)), c.allowed) << c.url << " via " << c.proxy;
+    }
+}
+
+// The refused request never reaches the proxy, which would have carried a
+// plain one onwards; to this computer it goes.
+TEST_F(HttpTest, ASecretForPlainHttpElsewhereIsNeverSent)
+{
+    TFakeProxy proxy;
+    const QString url = S("http://lotw.example.org/lotwuser/lotwreport.adi?login=ok1rr&password=secret");
+    THttpClient client;
+    client.ProxyHost = S("127.0.0.1");
+    client.ProxyPort = QString::number(proxy.Port());
+    client.CarriesSecret = true;
+    client.SecretSetting = S("[LoTW] LoTWReportAddr");
+    EXPECT_FALSE(client.HttpMethod(S("GET"), url));
+    EXPECT_EQ(client.ResultCode, 0);
+    EXPECT_EQ(client.ResultString, S("Not sent: a password or key goes only over an encrypted connection. Change "
+                                     "[LoTW] LoTWReportAddr to an https:// address."));
+    EXPECT_EQ(proxy.Connections(), 0);
+
+    THttpClient plain;
+    plain.ProxyHost = client.ProxyHost;
+    plain.ProxyPort = client.ProxyPort;
+    EXPECT_TRUE(plain.HttpMethod(S("GET"), url));
+    EXPECT_EQ(proxy.Connections(), 1) << "the proxy sees what a request without the mark sends";
+
+    TLocalHttpServer local([](const TRequest &) { return TResponse{200, {}, "here"}; });
+    THttpClient direct;
+    direct.CarriesSecret = true;
+    ASSERT_TRUE(direct.HttpMethod(S("GET"), local.BaseUrl() + S("/x?password=secret"))) << direct.ResultString.toStdString();
+    EXPECT_EQ(direct.ResponseBody, "here");
+    EXPECT_EQ(local.Requests().size(), 1);
+}
+
 TEST_F(HttpTest, PlainHttpIsSentToTheProxy)
 {
     TLocalHttpServer http([](const TRequest &) { return TResponse{200, {}, "direct"}; });

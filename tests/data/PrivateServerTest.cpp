@@ -325,12 +325,14 @@ TEST_F(PrivateServerTest, ErrorWindowExplainsTheFailedStart)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Database problem"));
     const QString label1 = form.findChild<QLabel *>(QStringLiteral("Label1"))->text();
     EXPECT_TRUE(label1.startsWith(QStringLiteral("MySQL could not be started, please check if the MySQL server is\n"
-                                                 "installed properly.\n\nPlease look at https://")));
+                                                 "installed properly.\n\nIf you don't")));
     EXPECT_TRUE(label1.endsWith(QStringLiteral("\n\nIf you don't find the answer, report it at GitHub Issues and attach\n"
                                                "last 20 lines from the mysql.err file.")));
     auto *server = form.findChild<QLabel *>(QStringLiteral("lblServer"));
     auto *openErr = form.findChild<QPushButton *>(QStringLiteral("btnOpenErrFile"));
-    ASSERT_TRUE(server && openErr && form.findChild<QPushButton *>(QStringLiteral("btnVisitFAQ")));
+    auto *faq = form.findChild<QPushButton *>(QStringLiteral("btnVisitFAQ"));
+    ASSERT_TRUE(server && openErr && faq);
+    EXPECT_TRUE(faq->isHidden()) << "no web address of ours to send the user to";
     EXPECT_TRUE(server->wordWrap());
 
     const struct

@@ -24,7 +24,7 @@ QStringList ExpectedHeader()
             QStringLiteral("ADIF export from HAVRIK version 3.4.0_Win"),
             QStringLiteral("(C) 2025 by the HAVRIK developers"),
             QString(),
-            QStringLiteral("#Internet: ") + QLatin1String(cHomePage),
+            QString(), // no web address of ours yet
             QStringLiteral("<ADIF_VER:5>3.1.0"),
             QStringLiteral("<CREATED_TIMESTAMP:15>20251130 080706"),
             QStringLiteral("<PROGRAMID:6>HAVRIK"),
@@ -46,11 +46,12 @@ TEST_P(TAdifWriterTest, HeaderIsTheTenLinesAndTheExportFormEndsWithEoh)
     exported.last() = QStringLiteral("<EOH>");
     EXPECT_EQ(AdifHeaderLines(true), exported);
 
-    // The About window shows the address of the header.
+    // Without a web address of ours the About window shows none either.
     TfrmAbout about;
     auto *link = about.findChild<QLabel *>(QStringLiteral("lblLink"));
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(QStringLiteral("#Internet: ") + link->text(), AdifHeaderLines(false)[4]);
+    EXPECT_TRUE(link->text().isEmpty());
+    EXPECT_TRUE(link->isHidden());
 }
 
 TEST_P(TAdifWriterTest, RecordHasEightFieldsOrNineWithSubmodeAndSatelliteFieldsOnlyWhenSet)

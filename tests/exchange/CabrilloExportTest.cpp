@@ -200,6 +200,36 @@ TEST_P(TCabrilloExportTest, FrequencyFieldModeCodesAndTheCallWidth)
     EXPECT_EQ(lines[0], S("QSO:  3500 CW 2025-03-01 1001 OK2ABC 599  DL1AB"));
 }
 
+// The UDP links store names and remarks with their line breaks: in the file
+// each such field is one line with blanks in their place, in the QSO line,
+// the reject file and the header alike.
+TEST_P(TCabrilloExportTest, LineBreaksAndTabsInFieldsBecomeBlanksAndEachQsoStaysOneLine)
+{
+    AddQso({{S("name"), S("Jan\r\nNovak")}, {S("remarks"), S("a\tb\rc\nd")}, {S("rst_r"), S("57\r\n")},
+            {S("operator"), S("OK1\nOPR")}});
+    AddQso({{S("freq"), S("18.068")}, {S("band"), S("17M")}, {S("time_on"), S("10:02")}, {S("time_off"), S("10:02")},
+            {S("name"), S("Eva\r\n")}});
+    FilterContest();
+    Prepare();
+    W<QCheckBox>("chkUpCase")->setChecked(false);
+    W<QComboBox>("cmbCabInfoREx1")->setCurrentIndex(13); // name
+    SetText("edtCabInfoREx1Wdt", S("10"));
+    W<QComboBox>("cmbCabInfoREx2")->setCurrentIndex(16); // remarks
+    SetText("edtCabInfoREx2Wdt", S("8"));
+    SetText("edtCabSoapBox", S("73\nall"));
+    const QStringList file = Export();
+    for (const QString &line : file)
+        EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n') || line.contains(u'\t')) << line.toStdString();
+    EXPECT_EQ(QsoLines(file),
+              QStringList{S("QSO: 14025 CW 2025-03-01 1001 OK2ABC        599 DL1ABC        57  Jan Novak  a b c d ")});
+    EXPECT_EQ(Header(file, S("OPERATORS")), S("OPERATORS: OK1 OPR, @OK2ABC"));
+    EXPECT_EQ(Header(file, S("SOAPBOX")), S("SOAPBOX:73 all"));
+    EXPECT_EQ(file.last(), S("END-OF-LOG:"));
+    EXPECT_EQ(RejectText(),
+              S("Missing or WARC band, QSO: 18068 CW 2025-03-01 1002 OK2ABC        599 DL1ABC        599 Eva") +
+                  QString(16, u' ') + S("\r\n"));
+}
+
 TEST_P(TCabrilloExportTest, RejectedQsosGoToTheRejectFileWithTheirReasonsAndTheResultLineOpensIt)
 {
     AddQso();

@@ -166,6 +166,24 @@ TEST_P(TEdiExportTest, OperatorsReplaceTheResponsibleCall)
     EXPECT_EQ(Records(file).size(), 3);
 }
 
+TEST_P(TEdiExportTest, LineBreaksAndTabsInFieldsBecomeBlanksAndEachRecordStaysOneLine)
+{
+    AddVhf({{S("callsign"), S("DL1\r\nABC")}, {S("rst_s"), S("59\t")}, {S("stx"), S("001\r")},
+            {S("operator"), S("OK1\nAAA")}});
+    FilterContest(S("VHF-CON"));
+    Prepare();
+    SetText("edtContestName", S("VHF\r\nContest"));
+    const QStringList file = Export();
+    for (const QString &line : file)
+        EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n') || line.contains(u'\t')) << line.toStdString();
+    const QStringList records = Records(file);
+    ASSERT_EQ(records.size(), 1) << file.join(u'\n').toStdString();
+    EXPECT_EQ(records[0].section(u';', 0, 9), S("250607;1400;DL1 ABC;1;59 ;001 ;59;010;;JO50AB"));
+    EXPECT_EQ(Key(file, "MOpe1"), S("OK1 AAA"));
+    EXPECT_EQ(Key(file, "TName"), S("VHF Contest"));
+    EXPECT_TRUE(Key(file, "CODXC").startsWith(S("DL1 ABC;"))) << Key(file, "CODXC").toStdString();
+}
+
 TEST_P(TEdiExportTest, QsosWithoutReportsNumbersOrLocatorAreSkippedAndCounted)
 {
     AddVhf({{S("callsign"), S("DL1AA")}});

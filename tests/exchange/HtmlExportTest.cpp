@@ -123,8 +123,7 @@ QStringList ExpectedSmallPage(bool fixed)
       << td(190, "WName", "Hans") << td(190, "WQTH", "Berlin") << td(19, "WQSL_S", "B") << td(19, "WQSL_R", "Q")
       << td(95, "WQSL_VIA", "DL9ZZ") << "</tr>";
     l << "</table>" << "<br> <br>"
-      << QStringLiteral("<h5 class=\"cntr\"> <a href=\"") + QLatin1String(cHomePage) +
-             QStringLiteral("\">HAVRIK ver. 3.4.0_Win </a></h5>")
+      << QStringLiteral("<h5 class=\"cntr\"> HAVRIK ver. 3.4.0_Win </h5>")
       << "</body>" << "</html>" << "";
     return l;
 }

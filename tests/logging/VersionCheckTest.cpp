@@ -289,7 +289,8 @@ TEST_F(TVersionCheckTest, StartUpChecksAskOnlyWithStationCallAndReleaseHost)
     EXPECT_EQ(Site.Requests().size(), 1);
     ASSERT_EQ(Boxes.Calls().size(), 1u);
     EXPECT_EQ(Boxes.Last().Text,
-              S("Could not check for a new version.\r\n\r\nNo release host is set ([Program] ReleaseApiHost)."));
+              S("Could not check for a new version.\r\n\r\nThe server that publishes new versions is not set: fill in "
+                "the setting [Program] ReleaseApiHost."));
 }
 
 } // namespace

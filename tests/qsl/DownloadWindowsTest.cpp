@@ -4,6 +4,7 @@
 #include "platform/security/Protect.h"
 #include "qsl/frmImportLoTWWeb.h"
 #include "qsl/frmeQSLDownload.h"
+#include "tests/support/ProgramProxy.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestCertificates.h"
 
@@ -128,6 +129,39 @@ TEST_P(TDownloadWindowTest, LotwFailuresLeaveTheDateAndSayWhy)
         EXPECT_EQ(Edit(window, "edtDateFrom")->text(), S("2024-01-01")) << c.name;
         EXPECT_EQ(Setting("LoTWImp", "DateFrom"), S("2024-01-01")) << c.name;
     }
+    EXPECT_EQ(Rows(S("SELECT lotw_qslr FROM havrik_main")).value(0), QString());
+}
+
+// A report address stored with plain http: the login and password stay
+// home, and the memo names the setting to change.
+TEST_P(TDownloadWindowTest, APlainHttpReportAddressNeverGetsThePassword)
+{
+    TFakeProxy proxy;
+    UseProgramProxy(proxy);
+    ConfigIni->WriteString(S("LoTW"), S("LoTWReportAddr"), S("http://lotw.example.org/lotwuser/lotwreport.adi"));
+    ConfigIni->WriteString(S("LoTW"), S("eQSLStartAddr"), S("http://eqsl.example.org/qslcard/DownloadInBox.cfm"));
+    const QString refused = S("Download failed (0): Not sent: a password or key goes only over an encrypted "
+                              "connection. Change %1 to an https:// address.");
+    // Answered, so that a request that did leave ends the test quickly.
+    TMessageDlgRecorder boxes({mrNo, mrNo, mrNo, mrNo});
+    {
+        TfrmImportLoTWWeb window;
+        window.show();
+        Edit(window, "edtDateFrom")->setText(S("2024-01-01"));
+        EXPECT_EQ(Download(window), QStringList({S("Downloading from LoTW and importing ..."),
+                                                 S("Download/import was not successful."),
+                                                 refused.arg(S("[LoTW] LoTWReportAddr"))}));
+    }
+    {
+        TfrmeQSLDownload window;
+        window.show();
+        Edit(window, "edtDateFrom")->setText(S("2024-01-01"));
+        EXPECT_EQ(Download(window),
+                  QStringList({S("Downloading from eQSL and importing ..."), S("Download/import was not successful."),
+                               refused.arg(S("Preferences → LoTW/eQSL support ([LoTW] eQSLStartAddr)"))}));
+    }
+    EXPECT_EQ(proxy.Connections(), 0);
+    EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(Rows(S("SELECT lotw_qslr FROM havrik_main")).value(0), QString());
 }
 

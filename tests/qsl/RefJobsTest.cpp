@@ -1,6 +1,7 @@
 // The job window's reference-data jobs on both engines: the reference tables
 // from a folder, the country-file and DOK archives and the membership lists
 // from fake servers on 127.0.0.1.
+#include "core/Version.h"
 #include "data/dmDXCC.h"
 #include "tests/qsl/MembershipFixture.h"
 #include "tests/qsl/JobFiles.h"
@@ -175,6 +176,46 @@ TEST_P(TRefJobsTest, CountryAndDokArchivesFromTheServer)
         EXPECT_EQ(Bytes(Dm->HomeDir + S("dok_data/doks.tar.gz")), keptDok);
         EXPECT_EQ(Rows(S("SELECT iota_nr FROM ") + Table("iota_list")), QStringList{S("EU-009")});
     }
+}
+
+// No host of ours is published: until the user fills one in, each download
+// says which setting is empty and asks nobody.
+TEST_P(TRefJobsTest, WithoutTheirHostsTheDownloadsAskNobodyAndNameTheSetting)
+{
+    EXPECT_FALSE(HasHomePage());
+    EXPECT_EQ(TfrmImportProgress::RefDataHost(), QString());
+    EXPECT_EQ(TfrmImportProgress::DOKDataHost(), QString());
+    EXPECT_EQ(TdmMembership::MembershipHost(), QString());
+
+    const QString refData = S("The host of the reference-data downloads is not set: fill in the setting "
+                              "[Program] RefDataHost.");
+    Membership->FilesToUpdate = {Dm->MembersDir + S("agcw.txt")};
+    const struct
+    {
+        int job;
+        QString text;
+    } cases[] = {
+        {2, S("Can not download the country files:\r\n") + refData},
+        {5, S("Can not download the QSL managers:\r\n") + refData},
+        {10, S("Can not download the DOK data:\r\nThe host of the DOK data download is not set: fill in the "
+               "setting [Program] DOKDataHost.")},
+        {9, S("The host of the club-list downloads is not set: fill in the setting [Clubs] MembershipHost.")},
+    };
+    const QString cty = Dm->HomeDir + S("ctyfiles/");
+    Write(cty + S("ver.dat"), "2020-01-01");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.job);
+        const size_t boxes = Boxes.Calls().size();
+        RunWindow(c.job);
+        ASSERT_EQ(Boxes.Calls().size(), boxes + 1);
+        EXPECT_EQ(Boxes.Last().Text, c.text);
+        EXPECT_EQ(Boxes.Last().DlgType, mtError);
+        EXPECT_FALSE(Window->isVisible());
+    }
+    EXPECT_EQ(Bytes(cty + S("ver.dat")), QByteArray("2020-01-01"));
+    EXPECT_FALSE(QFile::exists(cty + S("havrik-cty.tar.gz")));
+    EXPECT_FALSE(QFile::exists(Dm->HomeDir + S("dok_data/doks.tar.gz")));
+    EXPECT_FALSE(QFile::exists(Dm->MembersDir + S("agcw.txt")));
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TRefJobsTest);

@@ -2,6 +2,7 @@
 // receives for inserts, edits and deletes, the journal positions and
 // delete marks they leave, and the run's control and status lines.
 #include "tests/qsl/UploadFixture.h"
+#include "tests/support/ProgramProxy.h"
 
 #include <QCryptographicHash>
 #include <QDomDocument>
@@ -184,6 +185,40 @@ TEST_P(TUploadRunTest, AServiceThatNeverAnswersEndsTheRequestAfterTheTimeOut)
         EXPECT_LT(t.elapsed(), 5000) << service;
         EXPECT_EQ(Position(name.toLatin1().constData()), before);
     }
+}
+
+// A stored address of plain http on another computer: the password, upload
+// code or login never leaves, the run stops with the setting to change, and
+// the position stays.
+TEST_P(TUploadRunTest, NoPasswordLeavesForAPlainHttpAddress)
+{
+    TFakeProxy proxy;
+    UseProgramProxy(proxy);
+    ConfigIni->WriteString(S("Callbook"), S("ZorvanHost"), S("http://zorvan.example.org"));
+    ConfigIni->WriteString(S("OnlineLog"), S("ClUrl"), S("http://clublog.example.org/realtime.php"));
+    ConfigIni->WriteString(S("OnlineLog"), S("HrUrl"), S("http://hrdlog.example.org/NewEntry.aspx"));
+    InsertQso("QX5TO");
+    const struct
+    {
+        int service;
+        const char *setting;
+    } cases[] = {
+        {0, "[Callbook] ZorvanHost"},
+        {1, "Preferences → Online log upload ([OnlineLog] ClUrl)"},
+        {2, "Preferences → Online log upload ([OnlineLog] HrUrl)"},
+    };
+    for (const auto &c : cases) {
+        const QString name = TdmLogUpload::LogName(c.service);
+        const QString before = Position(name.toLatin1().constData());
+        Window->acClearMessagesExecute();
+        EXPECT_EQ(Run(c.service),
+                  (QStringList{name + S(": Uploading QX5TO"),
+                               name + S(": Not sent: a password or key goes only over an encrypted connection. Change ") +
+                                   S(c.setting) + S(" to an https:// address.")}));
+        EXPECT_EQ(Position(name.toLatin1().constData()), before);
+    }
+    EXPECT_EQ(proxy.Connections(), 0);
+    EXPECT_TRUE(Web.Requests().isEmpty());
 }
 
 TEST_P(TUploadRunTest, MarkerRowsAreSkippedWithoutMovingThePosition)

@@ -33,6 +33,18 @@ TEST(RbnLineFramerTest, CutsChunksIntoLinesAndKeepsTheUnterminatedRest)
          ""},
         {"only one trailing CR is removed", {"a\r\r\n"}, {"a\r"}, ""},
         {"a prompt without line end waits", {"Welcome\r\nlogin: "}, {"Welcome"}, "login: "},
+        {"the call prompt ends at its text",
+         {"Please enter your call: " + spot + "\r\n"},
+         {"Please enter your call: ", QString::fromLatin1(spot)},
+         ""},
+        {"in any letter case, after other lines",
+         {"Welcome\r\nPLEASE ENTER YOUR CALL:" + spot + "\n"},
+         {"Welcome", "PLEASE ENTER YOUR CALL:", QString::fromLatin1(spot)},
+         ""},
+        {"the prompt's text inside a line is no prompt",
+         {"Hello. Please enter your call: " + spot + "\n"},
+         {"Hello. Please enter your call: " + QString::fromLatin1(spot)},
+         ""},
         {"2000 bytes without line end are dropped up to their LF",
          {QByteArray(2000, 'x'), QByteArray(100, 'y') + "\nnext\n"},
          {"next"},
@@ -62,6 +74,22 @@ TEST(RbnLineFramerTest, CutsChunksIntoLinesAndKeepsTheUnterminatedRest)
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(f.Pending(), c.pending);
     }
+}
+
+// The prompt alone is a line as soon as it is complete; the blanks after it
+// may come in the next packet, before the first spot.
+TEST(RbnLineFramerTest, TheCallPromptIsALineOnceItsTextIsComplete)
+{
+    TRbnLineFramer f;
+    f.Feed("Please enter your ca");
+    EXPECT_TRUE(Drain(f).isEmpty());
+    f.Feed("ll:");
+    EXPECT_EQ(Drain(f), QStringList{"Please enter your call:"});
+    EXPECT_TRUE(f.Pending().isEmpty());
+    f.Feed("  ");
+    EXPECT_TRUE(Drain(f).isEmpty());
+    f.Feed(" DX de XX9XX: 14025.0 YY1YY test 1234Z\r\n");
+    EXPECT_EQ(Drain(f), QStringList{"DX de XX9XX: 14025.0 YY1YY test 1234Z"});
 }
 
 TEST(RbnLineFramerTest, ResetForgetsTheRestAndEndsDiscarding)

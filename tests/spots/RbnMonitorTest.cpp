@@ -343,6 +343,20 @@ TEST_F(RbnMonitorTest, ListsTheNodesSpotsWithTheirMarksAndFeedsTheBandMapsOnlyWh
     EXPECT_EQ(Monitor->Queue().Count(), 0);
 }
 
+// The login prompt has no line end: a spot in the same packet is a line of
+// its own, shown like any other, and the prompt is still answered.
+TEST_F(RbnMonitorTest, ASpotInThePacketOfTheLoginPromptIsShown)
+{
+    Node.SetGreeting("Please enter your call: DX de DL0SKM-#: 14025.0 K1ABC CW 24 dB 22 WPM CQ 1234Z\r\n");
+    MakeMonitor();
+    Monitor->show();
+    ASSERT_TRUE(Control->ConnectToRbn());
+    ASSERT_TRUE(PumpUntil([&] { return Node.Lines().size() == 1; }));
+    EXPECT_EQ(Node.Lines().at(0).Text, "QA9STN");
+    ASSERT_TRUE(PumpUntil([&] { return Grid()->rowCount() == 1; })) << Grid()->rowCount();
+    EXPECT_EQ(QStringList({Cell(0, 0), Cell(0, 1), Cell(0, 2)}), QStringList({"DL0SKM", "14025.0", "K1ABC"}));
+}
+
 TEST_F(RbnMonitorTest, ShowingTheWindowWhileConnectedStartsTheWorker)
 {
     ConfigIni->WriteBool("RBN", "AutoConnectM", false);

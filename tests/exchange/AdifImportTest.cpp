@@ -520,6 +520,12 @@ TEST(AdifImportTags, NumbersOfTheAcceptedTags)
     QByteArray name, value;
     EXPECT_TRUE(TfrmAdifImport::GetNextAdifTag(buffer, name, value));
     EXPECT_EQ(buffer, "<EOR>");
+    // The report import and the UDP link read through it: a length too long
+    // keeps the tag-like text of its value.
+    buffer = "<QSLMSG:15>tnx <br> fb<CALL:4>Q1AB<EOR>";
+    EXPECT_TRUE(TfrmAdifImport::GetNextAdifTag(buffer, name, value));
+    EXPECT_EQ(value, "tnx <br> fb");
+    EXPECT_EQ(buffer, "<CALL:4>Q1AB<EOR>");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "exchange/AdifTag.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -101,13 +102,26 @@ struct TTagAt
     qsizetype Lt, Close, Colon;
 };
 
+// Whether the bytes at at are word (upper case) in any mix of case.
+bool IsWordAt(const QByteArray &text, qsizetype at, const char *word)
+{
+    for (; *word; ++word, ++at) {
+        char c = text[at];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != *word)
+            return false;
+    }
+    return true;
+}
+
 // The trimmed name of a tag, without an "_INTL" ending (intl tells).
 void TagName(const QByteArray &text, const TTagAt &t, qsizetype &from, qsizetype &to, bool &intl)
 {
     from = t.Lt + 1;
     to = t.Colon >= 0 ? t.Colon : t.Close;
     TrimBounds(text, from, to);
-    intl = to - from >= 6 && text.mid(to - 5, 5).toUpper() == "_INTL";
+    intl = to - from >= 6 && IsWordAt(text, to - 5, "_INTL");
     if (intl)
         to -= 5;
 }
@@ -118,10 +132,7 @@ bool EndsARecord(const QByteArray &text, const TTagAt &t)
     qsizetype from, to;
     bool intl;
     TagName(text, t, from, to, intl);
-    if (intl || to - from != 3)
-        return false;
-    const QByteArray name = text.mid(from, 3).toUpper();
-    return name == "EOR" || name == "EOH";
+    return !intl && to - from == 3 && (IsWordAt(text, from, "EOR") || IsWordAt(text, from, "EOH"));
 }
 
 bool IsRecordEndAt(const QByteArray &text, qsizetype p)
@@ -227,7 +238,7 @@ qsizetype FieldEnd(const QByteArray &text, const TTagAt &t)
 qsizetype WhereTheRecordGoesOn(const QByteArray &text, qsizetype from, qsizetype to, bool &recordEnd)
 {
     recordEnd = false;
-    std::vector<TTagAt> tags;
+    QVarLengthArray<TTagAt, 16> tags;
     qsizetype bound = to;
     for (qsizetype p = text.indexOf('<', from); p >= 0 && p < to; p = text.indexOf('<', p + 1)) {
         TTagAt t{p, 0, -1};
@@ -240,9 +251,10 @@ qsizetype WhereTheRecordGoesOn(const QByteArray &text, qsizetype from, qsizetype
         }
     }
     // Per tag: -1 not known yet, 0 the fields from it break off, 1 they read.
-    std::vector<signed char> reads(tags.size(), -1);
-    auto fieldsRead = [&](size_t i) {
-        std::vector<size_t> path;
+    QVarLengthArray<signed char, 16> reads(tags.size());
+    std::fill(reads.begin(), reads.end(), -1);
+    auto fieldsRead = [&](qsizetype i) {
+        QVarLengthArray<qsizetype, 16> path;
         bool ok = false;
         for (;;) {
             if (reads[i] >= 0) {
@@ -261,17 +273,17 @@ qsizetype WhereTheRecordGoesOn(const QByteArray &text, qsizetype from, qsizetype
                 break;
             }
             // Every valid tag before the bound is in the list.
-            i = static_cast<size_t>(std::lower_bound(tags.begin(), tags.end(), next,
-                                                     [](const TTagAt &t, qsizetype at) { return t.Lt < at; })
-                                    - tags.begin());
+            i = std::lower_bound(tags.begin(), tags.end(), next,
+                                 [](const TTagAt &t, qsizetype at) { return t.Lt < at; })
+                - tags.begin();
             if (i >= tags.size() || tags[i].Lt != next)
                 break;
         }
-        for (const size_t k : path)
+        for (const qsizetype k : path)
             reads[k] = ok ? 1 : 0;
         return ok;
     };
-    for (size_t i = tags.size(); i-- > 0;) {
+    for (qsizetype i = tags.size(); i-- > 0;) {
         if (fieldsRead(i)) {
             recordEnd = tags[i].Lt == bound && bound < to;
             return tags[i].Lt;

@@ -64,6 +64,36 @@ void BM_ImportWithDuplicateCheckIndexesRebuilt(benchmark::State &state)
 {
     ImportFile(state, true, true);
 }
+// The tag reader alone over the generated file; damaged: every record also
+// holds a value with "<br>" and "<73>" in it under a length that runs into
+// the next field.
+void ReadTags(benchmark::State &state, bool damaged)
+{
+    TBenchDataSide side;
+    QByteArray text = GeneratedAdif(*side.Utils, cQsos);
+    if (damaged)
+        text.replace("<EOR>", "<NOTES:19>tnx <br> fb <73><RST_SENT:3>599 <EOR>");
+    qint64 tags = 0;
+    for (auto _ : state) {
+        TAdifReader reader(text);
+        QByteArray name, value;
+        while (reader.NextTag(name, value))
+            ++tags;
+    }
+    benchmark::DoNotOptimize(tags);
+    state.SetBytesProcessed(text.size() * state.iterations());
+    state.counters["tags/s"] = benchmark::Counter(double(tags), benchmark::Counter::kIsRate);
+}
+void BM_ReadGeneratedFile(benchmark::State &state)
+{
+    ReadTags(state, false);
+}
+void BM_ReadDamagedFile(benchmark::State &state)
+{
+    ReadTags(state, true);
+}
+BENCHMARK(BM_ReadGeneratedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDamagedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportWithDuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportWithoutDuplicateCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportWithDuplicateCheckIndexesRebuilt)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,8 @@
 #include "exchange/AdifTag.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -63,7 +66,7 @@ bool ValidLengthField(const QByteArray &text, qsizetype from, qsizetype to)
     return k == to;
 }
 
-// The digits between the first ':' and the next ':' or '>'; 0 when they
+// The digits between the first ':' and the next ':' or '>'; -1 when they
 // are no signed 32-bit number.
 qsizetype DeclaredLength(const QByteArray &text, qsizetype colon, qsizetype close)
 {
@@ -73,9 +76,220 @@ qsizetype DeclaredLength(const QByteArray &text, qsizetype colon, qsizetype clos
             continue;
         n = n * 10 + (text[k] - '0');
         if (n > std::numeric_limits<qint32>::max())
-            return 0;
+            return -1;
     }
     return static_cast<qsizetype>(n);
+}
+
+// Past TAB, LF, CR and spaces from pos: the start of a valid tag, the end of
+// the text, or -1 when other text comes first.
+qsizetype NextFieldAt(const QByteArray &text, qsizetype pos)
+{
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ')
+            break;
+        ++pos;
+    }
+    if (pos >= text.size())
+        return text.size();
+    return text[pos] == '<' && IsAdifTagAt(text, pos) ? pos : -1;
+}
+
+// A valid tag: its '<', '>' and first ':' (-1 when none).
+struct TTagAt
+{
+    qsizetype Lt, Close, Colon;
+};
+
+// Whether the bytes at at are word (upper case) in any mix of case.
+bool IsWordAt(const QByteArray &text, qsizetype at, const char *word)
+{
+    for (; *word; ++word, ++at) {
+        char c = text[at];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != *word)
+            return false;
+    }
+    return true;
+}
+
+// The trimmed name of a tag, without an "_INTL" ending (intl tells).
+void TagName(const QByteArray &text, const TTagAt &t, qsizetype &from, qsizetype &to, bool &intl)
+{
+    from = t.Lt + 1;
+    to = t.Colon >= 0 ? t.Colon : t.Close;
+    TrimBounds(text, from, to);
+    intl = to - from >= 6 && IsWordAt(text, to - 5, "_INTL");
+    if (intl)
+        to -= 5;
+}
+
+// EOR or EOH: the end of a record or of the header.
+bool EndsARecord(const QByteArray &text, const TTagAt &t)
+{
+    qsizetype from, to;
+    bool intl;
+    TagName(text, t, from, to, intl);
+    return !intl && to - from == 3 && (IsWordAt(text, from, "EOR") || IsWordAt(text, from, "EOH"));
+}
+
+bool IsRecordEndAt(const QByteArray &text, qsizetype p)
+{
+    TTagAt t{p, 0, -1};
+    return IsAdifTagAt(text, p, &t.Close, &t.Colon) && EndsARecord(text, t);
+}
+
+// Whether a value [from, to) holds an EOR or EOH after which the text goes on
+// as fields: the value of a length that covers the end of a record.
+bool CoversARecordEnd(const QByteArray &text, qsizetype from, qsizetype to)
+{
+    for (qsizetype p = text.indexOf('<', from); p >= 0 && p < to; p = text.indexOf('<', p + 1)) {
+        TTagAt t{p, 0, -1};
+        if (IsAdifTagAt(text, p, &t.Close, &t.Colon) && EndsARecord(text, t) && NextFieldAt(text, t.Close + 1) >= 0)
+            return true;
+    }
+    return false;
+}
+
+// Steps count characters from pos (as Utf8BytePos), but never over the '<' of
+// an EOR or EOH: recordEnd is then its position (else -1), and the walk is
+// not complete. So counting characters costs no more than the record holds.
+qsizetype StepCharsInRecord(const QByteArray &text, qsizetype pos, qsizetype count, bool &complete,
+                            qsizetype &recordEnd)
+{
+    const qsizetype n = text.size();
+    recordEnd = -1;
+    qsizetype k = 0;
+    for (; k < count && pos < n; ++k) {
+        if (text[pos] == '<' && IsRecordEndAt(text, pos)) {
+            recordEnd = pos;
+            break;
+        }
+        ++pos;
+        while (pos < n && IsContinuation(text[pos]))
+            ++pos;
+    }
+    complete = k == count;
+    return pos;
+}
+
+// Where a value of the declared length n that starts at start ends: after n
+// bytes or after n characters, whichever a tag follows; a length that covers
+// the end of a record is taken in bytes only.
+struct TLengthEnd
+{
+    qsizetype End;
+    bool Good;                // a tag or the very end of the text follows End
+    qsizetype RecordEnd = -1; // an EOR or EOH that n characters would step over
+};
+
+TLengthEnd LengthEnd(const QByteArray &text, qsizetype start, qsizetype n, bool intl)
+{
+    const qsizetype size = text.size();
+    if (n >= size - start) {
+        // n characters take n bytes at least: both ends are at the end of
+        // the text, or beyond it.
+        return {size, n == size - start};
+    }
+    const qsizetype byteEnd = start + n;
+    const bool byteInsideChar = IsContinuation(text[byteEnd]);
+    const bool byteGood = !byteInsideChar && NextFieldAt(text, byteEnd) >= 0;
+    // Unless the length counts characters, a good byte end wins anyway.
+    if (byteGood && !intl)
+        return {byteEnd, true};
+    bool complete = false;
+    qsizetype recordEnd = -1;
+    const qsizetype charEnd = StepCharsInRecord(text, start, n, complete, recordEnd);
+    if (charEnd == byteEnd)
+        return {byteEnd, byteGood, recordEnd};
+    const bool charGood = complete && NextFieldAt(text, charEnd) >= 0;
+    qsizetype end;
+    if (byteGood != charGood)
+        end = byteGood ? byteEnd : charEnd;
+    else
+        end = (intl || byteInsideChar) ? charEnd : byteEnd;
+    return {end, end == byteEnd ? byteGood : charGood, recordEnd};
+}
+
+// The end of a field read by its own length, or -1 when its length is no
+// good one (no tag follows the end it gives).
+qsizetype FieldEnd(const QByteArray &text, const TTagAt &t)
+{
+    const qsizetype start = t.Close + 1;
+    if (t.Colon < 0)
+        return start;
+    const qsizetype n = DeclaredLength(text, t.Colon, t.Close);
+    if (n < 0)
+        return -1;
+    qsizetype from, to;
+    bool intl;
+    TagName(text, t, from, to, intl);
+    const TLengthEnd end = LengthEnd(text, start, n, intl);
+    return end.Good ? end.End : -1;
+}
+
+// Inside a value whose length is wrong, [from, to): the last tag start from
+// which the text reads as fields (each field ending where the next tag
+// starts) up to to, or up to the first EOR or EOH, which ends the record and
+// is as far as a wrong length may reach. -1 when there is none; recordEnd:
+// the value ends at such an end tag. Each tag is read once: linear time.
+qsizetype WhereTheRecordGoesOn(const QByteArray &text, qsizetype from, qsizetype to, bool &recordEnd)
+{
+    recordEnd = false;
+    QVarLengthArray<TTagAt, 16> tags;
+    qsizetype bound = to;
+    for (qsizetype p = text.indexOf('<', from); p >= 0 && p < to; p = text.indexOf('<', p + 1)) {
+        TTagAt t{p, 0, -1};
+        if (!IsAdifTagAt(text, p, &t.Close, &t.Colon))
+            continue;
+        tags.push_back(t);
+        if (EndsARecord(text, t)) {
+            bound = p;
+            break;
+        }
+    }
+    // Per tag: -1 not known yet, 0 the fields from it break off, 1 they read.
+    QVarLengthArray<signed char, 16> reads(tags.size());
+    std::fill(reads.begin(), reads.end(), -1);
+    auto fieldsRead = [&](qsizetype i) {
+        QVarLengthArray<qsizetype, 16> path;
+        bool ok = false;
+        for (;;) {
+            if (reads[i] >= 0) {
+                ok = reads[i] == 1;
+                break;
+            }
+            path.push_back(i);
+            if (tags[i].Lt == bound) {
+                ok = true;
+                break;
+            }
+            const qsizetype end = FieldEnd(text, tags[i]);
+            const qsizetype next = end < 0 ? -1 : NextFieldAt(text, end);
+            if (next < 0 || next >= bound) {
+                ok = next >= 0;
+                break;
+            }
+            // Every valid tag before the bound is in the list.
+            i = std::lower_bound(tags.begin(), tags.end(), next,
+                                 [](const TTagAt &t, qsizetype at) { return t.Lt < at; })
+                - tags.begin();
+            if (i >= tags.size() || tags[i].Lt != next)
+                break;
+        }
+        for (const qsizetype k : path)
+            reads[k] = ok ? 1 : 0;
+        return ok;
+    };
+    for (qsizetype i = tags.size(); i-- > 0;) {
+        if (fieldsRead(i)) {
+            recordEnd = tags[i].Lt == bound && bound < to;
+            return tags[i].Lt;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -109,13 +323,7 @@ bool IsAdifTagAt(const QByteArray &text, qsizetype i, qsizetype *close, qsizetyp
 
 bool AdifTagFollows(const QByteArray &text, qsizetype pos)
 {
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c != '\t' && c != '\n' && c != '\r' && c != ' ')
-            break;
-        ++pos;
-    }
-    return pos >= text.size() || (text[pos] == '<' && IsAdifTagAt(text, pos));
+    return NextFieldAt(text, pos) >= 0;
 }
 
 qsizetype FindAdifTag(const QByteArray &text, qsizetype from, qsizetype to)
@@ -126,56 +334,56 @@ qsizetype FindAdifTag(const QByteArray &text, qsizetype from, qsizetype to)
     return -1;
 }
 
-bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value)
+bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value,
+                 TAdifLengthFault *fault)
 {
     name.clear();
     value.clear();
+    if (fault)
+        *fault = TAdifLengthFault::None;
     qsizetype lt = text.indexOf('<', pos);
-    qsizetype close = 0, colon = -1;
+    TTagAt t{0, 0, -1};
     for (;; lt = text.indexOf('<', lt + 1)) {
         if (lt < 0) {
             pos = text.size();
             return false;
         }
-        if (IsAdifTagAt(text, lt, &close, &colon))
+        if (IsAdifTagAt(text, lt, &t.Close, &t.Colon))
             break;
-        if (close == cAdifTagUnclosed) {
+        if (t.Close == cAdifTagUnclosed) {
             // Unfinished: found again once more text has come.
             pos = lt;
             return false;
         }
     }
-    qsizetype nameFrom = lt + 1, nameTo = colon >= 0 ? colon : close;
-    TrimBounds(text, nameFrom, nameTo);
-    bool intl = false;
-    if (nameTo - nameFrom >= 6 && text.mid(nameTo - 5, 5).toUpper() == "_INTL") {
-        nameTo -= 5;
-        intl = true;
-    }
+    t.Lt = lt;
+    qsizetype nameFrom, nameTo;
+    bool intl;
+    TagName(text, t, nameFrom, nameTo, intl);
     name = text.mid(nameFrom, nameTo - nameFrom);
-    const qsizetype start = close + 1;
-    if (colon < 0) {
+    const qsizetype start = t.Close + 1;
+    if (t.Colon < 0) {
         pos = start;
         return true;
     }
-    const qsizetype n = DeclaredLength(text, colon, close);
-    const qsizetype byteEnd = qMin(start + n, text.size());
-    const qsizetype charEnd = Utf8BytePos(text, start, n);
-    qsizetype end = byteEnd;
-    if (byteEnd != charEnd) {
-        const bool byteInsideChar = byteEnd < text.size() && IsContinuation(text[byteEnd]);
-        const bool byteGood = AdifTagFollows(text, byteEnd) && !byteInsideChar;
-        const bool charGood = AdifTagFollows(text, charEnd);
-        if (byteGood != charGood)
-            end = byteGood ? byteEnd : charEnd;
-        else
-            end = (intl || byteInsideChar) ? charEnd : byteEnd;
-    }
-    // A declared length never swallows a following tag.
-    if (!AdifTagFollows(text, end)) {
-        const qsizetype inside = FindAdifTag(text, start, end);
-        if (inside >= 0)
-            end = inside;
+    const qsizetype n = DeclaredLength(text, t.Colon, t.Close);
+    const TLengthEnd length = n < 0 ? TLengthEnd{text.size(), false} : LengthEnd(text, start, n, intl);
+    qsizetype end = length.End;
+    if (!length.Good) {
+        // A wrong length: the value ends where the record really goes on,
+        // and keeps whatever tag-like text comes before that.
+        bool recordEnd = false;
+        const qsizetype cut =
+            WhereTheRecordGoesOn(text, start, qMax(end, length.RecordEnd + 1), recordEnd);
+        if (cut >= 0)
+            end = cut;
+        if (fault && n < 0)
+            *fault = TAdifLengthFault::OutOfRange;
+        else if (fault && (recordEnd || n > text.size() - start))
+            *fault = TAdifLengthFault::PastRecordEnd;
+    } else if (fault && CoversARecordEnd(text, start, end)) {
+        // Kept whole, but the records it holds are not read as records.
+        *fault = TAdifLengthFault::PastRecordEnd;
     }
     qsizetype from = start, to = end;
     TrimBounds(text, from, to);
@@ -184,10 +392,10 @@ bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByte
     return true;
 }
 
-bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value)
+bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value, TAdifLengthFault *fault)
 {
     qsizetype pos = 0;
-    if (!ReadAdifTag(buffer, pos, name, value))
+    if (!ReadAdifTag(buffer, pos, name, value, fault))
         return false;
     const qsizetype next = buffer.indexOf('<', pos);
     if (next < 0)
@@ -196,7 +404,6 @@ bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value)
         buffer.remove(0, next);
     return true;
 }
-
 bool IsValidUtf8(const QByteArray &text)
 {
     const qsizetype n = text.size();

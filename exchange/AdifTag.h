@@ -17,26 +17,40 @@ bool AdifTagFollows(const QByteArray &text, qsizetype pos);
 // The first position in [from, to) where a valid tag starts, -1 when none.
 qsizetype FindAdifTag(const QByteArray &text, qsizetype from, qsizetype to);
 
+// How the length of a tag was wrong. A length that ends where no tag follows
+// has its value cut where the text goes on as fields; that is no fault while
+// the value stays inside its record. A length that ends right before a tag
+// keeps its value whole, even when that covers the end of a record.
+enum class TAdifLengthFault {
+    None,
+    PastRecordEnd, // past an EOR or EOH that fields follow, or past the end of the text
+    OutOfRange,    // no signed 32-bit number
+};
+
 // Reads the next tag at or after pos. On true pos is just past the value
 // (past the '>' for a tag without a length); on false it is the end of the
 // text or the '<' of an unfinished tag. An "_INTL" ending is dropped from
 // the name, whose length then counts characters.
-bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value);
+bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value,
+                 TAdifLengthFault *fault = nullptr);
 
 // Walks one whole text tag by tag; Pos is where the next scan starts.
 class TAdifReader
 {
 public:
     explicit TAdifReader(QByteArray text) : Text(std::move(text)) {}
-    bool NextTag(QByteArray &name, QByteArray &value) { return ReadAdifTag(Text, Pos, name, value); }
+    bool NextTag(QByteArray &name, QByteArray &value) { return ReadAdifTag(Text, Pos, name, value, &LengthFault); }
 
     QByteArray Text;
     qsizetype Pos = 0;
+    // Of the tag read last.
+    TAdifLengthFault LengthFault = TAdifLengthFault::None;
 };
 
 // Reads the buffer's first tag and cuts it, its value and anything up to
 // the next '<' off the buffer; on false the buffer stays as it was.
-bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value);
+bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value,
+                        TAdifLengthFault *fault = nullptr);
 
 bool IsValidUtf8(const QByteArray &text);
 QByteArray StripUtf8Bom(const QByteArray &text);

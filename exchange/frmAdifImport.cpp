@@ -435,6 +435,7 @@ void TfrmAdifImport::ClearEntry(TnewQSOEntry &entry)
     entry.TagCount = 0;
     for (QString &v : entry.Values)
         v.clear();
+    entry.LengthError.clear();
 }
 
 void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &error)
@@ -565,8 +566,11 @@ void TfrmAdifImport::ImportFile()
                                            : QStringLiteral("Importing data (") + decoderMessage + QStringLiteral(") ..."));
         LetEventsRun();
 
-        auto finishRecord = [&](qsizetype from, qsizetype to) {
-            const QByteArray raw = TrimAdifBytes(reader->Text.mid(from, to - from));
+        auto finishRecord = [&](qsizetype from, qsizetype to, bool closed) {
+            QByteArray raw = TrimAdifBytes(reader->Text.mid(from, to - from));
+            // The error file is read as ADIF again: each record in it ends in EOR.
+            if (!closed)
+                raw += "\r\n<EOR>";
             QString error;
             if (!SaveQSO(entry, error))
                 WriteErrorRecord(raw, error);
@@ -581,16 +585,21 @@ void TfrmAdifImport::ImportFile()
                 const qsizetype from = recordStart;
                 recordStart = reader->Pos;
                 if (tag == afEOR)
-                    finishRecord(from, reader->Pos);
+                    finishRecord(from, reader->Pos, true);
                 else
                     ClearEntry(entry);
                 ShrinkReport.clear();
+            } else if (reader->LengthFault != TAdifLengthFault::None) {
+                StoreLengthFault(entry, name, reader->LengthFault);
             } else {
                 StoreAdifField(tag, value, entry, name);
             }
         }
-        if (!CancelImport && !entry[afCALL].isEmpty()) {
-            finishRecord(recordStart, reader->Text.size());
+        // A last record without EOR, cut off or not; tags of no QSO (a
+        // trailer) are no record.
+        if (!CancelImport
+            && (!entry[afCALL].isEmpty() || !entry[afQSO_DATE].isEmpty() || !entry.LengthError.isEmpty())) {
+            finishRecord(recordStart, reader->Text.size(), false);
             ShrinkReport.clear();
         }
         Batch->Flush();

@@ -42,6 +42,8 @@ struct TnewQSOEntry
 {
     int TagCount = 0;
     std::array<QString, afCount> Values;
+    // Why the first field with a wrong length rejects the record.
+    QString LengthError;
     QString &operator[](TAdifField f) { return Values[static_cast<size_t>(f)]; }
     const QString &operator[](TAdifField f) const { return Values[static_cast<size_t>(f)]; }
 };
@@ -100,6 +102,9 @@ public:
 
     // One record (the mapping of tags to a QSO).
     bool StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name);
+    // A field whose length ran past its record or out of range: its value is
+    // not kept, and the record is rejected.
+    void StoreLengthFault(TnewQSOEntry &entry, const QByteArray &name, TAdifLengthFault fault);
     bool SaveQSO(TnewQSOEntry &entry, QString &error);
     QByteArray CutToMaxChars(const QByteArray &name, const QByteArray &value, int limit);
     QString MakeDupeKey(const QString &date, const QString &time, const QString &call, const QString &band,
@@ -161,6 +166,8 @@ private:
     void DropIndexesForImport();
     void CreateIndexesAfterImport();
     QString ErrorFilePath() const;
+    // Counts and shows a rejected record; false, with the reason in error.
+    bool RejectRecord(const QString &reason, QString &error);
     bool closeRequested = false;
     // The first value of a query on the import transaction.
     QString QueryValue(const QString &sql);

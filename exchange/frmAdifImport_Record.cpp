@@ -150,6 +150,26 @@ bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &en
     return true;
 }
 
+void TfrmAdifImport::StoreLengthFault(TnewQSOEntry &entry, const QByteArray &name, TAdifLengthFault fault)
+{
+    if (entry.LengthError.isEmpty())
+        entry.LengthError = QStringLiteral("Wrong length of ") + QString::fromUtf8(name)
+                            + (fault == TAdifLengthFault::OutOfRange ? QStringLiteral(": out of range")
+                                                                     : QStringLiteral(": runs past the end of the record"));
+    ++entry.TagCount;
+}
+
+bool TfrmAdifImport::RejectRecord(const QString &reason, QString &error)
+{
+    error = reason;
+    ++ErrorCount;
+    ui->lblErrors->setText(QString::number(ErrorCount));
+    ui->lblErrorLog->setText(ErrorFilePath());
+    ui->lblErrorLog->show();
+    LetEventsRun();
+    return false;
+}
+
 QString TfrmAdifImport::MakeDupeKey(const QString &date, const QString &time, const QString &call,
                                     const QString &band, const QString &mode) const
 {
@@ -239,8 +259,15 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
         ~TClear() { form->ClearEntry(entry); }
     } clear{this, e};
     error.clear();
-    if (e.TagCount == 0 || e[afCALL].isEmpty() || e[afQSO_DATE].isEmpty())
+    if (e.TagCount == 0)
         return true;
+    // A record that cannot become a QSO is reported, never dropped unseen.
+    if (!e.LengthError.isEmpty())
+        return RejectRecord(e.LengthError, error);
+    if (e[afCALL].isEmpty())
+        return RejectRecord(QStringLiteral("Wrong QSO call: "), error);
+    if (e[afQSO_DATE].isEmpty())
+        return RejectRecord(QStringLiteral("Wrong QSO date: "), error);
     if (!dmUtils->IsLocatorValid(e[afMY_GRIDSQUARE]) || ui->chkOverrideLocator->isChecked())
         e[afMY_GRIDSQUARE] = OwnLocator;
     e[afCALL] = e[afCALL].toUpper();
@@ -294,16 +321,11 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     e[afMODE] = e[afMODE].toUpper();
     e[afOPERATOR] = e[afOPERATOR].toUpper();
 
+    QString check;
     if (!dmUtils->CheckQSOFields(e[afQSO_DATE], e[afTIME_ON], e[afTIME_OFF], e[afCALL], e[afFREQ], e[afMODE],
                                  e[afRST_SENT], e[afRST_RCVD], e[afIOTA], e[afITUZ], e[afCQZ], e[afGRIDSQUARE],
-                                 e[afMY_GRIDSQUARE], e[afBAND], error)) {
-        ++ErrorCount;
-        ui->lblErrors->setText(QString::number(ErrorCount));
-        ui->lblErrorLog->setText(ErrorFilePath());
-        ui->lblErrorLog->show();
-        LetEventsRun();
-        return false;
-    }
+                                 e[afMY_GRIDSQUARE], e[afBAND], check))
+        return RejectRecord(check, error);
 
     QString profile = QStringLiteral("0");
     if (ProfileNr > 0)

@@ -189,6 +189,66 @@ TEST_P(TAdifRecordTest, ErrorFileCollectsRejectsAcrossRunsUntilANewOneIsTaken)
     EXPECT_EQ(QsoCount(), 0);
 }
 
+TEST_P(TAdifRecordTest, EveryRecordNotSavedIsCountedAndReportedAndTheNextOneIsRead)
+{
+    auto fields = [](const QByteArray &call) {
+        return F("QSO_DATE", "20240105") + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW")
+               + (call.isEmpty() ? QByteArray() : F("CALL", call));
+    };
+    auto good = [&](int i) { return fields("OK" + QByteArray::number(i) + "A") + "<EOR>\n"; };
+    const QByteArray script = "<script>alert(1)</script>',1);--";
+    struct
+    {
+        QByteArray record;
+        const char *error; // nullptr: imported
+    } records[] = {
+        {"<CALL:999999999>K1HUG " + fields({}) + "<EOR>\n", "Wrong length of CALL: runs past the end of the record"},
+        {good(1), nullptr},
+        {"<CALL:99999999999999999999>K1HUG " + fields({}) + "<EOR>\n", "Wrong length of CALL: out of range"},
+        {good(2), nullptr},
+        {fields({}) + "<EOR>\n", "Wrong QSO call: "},
+        {F("CALL", "OK1NOD") + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW") + "<EOR>\n",
+         "Wrong QSO date: "},
+        {F("CALL", "OK1BAD") + F("QSO_DATE", "20241305") + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW")
+             + "<EOR>\n",
+         "Wrong QSO date: 2024-13-05"},
+        // A right length that takes in the next record: both are reported as one.
+        {fields("OK1SW") + "<COMMENT:" + QByteArray::number(8 + fields("OK2SW").size()) + ">hi<EOR>\n" + fields("OK2SW")
+             + "<EOR>\n",
+         "Wrong length of COMMENT: runs past the end of the record"},
+        // Tag-like text in values: a right length, and one that runs into the next field.
+        {"<COMMENT:12>a<br>b<73>cd\n" + fields("OK1BR") + "<EOR>\n", nullptr},
+        {"<COMMENT:35>" + script + "\r\n<NAME:3>Bob" + fields("OK1JS") + "<EOR>\n", nullptr},
+    };
+    QByteArray file = "<EOH>\n";
+    for (const auto &r : records)
+        file += r.record;
+    for (int i = 3; i <= 13; ++i)
+        file += good(i);
+    // Cut off in its last record, which has no call.
+    const QByteArray last = fields({});
+    file += last;
+    TMessageDlgRecorder boxes;
+    Import(WriteAdif(QStringLiteral("bad.adi"), file));
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(QsoCount(), 15);
+    EXPECT_EQ(Text("lblCount"), QStringLiteral("15"));
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("7"));
+    const QByteArray errors = ErrorFileText();
+    EXPECT_EQ(errors.count("\r\nERROR: "), 7) << errors.toStdString();
+    for (const auto &r : records) {
+        if (r.error) {
+            EXPECT_TRUE(errors.contains(TrimAdifBytes(r.record) + "\r\nERROR: " + r.error + "\r\n")) << r.error;
+        }
+    }
+    // The error file stays ADIF that reads record by record.
+    EXPECT_TRUE(errors.contains(TrimAdifBytes(last) + "\r\n<EOR>\r\nERROR: Wrong QSO call: \r\n"));
+    EXPECT_EQ(errors.count("<EOR>"), 8);
+    EXPECT_EQ(Table(QStringLiteral("SELECT callsign, name, remarks FROM havrik_main WHERE callsign IN ('OK1BR', 'OK1JS', "
+                                   "'OK1A', 'OK2A') ORDER BY callsign")),
+              "OK1A||\nOK1BR||a<br>b<73>cd\nOK1JS|Bob|" + script.toStdString() + "\nOK2A||");
+}
+
 TEST_P(TAdifRecordTest, DuplicatesAskWithYesNoCancelAndRememberTheAnswerForOneRun)
 {
     QByteArray file = "<EOH>";
@@ -460,6 +520,12 @@ TEST(AdifImportTags, NumbersOfTheAcceptedTags)
     QByteArray name, value;
     EXPECT_TRUE(TfrmAdifImport::GetNextAdifTag(buffer, name, value));
     EXPECT_EQ(buffer, "<EOR>");
+    // The report import and the UDP link read through it: a length too long
+    // keeps the tag-like text of its value.
+    buffer = "<QSLMSG:15>tnx <br> fb<CALL:4>Q1AB<EOR>";
+    EXPECT_TRUE(TfrmAdifImport::GetNextAdifTag(buffer, name, value));
+    EXPECT_EQ(value, "tnx <br> fb");
+    EXPECT_EQ(buffer, "<CALL:4>Q1AB<EOR>");
 }
 
 } // namespace

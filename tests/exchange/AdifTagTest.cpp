@@ -9,6 +9,7 @@ namespace {
 struct TTag
 {
     QByteArray name, value;
+    TAdifLengthFault fault;
 };
 
 std::vector<TTag> AllTags(const QByteArray &text)
@@ -17,15 +18,22 @@ std::vector<TTag> AllTags(const QByteArray &text)
     std::vector<TTag> tags;
     QByteArray name, value;
     while (reader.NextTag(name, value))
-        tags.push_back({name, value});
+        tags.push_back({name, value, reader.LengthFault});
     return tags;
 }
 
+// [NAME=value], with "!past" or "!range" for a wrong length that is a fault.
 std::string Show(const std::vector<TTag> &tags)
 {
     std::string s;
-    for (const TTag &t : tags)
-        s += "[" + t.name.toStdString() + "=" + t.value.toStdString() + "]";
+    for (const TTag &t : tags) {
+        s += "[" + t.name.toStdString() + "=" + t.value.toStdString();
+        if (t.fault == TAdifLengthFault::PastRecordEnd)
+            s += "!past";
+        else if (t.fault == TAdifLengthFault::OutOfRange)
+            s += "!range";
+        s += "]";
+    }
     return s;
 }
 
@@ -51,15 +59,8 @@ TEST(AdifTagReader, TagsOfAText)
         {"<X:2>\xC3\xA9 <EOR>", "[X=\xC3\xA9][EOR=]"},
         // A byte end inside é with no tag after either end: the character end.
         {"<X:2>a\xC3\xA9zz<EOR>", "[X=a\xC3\xA9][EOR=]"},
-        // Too short: the rest is skipped up to the next tag.
-        {"<CALL:2>AB1C<EOR>", "[CALL=AB][EOR=]"},
-        // Too long: never past a following tag, but obeyed when it ends at one.
-        {"<CALL:6>Q1AB<EOR><MODE:2>CW", "[CALL=Q1AB][EOR=][MODE=CW]"},
-        {"<CALL:9>Q1AB<EOR><MODE:2>CW", "[CALL=Q1AB<EOR>][MODE=CW]"},
-        {"<CALL:100>Q1AB<EOR>", "[CALL=Q1AB<EOR>]"},
         {"<NOTES:8>  ab  \r\n<EOR>", "[NOTES=ab][EOR=]"},
         {"<CALL:0><EOR>", "[CALL=][EOR=]"},
-        {"<CALL:99999999999>Q1AB<EOR>", "[CALL=][EOR=]"},
         {"<CALL:1 2>Q1ABQ1ABQ1AB<EOR>", "[CALL=Q1ABQ1ABQ1AB][EOR=]"},
         {"1 < 2<CALL:4>Q1AB", "[CALL=Q1AB]"},
         {"<CALL:4S>Q1AB", "[CALL=Q1AB]"},
@@ -67,6 +68,45 @@ TEST(AdifTagReader, TagsOfAText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Show(AllTags(c.text)), c.tags) << c.text.toStdString();
+}
+
+TEST(AdifTagReader, WrongLengthsAreCutWhereTheRecordGoesOn)
+{
+    const QByteArray script = "<script>alert(1)</script>',1);--";
+    ASSERT_EQ(script.size(), 32);
+    struct
+    {
+        const char *what;
+        QByteArray text;
+        std::string tags;
+    } cases[] = {
+        {"right length with tag-like text inside", "<COMMENT:12>a<br>b<73>cd<EOR>", "[COMMENT=a<br>b<73>cd][EOR=]"},
+        {"right length, line break before the next field", "<COMMENT:32>" + script + "\r\n<NAME:3>Bob<EOR>",
+         "[COMMENT=" + script.toStdString() + "][NAME=Bob][EOR=]"},
+        {"right length followed by stray text", "<COMMENT:10>a<br>b<b>c junk<EOR>", "[COMMENT=a<br>b<b>c][EOR=]"},
+        {"an EOR inside a right length", "<CALL:9>Q1AB<EOR><MODE:2>CW", "[CALL=Q1AB<EOR>!past][MODE=CW]"},
+        {"EOR as text inside a right length", "<COMMENT:17>send <EOR> at end<EOR>", "[COMMENT=send <EOR> at end][EOR=]"},
+        {"too long into the next field", "<COMMENT:35>" + script + "\r\n<NAME:3>Bob<EOR>",
+         "[COMMENT=" + script.toStdString() + "][NAME=Bob][EOR=]"},
+        {"too long, a tag-like text that a field follows", "<COMMENT:12>tnx <73><NAME:3>Bob<EOR>",
+         "[COMMENT=tnx <73>][NAME=Bob][EOR=]"},
+        {"too long into the EOR", "<CALL:6>Q1AB<EOR><MODE:2>CW", "[CALL=Q1AB!past][EOR=][MODE=CW]"},
+        {"too short", "<CALL:2>AB1C<EOR>", "[CALL=AB][EOR=]"},
+        {"too short with tag-like text inside", "<COMMENT:5>a<br>bcdef<EOR>", "[COMMENT=a<br>][EOR=]"},
+        {"huge, the next record is read", "<CALL:999999999>K1HUG <QSO_DATE:8>20240101 <EOR>\r\n<CALL:4>Q1AB<EOR>",
+         "[CALL=K1HUG <QSO_DATE:8>20240101!past][EOR=][CALL=Q1AB][EOR=]"},
+        {"the largest 32-bit length", "<CALL:2147483647>K1HUG<EOR><CALL:4>Q1AB<EOR>",
+         "[CALL=K1HUG!past][EOR=][CALL=Q1AB][EOR=]"},
+        {"above 2^31", "<CALL:2147483648>K1HUG<EOR><CALL:4>Q1AB<EOR>", "[CALL=K1HUG!range][EOR=][CALL=Q1AB][EOR=]"},
+        {"far above 2^31", "<CALL:99999999999999999999>K1HUG<MODE:2>CW<EOR><CALL:4>Q1AB<EOR>",
+         "[CALL=K1HUG<MODE:2>CW!range][EOR=][CALL=Q1AB][EOR=]"},
+        {"past the end of the text", "<CALL:100>Q1AB<EOR>", "[CALL=Q1AB!past][EOR=]"},
+        {"last record without EOR, right length", "<CALL:4>Q1AB<NAME:3>Bob", "[CALL=Q1AB][NAME=Bob]"},
+        {"last record without EOR, too long", "<NAME:20>Bob<MODE:2>CW", "[NAME=Bob!past][MODE=CW]"},
+        {"a header field too long", "<PROGRAMID:20>X<EOH><CALL:4>Q1AB<EOR>", "[PROGRAMID=X!past][EOH=][CALL=Q1AB][EOR=]"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Show(AllTags(c.text)), c.tags) << c.what;
 }
 
 TEST(AdifTagReader, PositionsAfterEachTag)
@@ -104,6 +144,13 @@ TEST(AdifTagReader, ExtractCutsTheFirstTagOffABuffer)
     ASSERT_TRUE(ExtractNextAdifTag(buffer, name, value));
     EXPECT_EQ(name, "EOR");
     EXPECT_TRUE(buffer.isEmpty());
+    // A record received whole: a length past it ends at its EOR.
+    buffer = "<CALL:10>Q1AB<EOR>";
+    TAdifLengthFault fault = TAdifLengthFault::None;
+    ASSERT_TRUE(ExtractNextAdifTag(buffer, name, value, &fault));
+    EXPECT_EQ(value, "Q1AB");
+    EXPECT_EQ(fault, TAdifLengthFault::PastRecordEnd);
+    EXPECT_EQ(buffer, "<EOR>");
     for (QByteArray kept : {QByteArray("no tag"), QByteArray("<CALL:4>Q1"), QByteArray("<unfinished")}) {
         const QByteArray before = kept;
         // "<CALL:4>Q1" is a tag whose length runs to the end: it is read.

@@ -16,7 +16,6 @@
 #include <mysql.h>
 
 #include <atomic>
-#include <csignal>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -47,12 +46,10 @@ protected:
         dmData->LostReconnectMs = 60000;
         ConfigIni->WriteBool(S("OnlineLog"), S("ZoUp"), true);
         QuietStdout([] { dmLogUpload->EnableOnlineLogSupport(true); });
-        OldPipe = std::signal(SIGPIPE, SIG_IGN);
     }
     void TearDown() override
     {
         TMySQLConnection::AfterQuerySent = nullptr;
-        std::signal(SIGPIPE, OldPipe);
         // The next test finds the server running.
         if (!TMariaDbServer::Shared().IsRunning())
             (void)TMariaDbServer::Shared().Restart();
@@ -106,9 +103,6 @@ protected:
         }
         return true;
     }
-
-    using THandler = void (*)(int);
-    THandler OldPipe = SIG_DFL;
 };
 
 TEST_F(QsoSaveReconnectTest, ARestartBetweenSavesReconnectsAndAServerThatStaysAwayIsToldAtEachSave)

@@ -215,6 +215,7 @@ void TdmData::DataModuleCreate()
 
     MainCon->SetKeepConnection(true);
     MainCon->SetTransaction(trmQ);
+    MainCon->ConnectionLostHandler = [this] { return ReconnectLostMainCon(); };
     for (TSQLTransaction *t : findChildren<TSQLTransaction *>(QString(), Qt::FindDirectChildrenOnly))
         t->SetDatabase(MainCon);
     for (TSQLQuery *query : findChildren<TSQLQuery *>(QString(), Qt::FindDirectChildrenOnly))

@@ -123,6 +123,13 @@ public:
     bool CheckConnection(TSQLConnection *connection, const QString &name);
     // Reopens the connection with its SQL mode and the open log selected.
     bool ReconnectConnection(TSQLConnection *connection, const QString &name);
+    // The failure text of the last ReconnectConnection that failed.
+    QString LastReconnectError;
+    // MainCon's handler of a session found gone before a statement runs:
+    // reconnects within LostReconnectMs (attempts bounded by what is left);
+    // raises with a message for the user when the server stays away.
+    bool ReconnectLostMainCon();
+    int LostReconnectMs = 10000;
     // CheckConnection of RbnMonCon under RbnMonLock.
     bool CheckRbnMonConnection();
     // The RBN monitor's recovery after a database error: under RbnMonLock

@@ -6,10 +6,16 @@
 #include "data/InternalConnection.h"
 #include "data/dmData.h"
 #include "data/dmSqlSchema.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "spots/dmDXCluster.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 const QString cTag = QStringLiteral("DB");
@@ -108,7 +114,8 @@ bool TdmData::ReconnectConnection(TSQLConnection *connection, const QString &nam
         WriteDebugLog(cTag, name + QStringLiteral(": reconnected"));
         return true;
     } catch (const std::exception &e) {
-        WriteDebugLog(cTag, name + QStringLiteral(": reconnect failed: ") + FailureText(e));
+        LastReconnectError = FailureText(e);
+        WriteDebugLog(cTag, name + QStringLiteral(": reconnect failed: ") + LastReconnectError);
     }
     try {
         if (connection->Connected())
@@ -116,6 +123,52 @@ bool TdmData::ReconnectConnection(TSQLConnection *connection, const QString &nam
     } catch (...) {
     }
     return false;
+}
+
+bool TdmData::ReconnectLostMainCon()
+{
+    // A log switch or the private server's start closes MainCon on purpose.
+    if (MainCon->Engine() != TDbEngine::MySql || LogDatabase.isEmpty() || MysqldStarting)
+        return false;
+    const QStringList params = MainCon->Params();
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    for (;;) {
+        // An unreachable host must not hold the window past the bound.
+        const qint64 left = std::max<qint64>(LostReconnectMs - clock.elapsed(), 0);
+        QStringList attempt;
+        for (const QString &p : params)
+            if (!p.trimmed().startsWith(QLatin1String("ConnectTimeout="), Qt::CaseInsensitive))
+                attempt << p;
+        attempt << QStringLiteral("ConnectTimeout=%1").arg(std::max<qint64>((left + 999) / 1000, 1));
+        MainCon->SetParams(attempt);
+        ok = ReconnectConnection(MainCon, QStringLiteral("MainCon"));
+        if (ok || clock.elapsed() >= LostReconnectMs)
+            break;
+        // A restarting server refuses logins for a moment.
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(200, LostReconnectMs - clock.elapsed())));
+    }
+    MainCon->SetParams(params);
+    if (!ok)
+        throw EDatabaseError(2003, QStringLiteral("The connection to the database server was lost and could not be "
+                                                  "made again (%1). Nothing was written; try again when the server "
+                                                  "is back.")
+                                       .arg(LastReconnectError));
+    // As after the keep-alive's reconnect, the log window's list (closed
+    // with the old session) is reopened, but only once this statement is done.
+    QMetaObject::invokeMethod(
+        this,
+        [] {
+            try {
+                if (LogWindowVisible && LogWindowVisible() && LogWindowCancelFilter)
+                    LogWindowCancelFilter();
+            } catch (const std::exception &e) {
+                WriteDebugLog(cTag, QStringLiteral("MainCon: reopening the log window's list failed: ") + FailureText(e));
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 bool TdmData::CheckRbnMonConnection()

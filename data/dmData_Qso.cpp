@@ -6,6 +6,8 @@
 #include "core/dmUtils.h"
 #include "data/dmSqlQsl.h"
 #include "data/dmSqlQso.h"
+#include "data/dmSqlUpload.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/HavrikError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -89,25 +91,55 @@ TdmSqlQsl &SqlQsl()
     return *dmSqlQsl;
 }
 
-// Runs one sent-mark reset with the change triggers dropped, so the journal
-// never sees it; afterwards the triggers exist exactly when an upload is on.
-void RunUnjournaled(TdmData &dm, const QString &sql)
+// One value read in the transaction of the query.
+qint64 ReadNumber(TSQLQuery &query, const QString &sql)
+{
+    query.SetSQL(sql);
+    query.Open();
+    const qint64 value = query.Eof() ? 0 : query.Fields(0)->AsLargeInt();
+    query.Close();
+    return value;
+}
+
+// Runs one sent-mark reset so the journal never keeps it. On MySQL/MariaDB,
+// where other stations may be saving into the same log, the triggers stay
+// (dropping them would leave their QSOs out of the journal meanwhile): the
+// row the reset's update wrote is deleted in the same transaction. The
+// QSO's row is locked by the update, so no other station can journal it
+// until the commit. On SQLite the triggers are dropped and re-created; they
+// exist afterwards exactly when an upload is on.
+void RunUnjournaled(TdmData &dm, qint32 id, const QString &sql)
 {
     TdmLogUpload &upload = LogUpload();
+    const bool shared = dm.MainCon->Engine() == TDbEngine::MySql;
     TSQLTransaction transaction;
     transaction.SetDatabase(dm.MainCon);
     TSQLQuery query;
     query.SetDatabase(dm.MainCon);
     query.SetTransaction(&transaction);
     query.SetParseSQL(false);
+    auto restoreTriggers = [&] {
+        if (!shared && upload.LogUploadEnabled())
+            upload.EnableOnlineLogSupport(false);
+    };
     try {
-        upload.DisableOnlineLogSupport();
+        if (!shared)
+            upload.DisableOnlineLogSupport();
         transaction.StartTransaction();
+        const qint64 before = shared ? ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id)) : 0;
         query.SetSQL(sql);
         if (dm.DebugLevel > 0)
             ConsoleWriteLine(sql);
         query.ExecSQL();
         query.Close();
+        if (shared) {
+            const qint64 after = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
+            if (after > before) {
+                query.SetSQL(TdmSqlUpload::DeleteChangeSql(after));
+                query.ExecSQL();
+                query.Close();
+            }
+        }
         transaction.Commit();
     } catch (...) {
         // A failed update is rolled back, not committed; the triggers come
@@ -118,14 +150,12 @@ void RunUnjournaled(TdmData &dm, const QString &sql)
         } catch (...) {
         }
         try {
-            if (upload.LogUploadEnabled())
-                upload.EnableOnlineLogSupport(false);
+            restoreTriggers();
         } catch (...) {
         }
         throw;
     }
-    if (upload.LogUploadEnabled())
-        upload.EnableOnlineLogSupport(false);
+    restoreTriggers();
 }
 
 } // namespace
@@ -181,10 +211,10 @@ void TdmData::EditQSO(const QDate &date, const QString &time_on, const QString &
 
 void TdmData::ReseteQSLQSLSent(qint32 id)
 {
-    RunUnjournaled(*this, SqlQsl().ClearEqslSentSql(id));
+    RunUnjournaled(*this, id, SqlQsl().ClearEqslSentSql(id));
 }
 
 void TdmData::ResetLoTWQSLSent(qint32 id)
 {
-    RunUnjournaled(*this, SqlQsl().ClearLoTWSentSql(id));
+    RunUnjournaled(*this, id, SqlQsl().ClearLoTWSentSql(id));
 }

@@ -2,6 +2,9 @@
 
 #include "data/SqlCursor.h"
 #include "platform/HavrikError.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/SQLConnection.h"
+#include "platform/db/SQLTransaction.h"
 #include "platform/db/SQLQuery.h"
 
 #include <QDate>
@@ -146,13 +149,69 @@ QString TdmSqlQso::FreqSql(TFixed4 frequency)
 
 void TdmSqlQso::ExecSql(const QString &sql)
 {
-    FCommandCursor->StartSql(sql);
+    RunCommand(sql, nullptr);
+}
+
+bool TdmSqlQso::RunCommand(const QString &sql, TCommandLoss *loss)
+{
+    bool commitSent = false;
+    qint64 insertId = 0;
     try {
-        FCommandCursor->ExecAndCommit();
+        FCommandCursor->StartSql(sql);
+        FCommandCursor->Exec();
+        insertId = FCommandCursor->Query()->InsertId();
+        commitSent = true;
+        FCommandCursor->Commit();
+        return true;
+    } catch (const EDatabaseError &e) {
+        // A session lost before the transaction started left nothing behind
+        // (and was reconnected when it could be); one lost later did.
+        const bool started = FCommandCursor->Transaction()->Active();
+        TSQLConnection *connection = FCommandCursor->Transaction()->Database();
+        CloseAfterFailure(FCommandCursor);
+        if (!loss || !started || !connection || !connection->IsConnectionLost(e))
+            throw;
+        loss->CommitSent = commitSent;
+        loss->InsertId = insertId;
+        return false;
     } catch (...) {
         CloseAfterFailure(FCommandCursor);
         throw;
     }
+}
+
+TdmSqlQso::TStored TdmSqlQso::QsoStored(qint64 id)
+{
+    if (id <= 0)
+        return TStored::Unknown;
+    // The count reconnects first; a server still away leaves it open.
+    try {
+        return CountRows(QStringLiteral("select count(*) from havrik_main where id_havrik_main = ") + n(id)) > 0
+                   ? TStored::Yes
+                   : TStored::No;
+    } catch (const std::exception &) {
+        return TStored::Unknown;
+    }
+}
+
+QString TdmSqlQso::LostSaveMessage(bool edit, TStored stored)
+{
+    QString text = edit ? QStringLiteral("The connection to the database server was lost while the changed QSO "
+                                         "was being saved. ")
+                        : QStringLiteral("The connection to the database server was lost while the QSO was being "
+                                         "saved. ");
+    const QString thing = edit ? QStringLiteral("change") : QStringLiteral("QSO");
+    switch (stored) {
+    case TStored::No:
+        return text + QStringLiteral("The %1 is not in the log; it is still in the window: save it again.").arg(thing);
+    case TStored::Yes:
+        return text + QStringLiteral("The %1 is in the log; it is still in the window: do not save it again.").arg(thing);
+    case TStored::Unknown:
+        break;
+    }
+    return text + QStringLiteral("Whether the %1 is in the log could not be found out: check the log before you "
+                                 "save it again.")
+                      .arg(thing);
 }
 
 int TdmSqlQso::CountRows(const QString &sql)
@@ -231,10 +290,16 @@ void TdmSqlQso::InsertQso(
     const QString &srx, const QString &stx, const QString &srx_string, const QString &stx_string,
     const QString &contestname, const QString &dok, const QString &operator_)
 {
-    ExecSql(InsertQsoSql(qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, name, qth, qsl_s, qsl_r,
-                         qsl_via, iota, pwr, itu, waz, loc, my_loc, county, award, remarks, adif, idcall, state,
-                         qso_dxcc, band, profile, cont, club_nr1, club_nr2, club_nr3, club_nr4, club_nr5, prop_mode,
-                         satellite, rxfreq, srx, stx, srx_string, stx_string, contestname, dok, operator_));
+    TCommandLoss loss;
+    if (RunCommand(InsertQsoSql(qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, name, qth, qsl_s, qsl_r,
+                                qsl_via, iota, pwr, itu, waz, loc, my_loc, county, award, remarks, adif, idcall, state,
+                                qso_dxcc, band, profile, cont, club_nr1, club_nr2, club_nr3, club_nr4, club_nr5,
+                                prop_mode, satellite, rxfreq, srx, stx, srx_string, stx_string, contestname, dok,
+                                operator_),
+                   &loss))
+        return;
+    // Never run again blindly: only a commit that was sent may have stored it.
+    throw EHavrikError(LostSaveMessage(false, loss.CommitSent ? QsoStored(loss.InsertId) : TStored::No));
 }
 
 QString TdmSqlQso::UpdateQsoSql(
@@ -283,10 +348,14 @@ void TdmSqlQso::UpdateQso(const QString &qsodate, const QString &time_on, const 
                           const QString &srx_string, const QString &contestname, const QString &dok,
                           const QString &operator_, qint32 id)
 {
-    ExecSql(UpdateQsoSql(qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, qsl_s, qsl_r, qsl_via, iota,
+    TCommandLoss loss;
+    if (RunCommand(UpdateQsoSql(qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, qsl_s, qsl_r, qsl_via, iota,
                          pwr, waz, itu, loc, my_loc, county, remarks, adif, qso_dxcc, name, qth, award, band, profile,
                          idcall, state, cont, prop_mode, satellite, rxfreq, stx, stx_string, srx, srx_string,
-                         contestname, dok, operator_, id));
+                         contestname, dok, operator_, id), &loss))
+        return;
+    // A lost commit of an edit cannot be told from the row: the user checks.
+    throw EHavrikError(LostSaveMessage(true, loss.CommitSent ? TStored::Unknown : TStored::No));
 }
 
 QString TdmSqlQso::DeleteQsoSql(qint32 id) const

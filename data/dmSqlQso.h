@@ -46,6 +46,11 @@ public:
     // ---- Runners ----
     // Drops what was open on the command cursor, executes and commits.
     void ExecSql(const QString &sql);
+    // Whether a QSO whose save lost its server is in the log.
+    enum class TStored { No, Yes, Unknown };
+    // The box text of a save (or an edit) whose server was lost after the
+    // statement was sent.
+    static QString LostSaveMessage(bool edit, TStored stored);
     // First column of the first row as an integer (0 without a row); the
     // command cursor is closed on every path.
     int CountRows(const QString &sql);
@@ -251,6 +256,16 @@ public:
                                     const QString &itu, qint32 id) const;
 
 private:
+    struct TCommandLoss
+    {
+        bool CommitSent = false;
+        qint64 InsertId = 0;
+    };
+    // ExecSql; with loss, a session lost after the transaction started is
+    // reported there (false) instead of raised.
+    bool RunCommand(const QString &sql, TCommandLoss *loss);
+    TStored QsoStored(qint64 id);
+
     TSqlCursor *FCommandCursor;
     TSqlCursor *FListCursor;
 };

@@ -93,6 +93,17 @@ QString TdmSqlUpload::UploadStatusSql(const QString &logName)
     return QStringLiteral("select * from upload_status where logname=") + QuoteSqlString(logName);
 }
 
+QString TdmSqlUpload::LastUpdateOfQsoSql(int qsoId)
+{
+    return QStringLiteral("select coalesce(max(id),0) from log_changes where id_havrik_main = %1 and cmd = 'UPDATE'")
+        .arg(qsoId);
+}
+
+QString TdmSqlUpload::DeleteChangeSql(qint64 id)
+{
+    return QStringLiteral("delete from log_changes where id = %1").arg(id);
+}
+
 QString TdmSqlUpload::DropTriggerSql(const QString &trigger)
 {
     return QStringLiteral("DROP TRIGGER IF EXISTS ") + CheckedName(trigger);

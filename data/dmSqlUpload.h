@@ -29,6 +29,10 @@ public:
     // Adds the bit of the service (index 0 to 3) to the row's delete mark.
     static QString ClearUpdDeletedSql(int id, int service);
     static QString QsoByIdSql(int id);
+    // The newest UPDATE row of one QSO (0 when it has none), and the removal
+    // of one row: a change that must not go out drops its own row.
+    static QString LastUpdateOfQsoSql(int qsoId);
+    static QString DeleteChangeSql(qint64 id);
 
     // Upload positions per online log.
     static QString AddUploadStatusSql(const QString &logName);

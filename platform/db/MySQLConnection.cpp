@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 #include <cmath>
 #include <mutex>
@@ -156,9 +157,27 @@ void TMySQLConnection::DoInternalDisconnect()
     FHandle = nullptr;
 }
 
+bool TMySQLConnection::IsConnectionLostCode(int code)
+{
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == 2055;
+}
+
+bool TMySQLConnection::IsConnectionLost(const EDatabaseError &e) const
+{
+    return IsConnectionLostCode(e.ErrorCode());
+}
+
 void TMySQLConnection::Query(const QByteArray &sql)
 {
-    if (mysql_real_query(FHandle, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+    if (!AfterQuerySent) {
+        if (mysql_real_query(FHandle, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+            RaiseLastError();
+        return;
+    }
+    if (mysql_send_query(FHandle, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        RaiseLastError();
+    AfterQuerySent(sql);
+    if (mysql_read_query_result(FHandle) != 0)
         RaiseLastError();
 }
 
@@ -258,6 +277,7 @@ void TMySQLConnection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *pa
     auto *c = static_cast<TMySQLCursor *>(cursor);
     FreeFieldBuffers(c);
     c->RowsAffected = -1;
+    c->InsertId = 0;
     QString text = c->SqlText;
     // Parameters go in as literals, last first so earlier offsets stay valid.
     for (qsizetype i = c->ParamPositions.size() - 1; i >= 0; --i) {
@@ -271,6 +291,7 @@ void TMySQLConnection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *pa
         c->HasResultSet = false;
         c->FieldDefs.clear();
         c->RowsAffected = static_cast<qint64>(mysql_affected_rows(FHandle));
+        c->InsertId = static_cast<qint64>(mysql_insert_id(FHandle));
         return;
     }
     // A forward-only read streams rows; the connection is busy until they are read.

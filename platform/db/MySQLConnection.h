@@ -34,6 +34,14 @@ public:
 
     [[noreturn]] void RaiseLastError() const;
 
+    // Gone away (2006), lost during the query (2013, 2055).
+    static bool IsConnectionLostCode(int code);
+    bool IsConnectionLost(const EDatabaseError &e) const override;
+
+    // For tests: called after a statement was sent and before its answer is
+    // read, to make the server fail at that moment.
+    static inline std::function<void(const QByteArray &sql)> AfterQuerySent;
+
 protected:
     void DoInternalConnect() override;
     void DoInternalDisconnect() override;

@@ -76,6 +76,22 @@ void TSQLConnection::ExecuteDirect(const QString &sql)
     ExecuteRaw(sql);
 }
 
+bool TSQLConnection::RecoverLostConnection()
+{
+    if (!ConnectionLostHandler || FRecovering)
+        return false;
+    FRecovering = true;
+    bool ok = false;
+    try {
+        ok = ConnectionLostHandler();
+    } catch (...) {
+        FRecovering = false;
+        throw;
+    }
+    FRecovering = false;
+    return ok && FConnected;
+}
+
 void TSQLConnection::StartTransaction(TSQLTransaction *)
 {
     ExecuteRaw(QStringLiteral("BEGIN"));

@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/db/SQLTransaction.h"
 class TSQLQuery;
+class EDatabaseError;
 
 // The engine's state for one statement of one query.
 class TDbCursor
@@ -28,6 +30,9 @@ public:
     bool ForwardOnly = false;        // the caller reads rows once, in order
     std::vector<TFieldDef> FieldDefs;
     qint64 RowsAffected = -1;
+    // The AUTO_INCREMENT value the last execution generated (MySQL/MariaDB
+    // only; 0 when it made none).
+    qint64 InsertId = 0;
 };
 
 enum class TDbEngine { Sqlite, MySql };
@@ -74,6 +79,18 @@ public:
     // it returns are read and dropped.
     void ExecuteDirect(const QString &sql);
 
+    // The engine's error says the session is gone (the server went away or
+    // the link broke), as opposed to a statement the server refused.
+    virtual bool IsConnectionLost(const EDatabaseError &) const { return false; }
+    // Called when a transaction is about to start on a session found gone
+    // (or already closed after a loss): nothing of the transaction has run
+    // yet, so it may reconnect and the start is then tried once more. True
+    // when the connection is open again.
+    std::function<bool()> ConnectionLostHandler;
+    // The handler, guarded against a reconnect that itself starts a
+    // transaction; false without a handler.
+    bool RecoverLostConnection();
+
     const std::vector<TSQLQuery *> &Queries() const { return FQueries; }
     const std::vector<TSQLTransaction *> &Transactions() const { return FTransactions; }
 
@@ -116,6 +133,7 @@ private:
     QStringList FParams;
     bool FKeepConnection = true;
     bool FConnected = false;
+    bool FRecovering = false;
     QPointer<TSQLTransaction> FTransaction;
     std::vector<TSQLQuery *> FQueries;
     std::vector<TSQLTransaction *> FTransactions;

@@ -89,6 +89,8 @@ void TSQLQuery::EnsureTransaction()
 {
     if (!FDatabase)
         throw EDatabaseError(QStringLiteral("Query has no database"));
+    if (!FDatabase->Connected())
+        FDatabase->RecoverLostConnection();
     FDatabase->CheckConnected();
     TSQLTransaction *t = EffectiveTransaction();
     if (!t)
@@ -145,6 +147,7 @@ void TSQLQuery::ExecSQL()
     EnsureTransaction();
     EnsurePrepared();
     FRowsAffected = -1;
+    FInsertId = 0;
     TSQLTransaction *t = EffectiveTransaction();
     try {
         FDatabase->Execute(FCursor.get(), t, &FParams);
@@ -153,6 +156,7 @@ void TSQLQuery::ExecSQL()
         throw;
     }
     FRowsAffected = FCursor->RowsAffected;
+    FInsertId = FCursor->InsertId;
     FDatabase->FreeFieldBuffers(FCursor.get());
 }
 

@@ -41,6 +41,8 @@ public:
     // Runs a statement that returns no rows; an inactive transaction is started first.
     void ExecSQL();
     qint64 RowsAffected() const { return FRowsAffected; }
+    // The AUTO_INCREMENT value of the last ExecSQL (MySQL/MariaDB only).
+    qint64 InsertId() const { return FInsertId; }
 
     TDbCursor *Cursor() const { return FCursor.get(); }
 
@@ -63,4 +65,5 @@ private:
     TParams FParams;
     std::unique_ptr<TDbCursor> FCursor;
     qint64 FRowsAffected = -1;
+    qint64 FInsertId = 0;
 };

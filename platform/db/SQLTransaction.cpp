@@ -40,13 +40,26 @@ void TSQLTransaction::CheckDatabase() const
 
 void TSQLTransaction::StartTransaction()
 {
+    if (!FDatabase)
+        throw EDatabaseError(QStringLiteral("Transaction has no database"));
+    // A connection closed after a loss comes back before anything runs.
+    if (!FDatabase->Connected())
+        FDatabase->RecoverLostConnection();
     CheckDatabase();
     if (FActive)
         throw EDatabaseError(QStringLiteral("Transaction already active"));
     for (const TSQLTransaction *other : FDatabase->Transactions())
         if (other != this && other->FActive && other->FExclusive)
             throw EHavrikError(QStringLiteral("Another job holds the database transaction; try again when it has finished"));
-    FDatabase->StartTransaction(this);
+    try {
+        FDatabase->StartTransaction(this);
+    } catch (const EDatabaseError &e) {
+        // Nothing of this transaction has run on the lost session: after a
+        // reconnect it starts on the new one.
+        if (!FDatabase->IsConnectionLost(e) || !FDatabase->RecoverLostConnection())
+            throw;
+        FDatabase->StartTransaction(this);
+    }
     FActive = true;
 }
 
@@ -65,7 +78,13 @@ void TSQLTransaction::Rollback()
         return;
     CheckDatabase();
     FActive = false;
-    FDatabase->Rollback(this);
+    try {
+        FDatabase->Rollback(this);
+    } catch (const EDatabaseError &e) {
+        // The server drops the work of a lost session: it is rolled back.
+        if (!FDatabase->IsConnectionLost(e))
+            throw;
+    }
 }
 
 void TSQLTransaction::CommitRetaining()

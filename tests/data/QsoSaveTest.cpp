@@ -221,9 +221,10 @@ TEST_P(QsoSaveTest, SaveEditAndDeleteAreJournaled)
                          }));
 }
 
-// A start time changed: both sent marks are cleared, with the triggers
-// dropped around each reset; afterwards they exist exactly when an upload is
-// enabled.
+// A start time changed: both sent marks are cleared and the journal keeps
+// neither reset. On SQLite the triggers are dropped around each reset and
+// afterwards exist exactly when an upload is enabled; on a MariaDB log, which
+// other stations may be filling, the triggers are never dropped.
 TEST_P(QsoSaveTest, SentMarkResetsAreNeverJournaled)
 {
     for (const bool uploadEnabled : {true, false}) {
@@ -250,7 +251,7 @@ TEST_P(QsoSaveTest, SentMarkResetsAreNeverJournaled)
                          "where id_havrik_main = %1")
                            .arg(id)),
                   QStringList{S("|~||~|10:01")});
-        EXPECT_EQ(Triggers(), uploadEnabled ? AllTriggers : QStringList());
+        EXPECT_EQ(Triggers(), uploadEnabled || GetParam() == cBackendMySql ? AllTriggers : QStringList());
     }
 }
 

@@ -455,6 +455,11 @@ void TMariaDbServer::Stop()
     process_.Terminate(kStopTimeoutMs);
 }
 
+void TMariaDbServer::Kill()
+{
+    process_.Kill();
+}
+
 TRequirement TMariaDbServer::Restart()
 {
     if (!dir_ || mariadbd_.isEmpty())

@@ -41,6 +41,8 @@ public:
     TRequirement Start();
     // Clean shutdown; the data folder and port are kept for Restart().
     void Stop();
+    // SIGKILL, as a crash or a power cut; Restart() brings it back.
+    void Kill();
     // Starts the stopped server again on the same port and data.
     TRequirement Restart();
     bool IsRunning();

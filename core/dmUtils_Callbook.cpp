@@ -123,7 +123,7 @@ bool TdmUtils::QrzGet(const QString &url, QString &answer, QString &error) const
     int status = 500;
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http);
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {
             error = TransportError(500, http.ResultString);
             return false;
@@ -308,7 +308,7 @@ bool TdmUtils::LookupQRZCQ(const QString &callsign, TCallbookResult &result, QSt
     QString answer;
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http);
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {
             error = TransportError(500, http.ResultString);
             return false;

@@ -70,6 +70,12 @@ void TdmUtils::ApplyProxySettings(THttpClient &client)
         ::UnprotectText(ConfigIni->ReadString(QStringLiteral("Program"), QStringLiteral("Passwd"), QString()));
 }
 
+void TdmUtils::PrepareRequest(THttpClient &client) const
+{
+    ApplyProxySettings(client);
+    client.Aborted = [this] { return RequestsStopping.load(); };
+}
+
 void TdmUtils::StoreProxyPassword(const QString &password)
 {
     if (ConfigIni)
@@ -82,7 +88,7 @@ bool TdmUtils::SendHttpRequest(const QString &method, const QString &url, const 
     bool result = false;
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http);
         if (!token.isEmpty())
             http.Headers.append({"Authorization", "Bearer " + token.toUtf8()});
         if (!body.isEmpty()) {

@@ -257,6 +257,9 @@ public:
     QString StoredConfigText;
     // A working copy kept at exit because the log could not take it.
     QString KeptConfigFile;
+    // Working copies of this run that could not be removed at a log switch:
+    // not to be taken for copies an earlier run kept.
+    QStringList LeftWorkingCopies;
     void OpenLog(int logNr);
     // The prefix of a log's two settings files in HomeDir: "sqlite-" + name +
     // "-" on SQLite, the number on MySQL. The local file stays on this computer.

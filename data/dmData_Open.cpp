@@ -130,7 +130,7 @@ void TdmData::SaveConfigToDatabase()
         fileError = std::current_exception();
     }
     const QString text = ConfigIni->PerLogText();
-    StoreConfigText(LogDatabase, text);
+    StoreConfigChanges(LogDatabase, StoredConfigText, text);
     StoredConfigText = text;
     if (DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Saving ini file to database"));
@@ -152,6 +152,39 @@ void TdmData::StoreConfigText(const QString &database, const QString &text)
     Q->ParamByName(QStringLiteral("cnf"))->SetAsMemo(text);
     Q->ExecSQL();
     trQ->Commit();
+    Q->Close();
+    Q->SetParseSQL(false);
+}
+
+void TdmData::StoreConfigChanges(const QString &database, const QString &base, const QString &text)
+{
+    Q->Close();
+    trQ->Rollback();
+    trQ->StartTransaction();
+    try {
+        Q->SetParseSQL(true);
+        // Taken first, so another station's write-back waits for this one
+        // and neither merges into a text the other is replacing.
+        Q->SetSQL(dmSqlSchema->LockConfigSql(database));
+        Q->ExecSQL();
+        Q->SetSQL(dmSqlSchema->ReadConfigSql(database));
+        Q->Open();
+        const bool empty = Q->IsEmpty();
+        const QString stored = empty ? QString() : Q->Fields(0)->AsString();
+        Q->Close();
+        const QString merged = TIniFile::MergeChanges(base, text, stored);
+        if (empty || merged != stored) {
+            Q->SetSQL(empty ? dmSqlSchema->InsertConfigSql(database) : dmSqlSchema->UpdateConfigSql(database));
+            Q->ParamByName(QStringLiteral("cnf"))->SetAsMemo(merged);
+            Q->ExecSQL();
+        }
+        trQ->Commit();
+    } catch (...) {
+        Q->Close();
+        trQ->Rollback();
+        Q->SetParseSQL(false);
+        throw;
+    }
     Q->Close();
     Q->SetParseSQL(false);
 }

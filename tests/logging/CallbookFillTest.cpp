@@ -139,8 +139,10 @@ TEST_F(TCallbookFillTest, TheShutdownEndsALookupStillWaitingForTheService)
     Instances.reset();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(TfrmNewQSO::CallbookWorkersRunning, 0);
+    // Were one still running, it would go on now in freed memory, in this
+    // test where a sanitizer sees it.
     LetGo();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(WaitUntil([] { return TfrmNewQSO::CallbookWorkersRunning == 0; }, 5000));
 }
 
 TEST_F(TCallbookFillTest, AnAnswerForACallTheOperatorLeftIsDropped)

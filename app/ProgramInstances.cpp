@@ -540,6 +540,9 @@ void TProgramInstances::Release()
     // the reverse order keeps every module alive while a later one is freed.
     // The log-check thread asks the data module's cache: it stops first.
     BandMapWindows.Shutdown();
+    // A callbook lookup uses dmUtils and the settings store.
+    if (frmNewQSO)
+        frmNewQSO->StopCallbookLookup();
     BandMapWindows.OnChange = nullptr;
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();

@@ -172,6 +172,13 @@ QString TMyIni::PerLogText() const
     return FIni->GetText();
 }
 
+void TMyIni::SetPerLogText(const QString &Text)
+{
+    TLocker Lock(IniLock);
+    FIni->SetText(Text);
+    FIni->UpdateFile();
+}
+
 QStringList TMyIni::UnsavedFiles() const
 {
     TLocker Lock(IniLock);

@@ -55,6 +55,9 @@ public:
     bool GetCacheUpdates() const;
     // The per-log file's text as it stands in memory, written or not.
     QString PerLogText() const;
+    // Replaces the per-log image by Text and writes the file, changed or
+    // not; a failed write raises EIniFileError with the text kept in memory.
+    void SetPerLogText(const QString &Text);
     // The files whose changes are not on disk (caching on, or a failed write).
     QStringList UnsavedFiles() const;
 

@@ -362,6 +362,9 @@ public:
     // above, with passwords in the URL and secrets in the answer masked.
     bool SendHttpRequest(const QString &method, const QString &url, const QString &token, const QString &body,
                          int &status, QString &answer) const;
+    // Set by the shutdown: the callbook requests and SendHttpRequest in
+    // flight give up, so their workers end before this module is freed.
+    std::atomic<bool> RequestsStopping{false};
     // GET (10 s to connect, 15 s per read); true on any answer, with the
     // body's lines joined with CR LF and trimmed; false with "".
     bool HttpGetText(const QString &url, QString &text) const;
@@ -579,6 +582,8 @@ private:
     // hostKey: the [Callbook] key of the service's address, for a refusal
     // to send the password or key in clear.
     bool QrzGet(const QString &url, const QString &hostKey, QString &answer, QString &error) const;
+    // The proxy settings and the stop of RequestsStopping.
+    void PrepareRequest(class THttpClient &client) const;
     mutable std::mutex CallbookLock; // guards the five fields below
     QString QrzSessionKey;
     QString QrzRefusedUser;

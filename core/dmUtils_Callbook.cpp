@@ -123,7 +123,7 @@ bool TdmUtils::QrzGet(const QString &url, const QString &hostKey, QString &answe
     int status = 500;
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http);
         http.CarriesSecret = true;
         http.SecretSetting = QStringLiteral("[Callbook] ") + hostKey;
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {
@@ -310,7 +310,7 @@ bool TdmUtils::LookupQRZCQ(const QString &callsign, TCallbookResult &result, QSt
     QString answer;
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http);
         http.CarriesSecret = true;
         http.SecretSetting = QStringLiteral("[Callbook] QRZCQHost");
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {

@@ -71,6 +71,12 @@ void TdmUtils::ApplyProxySettings(THttpClient &client)
         ::UnprotectText(ConfigIni->ReadString(QStringLiteral("Program"), QStringLiteral("Passwd"), QString()));
 }
 
+void TdmUtils::PrepareRequest(THttpClient &client) const
+{
+    ApplyProxySettings(client);
+    client.Aborted = [this] { return RequestsStopping.load(); };
+}
+
 void TdmUtils::StoreProxyPassword(const QString &password)
 {
     if (ConfigIni)
@@ -83,7 +89,7 @@ bool TdmUtils::SendHttpRequest(const QString &method, const QString &url, const 
     bool result = false;
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http);
         // Every caller sends the Zorvan login or its token.
         http.CarriesSecret = true;
         http.SecretSetting = QLatin1String(cZorvanHostSetting);

@@ -259,11 +259,19 @@ public:
     // the error of a settings file that could not be written.
     void SaveConfigToDatabase();
     void StoreConfigText(const QString &database, const QString &text);
-    // The settings text the open log holds: read at its opening, replaced
-    // by every store.
+    // In one transaction: the log's settings text as it is now, with this
+    // run's changes from base to text applied (other stations sharing the
+    // log keep theirs; a key both changed gets this write's value).
+    void StoreConfigChanges(const QString &database, const QString &base, const QString &text);
+    // The settings text as this run last had it in step with the log: the
+    // log's text at the opening, this run's text at every store since. The
+    // changes from it are what the next store applies.
     QString StoredConfigText;
     // A working copy kept at exit because the log could not take it.
     QString KeptConfigFile;
+    // Working copies of this run that could not be removed at a log switch:
+    // not to be taken for copies an earlier run kept.
+    QStringList LeftWorkingCopies;
     void OpenLog(int logNr);
     // The prefix of a log's two settings files in HomeDir: "sqlite-" + name +
     // "-" on SQLite, the number on MySQL. The local file stays on this computer.

@@ -130,7 +130,7 @@ void TdmData::SaveConfigToDatabase()
         fileError = std::current_exception();
     }
     const QString text = ConfigIni->PerLogText();
-    StoreConfigText(LogDatabase, text);
+    StoreConfigChanges(LogDatabase, StoredConfigText, text);
     StoredConfigText = text;
     if (DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("Saving ini file to database"));
@@ -152,6 +152,39 @@ void TdmData::StoreConfigText(const QString &database, const QString &text)
     Q->ParamByName(QStringLiteral("cnf"))->SetAsMemo(text);
     Q->ExecSQL();
     trQ->Commit();
+    Q->Close();
+    Q->SetParseSQL(false);
+}
+
+void TdmData::StoreConfigChanges(const QString &database, const QString &base, const QString &text)
+{
+    Q->Close();
+    trQ->Rollback();
+    trQ->StartTransaction();
+    try {
+        Q->SetParseSQL(true);
+        // Taken first, so another station's write-back waits for this one
+        // and neither merges into a text the other is replacing.
+        Q->SetSQL(dmSqlSchema->LockConfigSql(database));
+        Q->ExecSQL();
+        Q->SetSQL(dmSqlSchema->ReadConfigSql(database));
+        Q->Open();
+        const bool empty = Q->IsEmpty();
+        const QString stored = empty ? QString() : Q->Fields(0)->AsString();
+        Q->Close();
+        const QString merged = TIniFile::MergeChanges(base, text, stored);
+        if (empty || merged != stored) {
+            Q->SetSQL(empty ? dmSqlSchema->InsertConfigSql(database) : dmSqlSchema->UpdateConfigSql(database));
+            Q->ParamByName(QStringLiteral("cnf"))->SetAsMemo(merged);
+            Q->ExecSQL();
+        }
+        trQ->Commit();
+    } catch (...) {
+        Q->Close();
+        trQ->Rollback();
+        Q->SetParseSQL(false);
+        throw;
+    }
     Q->Close();
     Q->SetParseSQL(false);
 }
@@ -264,23 +297,47 @@ void TdmData::OpenLog(int logNr)
     Q->Close();
     trQ->Rollback();
 
-    if (ConfigIni) {
-        const QString old = ConfigIni->IniFileName;
-        delete ConfigIni;
-        ConfigIni = nullptr;
-        QFile::remove(old);
-    }
     const QString iniFile = HomeDir + prefix + QStringLiteral("havrik.cfg");
+    const bool sameFile = ConfigIni && ConfigIni->IniFileName == iniFile;
     // Working copies go at exit and at a log switch, so one that is here now
     // was kept by an earlier run that could not store it in the log: it
     // holds that run's settings, newer than the log's, and is taken as is.
-    if (KeptWorkingCopy(iniFile)) {
+    const bool kept = !sameFile && !LeftWorkingCopies.contains(iniFile) && KeptWorkingCopy(iniFile);
+    // The old store keeps the program going until the new one exists; its
+    // last write goes before the new one reads the files they may share.
+    if (ConfigIni) {
+        try {
+            ConfigIni->SaveToDisk();
+        } catch (const EIniFileError &) {
+        }
+    }
+    auto *store = new TMyIni(iniFile, HomeDir + prefix + QStringLiteral("local.cfg"));
+    if (ConfigIni) {
+        const QString old = ConfigIni->IniFileName;
+        delete ConfigIni;
+        // One left behind by this run (a read-only folder) is no kept copy.
+        if (!sameFile && !QFile::remove(old) && QFile::exists(old) && !LeftWorkingCopies.contains(old))
+            LeftWorkingCopies << old;
+    }
+    ConfigIni = store;
+    StoredConfigText = text;
+    if (kept) {
         ConsoleWriteLine(QStringLiteral("Taking the settings kept by an earlier run: ") + iniFile);
     } else {
-        WriteSettingsFile(iniFile, text.toUtf8());
+        try {
+            ConfigIni->SetPerLogText(text);
+            LeftWorkingCopies.removeAll(iniFile);
+        } catch (const EIniFileError &e) {
+            // The settings live in memory for this run and go to the log
+            // when it is closed, as on a disk that fills up later.
+            ConfigIni->SetCacheUpdates(true);
+            ConsoleWriteLine(e.Message());
+            MessageDlg(QStringLiteral("Warning"),
+                       e.Message() + QStringLiteral("\n\nThe log's settings are kept in memory for this run and "
+                                                    "stored in the log when it is closed."),
+                       mtWarning, mbOK);
+        }
     }
-    StoredConfigText = text;
-    ConfigIni = new TMyIni(iniFile, HomeDir + prefix + QStringLiteral("local.cfg"));
     ConfigIni->LoadLocalSections();
     // Before anything reads them: the log's text may name programs and hosts.
     AdoptComputerBoundValues(*ConfigIni);

@@ -204,6 +204,12 @@ QString TdmSqlSchema::UpdateConfigSql(const QString &database) const
     return QStringLiteral("update ") + Checked(database) + QStringLiteral(".havrik_config set config_file = :cnf");
 }
 
+QString TdmSqlSchema::LockConfigSql(const QString &database) const
+{
+    return QStringLiteral("update ") + Checked(database)
+           + QStringLiteral(".havrik_config set config_file = config_file");
+}
+
 QStringList TdmSqlSchema::ClearTableStatements() const
 {
     QStringList r;

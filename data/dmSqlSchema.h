@@ -71,6 +71,8 @@ public:
     QString CountConfigSql(const QString &database) const;  // guarded
     QString InsertConfigSql(const QString &database) const; // guarded, parameter :cnf
     QString UpdateConfigSql(const QString &database) const; // guarded, parameter :cnf, every row
+    // Changes nothing but takes the rows for this transaction's write.
+    QString LockConfigSql(const QString &database) const;   // guarded
 
     // Clearing a log; the journal seed runs right before the statement at
     // ClearTableSeedPosition (after "delete from log_changes").

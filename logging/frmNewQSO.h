@@ -208,7 +208,14 @@ public:
     void ApplyCallbookResult(const TCallbookAnswer &answer);
     // False when the call field holds another station by now.
     bool MergeCallbookAnswer(const TCallbookResult &result, const QString &lookedUp);
+    // Ends a lookup in flight before the modules it uses are freed: its
+    // request gives up, its hand-overs are served without filling the
+    // window, and this returns once its worker is done.
+    void StopCallbookLookup();
+    // Lookup workers still in their run, of every window.
+    static inline std::atomic<int> CallbookWorkersRunning{0};
     QString CallbookCall;
+    std::atomic<bool> CallbookStopping{false};
     // ---- QSO-before grid (frmNewQSO_Before.cpp) ----
     void ConnectQSOBeforeGrid();
     void dbgrdQSOBeforeColumnSized();

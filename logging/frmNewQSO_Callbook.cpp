@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +32,12 @@ public:
 protected:
     void run() override
     {
+        // Counted up by the start, down only after the last use of dmUtils:
+        // the shutdown waits for zero.
+        struct TDone
+        {
+            ~TDone() { --TfrmNewQSO::CallbookWorkersRunning; }
+        } done;
         TfrmNewQSO::TCallbookAnswer answer;
         answer.Call = Call;
         try {
@@ -61,7 +68,8 @@ private:
             [window, &answer, last] {
                 if (!window)
                     return;
-                RunGuarded(window, [&] { window->ApplyCallbookResult(answer); });
+                if (!window->CallbookStopping)
+                    RunGuarded(window, [&] { window->ApplyCallbookResult(answer); });
                 if (last)
                     window->CallbookLookupRunning = false;
             },
@@ -83,14 +91,36 @@ void TfrmNewQSO::ConnectCallbook()
 
 void TfrmNewQSO::StartCallbookLookupOf(const QString &call)
 {
-    if (CallbookLookupRunning)
+    if (CallbookLookupRunning || CallbookStopping)
         return;
     CallbookCall = call;
     // Set here as well as by the worker's start: a second exit of the call
     // field before the thread runs must not start another lookup.
     CallbookLookupRunning = true;
     auto *worker = new TQRZThread(this, call);
+    ++CallbookWorkersRunning;
     worker->start();
+    if (!worker->isRunning() && !worker->isFinished()) { // no thread could be made
+        --CallbookWorkersRunning;
+        CallbookLookupRunning = false;
+        delete worker;
+    }
+}
+
+void TfrmNewQSO::StopCallbookLookup()
+{
+    CallbookStopping = true;
+    if (CallbookWorkersRunning == 0)
+        return;
+    if (dmUtils)
+        dmUtils->RequestsStopping = true;
+    // Not QThread::wait(): the worker may be blocked in a hand-over to this
+    // thread. The timer wakes the wait while no event comes.
+    QTimer wake;
+    wake.start(20);
+    while (CallbookWorkersRunning > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    CallbookLookupRunning = false;
 }
 
 void TfrmNewQSO::ApplyCallbookResult(const TCallbookAnswer &answer)

@@ -393,6 +393,34 @@ QString TIniFile::GetText() const
     return R;
 }
 
+QString TIniFile::MergeChanges(const QString &Base, const QString &Mine, const QString &Theirs)
+{
+    // Images of the texts only: caching on and nothing pending at the end,
+    // so none of them ever writes its (empty) file name.
+    TIniFile B{QString()}, M{QString()}, R{QString()};
+    B.Parse(Base);
+    M.Parse(Mine);
+    R.Parse(Theirs);
+    R.FCacheUpdates = true;
+    for (const TSection &S : B.FSections) {
+        const bool SectionGone = !M.FindSection(S.Name);
+        for (const QString &Key : B.ReadSection(S.Name))
+            if (!M.FindKey(S.Name, Key))
+                R.DeleteKey(S.Name, Key);
+        if (SectionGone && R.FindSection(S.Name) && R.ReadSection(S.Name).isEmpty())
+            R.EraseSection(S.Name);
+    }
+    for (const TSection &S : M.FSections)
+        for (const QString &Key : M.ReadSection(S.Name)) {
+            const QString Value = M.FindKey(S.Name, Key)->Text;
+            const TLine *Was = B.FindKey(S.Name, Key);
+            if (!Was || Was->Text != Value)
+                R.WriteString(S.Name, Key, Value);
+        }
+    R.FDirty = false;
+    return R.GetText();
+}
+
 void TIniFile::SetText(const QString &Text)
 {
     const QString Before = GetText();

@@ -93,6 +93,13 @@ public:
     // Replaces the image by a parsed text; a change like any write.
     void SetText(const QString &Text);
 
+    // Theirs with the changes from Base to Mine applied, for a text that
+    // others may have changed since Base was read: keys Mine adds or gives
+    // another value are written, keys of Base that Mine lacks are deleted
+    // (a section Mine lacks goes once it holds no key); every other line of
+    // Theirs stays as it is. No file is involved.
+    static QString MergeChanges(const QString &Base, const QString &Mine, const QString &Theirs);
+
 private:
     struct TLine
     {

@@ -74,6 +74,8 @@ TEST_F(SqlSchema, BuildersGiveExactTextsOnBothEngines)
          "insert into main.havrik_config (config_file) values(:cnf)", nullptr},
         {"UpdateConfigSql has no WHERE", [](T s) { return s.UpdateConfigSql(S("havrik001")); },
          "update havrik001.havrik_config set config_file = :cnf", nullptr},
+        {"LockConfigSql", [](T s) { return s.LockConfigSql(S("havrik001")); },
+         "update havrik001.havrik_config set config_file = config_file", nullptr},
         // Indexes: the column list passes through unchanged.
         {"CreateIndexSql main_index", [](T s) { return s.CreateIndexSql(S("main_index"), S("qsodate DESC,time_on DESC")); },
          "CREATE INDEX main_index ON havrik_main(qsodate DESC,time_on DESC)",
@@ -281,6 +283,7 @@ TEST_F(SqlSchema, UnquotedNamesMustBePlainIdentifiers)
         {"CountConfigSql", [](const TdmSqlSchema &s, const QString &n) { return s.CountConfigSql(n); }},
         {"InsertConfigSql", [](const TdmSqlSchema &s, const QString &n) { return s.InsertConfigSql(n); }},
         {"UpdateConfigSql", [](const TdmSqlSchema &s, const QString &n) { return s.UpdateConfigSql(n); }},
+        {"LockConfigSql", [](const TdmSqlSchema &s, const QString &n) { return s.LockConfigSql(n); }},
         {"CreateIndexSql name", [](const TdmSqlSchema &s, const QString &n) { return s.CreateIndexSql(n, S("callsign")); }},
         {"CreateIndexSql columns", [](const TdmSqlSchema &s, const QString &n) { return s.CreateIndexSql(S("x"), n); }},
         {"DropIndexSql", [](const TdmSqlSchema &s, const QString &n) { return s.DropIndexSql(n); }},

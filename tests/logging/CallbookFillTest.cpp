@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -43,6 +45,10 @@ protected:
             if (query.hasQueryItem(S("username")))
                 return Xml(S("<Session><Key>k1</Key></Session>"));
             ++Lookups;
+            if (Held) { // the service keeps the lookup waiting until the test lets go
+                std::unique_lock<std::mutex> lock(HoldLock);
+                HoldEnd.wait_for(lock, std::chrono::seconds(10), [this] { return !Held; });
+            }
             const int delay = DelayMs;
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay)); // the service is slow
@@ -61,6 +67,7 @@ protected:
     }
     void TearDown() override
     {
+        LetGo();
         if (frmNewQSO) {
             EXPECT_TRUE(WaitUntil([] { return !frmNewQSO->CallbookLookupRunning; }, 5000));
         }
@@ -84,7 +91,18 @@ protected:
         Edit("edtCall")->setText(call);
         frmNewQSO->edtCallExit();
     }
+    void LetGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(HoldLock);
+            Held = false;
+        }
+        HoldEnd.notify_all();
+    }
     TLocalHttpServer Server;
+    std::atomic<bool> Held{false};
+    std::mutex HoldLock;
+    std::condition_variable HoldEnd;
     std::atomic<int> Lookups{0};
     std::atomic<int> DelayMs{0};
 };
@@ -108,6 +126,23 @@ TEST_F(TCallbookFillTest, ANewCallStartsOneLookupWhoseAnswerFillsTheFields)
     EXPECT_EQ(Edit("edtWAZ")->text(), S("5"));
     EXPECT_EQ(Edit("edtITU")->text(), S("8"));
     EXPECT_TRUE(Widget<QPlainTextEdit>("mCallBook")->toPlainText().startsWith(S("W1AW\n")));
+}
+
+TEST_F(TCallbookFillTest, TheShutdownEndsALookupStillWaitingForTheService)
+{
+    Held = true;
+    LookUp(S("W1AW"));
+    ASSERT_TRUE(WaitUntil([this] { return Lookups == 1; }, 5000));
+    // The modules go while the service has not answered; the lookup gives
+    // up first instead of going on in the freed ones.
+    ::testing::internal::CaptureStdout();
+    Instances.reset();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TfrmNewQSO::CallbookWorkersRunning, 0);
+    // Were one still running, it would go on now in freed memory, in this
+    // test where a sanitizer sees it.
+    LetGo();
+    EXPECT_TRUE(WaitUntil([] { return TfrmNewQSO::CallbookWorkersRunning == 0; }, 5000));
 }
 
 TEST_F(TCallbookFillTest, AnAnswerForACallTheOperatorLeftIsDropped)

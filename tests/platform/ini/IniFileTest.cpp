@@ -456,3 +456,51 @@ TEST_F(IniFileTest, ThousandsOfKeysStayConsistent)
 }
 
 } // namespace
+
+// Merging one writer's changes into a text another writer has changed since:
+// only what changed from the base moves, the other's lines stay where they are.
+TEST(IniFileMerge, AppliesOnlyTheChangesFromTheBase)
+{
+    const QString Base = "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n";
+    const struct
+    {
+        const char *Name;
+        QString Mine, Theirs, Merged;
+    } Cases[] = {
+        {"nothing changed here leaves theirs as it is", Base,
+         "; kept by hand\n[Station]\nLOC=JO71\nCall=OK1AA\nNew=x\n\n[Old]\nDrop=1\nKeep=2\n",
+         "; kept by hand\n[Station]\nLOC=JO71\nCall=OK1AA\nNew=x\n\n[Old]\nDrop=1\nKeep=2\n"},
+        {"different keys both stay, in theirs' order",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\nQTH=Praha\n\n[Old]\nDrop=1\nKeep=2\n",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO71\n\n[Old]\nDrop=1\nKeep=2\n",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO71\nQTH=Praha\n\n[Old]\nDrop=1\nKeep=2\n"},
+        {"a key both changed gets this write's value",
+         "; kept by hand\n[Station]\nCall=OK1BB\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n",
+         "; kept by hand\n[Station]\nCall=OK1CC\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n",
+         "; kept by hand\n[Station]\nCall=OK1BB\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n"},
+        {"a deleted key goes, also when theirs changed it, with every duplicate",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nKeep=2\n",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nDrop=5\nKeep=2\nDROP=6\n",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nKeep=2\n"},
+        {"an erased section goes, but not the keys theirs added to it",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\nAdded=3\n",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nAdded=3\n"},
+        {"an erased section that theirs left alone goes whole",
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n", Base,
+         "; kept by hand\n[Station]\nCall=OK1AA\nLOC=JO70\n\n"},
+        {"a new section is added; a key only theirs deleted stays deleted",
+         Base + "\n[Rig]\nPort=/dev/ttyUSB0\n",
+         "; kept by hand\n[Station]\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n",
+         "; kept by hand\n[Station]\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n\n[Rig]\nPort=/dev/ttyUSB0\n"},
+        {"names match without regard to case", "; kept by hand\n[station]\ncall=OK1BB\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n",
+         Base, "; kept by hand\n[Station]\nCall=OK1BB\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(TIniFile::MergeChanges(Base, C.Mine, C.Theirs), C.Merged);
+    }
+    // A log without settings yet takes all of them.
+    EXPECT_EQ(TIniFile::MergeChanges(QString(), Base, QString()),
+              "[Station]\nCall=OK1AA\nLOC=JO70\n\n[Old]\nDrop=1\nKeep=2\n");
+}

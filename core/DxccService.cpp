@@ -443,7 +443,8 @@ struct TAnswerMemo
                 h = (h ^ w) * 1099511628211ull;
             }
             quint64 w = 0;
-            std::memcpy(&w, p, static_cast<size_t>(n) * sizeof(char16_t));
+            if (n > 0) // an empty view may have no data at all
+                std::memcpy(&w, p, static_cast<size_t>(n) * sizeof(char16_t));
             high |= w;
             h = (h ^ w ^ (quint64(text.size()) << 56)) * 1099511628211ull;
         };

@@ -280,8 +280,12 @@ void TfrmPreferences::LoadServicePages()
                                                  &TfrmPreferences::chkUdUpEnabledChange};
     for (size_t i = 0; i < online.size(); ++i) {
         LoadKeys(cOnlineLog, online[i]);
-        if (i < std::size(enable))
-            (this->*enable[i])();
+        if (i < std::size(enable)) {
+            // Taken out first: GCC's bounds check of a call through an array
+            // element of member pointers checks the wrong value.
+            const auto handler = enable[i];
+            (this->*handler)();
+        }
     }
 }
 

@@ -189,27 +189,14 @@ void CheckSqliteBackupVersion(const QString &work, int logVersion, int commonVer
         throw EHavrikError(QStringLiteral("The log comes from a newer HAVRIK (database version %1/%2, this one has "
                                           "%3/%4). Update HAVRIK first.")
                                .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion));
-    const QString cannot = QStringLiteral("The log has database version %1/%2 and this HAVRIK can not upgrade it to %3/%4.")
-                               .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion);
-    QStringList all, step;
-    for (int v = fileLog + 1; v <= logVersion; ++v) {
-        SqliteLogUpgradeSql(step, v);
-        if (step.isEmpty())
-            throw EHavrikError(cannot);
-        all << step;
-    }
-    for (int v = fileCommon + 1; v <= commonVersion; ++v) {
-        SqliteCommonUpgradeSql(step, v);
-        if (step.isEmpty())
-            throw EHavrikError(cannot);
-        all << step;
-    }
-    if (all.isEmpty())
+    const std::optional<QStringList> all = SqliteUpgradeStatements(fileLog, fileCommon, logVersion, commonVersion);
+    if (!all)
+        throw EHavrikError(QStringLiteral("The log has database version %1/%2 and this HAVRIK can not upgrade it to %3/%4.")
+                               .arg(fileLog).arg(fileCommon).arg(logVersion).arg(commonVersion));
+    if (all->isEmpty())
         return;
-    all << QStringLiteral("UPDATE db_version SET nr = %1").arg(logVersion)
-        << QStringLiteral("UPDATE common_db_version SET nr = %1").arg(commonVersion);
     // Only a file that needs an upgrade is written, on the program's own connection.
-    WithSqliteFile(work, [&](TSQLConnection *c) { ExecSqliteStatements(c, all); });
+    WithSqliteFile(work, [&](TSQLConnection *c) { ExecSqliteStatements(c, *all); });
 }
 
 void InstallRestoredSqliteLog(const QString &work, const QString &newLogFile, const QString &logName, int logNr)

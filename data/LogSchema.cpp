@@ -1,5 +1,6 @@
 #include "data/LogSchema.h"
 
+#include "core/DefaultBands.h"
 #include "data/DatabaseBackend.h"
 #include "data/SqlCursor.h"
 
@@ -609,6 +610,38 @@ void SqliteLogUpgradeSql(QStringList &list, int version)
 
 void SqliteCommonUpgradeSql(QStringList &list, int version)
 {
-    Q_UNUSED(version);
     list.clear();
+    if (version == 9)
+        WidenDefaultBandsSql(list, QStringLiteral("bands"));
+}
+
+std::optional<QStringList> SqliteUpgradeStatements(int fileLog, int fileCommon, int logVersion, int commonVersion)
+{
+    if (fileLog > logVersion || fileCommon > commonVersion)
+        return std::nullopt;
+    QStringList all, step;
+    for (int v = fileLog + 1; v <= logVersion; ++v) {
+        SqliteLogUpgradeSql(step, v);
+        if (step.isEmpty())
+            return std::nullopt;
+        all << step;
+    }
+    for (int v = fileCommon + 1; v <= commonVersion; ++v) {
+        SqliteCommonUpgradeSql(step, v);
+        if (step.isEmpty())
+            return std::nullopt;
+        all << step;
+    }
+    if (!all.isEmpty())
+        all << QStringLiteral("UPDATE db_version SET nr = %1").arg(logVersion)
+            << QStringLiteral("UPDATE common_db_version SET nr = %1").arg(commonVersion);
+    return all;
+}
+
+void WidenDefaultBandsSql(QStringList &list, const QString &bandsTable)
+{
+    for (const TWidenedBandEdges &e : WidenedBandEdges)
+        list.append(QStringLiteral("UPDATE %1 SET b_begin = %2, b_end = %3 WHERE band = '%4' AND b_begin = %5 AND b_end = %6")
+                        .arg(bandsTable, QLatin1String(e.Begin), QLatin1String(e.End), QLatin1String(e.Band),
+                             QLatin1String(e.OldBegin), QLatin1String(e.OldEnd)));
 }

@@ -6,9 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 inline constexpr int cDB_MAIN_VER = 21;
-inline constexpr int CommonSchemaVersion = 8;
+inline constexpr int CommonSchemaVersion = 9;
 
 // Reference tables a new SQLite log copies from the open one.
 inline constexpr std::array<QLatin1String, 6> ReferenceTableNames{{
@@ -46,6 +47,13 @@ void SqliteViewsSql(QStringList &list);
 void InsertDbVersionSql(QStringList &list, int logVersion, int commonVersion); // empties
 void CreateSqliteTriggers(QStringList &list);                                  // empties
 void CreateQslExportTable(QStringList &list);                                  // empties
-// Steps from version - 1 to version; no step exists yet, so always empty.
+// Steps from version - 1 to version; empty where no step exists.
 void SqliteLogUpgradeSql(QStringList &list, int version);    // empties
 void SqliteCommonUpgradeSql(QStringList &list, int version); // empties
+// Common step 9, both engines: band rows still at the old default edges take
+// the ADIF ranges; bandsTable is the engine's name of the band table.
+void WidenDefaultBandsSql(QStringList &list, const QString &bandsTable);
+// Every step that brings an SQLite file from its versions up to the given
+// ones, followed by the new version rows; empty when the file is up to date,
+// nullopt when a step is missing or the file is newer.
+std::optional<QStringList> SqliteUpgradeStatements(int fileLog, int fileCommon, int logVersion, int commonVersion);

@@ -300,6 +300,7 @@ public:
     // Schema upgrades and maintenance of MySQL/MariaDB logs (dmData_Upgrade.cpp).
     void UpgradeMainDatabase(int version);
     void UpgradeCommonDatabase(int version);
+    void UpgradeSqliteLog(const QStringList &steps);
     void MysqlLogMaintenance();
     // SQLite logs: adds the QSO table's indexes a log made by an older
     // version lacks; run at every open, a no-op when all are there.

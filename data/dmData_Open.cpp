@@ -243,12 +243,19 @@ void TdmData::CheckSqliteLogVersion()
     if (DebugLevel >= 1)
         ConsoleWriteLine(QStringLiteral("SQLite log version %1/%2\n, program %3/%4")
                              .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion));
-    if (logVersion != cDB_MAIN_VER || commonVersion != CommonSchemaVersion)
-        MessageDlg(QStringLiteral("Warning"),
-                   QStringLiteral("The log file has database version %1/%2, this HAVRIK expects %3/%4. "
-                                  "Upgrading SQLite log files is not supported yet.")
-                       .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion),
-                   mtWarning, mbOK);
+    if (logVersion == cDB_MAIN_VER && commonVersion == CommonSchemaVersion)
+        return;
+    // An older file is brought up to date where every step between exists.
+    if (const std::optional<QStringList> steps =
+            SqliteUpgradeStatements(logVersion, commonVersion, cDB_MAIN_VER, CommonSchemaVersion)) {
+        UpgradeSqliteLog(*steps);
+        return;
+    }
+    MessageDlg(QStringLiteral("Warning"),
+               QStringLiteral("The log file has database version %1/%2, this HAVRIK expects %3/%4. "
+                              "Upgrading SQLite log files is not supported yet.")
+                   .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion),
+               mtWarning, mbOK);
 }
 
 QString TdmData::SettingsFilePrefix(int logNr) const

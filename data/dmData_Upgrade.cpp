@@ -291,6 +291,12 @@ void TUpgradeRunner::CommonSteps(int old)
         band("8M", "40.0000", "45.0000", "40.3000", "40.3000", "40.6800");
         band("5M", "54.0000", "69.9000", "59.5000", "59.6000", "59.6000");
     }
+    if (old < 9) {
+        QStringList widen;
+        WidenDefaultBandsSql(widen, CommonTableName(QStringLiteral("bands")));
+        for (const QString &sql : widen)
+            Exec(sql);
+    }
 }
 
 // An upgrade step on Q1/trQ1 from a clean state; a failure is rolled back
@@ -346,6 +352,12 @@ void TdmData::UpgradeCommonDatabase(int version)
         run.Exec(dmSqlSchema->SetCommonVersionSql(CommonSchemaVersion));
         trQ1->Commit();
     });
+}
+
+// One transaction, so a failed step leaves the file at its old version.
+void TdmData::UpgradeSqliteLog(const QStringList &steps)
+{
+    RunUpgrade(*this, [&](TUpgradeRunner &run) { run.InOne(steps); });
 }
 
 void TdmData::SqliteLogMaintenance()

@@ -70,3 +70,12 @@ TExportColumnFlags BackupExportColumnFlags()
     flags.AscTime = false;
     return flags;
 }
+
+QString ExportColumnsRefusal(const TExportColumnFlags &flags)
+{
+    if (flags[ecCallSign] || flags[ecDate])
+        return QString();
+    return QStringLiteral("The chosen columns hold neither the call nor the date, so the exported QSOs could not be "
+                          "told apart.\nTick %1 and %2 in the export's column choice.")
+        .arg(QLatin1String(ExportColumnDefs[ecCallSign].Caption), QLatin1String(ExportColumnDefs[ecDate].Caption));
+}

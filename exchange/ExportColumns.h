@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include <QString>
+
 class TMyIni;
 
 enum TExportColumn : int {
@@ -47,3 +49,6 @@ struct TExportColumnFlags
 TExportColumnFlags LoadExportColumnFlags(const TMyIni &ini);
 // Every column but Distance, newest first: the exit backup's choice.
 TExportColumnFlags BackupExportColumnFlags();
+// Why an ADIF or HTML export of these columns is refused, empty when it is
+// not: records with neither the call nor the date tell no QSO apart.
+QString ExportColumnsRefusal(const TExportColumnFlags &flags);

@@ -40,6 +40,15 @@ void TfraExportPref::LoadExportPref()
     ui->chkAutoColumn->setChecked(ConfigIni->ReadBool(section, QLatin1String(cAutoColumnKey), false));
 }
 
+TExportColumnFlags TfraExportPref::ChosenColumns() const
+{
+    TExportColumnFlags flags;
+    for (size_t i = 0; i < FBoxes.size(); ++i)
+        flags.On[i] = FBoxes[i]->isChecked();
+    flags.AscTime = ui->chkAscTime->isChecked();
+    return flags;
+}
+
 void TfraExportPref::SaveExportPref()
 {
     if (!ConfigIni)

@@ -27,6 +27,8 @@ public:
     // From and to ConfigIni, each missing key at its default.
     void LoadExportPref();
     void SaveExportPref();
+    // The columns and order as ticked now.
+    TExportColumnFlags ChosenColumns() const;
 
     QCheckBox *ColumnBox(int column) const { return FBoxes[static_cast<size_t>(column)]; }
     QLineEdit *WidthEdit(int column) const { return FWidths[static_cast<size_t>(column)]; }

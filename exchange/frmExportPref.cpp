@@ -74,6 +74,12 @@ void TfrmExportPref::chkAutoColumnChange()
 
 void TfrmExportPref::btnOKClick()
 {
+    // The choice stays open for the user to mend.
+    const QString refusal = ExportColumnsRefusal(fraExportPref1()->ChosenColumns());
+    if (!refusal.isEmpty()) {
+        MessageDlg(windowTitle(), refusal, mtWarning, mbOK, this);
+        return;
+    }
     fraExportPref1()->SaveExportPref();
     accept();
 }

@@ -101,6 +101,12 @@ void TfrmExportProgress::LoadColumns()
     if (!ConfigIni)
         throw EHavrikError(QStringLiteral("No log is open."));
     Flags = LoadExportColumnFlags(*ConfigIni);
+    // Also for a choice written to the settings some other way than the dialog.
+    const QString refusal = ExportColumnsRefusal(Flags);
+    if (!refusal.isEmpty()) {
+        done(QDialog::Rejected);
+        throw EHavrikError(refusal);
+    }
 }
 
 void TfrmExportProgress::FlushBuffer()

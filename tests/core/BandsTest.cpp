@@ -87,6 +87,9 @@ TEST_F(BandsTest, BandOfAFrequencyTextOnTheDefaultPlan)
         {"\u00a014.07", ""}, {"-14.07", ""},    {"1.4e1", ""},
         {"0.135", "2190M"},  {"248000", "1MM"}, {"222", "1.25M"}, {"24100", "1.25CM"}, {"42", "8M"}, {"60", "5M"},
         {"11.0", ""},        {"0", ""},
+        // every region's allocation, as ADIF's bands hold it
+        {"3.9", "80M"},      {"7.25", "40M"},   {"53.1", "6M"},   {"147", "2M"},     {"421", "70CM"}, {"449.5", "70CM"},
+        {"54", "6M"},        {"54.0001", "5M"}, {"5.9", "60M"},   {"3350", "9CM"},   {"5900", "6CM"}, {"148.0001", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Utils.BandFromFreq(S(c.Freq)), S(c.Band)) << '"' << c.Freq << '"';
@@ -333,6 +336,10 @@ TEST(BandTables, NamesModesAndStatesAreConsistent)
     EXPECT_EQ(BandNames[30], QLatin1String("1MM")) << "the pick list leaves out the last one";
     for (const TDefaultBandRow &r : DefaultBandRows)
         EXPECT_TRUE(names.contains(QLatin1String(r.Band))) << r.Band;
+    // A default frequency outside its own band would not find its way back.
+    for (const TBandRow &r : DefaultBandTable())
+        for (TFixed4 f : {r.cw, r.rtty, r.ssb})
+            EXPECT_TRUE(r.b_begin <= f && f <= r.b_end) << r.band.toStdString() << " " << f.ToString().toStdString();
 
     QSet<QString> switchable, keys;
     for (const TBandSetting &s : BandSettings) {

@@ -426,7 +426,7 @@ protected:
         PrepareBackupWorkFile(backup, work);
         TBackupInfo info;
         ReadSqliteBackupInfo(info, work);
-        CheckSqliteBackupVersion(work, 21, 8);
+        CheckSqliteBackupVersion(work, cDB_MAIN_VER, CommonSchemaVersion);
         int nr = 0;
         TBackupModule::Quiet([&] { nr = M->Dm->RestoreLog(work, name, info.HasTriggers, nullptr); });
         return nr;
@@ -489,9 +489,10 @@ TEST(LogRestoreCheck, FilesThatAreNoUsableBackupAreRefused)
         int Log, Common;
         QString Error;
     } versions[] = {
-        {22, 8, QStringLiteral("The log comes from a newer HAVRIK (database version 22/8, this one has 21/8). Update HAVRIK first.")},
-        {21, 9, QStringLiteral("The log comes from a newer HAVRIK (database version 21/9, this one has 21/8). Update HAVRIK first.")},
-        {20, 8, QStringLiteral("The log has database version 20/8 and this HAVRIK can not upgrade it to 21/8.")},
+        {22, 9, QStringLiteral("The log comes from a newer HAVRIK (database version 22/9, this one has 21/9). Update HAVRIK first.")},
+        {21, 10, QStringLiteral("The log comes from a newer HAVRIK (database version 21/10, this one has 21/9). Update HAVRIK first.")},
+        {20, 9, QStringLiteral("The log has database version 20/9 and this HAVRIK can not upgrade it to 21/9.")},
+        {21, 9, QString()},
         {21, 8, QString()},
     };
     for (const auto &v : versions) {
@@ -500,7 +501,21 @@ TEST(LogRestoreCheck, FilesThatAreNoUsableBackupAreRefused)
         ExecStatements(c.get(), {QStringLiteral("UPDATE db_version SET nr = %1").arg(v.Log),
                        QStringLiteral("UPDATE common_db_version SET nr = %1").arg(v.Common)});
         FreeSqliteFileConnection(c);
-        EXPECT_EQ(ErrorOf([&] { CheckSqliteBackupVersion(work, 21, 8); }), v.Error) << v.Log << "/" << v.Common;
+        EXPECT_EQ(ErrorOf([&] { CheckSqliteBackupVersion(work, 21, 9); }), v.Error) << v.Log << "/" << v.Common;
+    }
+    // A backup from before the ADIF band edges is widened on its way in.
+    PrepareBackupWorkFile(good, work);
+    {
+        auto c = OpenSqliteFileConnection(work);
+        ExecStatements(c.get(), OldBandTableSql(QStringLiteral("bands")) << QStringLiteral("UPDATE common_db_version SET nr = 8"));
+        FreeSqliteFileConnection(c);
+    }
+    CheckSqliteBackupVersion(work, 21, 9);
+    {
+        auto c = OpenSqliteFileConnection(work);
+        EXPECT_EQ(QueryValue(c.get(), QStringLiteral("SELECT nr FROM common_db_version")), QStringLiteral("9"));
+        EXPECT_EQ(QueryRows(c.get(), SqliteBandEdgesSql()), WidenedBandRows());
+        FreeSqliteFileConnection(c);
     }
 
     // The window: the empty log is shown without a last date and a unique

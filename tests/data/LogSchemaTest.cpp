@@ -1,3 +1,4 @@
+#include "core/DefaultBands.h"
 #include "data/LogSchema.h"
 #include "data/ScriptLines.h"
 #include "data/SqlCursor.h"
@@ -582,7 +583,7 @@ TEST(LogSchemaBuilders, FixedTextsAndConstants)
     QStringList list{QStringLiteral("left over")};
     InsertDbVersionSql(list, cDB_MAIN_VER, CommonSchemaVersion);
     EXPECT_EQ(list, (QStringList{"INSERT INTO db_version (nr) VALUES (21)",
-                                 "INSERT INTO common_db_version (nr) VALUES (8)"}));
+                                 "INSERT INTO common_db_version (nr) VALUES (9)"}));
     list.clear();
     SqliteClubTableSql(list, QStringLiteral("club4"));
     EXPECT_EQ(list, (QStringList{
@@ -602,8 +603,14 @@ TEST(LogSchemaBuilders, FixedTextsAndConstants)
                              "log_changes(id_havrik_main,cmd,qsodate,time_on,callsign,mode,freq,band) values "
                              "(NEW.id_havrik_main,'INSERT',NEW.qsodate,NEW.time_on,NEW.callsign,NEW.mode,NEW.freq,"
                              "NEW.band); END"));
-    // No SQLite upgrade step exists: every version gives an empty list.
-    for (int v : {2, cDB_MAIN_VER, cDB_MAIN_VER + 1}) {
+    // The only SQLite step is the common one to 9, the band edges; every
+    // other version gives an empty list.
+    list = QStringList{QStringLiteral("x")};
+    SqliteCommonUpgradeSql(list, 9);
+    EXPECT_EQ(list.size(), qsizetype(WidenedBandEdges.size()));
+    EXPECT_EQ(list.value(2), QStringLiteral("UPDATE bands SET b_begin = 50, b_end = 54 WHERE band = '6M' AND b_begin = 50 "
+                                            "AND b_end = 52"));
+    for (int v : {2, 8, 10, cDB_MAIN_VER, cDB_MAIN_VER + 1}) {
         list = QStringList{QStringLiteral("x")};
         SqliteLogUpgradeSql(list, v);
         EXPECT_TRUE(list.isEmpty()) << v;

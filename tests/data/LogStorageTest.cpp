@@ -91,7 +91,7 @@ TEST_F(SqliteLogStorageTest, FirstStartMakesLog001WithItsRows)
     EXPECT_EQ(ValueIn(file, QStringLiteral("SELECT log_nr || '|' || log_name || '|' || auto_open FROM log_list")),
               QStringLiteral("1|Log 001|0"));
     EXPECT_EQ(ValueIn(file, QStringLiteral("SELECT nr FROM db_version")), QStringLiteral("21"));
-    EXPECT_EQ(ValueIn(file, QStringLiteral("SELECT nr FROM common_db_version")), QStringLiteral("8"));
+    EXPECT_EQ(ValueIn(file, QStringLiteral("SELECT nr FROM common_db_version")), QStringLiteral("9"));
     QStringList bands;
     for (const TDefaultBandRow &r : DefaultBandRows)
         bands << QLatin1String(r.Band);
@@ -305,7 +305,7 @@ protected:
 TEST_F(MySqlLogStorageTest, EmptyServerGetsTheCommonDatabaseAndLog1)
 {
     Dm->PrepareCommonDatabase();
-    EXPECT_EQ(RootValue(QStringLiteral("SELECT nr FROM havrik_common.db_version")), QStringLiteral("8"));
+    EXPECT_EQ(RootValue(QStringLiteral("SELECT nr FROM havrik_common.db_version")), QStringLiteral("9"));
     EXPECT_EQ(RootValue(QStringLiteral("SELECT count(*) FROM havrik_common.bands")), QStringLiteral("31"));
     EXPECT_EQ(RootValue(QStringLiteral("SELECT count(*) FROM havrik_common.dxclusters")), QStringLiteral("3"));
     EXPECT_EQ(RootValue(QStringLiteral("SELECT concat(log_nr, '|', log_name) FROM havrik_common.log_list")),

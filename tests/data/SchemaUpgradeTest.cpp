@@ -12,6 +12,7 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlgRecorder.h"
+#include "tests/data/TestQueries.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -214,7 +215,7 @@ TEST_F(SchemaUpgradeTest, NewLogOpensWithoutAnyBox)
     Open();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(LogVersion(), QStringLiteral("21"));
-    EXPECT_EQ(CommonVersion(), QStringLiteral("8"));
+    EXPECT_EQ(CommonVersion(), QString::number(CommonSchemaVersion));
 }
 
 // An old version, and the first statements of one step applied as if an
@@ -409,7 +410,7 @@ class CommonUpgradeTest : public SchemaUpgradeTest, public ::testing::WithParamI
 {
 };
 
-TEST_P(CommonUpgradeTest, EndsAtVersion8WithEachBandOnce)
+TEST_P(CommonUpgradeTest, EndsAtTheCurrentVersionWithEachBandOnce)
 {
     const char *bands[] = {"630M", "2.5MM", "2MM", "1MM", "8M", "5M"};
     if (GetParam()) {
@@ -421,13 +422,27 @@ TEST_P(CommonUpgradeTest, EndsAtVersion8WithEachBandOnce)
     TMessageDlgRecorder boxes;
     Open();
     EXPECT_TRUE(boxes.Calls().empty());
-    EXPECT_EQ(CommonVersion(), QStringLiteral("8"));
+    EXPECT_EQ(CommonVersion(), QString::number(CommonSchemaVersion));
     for (const char *b : bands)
         EXPECT_EQ(One(QStringLiteral("select count(*) from havrik_common.bands where band='%1'").arg(QLatin1String(b))),
                   QStringLiteral("1")) << b;
     EXPECT_EQ(One(QStringLiteral("select concat(b_begin,'|',b_end,'|',cw,'|',rtty,'|',ssb,'|',rx_offset,'|',tx_offset) "
                                  "from havrik_common.bands where band='5M'")),
               QStringLiteral("54.0000|69.9000|59.5000|59.6000|59.6000|0.0000|0.0000"));
+}
+
+// The shared band table moves to the ADIF edges where it still has the old
+// default ones; a row the user edited keeps its value.
+TEST_F(SchemaUpgradeTest, OldDefaultBandEdgesAreWidenedAndAnEditedRowKept)
+{
+    for (const QString &sql : OldBandTableSql(QStringLiteral("bands")))
+        Root(sql, QStringLiteral("havrik_common"));
+    Root(QStringLiteral("update db_version set nr=8"), QStringLiteral("havrik_common"));
+    TMessageDlgRecorder boxes;
+    Open();
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(CommonVersion(), QStringLiteral("9"));
+    EXPECT_EQ(Col(MysqlBandEdgesSql()), WidenedBandRows());
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CommonUpgradeTest, ::testing::Bool(),

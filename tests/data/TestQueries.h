@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the data tests: statements and queries on a connection,
 // each in a transaction of its own, a login file, and a quiet console.
+#include "core/DefaultBands.h"
 #include "data/DatabaseBackend.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -13,6 +14,35 @@
 
 #include <functional>
 #include <string>
+
+// A band table as an older program left it: the rows still at its default
+// edges, and 40 m edited by the user to end at 7.1 MHz.
+inline QStringList OldBandTableSql(const QString &table)
+{
+    QStringList r;
+    for (const TWidenedBandEdges &e : WidenedBandEdges)
+        r << QStringLiteral("UPDATE %1 SET b_begin = %2, b_end = %3 WHERE band = '%4'")
+                 .arg(table, QLatin1String(e.OldBegin), QLatin1String(e.OldEnd), QLatin1String(e.Band));
+    r << QStringLiteral("UPDATE %1 SET b_end = 7.1 WHERE band = '40M'").arg(table);
+    return r;
+}
+// What the upgrade makes of it, as the two queries below give the rows.
+inline QStringList WidenedBandRows()
+{
+    return {QStringLiteral("80M|3.5000|4.0000"), QStringLiteral("40M|7.0000|7.1000"), QStringLiteral("6M|50.0000|54.0000"),
+            QStringLiteral("2M|144.0000|148.0000"), QStringLiteral("70CM|420.0000|450.0000"),
+            QStringLiteral("2MM|134000.0000|149000.0000")};
+}
+inline QString SqliteBandEdgesSql()
+{
+    return QStringLiteral("SELECT printf('%s|%.4f|%.4f', band, b_begin, b_end) FROM bands WHERE band IN "
+                          "('80M', '40M', '6M', '2M', '70CM', '2MM') ORDER BY id_bands");
+}
+inline QString MysqlBandEdgesSql()
+{
+    return QStringLiteral("select concat(band,'|',b_begin,'|',b_end) from havrik_common.bands where band in "
+                          "('80M','40M','6M','2M','70CM','2MM') order by id_bands");
+}
 
 // The statements, committed together.
 inline void ExecStatements(TSQLConnection *c, const QStringList &statements)

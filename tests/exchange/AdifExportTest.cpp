@@ -243,6 +243,28 @@ TEST_P(TAdifExportTest, EmptySourceWritesTheHeaderAloneAndReportsCompletion)
     EXPECT_EQ(Window->result(), QDialog::Accepted);
 }
 
+// A choice stored without call and date (an edited settings file) is refused
+// by the job itself: no file, and the window goes.
+TEST_P(TAdifExportTest, AdifAndHtmlRefuseColumnsWithNeitherCallNorDate)
+{
+    AddQso({});
+    SetColumns({{"CallSign", false}, {"Date", false}});
+    for (int type : {0, 1}) {
+        const QString path = Target(type ? QStringLiteral("export.html") : QStringLiteral("export.adi"));
+        RunExport(path, type);
+        ASSERT_EQ(Boxes->Calls().size(), 1u) << type;
+        EXPECT_TRUE(Boxes->Last().Text.startsWith(QLatin1String("The chosen columns hold neither the call nor the date")))
+            << Boxes->Last().Text.toStdString();
+        EXPECT_FALSE(QFile::exists(path)) << type;
+        EXPECT_FALSE(Window->isVisible()) << type;
+        EXPECT_EQ(Window->result(), QDialog::Rejected) << type;
+    }
+    // Either column is enough.
+    SetColumns({{"Date", true}});
+    RunExport(Target());
+    EXPECT_TRUE(Records(Target()).contains(QLatin1String("<QSO_DATE:8>"))) << Records(Target()).toStdString();
+}
+
 TEST_P(TAdifExportTest, AFileThatCannotBeCreatedLeavesTheWindowOpenWithTheError)
 {
     const QString path = Home.filePath(QStringLiteral("missing/export.adi"));

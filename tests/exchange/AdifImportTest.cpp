@@ -157,6 +157,35 @@ TEST_P(TAdifRecordTest, RecordsBecomeRowsAsTheColumnRulesSay)
     EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
 }
 
+// QSOs of other regions' band plans, inside ADIF's bands but outside the
+// Region 1 edges: a new log stores each one on its band.
+TEST_P(TAdifRecordTest, QsosOnEveryRegionsPartOfABandAreStoredOnTheirBand)
+{
+    const struct
+    {
+        const char *Call;
+        const char *Freq;
+        const char *Mode;
+        const char *Band;
+    } cases[] = {
+        {"W1AW", "3.9", "SSB", "80M"},   {"K2AA", "7.25", "SSB", "40M"}, {"XE1AA", "53.1", "FM", "6M"},
+        {"JA1AA", "147.0", "FM", "2M"}, {"VK2AA", "446.0", "FM", "70CM"},
+    };
+    QByteArray file = "<EOH>\n";
+    for (const auto &c : cases)
+        file += F("CALL", c.Call) + F("QSO_DATE", "20240301") + F("TIME_ON", "1200") + F("FREQ", c.Freq)
+                + F("MODE", c.Mode) + "<EOR>\n";
+    TMessageDlgRecorder boxes;
+    Import(WriteAdif(QStringLiteral("regions.adi"), file));
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0")) << ErrorFileText().toStdString();
+    QStringList expected;
+    for (const auto &c : cases)
+        expected << QStringLiteral("%1|%2").arg(QLatin1String(c.Call), QLatin1String(c.Band));
+    expected.sort();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT callsign, band FROM havrik_main ORDER BY callsign")), expected);
+}
+
 TEST_P(TAdifRecordTest, ErrorFileCollectsRejectsAcrossRunsUntilANewOneIsTaken)
 {
     const QByteArray bad = F("CALL", "OK1ABC") + F("QSO_DATE", "20241305") + F("TIME_ON", "1200") + F("FREQ", "7.01")

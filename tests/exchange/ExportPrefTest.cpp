@@ -160,6 +160,38 @@ TEST_P(TExportPrefTest, OkStoresEveryColumnAndTheNextOpeningShowsIt)
     EXPECT_TRUE(flags.AscTime);
 }
 
+// Records of neither call nor date tell no QSO apart: OK keeps the dialog
+// open and the settings unchanged; either one of the two is enough.
+TEST_P(TExportPrefTest, OkWithNeitherCallNorDateIsRefusedAndNamesThem)
+{
+    const QByteArray before = SettingsOnDisk();
+    Open(false);
+    W<QPushButton>("btnReSet")->click();
+    Frame()->ColumnBox(ecName)->setChecked(true);
+    {
+        TMessageDlgRecorder boxes;
+        W<QPushButton>("btnOK")->click();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Last().DlgType, mtWarning);
+        EXPECT_EQ(boxes.Last().Text, QStringLiteral("The chosen columns hold neither the call nor the date, so the "
+                                                    "exported QSOs could not be told apart.\nTick Call and Date in "
+                                                    "the export's column choice."));
+    }
+    EXPECT_TRUE(Dialog->isVisible());
+    EXPECT_EQ(SettingsOnDisk(), before);
+
+    for (TExportColumn enough : {ecDate, ecCallSign}) {
+        TfrmExportPref::ReSetState = false;
+        Open(false);
+        W<QPushButton>("btnReSet")->click();
+        Frame()->ColumnBox(enough)->setChecked(true);
+        TMessageDlgRecorder boxes;
+        W<QPushButton>("btnOK")->click();
+        EXPECT_TRUE(boxes.Calls().empty()) << enough;
+        EXPECT_EQ(Dialog->result(), QDialog::Accepted) << enough;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, TExportPrefTest, ::testing::Values(cBackendSqlite));
 
 } // namespace

@@ -176,6 +176,8 @@ TEST_F(TNewQsoEntryTest, ListedModesAreLoggedWholeAndAnEditKeepsAStoredUnknownMo
         {"CW", true},    {"FT8", true},          {"C4FM", true},    {"VARA", true},  {"OLIVIA 8/250", true},
         {"", false},     {"  ", false},          {"ARA", false},    {"VAR", false},  {"cw", false},
         {"C4F", false},  {"VARA,OLIVIA 8/250", false}, {"CW|SSB", false},
+        // Submodes the export knows, as WSJT-X hands them over.
+        {"Q65", true},   {"FST4W", true},        {"q65", false},    {"submode", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(IsLoggableMode(S(c.Mode)), c.Loggable) << c.Mode;

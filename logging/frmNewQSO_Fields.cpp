@@ -124,10 +124,16 @@ void TfrmNewQSO::ClearForm()
     if (StatusPanelText(0).isEmpty())
         StatusPanels[0]->setText(QStringLiteral("My Loc (CTRL+L): ") + MyLocator);
 
-    ui->cmbFreq->setEditText(ConfigIni->ReadString(
-        tmp, QStringLiteral("FREQ"), ConfigIni->ReadString(newQso, QStringLiteral("FREQ"), QStringLiteral("7.025"))));
-    SelectComboText(ui->cmbMode, ConfigIni->ReadString(
-        tmp, QStringLiteral("Mode"), ConfigIni->ReadString(newQso, QStringLiteral("Mode"), QStringLiteral("CW"))));
+    // An empty kept value means none is kept (stopping a remote mode writes
+    // the mode so), never an empty field for the next QSO.
+    auto keptOrDefault = [&](const QString &key, const QString &builtIn) {
+        QString value = ConfigIni->ReadString(tmp, key, QString());
+        if (value.isEmpty())
+            value = ConfigIni->ReadString(newQso, key, QString());
+        return value.isEmpty() ? builtIn : value;
+    };
+    ui->cmbFreq->setEditText(keptOrDefault(QStringLiteral("FREQ"), QStringLiteral("7.025")));
+    SelectComboText(ui->cmbMode, keptOrDefault(QStringLiteral("Mode"), QStringLiteral("CW")));
     ui->edtPWR->setText(ConfigIni->ReadString(
         tmp, QStringLiteral("PWR"), ConfigIni->ReadString(newQso, QStringLiteral("PWR"), QStringLiteral("100"))));
     ui->edtHisRST->setText(ConfigIni->ReadString(newQso, QStringLiteral("RST_S"), QStringLiteral("599")));

@@ -208,9 +208,10 @@ bool TfrmNewQSO::IsKhzFrequencyText(const QString &text, double &kHz)
 
 bool TfrmNewQSO::edtCallKeyDown(int key, Qt::KeyboardModifiers)
 {
+    const bool skipModeFreq = Setting(cNewQSO, QStringLiteral("SkipModeFreq"), true) && !EditMode && !ViewMode
+                              && !ui->cbOffline->isChecked();
     if (key == Qt::Key_Down || (key == Qt::Key_Space && UseSpaceBar)) {
-        if (Setting(cNewQSO, QStringLiteral("SkipModeFreq"), true) && !EditMode && !ViewMode
-            && !ui->cbOffline->isChecked()) {
+        if (skipModeFreq) {
             ui->edtHisRST->setFocus();
             ui->edtHisRST->setSelection(1, 1);
         } else
@@ -232,8 +233,15 @@ bool TfrmNewQSO::edtCallKeyDown(int key, Qt::KeyboardModifiers)
             ui->btnSave->click();
         return true;
     }
-    if (key == Qt::Key_Tab)
+    if (key == Qt::Key_Tab) {
         TabPressed = true;
+        // Tab takes the way Down takes: a user types the call and then the
+        // reports, the rig or the defaults give frequency and mode.
+        if (skipModeFreq) {
+            ui->edtHisRST->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "data/dmData.h"
 #include "data/dmSqlUserData.h"
 #include "logging/dmSatellite.h"
+#include "logging/QsoModeCheck.h"
 #include "logging/frmMain.h"
 #include "contest/frmWorkedGrids.h"
 #include "platform/db/SQLQuery.h"
@@ -152,6 +153,11 @@ void TfrmNewQSO::SaveEnteredQSO()
         {ui->cmbFreq,
          dmUtils->IsFreqValid(ui->cmbFreq->currentText()) && TFixed4::Parse(ui->cmbFreq->currentText()).has_value(),
          "You must enter correct frequency (in MHz)"},
+        // An edited QSO keeps the mode it was logged with, known or not.
+        {ui->cmbMode,
+         IsLoggableMode(ui->cmbMode->currentText()) || (EditMode && !OrigMode.trimmed().isEmpty()
+                                                        && ui->cmbMode->currentText() == OrigMode),
+         "You must enter correct mode!"},
     };
     for (const TCheck &check : checks) {
         if (!check.Passed) {
@@ -304,8 +310,16 @@ void TfrmNewQSO::SaveEnteredQSO()
         frmMain->activateWindow();
         if (FocusLogWindowGrid)
             FocusLogWindowGrid();
-    } else if (ui->cbOffline->isChecked())
-        ui->edtDate->setFocus();
-    else
-        ui->edtCall->setFocus();
+    } else {
+        // The log window's refresh runs a modal working window over it,
+        // which leaves that window active when it closes.
+        if (!isActiveWindow()) {
+            raise();
+            activateWindow();
+        }
+        if (ui->cbOffline->isChecked())
+            ui->edtDate->setFocus();
+        else
+            ui->edtCall->setFocus();
+    }
 }

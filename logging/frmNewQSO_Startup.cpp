@@ -17,6 +17,7 @@
 #include "logging/frmMain.h"
 #include "logging/frmQSODetails.h"
 #include "logging/frmReminder.h"
+#include "logging/ToolWindowPlacement.h"
 #include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
@@ -251,7 +252,8 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     ui->edtTXLO->setText(ConfigIni->ReadString(QStringLiteral("NewQSO"), QStringLiteral("TXLO"), QString()));
     ui->edtRXLO->setText(ConfigIni->ReadString(QStringLiteral("NewQSO"), QStringLiteral("RXLO"), QString()));
     ui->cbSpotRX->setChecked(ConfigIni->ReadBool(QStringLiteral("DXCluster"), QStringLiteral("SpotRX"), false));
-    if (flag(QStringLiteral("Details"), frmQSODetails, true))
+    const bool details = flag(QStringLiteral("Details"), frmQSODetails, true);
+    if (details)
         ShowToolWindow(frmQSODetails, true);
     if (flag(QStringLiteral("BandMap"), frmBandMap))
         ShowToolWindow(frmBandMap, true);
@@ -312,6 +314,19 @@ void TfrmNewQSO::LoadSettingsAndOpenWindows()
     InsertProfiles(ui->cmbProfiles);
     raise();
     activateWindow();
+    if (details) {
+        // Opened by default, the details window would start hidden under
+        // this one (both default to the same corner): once this window has
+        // its final size, it goes beside it, or stays above it where there
+        // is no room; this window keeps the keyboard.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (Showing(frmQSODetails) && !MoveBeside(frmQSODetails, this))
+                    frmQSODetails->raise();
+            },
+            Qt::QueuedConnection);
+    }
     if (!StartScriptRun) {
         RunUserScript(QStringLiteral("start"));
         StartScriptRun = true;

@@ -1,6 +1,8 @@
 // The QSL label file from the log window's list on both engines: exact
 // lines for crafted logs, the marks as sent and their roll-back, and the
 // journal left alone when QSL marks are not uploaded.
+#include "core/FileDialogFolder.h"
+#include "core/HelpViewer.h"
 #include "core/MyIni.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -9,8 +11,17 @@
 #include "tests/qsl/JobFiles.h"
 #include "tests/qsl/DxccLogFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -165,3 +176,64 @@ TEST_P(TLabelExportTest, MarksAsSentAreRolledBackAfterAFailureAndNotJournaledWhe
 HAVRIK_DATA_MODULE_ENGINES(TLabelExportTest);
 
 } // namespace
+
+namespace {
+
+// Answers the next file dialog by choosing file; gives the folder it opened in.
+QString AnswerFileDialog(const QString &file, const std::function<void()> &open)
+{
+    auto folder = std::make_shared<QString>();
+    auto done = std::make_shared<bool>(false);
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [=](int left) {
+        if (*done)
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                *folder = dialog->directory().absolutePath() + QLatin1Char('/');
+                dialog->selectFile(file);
+                static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept checks the name
+                return;
+            }
+        if (left > 0)
+            QTimer::singleShot(10, [poll, left] { (*poll)(left - 1); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(1000); });
+    open();
+    *done = true;
+    return *folder;
+}
+
+} // namespace
+
+// Help opens the label page, in the program's help window on a computer
+// without a browser; Browse opens in the home folder rather than the hidden
+// configuration folder, and then in the folder last chosen for labels.
+TEST_P(TLabelExportTest, HelpShowsTheLabelPageAndBrowseStartsInTheFolderLastUsed)
+{
+    OpenList();
+    TfrmExLabelPrint window;
+    window.show();
+    WebBrowserCheck = [] { return false; };
+    window.findChild<QPushButton *>(S("btnHelp"))->click();
+    WebBrowserCheck = nullptr;
+    ASSERT_NE(THelpViewer::Instance(), nullptr);
+    EXPECT_TRUE(THelpViewer::Instance()->isVisible());
+    EXPECT_EQ(THelpViewer::Instance()->Browser()->source(), QUrl::fromLocalFile(Dm->HelpDir + S("h8.html")));
+    EXPECT_TRUE(THelpViewer::Instance()->Browser()->toPlainText().startsWith(S("Export for label printing")));
+    delete THelpViewer::Instance();
+
+    auto *file = window.findChild<QLineEdit *>(S("edtFile"));
+    file->setText(Path); // inside the configuration folder
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString chosen = elsewhere.path() + S("/labels.csv");
+    auto *browse = window.findChild<QPushButton *>(S("edtBrowse"));
+    EXPECT_EQ(AnswerFileDialog(chosen, [&] { browse->click(); }), QDir::homePath() + S("/"));
+    EXPECT_EQ(file->text(), chosen);
+    EXPECT_EQ(FileDialogFolder(S("LabelExport")), elsewhere.path() + S("/"));
+    EXPECT_EQ(FileDialogFolder(S("AdifExport")), QDir::homePath() + S("/")); // each kind its own
+    file->setText(Path);
+    EXPECT_EQ(AnswerFileDialog(chosen, [&] { browse->click(); }), elsewhere.path() + S("/"));
+    window.close();
+}

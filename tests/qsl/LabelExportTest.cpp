@@ -9,19 +9,15 @@
 #include "qsl/QslLabelFields.h"
 #include "qsl/frmExLabelPrint.h"
 #include "tests/qsl/JobFiles.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/qsl/DxccLogFixture.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -174,35 +170,6 @@ TEST_P(TLabelExportTest, MarksAsSentAreRolledBackAfterAFailureAndNotJournaledWhe
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TLabelExportTest);
-
-} // namespace
-
-namespace {
-
-// Answers the next file dialog by choosing file; gives the folder it opened in.
-QString AnswerFileDialog(const QString &file, const std::function<void()> &open)
-{
-    auto folder = std::make_shared<QString>();
-    auto done = std::make_shared<bool>(false);
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int left) {
-        if (*done)
-            return;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
-                *folder = dialog->directory().absolutePath() + QLatin1Char('/');
-                dialog->selectFile(file);
-                static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept checks the name
-                return;
-            }
-        if (left > 0)
-            QTimer::singleShot(10, [poll, left] { (*poll)(left - 1); });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(1000); });
-    open();
-    *done = true;
-    return *folder;
-}
 
 } // namespace
 

@@ -30,6 +30,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "logging/frmCallbook.h"
+#include "logging/frmFilter.h"
 #include "logging/frmMain.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmQSODetails.h"
@@ -141,6 +142,12 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
     Create<TdmData>(*this, d, dmData, "dmData", [&arguments] { return new TdmData(arguments); });
     Create(*this, d, dmLogUpload, "dmLogUpload");
     Create(*this, d, frmMain, "frmMain");
+    // The QSO-before popup shows the card through the log window's viewer.
+    TfrmNewQSO::ViewEQSL = [](const QString &date, const QString &timeOn, const QString &call, const QString &band,
+                              const QString &mode) {
+        if (frmMain)
+            frmMain->ViewEQSL(date, timeOn, call, band, mode);
+    };
     Create<TdmUtils>(*this, d, dmUtils, "dmUtils", [] {
         auto *utils = new TdmUtils();
         dmUtils = utils;
@@ -210,6 +217,10 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             map->LoadSettings();
             map->tmrGrayLineTimer();
         };
+        TfrmPreferences::GraylineLoadSettings = [map] {
+            if (map)
+                map->LoadSettings();
+        };
         TfrmTRXControl::RigStateToBandMaps.Add(grayline, [map](const QString &band, double, const QString &) {
             if (map)
                 map->RigBand = band;
@@ -220,6 +231,7 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             TfrmNewQSO::DrawGraylinePathsToDx = nullptr;
             TfrmNewQSO::SaveGraylinePosition = nullptr;
             TfrmPreferences::GraylineRedraw = nullptr;
+            TfrmPreferences::GraylineLoadSettings = nullptr;
         });
         return grayline;
     });
@@ -453,6 +465,10 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             frmRbnControl->DisconnectFromRbn();
     };
     Create(*this, d, frmRbnMonitor, "frmRbnMonitor");
+    TfrmPreferences::RbnLoadFilter = [] {
+        if (frmRbnMonitor)
+            frmRbnMonitor->LoadRbnFilter();
+    };
     TfrmDOKStat::SelectProfile = &TfrmQTHProfiles::RunSelection;
     TfrmWAZITUStat::SelectProfile = &TfrmQTHProfiles::RunSelection;
     // The RBN filter's country buttons use the QSO window's country picker.
@@ -478,12 +494,31 @@ void TProgramInstances::CreateAll(const QStringList &arguments)
             if (frmContest)
                 frmContest->ShowLastCqFrequency();
         };
-        QObject::connect(contest, &QObject::destroyed, [] { TfrmNewQSO::SetContestCqLabels = nullptr; });
+        // WSJT-X contest QSOs take the contest name the operator set there.
+        TfrmNewQSO::ContestNameText = [] {
+            if (!frmContest || !frmContest->isVisible())
+                return QString();
+            const auto *name = frmContest->findChild<QComboBox *>(QStringLiteral("cmbContestName"));
+            return name ? name->currentText().trimmed() : QString();
+        };
+        QObject::connect(contest, &QObject::destroyed, [] {
+            TfrmNewQSO::SetContestCqLabels = nullptr;
+            TfrmNewQSO::ContestNameText = nullptr;
+        });
         return contest;
     });
     Create(*this, d, frmxfldigi, "frmxfldigi");
     ConnectUsStatesToMonitor();
     Create(*this, d, dmMembership, "dmMembership");
+    // The filter dialog's membership list: the clubs of the open log.
+    TfrmFilter::Clubs = [] {
+        std::vector<std::pair<QString, QString>> clubs;
+        for (int slot = 1; dmData && slot <= TdmData::cClubSlots; ++slot) {
+            const TClub club = dmData->GetClub(slot);
+            clubs.emplace_back(club.Name, club.Description);
+        }
+        return clubs;
+    };
     Create(*this, d, dmSatellite, "dmSatellite");
     TfrmImportProgress::ReloadSatellites = [] {
         if (dmSatellite)
@@ -580,6 +615,9 @@ void TProgramInstances::Release()
     TfrmeQSLUpload::RunPreferences = nullptr;
     TfrmNewQSO::StopAllClusterConnections = nullptr;
     TfrmNewQSO::ConnectToRbn = nullptr;
+    TfrmPreferences::RbnLoadFilter = nullptr;
+    TfrmNewQSO::ViewEQSL = nullptr;
+    TfrmFilter::Clubs = nullptr;
     TfrmRbnFilter::PickCountry = nullptr;
     TfrmDOKStat::SelectProfile = nullptr;
     TfrmWAZITUStat::SelectProfile = nullptr;

@@ -476,6 +476,10 @@ public:
     QString ConfiguredBrowser() const;
     void OpenInBrowser(const QString &url) const;
     void OpenFileInBrowser(const QString &file) const;
+    // The configured browser, else the system's, with a web address or a
+    // "file://" page ("#anchor" allowed). False, and nothing started, where
+    // this computer has no browser to show it (core/HelpViewer.h).
+    bool TryOpenInBrowser(const QString &address) const;
     // The help viewer's browser and its parameter pattern ("%s"); both
     // empty: the system's default browser.
     void SetHelpBrowser();
@@ -536,7 +540,7 @@ public:
 private:
     int ProgramDebugLevel() const;
     void LaunchProcess(class QProcess &process, bool wait) const;
-    void OpenUrlWithSystem(const class QUrl &url) const;
+    bool OpenUrlWithSystem(const class QUrl &url) const;
     QString QslImageFile(const QString &name, const QString &side) const;
 
 public:

@@ -4,6 +4,7 @@
 
 #include "core/CommandWords.h"
 #include "core/ConsoleLog.h"
+#include "core/HelpViewer.h"
 #include "core/MyIni.h"
 #include "core/ProgramStartError.h"
 #include "platform/ui/MessageDlg.h"
@@ -107,12 +108,12 @@ void TdmUtils::LaunchProcess(QProcess &process, bool wait) const
         DefaultLauncher(process, wait);
 }
 
-void TdmUtils::OpenUrlWithSystem(const QUrl &url) const
+bool TdmUtils::OpenUrlWithSystem(const QUrl &url) const
 {
-    if (UrlOpener)
-        UrlOpener(url);
-    else
-        QDesktopServices::openUrl(url);
+    if (!UrlOpener)
+        return QDesktopServices::openUrl(url);
+    UrlOpener(url);
+    return true;
 }
 
 QString TdmUtils::LocateExternalProgram(const QString &name) const
@@ -347,6 +348,28 @@ void TdmUtils::OpenFileInBrowser(const QString &file) const
         OpenFileOrURL(file); // no browser program: the desktop decides
     else
         StartProgram(b, {file}, false);
+}
+
+bool TdmUtils::TryOpenInBrowser(const QString &address) const
+{
+    QString b = ConfiguredBrowser();
+    // Tests that replace the desktop's opener stand for a computer with one.
+    if (b.isEmpty() && !UrlOpener && !ProgramLauncher && !WebBrowserAvailable())
+        return false;
+    const bool page = address.startsWith(QLatin1String("file://"));
+    if (b.isEmpty() && page)
+        b = SystemDefaultBrowser();
+    if (b.isEmpty())
+        return OpenUrlWithSystem(page ? HelpFileUrl(address.mid(7)) : QUrl(address));
+    QProcess process;
+    if (!SetupProcessCommand(process, b, {address}))
+        return false;
+    try {
+        LaunchProcess(process, false);
+    } catch (const EProgramStartError &) {
+        return false;
+    }
+    return true;
 }
 
 void TdmUtils::SetHelpBrowser()

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "core/dmUtils.h"
+#include "core/HelpViewer.h"
 #include "data/dmData.h"
 
 #include <QString>
 
-// Opens a shipped help page, such as "h21.html#bh19", in the browser.
+// Opens a shipped help page, such as "h21.html#bh19": in the browser, or in
+// the program's help window where the computer has no browser.
 // Inline: the windows that call it sit in libraries below this one.
 inline void OpenHelpPage(const QString &page)
 {
-    dmUtils->OpenFileInBrowser(QStringLiteral("file://") + dmData->HelpDir + page);
+    ShowHelpFile(dmData->HelpDir + page);
 }

@@ -1,6 +1,7 @@
 #include "data/frmDBConnect.h"
 
 #include "core/ConsoleLog.h"
+#include "core/FileDialogFolder.h"
 #include "core/MyIni.h"
 #include "data/DatabaseBackend.h"
 #include "data/InternalConnection.h"
@@ -763,10 +764,14 @@ QString TfrmDBConnect::ChooseFile(bool save, const QString &title, const QString
 {
     if (AskFileName)
         return AskFileName(save, title, filter, proposedFile);
-    const QString start = proposedFile.isEmpty() ? dmData->HomeDir : dmData->HomeDir + proposedFile;
-    if (save)
-        return QFileDialog::getSaveFileName(this, title, start, filter);
-    return QFileDialog::getOpenFileName(this, title, start, filter);
+    // Settings files and backups are kept apart from the program's own folder.
+    const QString kind = filter.startsWith(QLatin1String("ini")) ? QStringLiteral("LogSettings")
+                                                                 : QStringLiteral("LogBackup");
+    const QString start = FileDialogFolder(kind) + proposedFile;
+    const QString file = save ? QFileDialog::getSaveFileName(this, title, start, filter)
+                              : QFileDialog::getOpenFileName(this, title, start, filter);
+    RememberFileDialogFolder(kind, file);
+    return file;
 }
 
 void TfrmDBConnect::NotAvailable(const QString &what)

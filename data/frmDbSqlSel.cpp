@@ -2,6 +2,7 @@
 
 #include "core/dmUtils.h"
 #include "data/FirstStartScripts.h"
+#include "core/HelpViewer.h"
 #include "data/dmData.h"
 #include "platform/HavrikError.h"
 #include "platform/ui/MessageDlg.h"
@@ -422,10 +423,7 @@ void TfrmDbSqlSel::btnHelpClick()
         return;
     }
     // At the first start there is no utility module and no browser setting.
-    if (dmUtils)
-        dmUtils->OpenFileInBrowser(file);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    ShowHelpFile(file);
 }
 
 QString TfrmDbSqlSel::CreateUserScriptFile() const

@@ -1,10 +1,12 @@
 #include "data/frmSQLConsole.h"
 
 #include "core/ConsoleLog.h"
+#include "core/FileDialogFolder.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/SqlConsole.h"
 #include "data/SqlHighlighter.h"
+#include "data/HelpPage.h"
 #include "data/dmData.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DataSetModel.h"
@@ -162,13 +164,15 @@ QString TfrmSQLConsole::ChooseFile(bool save, const QString &filter, const QStri
 {
     if (AskFileName)
         return AskFileName(save, filter, defaultSuffix);
-    QFileDialog dialog(this);
+    const QString kind = QStringLiteral("SqlConsole");
+    QFileDialog dialog(this, QString(), FileDialogFolder(kind));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filter.split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    RememberFileDialogFolder(kind, dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -235,5 +239,5 @@ void TfrmSQLConsole::btnCloseClick()
 
 void TfrmSQLConsole::btnHelpClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(dmData->HelpDir + QStringLiteral("h27.html")));
+    OpenHelpPage(QStringLiteral("h27.html"));
 }

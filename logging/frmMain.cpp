@@ -225,7 +225,6 @@ void TfrmMain::FormShow()
 {
     if (!LogOpen())
         return;
-    FileDialogDir = dmData->DataDir;
     if (dmUtils)
         dmUtils->ApplyFontSettings(this);
     RefreshBusy = false;

@@ -134,15 +134,10 @@ public:
     // Export menu before it shows the column dialog.
     bool ExportToHtml = false;
     quint64 CounterRefreshes = 0; // RefreshCounters calls so far
-    // Start folder of the window's file dialogs (the data folder, set at show).
-    QString FileDialogDir;
     QTimer *tmrTime;
     QTimer *Timer1;
     QMenu *popWebSearch;
 
-    // The help index of Ctrl+H and the Help menu; empty: the help folder's
-    // index page in the browser.
-    static inline std::function<void()> ShowHelpIndex;
     // The file chooser of the imports; tests answer it.
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseImportFile;
     static inline std::function<QString(QWidget *owner, const QString &filter)> ChooseExportFile;
@@ -189,7 +184,8 @@ private:
     void ConnectWindowCommands();
     int Modal(class QDialog &dialog);
     // The chosen file of an import, or empty; a missing file is told.
-    QString ChooseExistingImportFile(const QString &filter);
+    // kind: the file dialog's remembered folder (core/FileDialogFolder.h).
+    QString ChooseExistingImportFile(const QString &kind, const QString &filter);
     void ExportList(bool html);
     // LoTW and eQSL uploads, the QSL card and the attachments of the current QSO.
     void ConnectQslCommands();

@@ -475,7 +475,7 @@ void TfrmMain::dbgrdMainKeyUp(int &Key, Qt::KeyboardModifiers Shift)
 
 void TfrmMain::acImportADIFExecute()
 {
-    const QString path = ChooseExistingImportFile(QStringLiteral("ADIF (*.adi *.ADI *.adif *.ADIF)"));
+    const QString path = ChooseExistingImportFile(QStringLiteral("AdifImport"), QStringLiteral("ADIF (*.adi *.ADI *.adif *.ADIF)"));
     if (path.isEmpty())
         return;
     {

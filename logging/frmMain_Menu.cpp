@@ -7,9 +7,11 @@
 #include "ui_frmMain.h"
 
 #include "core/ConsoleLog.h"
+#include "core/FileDialogFolder.h"
 #include "core/MyIni.h"
 #include "data/dmDXCC.h"
 #include "core/dmUtils.h"
+#include "data/HelpPage.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
 #include "platform/db/SQLTransaction.h"
@@ -379,12 +381,14 @@ void TfrmMain::acDOKCfmExecute()
 
 // ---------------------------------------------------------------- files
 
-QString TfrmMain::ChooseExistingImportFile(const QString &filter)
+QString TfrmMain::ChooseExistingImportFile(const QString &kind, const QString &filter)
 {
-    const QString path = ChooseImportFile ? ChooseImportFile(this, filter)
-                                          : QFileDialog::getOpenFileName(this, QString(), FileDialogDir, filter);
+    const QString path = ChooseImportFile
+                             ? ChooseImportFile(this, filter)
+                             : QFileDialog::getOpenFileName(this, QString(), FileDialogFolder(kind), filter);
     if (path.isEmpty())
         return {};
+    RememberFileDialogFolder(kind, path);
     if (!QFileInfo(path).isFile()) {
         ShowMessage(S("File not found!"), this);
         return {};
@@ -394,7 +398,7 @@ QString TfrmMain::ChooseExistingImportFile(const QString &filter)
 
 void TfrmMain::mnuDXCCDataClick()
 {
-    const QString path = ChooseExistingImportFile(S("dxcc tables (*.tbl)"));
+    const QString path = ChooseExistingImportFile(S("DxccTables"), S("dxcc tables (*.tbl)"));
     if (path.isEmpty()) {
         raise();
         return;
@@ -408,7 +412,7 @@ void TfrmMain::mnuDXCCDataClick()
 
 void TfrmMain::acImpQslMgrsExecute()
 {
-    const QString path = ChooseExistingImportFile(S("QSL manages (*.csv)"));
+    const QString path = ChooseExistingImportFile(S("QslManagers"), S("QSL manages (*.csv)"));
     if (path.isEmpty()) {
         raise();
         return;
@@ -420,7 +424,7 @@ void TfrmMain::acImpQslMgrsExecute()
 
 void TfrmMain::acImportLoTWADIFExecute()
 {
-    const QString path = ChooseExistingImportFile(S("ADIF (*.adi *.ADI *.adif *.ADIF)"));
+    const QString path = ChooseExistingImportFile(S("LoTWImport"), S("ADIF (*.adi *.ADI *.adif *.ADIF)"));
     if (path.isEmpty())
         return;
     if (TdmData::RunImportJob)
@@ -431,13 +435,16 @@ void TfrmMain::acImportLoTWADIFExecute()
 void TfrmMain::ExportList(bool html)
 {
     const QString filter = html ? S("html (*.html *.HTML)") : S("ADIF (*.adi *.ADI)");
-    QString path = ChooseExportFile ? ChooseExportFile(this, filter)
-                                    : QFileDialog::getSaveFileName(this, QString(), FileDialogDir, filter);
+    const QString kind = html ? S("HtmlExport") : S("AdifExport");
+    QString path = ChooseExportFile
+                       ? ChooseExportFile(this, filter)
+                       : QFileDialog::getSaveFileName(this, QString(), FileDialogFolder(kind), filter);
     if (path.isEmpty()) {
         raise();
         activateWindow();
         return;
     }
+    RememberFileDialogFolder(kind, path);
     if (QFileInfo(path).suffix().isEmpty())
         path += html ? S(".html") : S(".adi");
     ExportToHtml = html;
@@ -483,11 +490,7 @@ void TfrmMain::mnuQSLMgrWebClick()
 
 void TfrmMain::mnuHelpIndexClick()
 {
-    if (ShowHelpIndex) {
-        ShowHelpIndex();
-        return;
-    }
-    dmUtils->OpenFileInBrowser(dmData->ShareDir + S("help/index.html"));
+    OpenHelpPage(S("index.html"));
 }
 
 void TfrmMain::mnueQSLViewClick()

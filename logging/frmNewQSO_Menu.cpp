@@ -9,6 +9,7 @@
 #include "contest/frmWorkedGrids.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "data/HelpPage.h"
 #include "data/dmData.h"
 #include "data/dmSqlUserData.h"
 #include "logging/LayoutCell.h"
@@ -420,12 +421,12 @@ void TfrmNewQSO::acCWFKeyExecute()
 
 void TfrmNewQSO::MenuItem17Click()
 {
-    dmUtils->OpenFileInBrowser(dmData->ShareDir + QStringLiteral("help/index.html"));
+    OpenHelpPage(QStringLiteral("index.html"));
 }
 
 void TfrmNewQSO::acHotkeysExecute()
 {
-    dmUtils->OpenFileInBrowser(dmData->ShareDir + QStringLiteral("help/h20.html"));
+    OpenHelpPage(QStringLiteral("h20.html"));
 }
 
 namespace {

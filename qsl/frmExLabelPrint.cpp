@@ -3,9 +3,11 @@
 #include "ui_frmExLabelPrint.h"
 
 #include "core/ConsoleLog.h"
+#include "core/FileDialogFolder.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmDXCC.h"
+#include "data/HelpPage.h"
 #include "data/dmData.h"
 #include "data/dmSqlQsl.h"
 #include "platform/db/Field.h"
@@ -66,12 +68,21 @@ TfrmExLabelPrint::TfrmExLabelPrint(QWidget *owner) : QDialog(owner), ui(std::mak
         pref.exec();
     });
     guarded(ui->edtBrowse, &QPushButton::clicked, [this] {
-        const QString name = QFileDialog::getSaveFileName(this, QString(), QFileInfo(ui->edtFile->text()).absolutePath(),
-                                                          QStringLiteral("CSV (*.csv);;All files (*)"));
-        if (!name.isEmpty())
+        // The file's own folder, unless that is the program's hidden one.
+        const QString kind = QStringLiteral("LabelExport");
+        const QFileInfo current(ui->edtFile->text());
+        QString folder = current.absolutePath() + QLatin1Char('/');
+        if (ui->edtFile->text().isEmpty() || folder.startsWith(dmData->HomeDir) || !QFileInfo(folder).isDir())
+            folder = FileDialogFolder(kind);
+        const QString proposed = folder + current.fileName();
+        const QString name =
+            QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("CSV (*.csv);;All files (*)"));
+        if (!name.isEmpty()) {
             ui->edtFile->setText(name);
+            RememberFileDialogFolder(kind, name);
+        }
     });
-    guarded(ui->btnHelp, &QPushButton::clicked, [this] { ShowNotAvailable(QStringLiteral("Help"), this); });
+    guarded(ui->btnHelp, &QPushButton::clicked, [] { OpenHelpPage(QStringLiteral("h8.html")); });
     connect(ui->Cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Typing own remarks chooses them.
     connect(ui->edtRemarks, &QLineEdit::textEdited, this, [this] { ui->rbOwnRemarks->setChecked(true); });

@@ -3,6 +3,7 @@
 #include "ui_frmLoTWExport.h"
 
 #include "core/ConsoleLog.h"
+#include "core/FileDialogFolder.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
@@ -311,12 +312,15 @@ int TfrmLoTWExport::ExportToAdif()
 
 void TfrmLoTWExport::btnFileBrowseClick()
 {
-    QFileDialog dlgSave(this, QString(), dmData->HomeDir, QStringLiteral("ADIF (*.adi *.ADI)"));
+    QFileDialog dlgSave(this, QString(), FileDialogFolder(QStringLiteral("LoTWExport")),
+                        QStringLiteral("ADIF (*.adi *.ADI)"));
     dlgSave.setObjectName(QStringLiteral("dlgSave"));
     dlgSave.setAcceptMode(QFileDialog::AcceptSave);
     dlgSave.setDefaultSuffix(QStringLiteral("adi"));
-    if (dlgSave.exec() == QDialog::Accepted && !dlgSave.selectedFiles().isEmpty())
+    if (dlgSave.exec() == QDialog::Accepted && !dlgSave.selectedFiles().isEmpty()) {
         ui->edtFileName->setText(dlgSave.selectedFiles().first());
+        RememberFileDialogFolder(QStringLiteral("LoTWExport"), dlgSave.selectedFiles().first());
+    }
 }
 
 void TfrmLoTWExport::btnFileExportClick()

@@ -4,6 +4,7 @@
 
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "data/HelpPage.h"
 #include "data/dmData.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/MessageDlg.h"
@@ -52,8 +53,8 @@ TfrmKeyTexts::TfrmKeyTexts(QWidget *owner)
     connect(ui->SaveMsg, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { SaveMsgClick(); }); });
     connect(ui->btnHelp, &QPushButton::clicked, this, [this] {
         RunGuarded(this, [] {
-            if (dmUtils && dmData)
-                dmUtils->OpenFileInBrowser(dmData->ShareDir + QStringLiteral("help/h26.html"));
+            if (dmData)
+                OpenHelpPage(QStringLiteral("h26.html"));
         });
     });
 }

@@ -1,5 +1,6 @@
 // The first-start storage dialog: the choice it hands to the data module,
 // the field checks, and the local-server scripts it leaves behind.
+#include "core/HelpViewer.h"
 #include "data/DatabaseBackend.h"
 #include "data/FirstStartScripts.h"
 #include "data/dmData.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -166,6 +168,7 @@ TEST_F(FirstStartDialogTest, HelpLinkOpensThePageOfTheHelpFolder)
 {
     TfrmDbSqlSel::InstallAskBackendDialog();
     TFileLinkCatcher links;
+    WebBrowserCheck = [] { return true; }; // the catcher stands for the browser
     TMessageDlgRecorder boxes;
     QString helpDir;
     WhenShown([&](TfrmDbSqlSel *dlg) {
@@ -205,6 +208,16 @@ TEST_F(FirstStartDialogTest, HelpLinkOpensThePageOfTheHelpFolder)
     Child<QPushButton>(&dlg, "btnHelp")->click();
     EXPECT_EQ(links.Urls, QList<QUrl>{QUrl::fromLocalFile(page.fileName())});
     EXPECT_EQ(boxes.Calls().size(), 1u);
+
+    // Without a browser the page shows in the program's help window.
+    WebBrowserCheck = [] { return false; };
+    Child<QPushButton>(&dlg, "btnHelp")->click();
+    WebBrowserCheck = nullptr;
+    EXPECT_EQ(links.Urls.size(), 1);
+    ASSERT_NE(THelpViewer::Instance(), nullptr);
+    EXPECT_TRUE(THelpViewer::Instance()->isVisible());
+    EXPECT_EQ(THelpViewer::Instance()->Browser()->source(), QUrl::fromLocalFile(page.fileName()));
+    delete THelpViewer::Instance();
 }
 
 TEST_F(FirstStartDialogTest, LeavingAFieldChecksTheServerFields)

@@ -16,6 +16,7 @@
 #include "statistics/frmDOKStat.h"
 #include "statistics/frmWAZITUStat.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/TestCertificates.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
@@ -331,6 +333,35 @@ TEST_F(TLogMenuSqliteTest, ExportsSetTheKindBeforeTheColumnDialogAndStopOnItsCan
     Opened.clear();
     Trigger("acExHTML");
     EXPECT_TRUE(Opened.isEmpty());
+}
+
+// The real file dialogs: the first of each kind opens in the home folder,
+// never in the hidden configuration folder; then in the folder last used for
+// that kind, whichever kind was used between.
+TEST_F(TLogMenuSqliteTest, FileDialogsStartInTheFolderLastUsedForTheirKind)
+{
+    QTemporaryDir imports, exports;
+    ASSERT_TRUE(imports.isValid() && exports.isValid());
+    const QString in = imports.path() + u'/', out = exports.path() + u'/', home = QDir::homePath() + u'/';
+    for (const QString &name : {in + S("lotw.adi"), in + S("cty.tbl"), out + S("old.adi")}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ModalAnswer = QDialog::Rejected; // the column dialog of the exports
+    const auto folderOf = [this](const QString &file, const char *action) {
+        return AnswerFileDialog(file, [&] { Trigger(action); });
+    };
+    EXPECT_EQ(folderOf(in + S("lotw.adi"), "acImportLoTWADIF"), home);
+    ASSERT_EQ(Jobs.size(), 1u);
+    EXPECT_EQ(Jobs[0].File, in + S("lotw.adi"));
+    EXPECT_EQ(folderOf(out + S("list.adi"), "acExADIF"), home);
+    EXPECT_EQ(folderOf(in + S("cty.tbl"), "mnuDXCCData"), home);
+    EXPECT_EQ(folderOf(in + S("lotw.adi"), "acImportLoTWADIF"), in);
+    EXPECT_EQ(folderOf(out + S("list.adi"), "acExADIF"), out);
+    EXPECT_EQ(folderOf(out + S("list.html"), "acExHTML"), home);
+    // A remembered folder that is gone gives the home again.
+    ASSERT_TRUE(imports.remove());
+    EXPECT_EQ(folderOf(out + S("old.adi"), "acImportLoTWADIF"), home);
 }
 
 TEST_F(TLogMenuSqliteTest, PreferencesOkAppliesTheColumnsAgain)

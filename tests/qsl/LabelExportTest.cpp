@@ -1,16 +1,23 @@
 // The QSL label file from the log window's list on both engines: exact
 // lines for crafted logs, the marks as sent and their roll-back, and the
 // journal left alone when QSL marks are not uploaded.
+#include "core/FileDialogFolder.h"
+#include "core/HelpViewer.h"
 #include "core/MyIni.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "qsl/QslLabelFields.h"
 #include "qsl/frmExLabelPrint.h"
 #include "tests/qsl/JobFiles.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/qsl/DxccLogFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 
 namespace {
 
@@ -165,3 +172,35 @@ TEST_P(TLabelExportTest, MarksAsSentAreRolledBackAfterAFailureAndNotJournaledWhe
 HAVRIK_DATA_MODULE_ENGINES(TLabelExportTest);
 
 } // namespace
+
+// Help opens the label page, in the program's help window on a computer
+// without a browser; Browse opens in the home folder rather than the hidden
+// configuration folder, and then in the folder last chosen for labels.
+TEST_P(TLabelExportTest, HelpShowsTheLabelPageAndBrowseStartsInTheFolderLastUsed)
+{
+    OpenList();
+    TfrmExLabelPrint window;
+    window.show();
+    WebBrowserCheck = [] { return false; };
+    window.findChild<QPushButton *>(S("btnHelp"))->click();
+    WebBrowserCheck = nullptr;
+    ASSERT_NE(THelpViewer::Instance(), nullptr);
+    EXPECT_TRUE(THelpViewer::Instance()->isVisible());
+    EXPECT_EQ(THelpViewer::Instance()->Browser()->source(), QUrl::fromLocalFile(Dm->HelpDir + S("h8.html")));
+    EXPECT_TRUE(THelpViewer::Instance()->Browser()->toPlainText().startsWith(S("Export for label printing")));
+    delete THelpViewer::Instance();
+
+    auto *file = window.findChild<QLineEdit *>(S("edtFile"));
+    file->setText(Path); // inside the configuration folder
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString chosen = elsewhere.path() + S("/labels.csv");
+    auto *browse = window.findChild<QPushButton *>(S("edtBrowse"));
+    EXPECT_EQ(AnswerFileDialog(chosen, [&] { browse->click(); }), QDir::homePath() + S("/"));
+    EXPECT_EQ(file->text(), chosen);
+    EXPECT_EQ(FileDialogFolder(S("LabelExport")), elsewhere.path() + S("/"));
+    EXPECT_EQ(FileDialogFolder(S("AdifExport")), QDir::homePath() + S("/")); // each kind its own
+    file->setText(Path);
+    EXPECT_EQ(AnswerFileDialog(chosen, [&] { browse->click(); }), elsewhere.path() + S("/"));
+    window.close();
+}

@@ -14,3 +14,7 @@ void RunEventsClosingModals(int ms, QStringList &closed);
 // Runs work (which may show modal windows and wait in them); every modal
 // window that shows meanwhile is closed and its object name appended.
 void RunClosingModals(const std::function<void()> &work, QStringList &closed);
+
+// Runs open, answering the file dialog it shows by choosing file; gives the
+// folder the dialog opened in (ending with "/"), empty when none showed.
+QString AnswerFileDialog(const QString &file, const std::function<void()> &open);

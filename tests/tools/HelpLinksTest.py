@@ -28,7 +28,7 @@ def references():
                 with open(path, encoding="utf-8") as f:
                     for number, line in enumerate(f, 1):
                         hits = NUMBERED.findall(line)
-                        if "HelpDir" in line or "help/" in line:
+                        if "HelpDir" in line or "help/" in line or "OpenHelpPage" in line:
                             hits += NAMED.findall(line)
                         for page, anchor in hits:
                             where = "%s:%d" % (os.path.relpath(path, ROOT), number)

@@ -26,6 +26,7 @@
 #include "logging/frmMonWsjtx.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmQTHProfiles.h"
+#include "platform/db/MySQLConnection.h"
 #include "preferences/frmPreferences.h"
 #include "qsl/QslImportThread.h"
 #include "qsl/frmExLabelPrint.h"
@@ -189,6 +190,7 @@ std::vector<THook> Hooks()
     HOOK("logging/frmNewQSO.h", TfrmNewQSO::AdifBindRetryWait, Seam),
     HOOK("logging/frmNewQSO.h", TfrmNewQSO::ContestNameText, Set),
     HOOK("logging/frmQTHProfiles.h", TfrmQTHProfiles::RunEditDialog, Seam),
+    HOOK("platform/db/MySQLConnection.h", TMySQLConnection::AfterQuerySent, Seam),
     HOOK("preferences/frmPreferences.h", TfrmPreferences::RunDefaultFreqEditor, Set),
     HOOK("preferences/frmPreferences.h", TfrmPreferences::RunSplitEditor, Set),
     HOOK("preferences/frmPreferences.h", TfrmPreferences::RunRadioMemories, Set),

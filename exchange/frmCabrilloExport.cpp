@@ -214,6 +214,7 @@ void TfrmCabrilloExport::FormShow()
         ReadKeys(*ConfigIni);
     if (FCountryToCount > 0)
         ShowCountedPrefix();
+    ShowExportNeeds();
     dlgCabSave->setDirectory(ExportStartFolder(ui->edtCabFileName->text()));
     ui->lblCabStats->setVisible(false);
     ui->mCabStatistics->setVisible(false);

@@ -42,6 +42,9 @@ public:
     void btnCabExportClick();
     void btCabSaveClick();
     void btCabLoadClick();
+    // Before an export: whether the log window's filter is active and
+    // which of the station's contest info fields are still empty.
+    void ShowExportNeeds();
 
     // The 33 exchange fields of the four exchange lists; index 0 is none.
     static const QStringList &CabrilloExchangeFields();
@@ -107,6 +110,8 @@ private:
     template <typename Store> void WriteKeys(Store &store) const;
     TLayout Layout() const;
     TStation ReadStation(const QDate &date) const;
+    // The contest info fields the header needs that are empty.
+    static QStringList MissingContestInfo(const TStation &station);
     void ExportPass(TPass &pass, const TStation &station, const TLayout &layout, const QDate &date);
     QString QsoLine(const TLayout &layout, const TStation &station, const QString &workedCall) const;
     QString FieldText(const QString &field, bool sent, const TStation &station) const;

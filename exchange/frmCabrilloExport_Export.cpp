@@ -86,6 +86,33 @@ TfrmCabrilloExport::TStation TfrmCabrilloExport::ReadStation(const QDate &date) 
     return s;
 }
 
+QStringList TfrmCabrilloExport::MissingContestInfo(const TStation &station)
+{
+    QStringList missing;
+    if (station.Address.isEmpty())
+        missing << QStringLiteral("Mailing Address");
+    if (station.PostalCode.isEmpty())
+        missing << QStringLiteral("ZIP");
+    if (station.Email.isEmpty())
+        missing << QStringLiteral("E-Mail");
+    return missing;
+}
+
+void TfrmCabrilloExport::ShowExportNeeds()
+{
+    const bool filter = dmData && dmData->IsFilter;
+    const QStringList missing =
+        ConfigIni && dmUtils ? MissingContestInfo(ReadStation(dmUtils->GetUtcDateTime().date()))
+                             : QStringList{QStringLiteral("Mailing Address"), QStringLiteral("ZIP"),
+                                           QStringLiteral("E-Mail")};
+    const QString text =
+        QStringLiteral("Needed for the export:\n- an active filter in the log window: ")
+        + (filter ? QStringLiteral("set") : QStringLiteral("missing"))
+        + QStringLiteral("\n- Contest info in Preferences/Station (Mailing Address, ZIP, E-Mail): ")
+        + (missing.isEmpty() ? QStringLiteral("filled") : QStringLiteral("missing ") + missing.join(QStringLiteral(", ")));
+    ShowResultLine(ui->lblCabNeeds, text, !filter || !missing.isEmpty());
+}
+
 void TfrmCabrilloExport::btnCabExportClick()
 {
     if (Busy())
@@ -93,9 +120,10 @@ void TfrmCabrilloExport::btnCabExportClick()
     ui->lblCabError->setVisible(false);
     ui->btnResultFile->setVisible(false);
     SaveSettings();
+    ShowExportNeeds();
     const QDate date = dmUtils->GetUtcDateTime().date();
     const TStation station = ReadStation(date);
-    if (station.Address.isEmpty() || station.PostalCode.isEmpty() || station.Email.isEmpty()) {
+    if (!MissingContestInfo(station).isEmpty()) {
         MessageDlg(QStringLiteral("Error ..."),
                    QStringLiteral("You should fill Preferences/Station/Contest info.\r\n"
                                   "MailAddr,Zip and eMail should have content!\r\n(at least \"-\")"),

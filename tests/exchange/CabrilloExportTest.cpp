@@ -520,4 +520,57 @@ TEST_P(TCabrilloWindowTest, StatisticsCountCountriesTheChosenOneSquaresAndContin
               S("1 of 7 qsos were ignored! Please check: ") + Cab()->GetRejectFileName());
 }
 
+// Before any click the window names the filter and the contest info the
+// export needs, each with its state; the refusals stay as they were.
+TEST_P(TCabrilloWindowTest, TheWindowSaysWhatTheExportNeedsAndWhatIsMissing)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Filter;
+        std::vector<std::pair<const char *, const char *>> Station;
+        const char *FilterState, *InfoState;
+    } cases[] = {
+        {"nothing", false, {{"MailingAddress", ""}, {"ZipCity", ""}, {"Email", ""}}, "missing",
+         "missing Mailing Address, ZIP, E-Mail"},
+        {"filter, no e-mail", true, {{"Email", ""}}, "set", "missing E-Mail"},
+        {"filter, blank ZIP", true, {{"ZipCity", "   "}}, "set", "missing ZIP"},
+        {"info, no filter", false, {}, "missing", "filled"},
+        {"ready", true, {}, "set", "filled"},
+    };
+    AddQso();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConfigIni->WriteString(S("Station"), S("MailingAddress"), S("Main Street 1"));
+        ConfigIni->WriteString(S("Station"), S("ZipCity"), S("12345 Praha 4"));
+        ConfigIni->WriteString(S("Station"), S("Email"), S("jan@example.org"));
+        for (const auto &[key, value] : c.Station)
+            ConfigIni->WriteString(S("Station"), S(key), S(value));
+        Dm->IsFilter = false;
+        if (c.Filter)
+            FilterContest();
+        Prepare();
+        QLabel *needs = W<QLabel>("lblCabNeeds");
+        EXPECT_TRUE(needs->isVisible());
+        EXPECT_EQ(needs->text(), S("Needed for the export:\n- an active filter in the log window: ") + S(c.FilterState)
+                                     + S("\n- Contest info in Preferences/Station (Mailing Address, ZIP, E-Mail): ")
+                                     + S(c.InfoState));
+        const bool ready = c.Filter && c.Station.empty();
+        EXPECT_EQ(IsRed(needs), !ready);
+        Export();
+        EXPECT_EQ(BoxTexts().size(), ready ? 0 : 1) << BoxTexts().join(u'\n').toStdString();
+        EXPECT_EQ(QFile::exists(Target(S("log.cbr"))), ready);
+        QFile::remove(Target(S("log.cbr")));
+    }
+
+    // A field filled while the window is open shows at the next try.
+    Dm->IsFilter = false;
+    ConfigIni->WriteString(S("Station"), S("Email"), QString());
+    Prepare();
+    ConfigIni->WriteString(S("Station"), S("Email"), S("-"));
+    Export();
+    EXPECT_EQ(BoxTexts(), QStringList{S("You must first use filter for qsos to export!")});
+    EXPECT_TRUE(W<QLabel>("lblCabNeeds")->text().endsWith(S("): filled")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, TCabrilloWindowTest, ::testing::Values(cBackendSqlite));

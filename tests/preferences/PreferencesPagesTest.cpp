@@ -7,6 +7,7 @@
 #include "platform/security/Protect.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -50,6 +51,11 @@ TEST_F(TPreferencesTest, WithoutKeysThePagesShowTheirDefaults)
     for (const char *off : {"chkTimeOff", "cb136kHz", "cb60m", "chkUseSpaceBar", "chkgridgreenbar"})
         EXPECT_FALSE(Check(off)->isChecked()) << off;
     EXPECT_EQ(Child<QLabel>("lblgFont")->text(), S("Courier New 8"));
+    // Both exports that read the contest info are named.
+    QStringList contestInfo;
+    for (const QLabel *label : Child<QGroupBox>("gbContestInfo")->findChildren<QLabel *>())
+        contestInfo << label->text();
+    EXPECT_TRUE(contestInfo.contains(S("(used for Cabrillo and EDI exports)"))) << contestInfo.join(u'|').toStdString();
 
     // Unchecking the UTC box frees the two edits.
     Check("chkSysUTC")->click();

@@ -314,6 +314,22 @@ TEST_P(TEditRoundTripTest, ANameChangeKeepsTheSentMarksANewStartTimeClearsThem)
     EXPECT_FALSE(frmNewQSO->EditMode);
 }
 
+// The zones are stored each in its own column, and the next edit shows them
+// back in their own edits.
+TEST_P(TEditRoundTripTest, EditedZonesAreStoredEachInItsOwnColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(EditFirst());
+    ASSERT_EQ(Text("edtITU"), S("28"));
+    ASSERT_EQ(Text("edtWAZ"), S("14"));
+    Widget<QLineEdit>("edtITU")->setText(S("27"));
+    Widget<QLineEdit>("edtWAZ")->setText(S("15"));
+    ASSERT_NO_FATAL_FAILURE(Save());
+    EXPECT_EQ(Rows(S("SELECT itu, waz FROM havrik_main WHERE qsodate = '2026-11-02'")).value(0), S("27|15"));
+    ASSERT_NO_FATAL_FAILURE(EditFirst());
+    EXPECT_EQ(Text("edtITU"), S("27"));
+    EXPECT_EQ(Text("edtWAZ"), S("15"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TEditRoundTripTest, ::testing::Values(cBackendSqlite, cBackendMySql),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == cBackendSqlite ? "Sqlite" : "MariaDb");

@@ -563,6 +563,19 @@ TEST_P(TLogCommandsTest, GroupEditChecksScopesAndTheCallPath)
     run(22, S("B"), {mrNo}, true);
     EXPECT_EQ(Boxes.Calls().size(), m + 1); // only the date question
     EXPECT_EQ(Count(S("qsl_s = 'B' AND qsls_date IS NULL")), 3);
+
+    // Rows apart from each other: exactly their QSOs change, no neighbour.
+    QStringList chosen;
+    for (int row : {1, 4, 6}) {
+        GoToRow(row);
+        chosen << QString::number(CurrentId());
+    }
+    chosen.sort();
+    Select({1, 4, 6});
+    run(9, S("Tabor"), {}, true);
+    QStringList changed = Rows(S("SELECT id_havrik_main FROM havrik_main WHERE qth = 'Tabor'"));
+    changed.sort();
+    EXPECT_EQ(changed, chosen);
     Grid()->selectionModel()->clearSelection();
 
     // "Call" on filtered QSOs: callsign, idcall, and the entity where it was

@@ -308,6 +308,35 @@ TEST_F(TPreferencesRadioTest, KeyerAndModeEditsKeepTheirRules)
     EXPECT_EQ(ConfigIni->ReadString(S("TRX1"), S("poll_win"), QString()), S("250"));
 }
 
+// A first keyer set up by picking cwdaemon talks to the daemon on this
+// computer at its usual port, without anything typed.
+TEST_F(TPreferencesRadioTest, ANewUsersKeyerPageShowsTheDefaultsAndOkStoresThem)
+{
+    AddRadio(1, "1", "One");
+    ConfigIni->EraseSection(S("CW1"));
+    Open();
+    EXPECT_EQ(Combo("cmbIfaceType")->currentText(), S("None"));
+    const std::pair<const char *, const char *> edits[] = {
+        {"edtCWAddress", "localhost"}, {"edtCWPort", "6789"}, {"edtK3NGSerSpeed", "115200"}};
+    for (const auto &[name, text] : edits)
+        EXPECT_EQ(Edit(name)->text(), S(text)) << name;
+    const std::pair<const char *, int> spins[] = {{"edtWinSpeed", 30},   {"edtCWSpeed", 30}, {"edtWinMinSpeed", 5},
+                                                  {"edtWinMaxSpeed", 60}, {"edtK3NGSpeed", 30}, {"edtHamLibSpeed", 30}};
+    for (const auto &[name, value] : spins)
+        EXPECT_EQ(Child<QSpinBox>(name)->value(), value) << name;
+
+    Pick(Combo("cmbIfaceType"), 2);
+    ASSERT_EQ(Combo("cmbIfaceType")->currentText(), S("cwdaemon"));
+    ClickOK();
+    const std::pair<const char *, const char *> stored[] = {{"Type_win", "2"},
+                                                            {"cw_address_win", "localhost"},
+                                                            {"cw_port_win", "6789"},
+                                                            {"cw_speed_win", "30"},
+                                                            {"K3NGSerSpeed_win", "115200"}};
+    for (const auto &[key, value] : stored)
+        EXPECT_EQ(ConfigIni->ReadString(S("CW1"), S(key), S("none")), S(value)) << key;
+}
+
 TEST_F(TPreferencesRadioTest, EditorButtonsOpenTheirEditorsOrSayTheyAreMissing)
 {
     Open();

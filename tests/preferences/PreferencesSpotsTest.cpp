@@ -52,7 +52,16 @@ TEST_F(TPreferencesTest, SpotPagesShowTheirDefaultsAndOkWritesThem)
     Check("chkUseDXCColors")->setChecked(true);
     EXPECT_FALSE(Child<QComboBox>("cmbFrmDXCColor")->isEnabled());
     Child<QRadioButton>("rgProjection3")->setChecked(true);
+    // The spot ages: each value under its own key, none of them a default.
+    struct TAge
+    {
+        const char *Edit, *Key, *Value;
+    } ages[] = {{"edtFirst", "FirstAging", "3"}, {"edtSecond", "SecondAging", "7"}, {"edtDisep", "Disep", "20"}};
+    for (const TAge &a : ages)
+        Edit(a.Edit)->setText(S(a.Value));
     ClickOK();
+    for (const TAge &a : ages)
+        EXPECT_EQ(ConfigIni->ReadString(S("BandMap"), S(a.Key), S("none")), S(a.Value)) << a.Key;
     EXPECT_FALSE(ConfigIni->ReadBool(S("DXCluster"), S("Show40M"), true));
     EXPECT_TRUE(ConfigIni->ReadBool(S("DXCluster"), S("Show2190M"), false));
     // Window text is the system colour, stored as the toolkit keeps it.

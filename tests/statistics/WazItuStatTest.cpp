@@ -118,6 +118,26 @@ TEST_P(TWazItuStatTest, TotalAndSummary)
     EXPECT_EQ(Get("WAZITU", "LastStat"), S("0"));
 }
 
+// A zone confirmed by one source alone is confirmed in its band, in TOTAL
+// and in the summary, whichever source that is.
+TEST_P(TWazItuStatTest, EachConfirmationSourceCountsInTheSummary)
+{
+    struct TSource
+    {
+        const char *Column, *Value, *Mark;
+    } sources[] = {{"qsl_r", "'Q'", "Q"}, {"lotw_qslr", "'L'", "L"}, {"eqsl_qsl_rcvd", "'E'", "E"}};
+    for (const TSource &c : sources) {
+        SCOPED_TRACE(c.Column);
+        Exec(S("DELETE FROM havrik_main"));
+        Qso({{S("waz"), S("7")}, {S(c.Column), S(c.Value)}});
+        Qso({{S("waz"), S("8")}});
+        Open(TfrmWAZITUStat::cWAZ);
+        ASSERT_EQ(Window->CfmType, 6);
+        EXPECT_EQ(Marked(), (QStringList{S("7||%1||Q").arg(S(c.Mark)), S("8||X||X")}));
+        EXPECT_EQ(Summary(), (QStringList{S("|7|14|144|TOTAL"), S("WKD|0|2|0|2"), S("CFM|0|1|0|1")}));
+    }
+}
+
 TEST_P(TWazItuStatTest, ModeAndProfileFilter)
 {
     Qso({{S("waz"), S("1")}, {S("mode"), S("'SSB'")}, {S("profile"), S("1")}});

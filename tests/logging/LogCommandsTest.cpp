@@ -575,7 +575,7 @@ TEST_P(TLogCommandsTest, GroupEditChecksScopesAndTheCallPath)
     run(9, S("Tabor"), {}, true);
     QStringList changed = Rows(S("SELECT id_havrik_main FROM havrik_main WHERE qth = 'Tabor'"));
     changed.sort();
-    EXPECT_EQ(changed, chosen);
+    EXPECT_EQ(changed.join(u',').toStdString(), chosen.join(u',').toStdString());
     Grid()->selectionModel()->clearSelection();
 
     // "Call" on filtered QSOs: callsign, idcall, and the entity where it was

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/ProgramInstances.h"
+#include "core/ConsoleLog.h"
 #include "core/DebugLog.h"
 #include "core/Version.h"
 #include "data/dmData.h"
@@ -68,6 +69,9 @@ int main(int argc, char **argv)
             splash->close();
             splash.reset();
             frmNewQSO->show();
+            // A sign for the install checks, which run without a display.
+            if (dmData && dmData->DebugLevel > 0)
+                ConsoleWriteLine(QStringLiteral("QSO window shown"));
             return app.exec();
         });
     }

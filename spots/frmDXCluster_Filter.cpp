@@ -243,9 +243,12 @@ bool TfrmDXCluster::ShowSpot(const QString &spot, TColor &textColor, QString &co
             dmDXCluster->ParseLatLong(latitude, longitude, lat, lon);
             frmBandMap->AddToBandMap(f, call, mode, band, split, double(lat) / 10000.0, double(lon) / 10000.0,
                                      bandMapColor, backColor, false, lotwUser, eqslUser);
+        } else if (frmBandMap) {
+            // Opened later, the band map says why it lacks the spot.
+            frmBandMap->AddHidden(call, mode, band, QStringLiteral("received while the band map was closed"));
         }
         AddBandMapSpot(f, call, mode, band, split, bandMapColor, backColor, 1, lotwUser, eqslUser, QString(), 0);
-    } else if (result && frmBandMap && frmBandMap->isVisible())
+    } else if (result && frmBandMap)
         frmBandMap->AddHidden(call, mode, band, keptBy);
 
     if (CallAlertEnabled && TelnetConnected) {

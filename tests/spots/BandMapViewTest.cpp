@@ -2,7 +2,7 @@
 // spots on a fresh configuration all reach the list, the list fills the
 // window between the buttons and the status line at any size and keeps the
 // place the user scrolled to, and the status line counts the spots that
-// the cluster's band-map rules keep off.
+// came while it was closed or that the cluster's band-map rules keep off.
 #include "spots/BandMapThread.h"
 #include "spots/frmBandMap.h"
 #include "spots/frmDXCluster.h"
@@ -20,8 +20,9 @@ QString S(const char *text)
     return QString::fromUtf8(text);
 }
 
-// The four lowest were the ones missing: the list took half the window
-// and followed its last line.
+// The first four, received before the band map was opened, were the ones
+// missing; they are also the four lowest, which the list, taking half the
+// window and following its last line, scrolled out of view.
 const char *const cTenSpots[] = {
     "DX de DL1AAA: 14195.0 PY2ABC SSB 1200Z", "DX de DL1AAA: 10105.0 VK2ABC 1201Z",
     "DX de DL1AAA: 18075.0 VE3ABC 1202Z",     "DX de DL1AAA: 14074.0 LU1ABC FT8 1203Z",
@@ -113,6 +114,29 @@ TEST_F(BandMapViewTest, TenClusterSpotsAllReachTheListThatFillsTheWindow)
         // All ten lines in view.
         EXPECT_EQ(Map->Memo->VerticalBar()->maximum(), 0) << at;
     }
+}
+
+TEST_F(BandMapViewTest, SpotsReceivedWhileTheBandMapWasClosedAreCountedWhenItOpens)
+{
+    Cluster->LoadSettings();
+    Map->hide();
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4) {
+            Map->show();
+            Other->activateWindow();
+            ASSERT_TRUE(PumpUntil([&] { return !Map->Paused(); }));
+        }
+        Feed(S(cTenSpots[i]));
+    }
+    EXPECT_TRUE(StatusBecomes(S("6 spots shown, 4 hidden: 4 by \"received while the band map was closed\"")))
+        << Map->StatusText().toStdString();
+    EXPECT_EQ(Lines().size(), 6);
+    EXPECT_TRUE(Lines().first().startsWith(S(" 21025.000")));
+
+    // The next spot of such a station is shown, and no longer counted.
+    Feed(S(cTenSpots[1]));
+    EXPECT_TRUE(StatusBecomes(S("7 spots shown, 3 hidden: 3 by \"received while the band map was closed\"")))
+        << Map->StatusText().toStdString();
 }
 
 TEST_F(BandMapViewTest, ARedrawKeepsThePlaceTheUserScrolledTo)

@@ -58,6 +58,8 @@ TfrmBandMap::TfrmBandMap(QWidget *owner) : QWidget(owner, Qt::Tool), ui(std::mak
     connect(ui->acFont, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acFontExecute(); }); });
     connect(ui->acClear, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acClearExecute(); }); });
     connect(ui->acHelp, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acHelpExecute(); }); });
+    connect(ui->acFilterSettings, &QAction::triggered, this,
+            [this] { ShowNotAvailable(ui->acFilterSettings->text(), this); });
 
     Memo = new TcolorMemo(ui->pnlBandMap);
     ui->pnlBandMap->layout()->addWidget(Memo);
@@ -249,7 +251,9 @@ QString TfrmBandMap::StatusText() const
 
 void TfrmBandMap::ShowStatus(int shown, const std::vector<std::pair<QString, int>> &hidden)
 {
-    auto spots = [](int n) { return QString::number(n) + (n == 1 ? QStringLiteral(" spot") : QStringLiteral(" spots")); };
+    auto spots = [](int n) {
+        return QString::number(n) + (n == 1 ? QStringLiteral(" spot") : QStringLiteral(" spots"));
+    };
     int hiddenCount = 0;
     QStringList rules;
     for (const auto &[rule, n] : hidden) {

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -282,6 +283,14 @@ TEST_F(BandMapTest, EscapeGoesBackToTheCallField)
     TfrmNewQSO::FocusCallFieldLink = saved;
     EXPECT_EQ(focused, 1);
     EXPECT_TRUE(escape.isAccepted());
+}
+
+TEST_F(BandMapTest, TheToolsButtonSaysItIsNotAvailableYet)
+{
+    TMessageDlgRecorder boxes;
+    Map->findChild<QToolButton *>(S("tbtnTools"))->click();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Text, S("Tools is not available yet."));
 }
 
 TEST_F(BandMapTest, TheRigMarksItsLineAndFiltersTheModes)

@@ -8,13 +8,36 @@
 
 namespace {
 
-constexpr std::array<std::pair<const char *, qint64>, 22> cNamedColors{{
-    {"clBlack", 0x000000},      {"clMaroon", 0x000080}, {"clGreen", 0x008000},      {"clOlive", 0x008080},
-    {"clNavy", 0x800000},       {"clPurple", 0x800080}, {"clTeal", 0x808000},       {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},    {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},      {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},     {"clMedGray", 0xA4A0A0},
-    {"clNone", 0x1FFFFFFF},     {"clDefault", 0x20000000},
+struct TNamedColor
+{
+    const char *Name; // as the settings files write it
+    qint64 Value;
+    const char *Shown; // as the preferences show it
+};
+
+constexpr std::array<TNamedColor, 22> cNamedColors{{
+    {"clBlack", 0x000000, "Black"},          {"clMaroon", 0x000080, "Maroon"},
+    {"clGreen", 0x008000, "Green"},          {"clOlive", 0x008080, "Olive"},
+    {"clNavy", 0x800000, "Navy"},            {"clPurple", 0x800080, "Purple"},
+    {"clTeal", 0x808000, "Teal"},            {"clGray", 0x808080, "Gray"},
+    {"clSilver", 0xC0C0C0, "Silver"},        {"clRed", 0x0000FF, "Red"},
+    {"clLime", 0x00FF00, "Lime"},            {"clYellow", 0x00FFFF, "Yellow"},
+    {"clBlue", 0xFF0000, "Blue"},            {"clFuchsia", 0xFF00FF, "Fuchsia"},
+    {"clAqua", 0xFFFF00, "Aqua"},            {"clWhite", 0xFFFFFF, "White"},
+    {"clMoneyGreen", 0xC0DCC0, "Money green"}, {"clSkyBlue", 0xF0CAA6, "Sky blue"},
+    {"clCream", 0xF0FBFF, "Cream"},          {"clMedGray", 0xA4A0A0, "Medium gray"},
+    {"clNone", 0x1FFFFFFF, "None"},          {"clDefault", 0x20000000, "Default"},
+}};
+
+// System colours by their index below 0x80000000.
+constexpr std::array<const char *, 25> cSystemColors{{
+    "Scroll bar",       "Desktop",        "Active caption",  "Inactive caption",
+    "Menu",             "Window",         "Window frame",    "Menu text",
+    "Window text",      "Caption text",   "Active border",   "Inactive border",
+    "Application workspace", "Highlight", "Highlighted text", "Button face",
+    "Button shadow",    "Gray text",      "Button text",     "Inactive caption text",
+    "Button highlight", "3D dark shadow", "3D light",        "Info text",
+    "Info background",
 }};
 
 } // namespace
@@ -22,18 +45,18 @@ constexpr std::array<std::pair<const char *, qint64>, 22> cNamedColors{{
 QString ColorToText(qint64 color)
 {
     const qint64 value = color & 0xFFFFFFFF;
-    for (const auto &[name, named] : cNamedColors)
-        if (named == value)
-            return QString::fromLatin1(name);
+    for (const TNamedColor &named : cNamedColors)
+        if (named.Value == value)
+            return QString::fromLatin1(named.Name);
     return QLatin1Char('$') + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 qint64 TextToColor(const QString &text, qint64 defaultColor)
 {
     const QString t = text.trimmed();
-    for (const auto &[name, named] : cNamedColors)
-        if (t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return named;
+    for (const TNamedColor &named : cNamedColors)
+        if (t.compare(QLatin1String(named.Name), Qt::CaseInsensitive) == 0)
+            return named.Value;
     bool ok = false;
     qint64 value = 0;
     if (t.startsWith(QLatin1Char('$')))
@@ -53,4 +76,20 @@ QColor ColorToQColor(qint64 color)
 qint64 QColorToColor(const QColor &color)
 {
     return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+}
+
+QString ColorDisplayName(qint64 color)
+{
+    const qint64 value = color & 0xFFFFFFFF;
+    for (const TNamedColor &named : cNamedColors)
+        if (named.Value == value)
+            return QString::fromLatin1(named.Shown);
+    if ((value & 0xFF000000) == 0x80000000) {
+        const qint64 index = value & 0xFFFFFF;
+        return index < qint64(cSystemColors.size()) ? QString::fromLatin1(cSystemColors[size_t(index)])
+                                                    : QStringLiteral("System colour %1").arg(index);
+    }
+    if ((value & 0xFF000000) != 0)
+        return QLatin1Char('$') + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("Custom ") + ColorToQColor(value).name().toUpper();
 }

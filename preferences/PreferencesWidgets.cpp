@@ -1,7 +1,9 @@
 #include "preferences/PreferencesWidgets.h"
 
 #include "core/ToolkitColor.h"
+#include "spots/colorMemo.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 namespace {
@@ -11,21 +13,31 @@ const qint64 cListed[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x80
                           0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
                           0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0};
 
-QIcon Swatch(qint64 color)
+void AddColor(QComboBox *box, qint64 color)
 {
-    QPixmap pixmap(14, 14);
-    pixmap.fill(ColorToQColor(color));
-    return QIcon(pixmap);
+    box->addItem(ColorSwatch(color), ColorDisplayName(color), color);
 }
 
 } // namespace
 
+QIcon ColorSwatch(qint64 color)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(ResolveColor(TColor(color & 0xFFFFFFFF)));
+    {
+        QPainter painter(&pixmap);
+        painter.setPen(QColor(Qt::darkGray));
+        painter.drawRect(0, 0, 13, 13);
+    }
+    return QIcon(pixmap);
+}
+
 TColorBox::TColorBox(QWidget *parent) : QComboBox(parent)
 {
     for (qint64 color : cListed)
-        addItem(Swatch(color), ColorToText(color), color);
-    addItem(Swatch(WindowText), QStringLiteral("clWindowText"), WindowText);
-    addItem(Swatch(-2147483643), QStringLiteral("clWindow"), qint64(-2147483643));
+        AddColor(this, color);
+    AddColor(this, WindowText);
+    AddColor(this, -2147483643);
     setCurrentIndex(findData(WindowText));
 }
 
@@ -41,7 +53,7 @@ void TColorBox::SetSelected(qint64 color)
         color -= 0x100000000LL;
     int index = findData(color);
     if (index < 0) {
-        addItem(Swatch(color), ColorToText(color), color);
+        AddColor(this, color);
         index = count() - 1;
     }
     setCurrentIndex(index);

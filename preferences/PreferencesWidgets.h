@@ -4,6 +4,11 @@
 #pragma once
 
 #include <QComboBox>
+#include <QIcon>
+
+// A small square of the colour, system colours as the palette shows them,
+// framed so a white one shows.
+QIcon ColorSwatch(qint64 color);
 
 class TColorBox : public QComboBox
 {
@@ -15,7 +20,7 @@ public:
     // The stored value: 00BBGGRR, or 0x80000000 + index for system colours
     // (as a signed 32-bit number, the way the settings keep it).
     qint64 Selected() const;
-    // A value that is not in the list is added as "$" + eight hex digits.
+    // A value that is not in the list is added under its readable name.
     void SetSelected(qint64 color);
 
     static constexpr qint64 WindowText = -2147483640; // system colour 8

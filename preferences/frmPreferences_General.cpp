@@ -12,6 +12,7 @@
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
 #include "preferences/PreferencesKeys.h"
+#include "preferences/PreferencesWidgets.h"
 #include "core/ToolkitColor.h"
 #include "preferences/frmConfigStorage.h"
 
@@ -61,6 +62,8 @@ void SetButtonColor(QPushButton *button, qint64 color)
     button->setProperty(cColorProperty, color);
     const QColor shown = ColorToQColor(color);
     button->setStyleSheet(QStringLiteral("QPushButton { border: 3px solid %1; }").arg(shown.name()));
+    button->setIcon(ColorSwatch(color));
+    button->setToolTip(ColorDisplayName(color));
 }
 
 qint64 ButtonColor(const QPushButton *button)

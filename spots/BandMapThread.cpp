@@ -104,32 +104,52 @@ void TBandMapThread::Cycle()
                     break;
                 }
         }
-        if (workedFilter != 0 && dmData
-            && dmData->BandMapWorkedBefore(spot.Call, spot.Band, spot.Mode, date, time))
-            continue;
-        if (onlyLotw && onlyEqsl) {
+        QString rule;
+        if (workedFilter != 0 && dmData && dmData->BandMapWorkedBefore(spot.Call, spot.Band, spot.Mode, date, time))
+            rule = workedFilter == 1 ? QStringLiteral("worked in the last %1 hours").arg(lastHours)
+                                     : QStringLiteral("worked after %1 %2").arg(date, time);
+        else if (onlyLotw && onlyEqsl) {
             if (!spot.LoTW && !spot.eQSL)
-                continue;
+                rule = QStringLiteral("Show only LoTW or eQSL users");
         } else if (onlyLotw) {
             if (!spot.LoTW)
-                continue;
+                rule = QStringLiteral("Show only LoTW users");
         } else if (onlyEqsl && !spot.eQSL)
-            continue;
+            rule = QStringLiteral("Show only eQSL users");
         std::lock_guard lock(w.ItemsLock);
-        for (int i = cBandMapSlots; i >= 1; --i)
-            if (w.Items[i].Free()) {
-                spot.Freq += Jitter();
-                spot.Position = quint16(i);
-                spot.AgeMark.clear();
-                w.Items[i] = std::move(spot);
-                Changed = true;
-                break;
-            }
+        // Changed also redraws the status line's counts.
+        if (!rule.isEmpty()) {
+            w.NoteHidden(spot, rule);
+            Changed = true;
+            continue;
+        }
+        int slot = cBandMapSlots;
+        while (slot >= 1 && !w.Items[slot].Free())
+            --slot;
+        if (slot < 1) {
+            w.NoteHidden(spot, QStringLiteral("band map full"));
+            Changed = true;
+            continue;
+        }
+        w.ForgetHidden(spot);
+        spot.Freq += Jitter();
+        spot.Position = quint16(slot);
+        spot.AgeMark.clear();
+        w.Items[slot] = std::move(spot);
+        Changed = true;
     }
 
     bool redraw = false;
     {
         std::lock_guard lock(w.ItemsLock);
+        for (const TBandMapItem &notice : Worked)
+            w.ForgetHidden(notice);
+        const size_t hiddenBefore = w.HiddenSpots.size();
+        std::erase_if(w.HiddenSpots, [&](const TfrmBandMap::THiddenSpot &spot) {
+            return spot.Time + double(disappear) / 86400.0 < now;
+        });
+        if (w.HiddenSpots.size() != hiddenBefore)
+            redraw = true;
         for (int i = 1; i <= cBandMapSlots; ++i) {
             TBandMapItem &item = w.Items[i];
             for (const TBandMapItem &notice : Worked)

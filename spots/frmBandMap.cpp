@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -56,10 +58,15 @@ TfrmBandMap::TfrmBandMap(QWidget *owner) : QWidget(owner, Qt::Tool), ui(std::mak
     connect(ui->acFont, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acFontExecute(); }); });
     connect(ui->acClear, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acClearExecute(); }); });
     connect(ui->acHelp, &QAction::triggered, this, [this] { RunGuarded(this, [this] { acHelpExecute(); }); });
+    connect(ui->acFilterSettings, &QAction::triggered, this,
+            [this] { ShowNotAvailable(ui->acFilterSettings->text(), this); });
 
     Memo = new TcolorMemo(ui->pnlBandMap);
     ui->pnlBandMap->layout()->addWidget(Memo);
-    Memo->AutoScroll = true;
+    // Following the last line hid the lowest frequencies of a full view
+    // and took the view back down at every redraw; the redraw keeps the
+    // user's place instead.
+    Memo->AutoScroll = false;
     Memo->SetLanguage(1);
     Memo->OnLineClick = [this](int line, Qt::MouseButton, Qt::KeyboardModifiers) {
         RunGuarded(this, [this, line] { MemoLineClick(line); });
@@ -186,15 +193,77 @@ QString TfrmBandMap::HomeFile(const QString &name) const
     return (dmData ? dmData->HomeDir : QString()) + name;
 }
 
+QString TfrmBandMap::SlotHiddenBy(const TBandMapItem &item) const
+{
+    if (OnlyActiveBand && !RigBand.isEmpty() && item.Band != RigBand)
+        return QStringLiteral("Show only active band");
+    if (OnlyActiveMode && !RigMode.isEmpty() && !BandMapModeMatches(RigMode, item.Mode))
+        return QStringLiteral("Show only active mode");
+    return QString();
+}
+
 bool TfrmBandMap::SlotShown(const TBandMapItem &item) const
 {
-    if (item.Free())
-        return false;
-    if (OnlyActiveBand && !RigBand.isEmpty() && item.Band != RigBand)
-        return false;
-    if (OnlyActiveMode && !RigMode.isEmpty() && !BandMapModeMatches(RigMode, item.Mode))
-        return false;
-    return true;
+    return !item.Free() && SlotHiddenBy(item).isEmpty();
+}
+
+namespace {
+
+bool SameStation(const TfrmBandMap::THiddenSpot &hidden, const TBandMapItem &item)
+{
+    return hidden.Call == item.Call && hidden.Band == item.Band && hidden.Mode == item.Mode;
+}
+
+} // namespace
+
+void TfrmBandMap::NoteHidden(const TBandMapItem &spot, const QString &rule)
+{
+    for (THiddenSpot &hidden : HiddenSpots)
+        if (SameStation(hidden, spot)) {
+            hidden.Time = spot.Time;
+            hidden.Rule = rule;
+            return;
+        }
+    HiddenSpots.push_back({spot.Call, spot.Mode, spot.Band, spot.Time, rule});
+}
+
+void TfrmBandMap::ForgetHidden(const TBandMapItem &station)
+{
+    std::erase_if(HiddenSpots, [&station](const THiddenSpot &hidden) { return SameStation(hidden, station); });
+}
+
+void TfrmBandMap::AddHidden(const QString &call, const QString &mode, const QString &band, const QString &rule)
+{
+    TBandMapItem spot;
+    spot.Call = call;
+    spot.Mode = mode;
+    spot.Band = band;
+    spot.CutTexts();
+    spot.Time = LocalToDays(LocalNow());
+    std::lock_guard lock(ItemsLock);
+    NoteHidden(spot, rule);
+}
+
+QString TfrmBandMap::StatusText() const
+{
+    return Status;
+}
+
+void TfrmBandMap::ShowStatus(int shown, const std::vector<std::pair<QString, int>> &hidden)
+{
+    auto spots = [](int n) {
+        return QString::number(n) + (n == 1 ? QStringLiteral(" spot") : QStringLiteral(" spots"));
+    };
+    int hiddenCount = 0;
+    QStringList rules;
+    for (const auto &[rule, n] : hidden) {
+        hiddenCount += n;
+        rules << QStringLiteral("%1 by \"%2\"").arg(n).arg(rule);
+    }
+    Status = hiddenCount == 0 ? spots(shown)
+                              : spots(shown) + QStringLiteral(" shown, ") + QString::number(hiddenCount)
+                                    + QStringLiteral(" hidden: ") + rules.join(QStringLiteral(", "));
+    ui->lblStatus->setText(Status);
 }
 
 void TfrmBandMap::SyncShowItems()
@@ -204,18 +273,37 @@ void TfrmBandMap::SyncShowItems()
     const QString today = dmUtils ? dmUtils->GetUtcDateTime().toString(QStringLiteral("yyyy-MM-dd")) : QString();
     // A copy, so a redraw asked for outside the worker's call reads a whole table.
     TBandMapItems items;
+    // Rules in the order first met, with their counts.
+    std::vector<std::pair<QString, int>> hidden;
+    auto count = [&hidden](const QString &rule) {
+        for (auto &[name, n] : hidden)
+            if (name == rule) {
+                ++n;
+                return;
+            }
+        hidden.emplace_back(rule, 1);
+    };
     {
         std::lock_guard lock(ItemsLock);
         items = Items;
+        for (const THiddenSpot &spot : HiddenSpots)
+            count(spot.Rule);
     }
+    // The table is sorted by frequency, not appended to: the view stays
+    // where the user scrolled it instead of jumping to the last line.
+    const int top = Memo->VerticalBar()->value();
     Memo->DisableAutoRepaint(true);
     try {
         Memo->Clear();
         DrawnTexts.clear();
         for (int i = 1; i <= cBandMapSlots; ++i) {
             const TBandMapItem &item = items[i];
-            if (!SlotShown(item))
+            if (item.Free())
                 continue;
+            if (const QString rule = SlotHiddenBy(item); !rule.isEmpty()) {
+                count(rule);
+                continue;
+            }
             const bool atRig = std::llabs(RigFreq - std::llround(item.Freq * 10000.0)) <= 3000;
             QString line = (atRig ? QStringLiteral("|") : QStringLiteral(" ")) + item.Text;
             if (ShowMembership && dmData && dmData->RbnLogCache) {
@@ -229,6 +317,8 @@ void TfrmBandMap::SyncShowItems()
             Memo->AddLine(line, item.Color, item.BgColor, item.Position);
             DrawnTexts.push_back(item.Text);
         }
+        Memo->VerticalBar()->setValue(std::min(top, Memo->VerticalBar()->maximum()));
+        ShowStatus(int(DrawnTexts.size()), hidden);
         if (RedrawCount > 10) {
             if (XplanetExport)
                 ExportXplanet();
@@ -444,6 +534,11 @@ void TfrmBandMap::acClearExecute()
         std::lock_guard lock(ItemsLock);
         Items[i].Clear();
     }
+    {
+        std::lock_guard lock(ItemsLock);
+        HiddenSpots.clear();
+    }
+    ShowStatus(0, {});
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
 }

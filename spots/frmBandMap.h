@@ -42,6 +42,9 @@ public:
                               quint32 backColor, bool starred, bool lotw, bool eqsl);
     // Any thread: the station leaves the map at the worker's next cycle.
     void AddWorked(const QString &call, const QString &mode, const QString &band);
+    // Any thread: a spot kept off the map by a rule of its source; the
+    // status line counts it until it would have aged out.
+    void AddHidden(const QString &call, const QString &mode, const QString &band, const QString &rule);
 
     // GUI thread.
     void LoadSettings();
@@ -82,10 +85,28 @@ public:
     QString XplanetFile;
     int RedrawCount = 1;
 
-    // Guards PendingItems, WorkedItems, Items and the settings above.
+    // A spot that is not among the lines because of a rule, one per
+    // station, band and mode.
+    struct THiddenSpot
+    {
+        QString Call, Mode, Band;
+        double Time = 0; // as TBandMapItem::Time
+        QString Rule;
+    };
+
+    // Guards PendingItems, WorkedItems, Items, HiddenSpots and the settings above.
     std::mutex ItemsLock;
     TBandMapItems Items;
     std::vector<TBandMapItem> PendingItems, WorkedItems;
+    // Dropped by the worker or kept off by the source; a later spot of the
+    // station that is placed, a worked notice or the removal period ends
+    // an entry.
+    std::vector<THiddenSpot> HiddenSpots;
+    // Under ItemsLock.
+    void NoteHidden(const TBandMapItem &spot, const QString &rule);
+    void ForgetHidden(const TBandMapItem &station);
+    // The status line: how many spots are shown and how many each rule hides.
+    QString StatusText() const;
 
     TcolorMemo *Memo = nullptr;
     TBandMapThread *BandMapThread = nullptr;
@@ -105,12 +126,16 @@ protected:
 
 private:
     bool SlotShown(const TBandMapItem &item) const;
+    // The rule that keeps an occupied slot's line off the panel; empty when it is drawn.
+    QString SlotHiddenBy(const TBandMapItem &item) const;
     QString HomeFile(const QString &name) const;
+    void ShowStatus(int shown, const std::vector<std::pair<QString, int>> &hidden);
 
     std::unique_ptr<Ui::TfrmBandMap> ui;
     bool Active = false;
     // The spot text of every line drawn, by line index.
     std::vector<QString> DrawnTexts;
+    QString Status;
 };
 
 inline TfrmBandMap *frmBandMap = nullptr;

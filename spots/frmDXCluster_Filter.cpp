@@ -202,9 +202,13 @@ bool TfrmDXCluster::ShowSpot(const QString &spot, TColor &textColor, QString &co
     for (const auto &[name, on] : continents)
         if (continent == QLatin1String(name))
             toBandMap = on;
+    // The rule that keeps a shown spot off the band map, for its status line.
+    QString keptBy = QStringLiteral("continent not in the watch list");
     // A plain text search, as the setting has always been read.
-    if ((s.IgnoredPrefixes + QLatin1Char(';')).contains(prefix + QLatin1Char(';')))
+    if ((s.IgnoredPrefixes + QLatin1Char(';')).contains(prefix + QLatin1Char(';'))) {
         toBandMap = false;
+        keptBy = QStringLiteral("DXCC in the ignore list");
+    }
     if (!toBandMap && s.wIOTA && dmUtils && dmUtils->ContainsIOTA(spot))
         toBandMap = true;
 
@@ -221,6 +225,7 @@ bool TfrmDXCluster::ShowSpot(const QString &spot, TColor &textColor, QString &co
         dmDXCluster->AddToMarkerFile(call, textColor, latitude, longitude);
     if (s.IgnoreBandFreq && dmUtils && dmUtils->IsBandStartFreq(freqAsReceived)) {
         toBandMap = false;
+        keptBy = QStringLiteral("spot on a band's start frequency");
         Console(QStringLiteral("This freq: ") + freqAsReceived + QStringLiteral(" is ignored"));
     }
     if (status > 0)
@@ -238,9 +243,13 @@ bool TfrmDXCluster::ShowSpot(const QString &spot, TColor &textColor, QString &co
             dmDXCluster->ParseLatLong(latitude, longitude, lat, lon);
             frmBandMap->AddToBandMap(f, call, mode, band, split, double(lat) / 10000.0, double(lon) / 10000.0,
                                      bandMapColor, backColor, false, lotwUser, eqslUser);
+        } else if (frmBandMap) {
+            // Opened later, the band map says why it lacks the spot.
+            frmBandMap->AddHidden(call, mode, band, QStringLiteral("received while the band map was closed"));
         }
         AddBandMapSpot(f, call, mode, band, split, bandMapColor, backColor, 1, lotwUser, eqslUser, QString(), 0);
-    }
+    } else if (result && frmBandMap)
+        frmBandMap->AddHidden(call, mode, band, keptBy);
 
     if (CallAlertEnabled && TelnetConnected) {
         // A bad pattern or a program that will not start costs this spot its

@@ -22,10 +22,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -159,6 +162,43 @@ TEST_F(BandMapTest, AFullTableDropsANewStationButTakesANewSpotOfAShownOne)
     EXPECT_FALSE(Lines().join(S("\n")).contains(S("NEW1")));
     EXPECT_TRUE(Lines().last().contains(S("7301.000")));
     EXPECT_EQ(Lines().size(), cBandMapSlots);
+    EXPECT_EQ(Map->StatusText(), S("200 spots shown, 1 hidden: 1 by \"band map full\""));
+
+    // Once the removal period is over the dropped spot is no longer counted.
+    Now = Now.addSecs(721);
+    Cycle();
+    EXPECT_EQ(Map->StatusText(), S("0 spots"));
+}
+
+TEST_F(BandMapTest, TheUserFiltersKeepLotwOrEqslUsersAndCountTheOthers)
+{
+    const struct
+    {
+        bool lotw, eqsl;
+        const char *calls;
+        const char *status;
+    } cases[] = {
+        {true, false, "K1AAA K3CCC", "2 spots shown, 2 hidden: 2 by \"Show only LoTW users\""},
+        {false, true, "K2BBB K3CCC", "2 spots shown, 2 hidden: 2 by \"Show only eQSL users\""},
+        {true, true, "K1AAA K2BBB K3CCC", "3 spots shown, 1 hidden: 1 by \"Show only LoTW or eQSL users\""},
+        {false, false, "K1AAA K2BBB K3CCC K4DDD", "4 spots"},
+    };
+    for (const auto &c : cases) {
+        ConfigIni->WriteBool(S("BandMapFilter"), S("OnlyLoTW"), c.lotw);
+        ConfigIni->WriteBool(S("BandMapFilter"), S("OnlyeQSL"), c.eqsl);
+        Map->LoadSettings();
+        const std::tuple<double, const char *, bool, bool> spots[] = {
+            {7010, "K1AAA", true, false}, {7020, "K2BBB", false, true}, {7030, "K3CCC", true, true},
+            {7040, "K4DDD", false, false}};
+        for (const auto &[kHz, call, lotw, eqsl] : spots)
+            Map->AddToBandMap(kHz, S(call), S("CW"), S("40M"), QString(), 0, 0, Black, White, false, lotw, eqsl);
+        Cycle();
+        QStringList calls;
+        for (const QString &line : Lines())
+            calls << line.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1);
+        EXPECT_EQ(calls.join(QLatin1Char(' ')), S(c.calls)) << c.lotw << c.eqsl;
+        EXPECT_EQ(Map->StatusText(), S(c.status)) << c.lotw << c.eqsl;
+    }
 }
 
 TEST_F(BandMapTest, LinesFadeInTwoStepsAndGo)
@@ -205,13 +245,16 @@ TEST_P(BandMapEngineTest, AStationWorkedWithinTheLastHoursIsNotShown)
     EXPECT_FALSE(shown.contains(S("7025.000"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(S("7026.000")));
     EXPECT_TRUE(shown.contains(S("14025.000")));
+    EXPECT_EQ(Map->StatusText(), S("2 spots shown, 1 hidden: 1 by \"worked in the last 48 hours\""));
 
+    // A later spot of the station that is placed ends the count.
     ConfigIni->WriteBool(S("BandMapFilter"), S("ShowAll"), true);
     ConfigIni->WriteBool(S("BandMapFilter"), S("NoWkdHour"), false);
     Map->LoadSettings();
     Add(7025.0, "DL1ABC");
     Cycle();
     EXPECT_TRUE(Lines().join(S("\n")).contains(S("7025.000")));
+    EXPECT_EQ(Map->StatusText(), S("3 spots"));
 }
 
 HAVRIK_DATA_MODULE_ENGINES(BandMapEngineTest);
@@ -242,6 +285,14 @@ TEST_F(BandMapTest, EscapeGoesBackToTheCallField)
     EXPECT_TRUE(escape.isAccepted());
 }
 
+TEST_F(BandMapTest, TheToolsButtonSaysItIsNotAvailableYet)
+{
+    TMessageDlgRecorder boxes;
+    Map->findChild<QToolButton *>(S("tbtnTools"))->click();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Last().Text, S("Tools is not available yet."));
+}
+
 TEST_F(BandMapTest, TheRigMarksItsLineAndFiltersTheModes)
 {
     Add(7024.8, "DL1AAA");
@@ -256,6 +307,8 @@ TEST_F(BandMapTest, TheRigMarksItsLineAndFiltersTheModes)
     EXPECT_TRUE(lines[1].startsWith(S("|7025.200")));
     EXPECT_TRUE(lines[2].startsWith(S(" 7025.500")));
 
+    EXPECT_EQ(Map->StatusText(), S("3 spots"));
+
     ConfigIni->WriteBool(S("BandMap"), S("OnlyActiveMode"), true);
     Map->LoadSettings();
     Map->RigMode = S("USB");
@@ -263,10 +316,19 @@ TEST_F(BandMapTest, TheRigMarksItsLineAndFiltersTheModes)
     lines = Lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(S("DL2BBB")));
+    EXPECT_EQ(Map->StatusText(), S("1 spot shown, 2 hidden: 2 by \"Show only active mode\""));
+
+    ConfigIni->WriteBool(S("BandMap"), S("OnlyActiveBand"), true);
+    Map->LoadSettings();
+    Map->RigBand = S("20M");
+    Map->SyncShowItems();
+    EXPECT_EQ(Map->StatusText(), S("0 spots shown, 3 hidden: 3 by \"Show only active band\""));
     Map->RigFreq = 0;
     Map->RigMode.clear();
+    Map->RigBand.clear();
     Map->SyncShowItems();
     EXPECT_EQ(Lines().size(), 3);
+    EXPECT_EQ(Map->StatusText(), S("3 spots"));
 }
 
 TEST_F(BandMapTest, AnActiveWindowIsPausedAndKeepsItsLines)

@@ -178,6 +178,9 @@ TEST_F(StartupTest, FirstStartOpensTheLogShowsTheChangelogOnceAndWarnsOfTheMissi
     EXPECT_TRUE(boxes.Last().Text.startsWith(
         QStringLiteral("It seems that you have not set Station CALLSIGN for this log.\r\n\r\nHAVRIK has own settings")));
     EXPECT_TRUE(boxes.Last().Text.endsWith(QStringLiteral("\r\n\r\n73, gl DX!")));
+    // A new log's bands are ADIF's ranges, and the notice says so.
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("uses the ADIF band ranges (all regions).")));
+    EXPECT_FALSE(boxes.Last().Text.contains(QStringLiteral("Region1")));
     EXPECT_EQ(UpdateChecks, 0);
     EXPECT_EQ(frmNewQSO->findChild<QLineEdit *>("edtDate")->text().size(), 10);
     EXPECT_EQ(frmNewQSO->findChild<QLabel *>("lblQSONr")->text(), QStringLiteral("0"));

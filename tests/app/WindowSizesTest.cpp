@@ -55,6 +55,7 @@
 #include "logging/frmSmallDialogs.h"
 #include "logging/frmSort.h"
 #include "logging/frmSplash.h"
+#include "platform/ui/InputQuery.h"
 #include "platform/ui/PlaceholderWindow.h"
 #include "preferences/frmBandMapWatch.h"
 #include "preferences/frmClubSettings.h"
@@ -118,6 +119,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -269,6 +271,25 @@ std::vector<TWindowCase> WindowCases()
     };
 }
 
+// The boxes of platform/ui, which show Qt's own dialog classes, each with
+// the longest text the program gives it.
+struct TBoxCase
+{
+    const char *Name;
+    std::function<void()> Run; // shows the box and waits in it
+};
+
+std::vector<TBoxCase> BoxCases()
+{
+    return {
+        {"MessageDlg", [] { frmNewQSO->WarnStationCallMissing(); }},
+        {"InputQuery", [] {
+             QString value = QStringLiteral("OK1ABC");
+             InputQuery(QStringLiteral("Operator"), QStringLiteral("Operator call:"), value, frmNewQSO);
+         }},
+    };
+}
+
 // Widget classes that live inside a window and are never a window of their
 // own, and the bases the windows above share.
 const QSet<QString> cNotWindows = {
@@ -325,6 +346,27 @@ QSize FrameSize(const QWidget *window)
 {
     const QSize frame = window->frameGeometry().size();
     return QSize(frame.width(), std::max(frame.height(), window->height() + cTitleBar));
+}
+
+// Runs run, which shows a modal window and waits in it; the frame of the
+// first one that shows (closed then), invalid when none showed.
+QSize ModalFrame(const std::function<void()> &run)
+{
+    QSize frame;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&frame] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (!frame.isValid())
+            frame = FrameSize(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    poll.start();
+    run();
+    return frame;
 }
 
 QString SizeText(const QSize &size)
@@ -423,6 +465,18 @@ TEST(WindowSizesTest, EveryWindowFitsA1366x768Screen)
             delete window;
         else if (window != frmNewQSO) // closing it would end the run
             window->close();
+    }
+    {
+        // The real boxes, not the recorder.
+        const TMessageDlgAnswerer recorder = SetMessageDlgAnswerer(nullptr);
+        for (const TBoxCase &row : BoxCases()) {
+            const QSize frame = ModalFrame(row.Run);
+            if (!frame.isValid())
+                ADD_FAILURE() << row.Name << " showed no box";
+            else if (frame.width() > cScreen.width() || frame.height() > cScreen.height())
+                tooBig << QString::fromLatin1(row.Name) + QLatin1Char(' ') + SizeText(frame);
+        }
+        SetMessageDlgAnswerer(recorder);
     }
     EXPECT_EQ(tooBig.join(QStringLiteral(", ")).toStdString(), "")
         << "frames larger than " << SizeText(cScreen).toStdString();

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageDlgRecorder.h"
 #include "spots/SkimmerList.h"
 #include "tests/app/OpenFirstLog.h"
+#include "tests/support/ChildMain.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 
@@ -33,6 +34,7 @@
 #include "exchange/frmExportPref.h"
 #include "exchange/frmExportProgress.h"
 #include "exchange/frmSOTAExport.h"
+#include "logging/EQslCardViewer.h"
 #include "logging/frmAbout.h"
 #include "logging/frmCallbook.h"
 #include "logging/frmChangeLocator.h"
@@ -116,9 +118,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMap>
+#include <QPixmap>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -271,6 +277,21 @@ std::vector<TWindowCase> WindowCases()
     };
 }
 
+// Windows the program builds of Qt's classes, with content that can be large.
+std::vector<TWindowCase> BuiltWindowCases()
+{
+    return {
+        TWindowCase{"eQSL card viewer", [](QWidget *owner, bool &owned) -> QWidget * {
+                        owned = true;
+                        auto *viewer = new QDialog(owner);
+                        QPixmap card(2000, 1500);
+                        card.fill(Qt::white);
+                        FillEQslCardViewer(*viewer, QStringLiteral("DL1ABC"), card);
+                        return viewer;
+                    }},
+    };
+}
+
 // The boxes of platform/ui, which show Qt's own dialog classes, each with
 // the longest text the program gives it.
 struct TBoxCase
@@ -375,12 +396,11 @@ QString SizeText(const QSize &size)
 }
 
 // A fresh configuration on the SQLite engine.
-void WriteFreshConfiguration(const TTempConfigDir &config)
+bool WriteFreshConfiguration(const TTempConfigDir &config)
 {
     QDir().mkpath(config.ConfigDir());
     QFile login(config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-    ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-    login.write("[Login]\nBackend=sqlite\n");
+    return login.open(QIODevice::WriteOnly) && login.write("[Login]\nBackend=sqlite\n") > 0;
 }
 
 // The online pages at a closed loopback port: no window that fetches on
@@ -390,6 +410,101 @@ void PointOnlinePagesAtLoopback()
     ConfigIni->WriteString(QStringLiteral("prop"), QStringLiteral("Url"), QStringLiteral("http://127.0.0.1:9/p.png"));
     ConfigIni->WriteString(QStringLiteral("prop"), QStringLiteral("UrlTxt"), QStringLiteral("http://127.0.0.1:9/p.xml"));
     ConfigIni->WriteString(QStringLiteral("prop"), QStringLiteral("DK0WCYHost"), QStringLiteral("127.0.0.1:9"));
+}
+
+// Opens every window of the tables in the assembled program with log 1
+// open; one line for each window too large for the screen, cut, or not shown.
+QStringList WindowProblems()
+{
+    QStringList problems;
+    TTempConfigDir config;
+    if (!WriteFreshConfiguration(config))
+        return {QStringLiteral("no configuration folder")};
+    LastSkimmerFetch = SkimmerClock(); // no skimmer download here
+    TMessageDlgRecorder boxes;
+    auto instances = std::make_unique<TProgramInstances>(QStringList{QStringLiteral("havrik")});
+    PointOnlinePagesAtLoopback();
+    ShowQsoWindowWithFirstLog(500);
+
+    const auto tooBig = [&problems](const QString &name, const QSize &frame) {
+        if (frame.width() > cScreen.width() || frame.height() > cScreen.height())
+            problems << QStringLiteral("too big: ") + name + QLatin1Char(' ') + SizeText(frame);
+    };
+    std::vector<TWindowCase> rows = WindowCases();
+    for (TWindowCase &row : BuiltWindowCases())
+        rows.push_back(std::move(row));
+    QStringList modals;
+    for (const TWindowCase &row : rows) {
+        const QString name = QString::fromLatin1(row.Class);
+        bool owned = false;
+        QWidget *window = nullptr;
+        RunClosingModals(
+            [&] {
+                window = row.Open(frmNewQSO, owned);
+                if (!window)
+                    return;
+                window->show();
+                // Layouts settle in posted events; a window may still place itself.
+                const QDeadlineTimer deadline(2000);
+                while (!window->isVisible() && !deadline.hasExpired())
+                    QApplication::processEvents(QEventLoop::AllEvents, 10);
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+            },
+            modals);
+        if (!window) {
+            problems << QStringLiteral("not opened: ") + name;
+            continue;
+        }
+        tooBig(name, FrameSize(window));
+        // A window that fits by cutting its content does not count.
+        const QSize least = window->minimumSizeHint();
+        if (least.isValid() && (window->width() < least.width() || window->height() < least.height()))
+            problems << QStringLiteral("cut: ") + name + QLatin1Char(' ') + SizeText(window->size()) +
+                            QStringLiteral(" < ") + SizeText(least);
+        // Without a layout, a child placed past the edge is cut off.
+        for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isWindow() && child->isVisible() && !window->rect().contains(child->geometry()))
+                problems << QStringLiteral("cut: ") + name + QLatin1Char(' ') + child->objectName();
+        // Hidden before it goes, as a dialog's exec leaves it.
+        window->hide();
+        if (owned)
+            delete window;
+        else if (window != frmNewQSO) // closing it would end the run
+            window->close();
+    }
+    {
+        // The real boxes, not the recorder.
+        const TMessageDlgAnswerer recorder = SetMessageDlgAnswerer(nullptr);
+        for (const TBoxCase &row : BoxCases()) {
+            const QSize frame = ModalFrame(row.Run);
+            if (!frame.isValid())
+                problems << QStringLiteral("not opened: ") + QString::fromLatin1(row.Name);
+            else
+                tooBig(QString::fromLatin1(row.Name), frame);
+        }
+        SetMessageDlgAnswerer(recorder);
+    }
+
+    instances.reset();
+    ClearFirstLogHooks();
+    LastSkimmerFetch = QDateTime();
+    return problems;
+}
+
+// The walk on an offscreen screen of 1366x768, so that windows sized from
+// the screen are judged on the screen the check is about.
+HAVRIK_CHILD_MAIN(WindowSizesChild)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->geometry().size() != cScreen) {
+        ChildReport(QStringLiteral("problem"), QStringLiteral("the screen is not ") + SizeText(cScreen));
+    } else {
+        for (const QString &problem : WindowProblems())
+            ChildReport(QStringLiteral("problem"), problem);
+    }
+    ChildReport(QStringLiteral("done"), QString());
+    return 0;
 }
 
 } // namespace
@@ -411,80 +526,29 @@ TEST(WindowSizesTest, EveryWindowClassOfTheSourcesIsInTheTable)
 
 TEST(WindowSizesTest, EveryWindowFitsA1366x768Screen)
 {
-    TTempConfigDir config;
-    WriteFreshConfiguration(config);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    LastSkimmerFetch = SkimmerClock(); // no skimmer download here
-    TMessageDlgRecorder boxes;
-    ::testing::internal::CaptureStdout();
-    auto instances = std::make_unique<TProgramInstances>(QStringList{QStringLiteral("havrik")});
-    ::testing::internal::GetCapturedStdout();
-    PointOnlinePagesAtLoopback();
-    ShowQsoWindowWithFirstLog(500);
-
-    QStringList tooBig, squeezed, modals;
-    for (const TWindowCase &row : WindowCases()) {
-        bool owned = false;
-        QWidget *window = nullptr;
-        ::testing::internal::CaptureStdout();
-        RunClosingModals(
-            [&] {
-                window = row.Open(frmNewQSO, owned);
-                if (!window)
-                    return;
-                window->show();
-                // Layouts settle in posted events; a window may still place itself.
-                const QDeadlineTimer deadline(2000);
-                while (!window->isVisible() && !deadline.hasExpired())
-                    QApplication::processEvents(QEventLoop::AllEvents, 10);
-                for (int i = 0; i < 3; ++i)
-                    QApplication::processEvents();
-            },
-            modals);
-        ::testing::internal::GetCapturedStdout();
-        if (!window) {
-            ADD_FAILURE() << row.Class << " did not open";
-            continue;
-        }
-        const QSize frame = FrameSize(window);
-        const QString name = QString::fromLatin1(row.Class);
-        if (frame.width() > cScreen.width() || frame.height() > cScreen.height())
-            tooBig << name + QLatin1Char(' ') + SizeText(frame);
-        // A window that fits by cutting its content does not count.
-        const QSize least = window->minimumSizeHint();
-        if (least.isValid() && (window->width() < least.width() || window->height() < least.height()))
-            squeezed << name + QLatin1Char(' ') + SizeText(window->size()) + QStringLiteral(" < ") + SizeText(least);
-        // Without a layout, a child placed past the edge is cut off.
-        for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (!child->isWindow() && child->isVisible() && !window->rect().contains(child->geometry()))
-                squeezed << name + QLatin1Char(' ') + child->objectName() + QStringLiteral(" outside");
-        // Hidden before it goes, as a dialog's exec leaves it.
-        window->hide();
-        if (owned)
-            delete window;
-        else if (window != frmNewQSO) // closing it would end the run
-            window->close();
-    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString screens = folder.filePath(QStringLiteral("screen.json"));
     {
-        // The real boxes, not the recorder.
-        const TMessageDlgAnswerer recorder = SetMessageDlgAnswerer(nullptr);
-        for (const TBoxCase &row : BoxCases()) {
-            const QSize frame = ModalFrame(row.Run);
-            if (!frame.isValid())
-                ADD_FAILURE() << row.Name << " showed no box";
-            else if (frame.width() > cScreen.width() || frame.height() > cScreen.height())
-                tooBig << QString::fromLatin1(row.Name) + QLatin1Char(' ') + SizeText(frame);
-        }
-        SetMessageDlgAnswerer(recorder);
+        QFile file(screens);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"screens": [{"name": "Laptop", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                  R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(cScreen.width())
+                       .arg(cScreen.height())
+                       .toUtf8());
     }
-    EXPECT_EQ(tooBig.join(QStringLiteral(", ")).toStdString(), "")
-        << "frames larger than " << SizeText(cScreen).toStdString();
-    EXPECT_EQ(squeezed.join(QStringLiteral(", ")).toStdString(), "");
-
-    ::testing::internal::CaptureStdout();
-    instances.reset();
-    ::testing::internal::GetCapturedStdout();
-    ClearFirstLogHooks();
-    LastSkimmerFetch = QDateTime();
+    TChildMainRun child;
+    QString error;
+    ASSERT_TRUE(child.Start("WindowSizesChild", folder.path(),
+                            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens}},
+                            &error))
+        << error.toStdString();
+    ASSERT_TRUE(child.WaitFor(QStringLiteral("done"), 180000).has_value()) << child.Output().toStdString();
+    EXPECT_EQ(child.WaitForExit(30000), 0);
+    QStringList problems;
+    for (const QString &line : child.Output().split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("problem ")))
+            problems << line.mid(8);
+    EXPECT_EQ(problems.join(QStringLiteral("\n")).toStdString(), "") << "on a screen of " << SizeText(cScreen).toStdString();
 }

@@ -314,9 +314,9 @@ std::vector<TBoxCase> BoxCases()
 // Widget classes that live inside a window and are never a window of their
 // own, and the bases the windows above share.
 const QSet<QString> cNotWindows = {
-    QStringLiteral("TfraExportPref"),      QStringLiteral("TfraCWKeys"),     QStringLiteral("TRbnStateDot"),
-    QStringLiteral("TcolorMemo"),          QStringLiteral("TColorMemoPaintBox"), QStringLiteral("TPlotBox"),
-    QStringLiteral("TStatDialog"),         QStringLiteral("TWorkDialog"),    QStringLiteral("TContestExportDialog"),
+    QStringLiteral("TfraExportPref"), QStringLiteral("TfraCWKeys"),         QStringLiteral("TRbnStateDot"),
+    QStringLiteral("TcolorMemo"),     QStringLiteral("TColorMemoPaintBox"), QStringLiteral("TPlotBox"),
+    QStringLiteral("TStatDialog"),    QStringLiteral("TWorkDialog"),        QStringLiteral("TContestExportDialog"),
 };
 
 const QStringList cWindowFolders = {

@@ -3,6 +3,8 @@
 // over https; the card image it links is shown in a window of our own.
 #include "logging/frmMain.h"
 
+#include "logging/EQslCardViewer.h"
+
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -12,12 +14,10 @@
 #include "qsl/QslUpload.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -98,12 +98,6 @@ void TfrmMain::ViewEQSL(const QString &QsoDate, const QString &TimeOn, const QSt
         return;
     }
     QDialog viewer(this);
-    viewer.setObjectName(S("frmeQSLCard"));
-    viewer.setWindowTitle(S("eQSL card of ") + Call);
-    auto *layout = new QVBoxLayout(&viewer);
-    auto *label = new QLabel(&viewer);
-    label->setObjectName(S("imgCard"));
-    label->setPixmap(card);
-    layout->addWidget(label);
+    FillEQslCardViewer(viewer, Call, card);
     Modal(viewer);
 }

@@ -7,6 +7,7 @@
 #include "core/MyIni.h"
 #include "platform/ui/MessageDlgRecorder.h"
 #include "qsl/Club.h"
+#include "tests/app/OpenFirstLog.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TempConfigDir.h"
 #include "spots/SkimmerList.h"
@@ -331,17 +332,7 @@ TEST(HookConnectionsTest, TheStartUpConnectsEveryProductHook)
     for (const THook &hook : hooks)
         if (hook.IsSet())
             setAtCreation << hook.Key();
-    TfrmNewQSO::RunLogManager = [](QWidget *, bool) {
-        dmData->PrepareCommonDatabase();
-        if (!dmData->LogExists(1))
-            dmData->CreateSqliteLog(QStringLiteral("Log 001"), 0);
-        dmData->OpenLog(1);
-        return TfrmNewQSO::TLogManagerAnswer{QDialog::Accepted, 1, dmData->GetLogName(1)};
-    };
-    TfrmNewQSO::StartUpdateChecks = [] {};
-    QStringList modals;
-    frmNewQSO->show();
-    RunEventsClosingModals(1000, modals);
+    ShowQsoWindowWithFirstLog(1000);
 
     QStringList missing, unexpected;
     for (const THook &hook : hooks) {
@@ -381,7 +372,6 @@ TEST(HookConnectionsTest, TheStartUpConnectsEveryProductHook)
     ::testing::internal::CaptureStdout();
     instances.reset();
     ::testing::internal::GetCapturedStdout();
-    TfrmNewQSO::RunLogManager = nullptr;
-    TfrmNewQSO::StartUpdateChecks = nullptr;
+    ClearFirstLogHooks();
     LastSkimmerFetch = QDateTime();
 }

@@ -29,6 +29,16 @@ QString S(const char *text)
 class MainMenuTest : public TQsoWindowTest
 {
 protected:
+    void SetUp() override
+    {
+        TQsoWindowTest::SetUp();
+        if (!ConfigIni)
+            return;
+        // The propagation windows fetch when shown: a closed loopback port, never the outside hosts.
+        ConfigIni->WriteString(S("prop"), S("Url"), S("http://127.0.0.1:9/p.png"));
+        ConfigIni->WriteString(S("prop"), S("UrlTxt"), S("http://127.0.0.1:9/p.xml"));
+        ConfigIni->WriteString(S("prop"), S("DK0WCYHost"), S("127.0.0.1:9"));
+    }
     QMenu *TopMenu(const QString &title)
     {
         for (QAction *action : frmNewQSO->menuBar()->actions())

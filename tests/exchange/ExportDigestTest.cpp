@@ -11,6 +11,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace {
 
 QString SampleFile(const char *name)
@@ -23,6 +25,7 @@ struct TDigestCase
     const char *Source;                 // a sample file, or "generated"
     std::array<const char *, 3> Sqlite; // default columns, every column, HTML
     std::array<const char *, 3> MariaDb;
+    bool TiedOnServer = false; // all its QSOs have the same date and time
 };
 
 const TDigestCase cDigestCases[] = {
@@ -34,7 +37,8 @@ const TDigestCase cDigestCases[] = {
      {"a8a3e0dda0ee4dcdaa942b81", "a0435c617e06b6b033ebe2e4", "98793d221922b5b1842f4f03"}},
     {"test_intl.adi",
      {"b3b399803ba7d0fe6ea9525e", "9c4730e88c9f96749e8cefec", "17327d2d4b03450a7f50c3e7"},
-     {"bff4cc6453953e62f8a383cd", "98328a7fc43f276d65ce7044", "01a017ccbc3562878dac3a0c"}},
+     {"32eec8f9c45bdebba2a194ac", "c4fed0748113d426b652519f", "bc7a2804ff116a7c14d80221"},
+     true},
     {"generated",
      {"72fd9d7b236897729ee0db63", "bda42e01f2c91a1ebb81bb99", "8870f4f7304f29f2cf51179e"},
      {"72fd9d7b236897729ee0db63", "bda42e01f2c91a1ebb81bb99", "8870f4f7304f29f2cf51179e"}},
@@ -43,12 +47,18 @@ const TDigestCase cDigestCases[] = {
 class TExportDigestTest : public TAdifExportTest
 {
 protected:
-    QString FileDigest(const QString &path) const
+    QString FileDigest(const QString &path, bool anyOrder) const
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("(no file)");
-        return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().left(24));
+        QByteArray bytes = f.readAll();
+        if (anyOrder) {
+            QList<QByteArray> lines = bytes.split('\n');
+            std::sort(lines.begin(), lines.end());
+            bytes = lines.join('\n');
+        }
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(24));
     }
 
     // The generated QSOs with the columns the generator leaves empty set on
@@ -79,17 +89,17 @@ protected:
     }
 
     // The three files of one log: default columns, every column, HTML.
-    std::array<QString, 3> ExportDigests()
+    std::array<QString, 3> ExportDigests(bool anyOrder)
     {
         std::array<QString, 3> digests;
         ConfigIni->EraseSection(QLatin1String(cExportSection));
         RunExport(Target());
-        digests[0] = FileDigest(Target());
+        digests[0] = FileDigest(Target(), anyOrder);
         AllColumns();
         RunExport(Target());
-        digests[1] = FileDigest(Target());
+        digests[1] = FileDigest(Target(), anyOrder);
         RunExport(Target(QStringLiteral("export.html")), 1);
-        digests[2] = FileDigest(Target(QStringLiteral("export.html")));
+        digests[2] = FileDigest(Target(QStringLiteral("export.html")), anyOrder);
         return digests;
     }
 
@@ -118,7 +128,9 @@ protected:
         for (const QString &adif :
              Rows(QStringLiteral("SELECT DISTINCT adif FROM havrik_main WHERE adif NOT IN (SELECT adif FROM dxcc_id)")))
             Exec(QStringLiteral("INSERT INTO dxcc_id (adif, dxcc_ref, country) VALUES (%1, 'E%1', 'E%1')").arg(adif));
-        const std::array<QString, 3> digests = ExportDigests();
+        // The server orders the QSOs of one minute as it likes: there the
+        // lines of the files are compared in any order.
+        const std::array<QString, 3> digests = ExportDigests(c.TiedOnServer && !IsSqlite());
         const auto &expected = IsSqlite() ? c.Sqlite : c.MariaDb;
         for (size_t i = 0; i < digests.size(); ++i)
             EXPECT_EQ(digests[i].toStdString(), expected[i]) << "file " << i;

@@ -83,7 +83,10 @@ TEST_P(TQslReportDigestTest, AGeneratedReportLeavesTheSameRowsListNotesAndErrorF
     EXPECT_EQ(Digest(rows.toUtf8()).toStdString(), "a59486874e4d3a2e79c08524");
     EXPECT_EQ(Digest(Window->LotwNewQsos.join(u'\n').toUtf8()).toStdString(), "24effdac5d4375c69479a5ec");
     EXPECT_EQ(Digest(texts.toUtf8()).toStdString(), "7918ba9d0124387ca28e0744");
-    EXPECT_EQ(Digest(HomeFile(S("errors_LoTW.adi"))).toStdString(), "869e5799a403bfe3abbdc038");
+    // The records of the error file carry the day of the import.
+    const QByteArray errors =
+        HomeFile(S("errors_LoTW.adi")).replace(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1(), "TODAY");
+    EXPECT_EQ(Digest(errors).toStdString(), "e0e5884dd87d4419ac76e273");
     EXPECT_EQ(Window->LotwNewQsos.size(), 1055);
 }
 

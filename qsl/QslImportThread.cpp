@@ -404,14 +404,25 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
     // A QSO is met once a batch, so the order of the statements is free.
     std::vector<std::pair<QString, QStringList>> updates;
     QHash<QString, size_t> updateOf;
+    // The candidates by call, date and band, each list in the order of the
+    // rows: a record is only compared with the QSOs it can match.
+    auto keyOf = [](const QString &call, const QString &date, const QString &band) {
+        return call + QChar(0x1f) + date + QChar(0x1f) + band;
+    };
+    QHash<QString, std::vector<size_t>> candsOf;
+    candsOf.reserve(qsizetype(cands.size()));
+    for (size_t k = 0; k < cands.size(); ++k)
+        candsOf[keyOf(cands[k].Callsign, cands[k].QsoDate, cands[k].Band)].push_back(k);
     for (int i = 0; i < count; ++i) {
         const TQslRec &rec = records[size_t(i)];
         TQslCand *hit = nullptr;
-        for (TQslCand &c : cands)
-            if (CandidateMatches(c, rec)) {
-                hit = &c;
-                break;
-            }
+        const auto same = candsOf.constFind(keyOf(rec.Call, rec.QsoDate, rec.Band));
+        if (same != candsOf.constEnd())
+            for (size_t k : *same)
+                if (CandidateMatches(cands[k], rec)) {
+                    hit = &cands[k];
+                    break;
+                }
         if (!hit) {
             ImportForm->AddNotFoundRecord(letter, rec, errors);
             ++notFound;

@@ -1,50 +1,59 @@
-// The ADIF export of a generated 200,000-QSO SQLite log through the export
-// window's job, with the default columns and with every column.
+// The ADIF export of generated SQLite logs of 10,000, 100,000 and 1,000,000
+// QSOs through the export window's job, with the default columns and with
+// every column; beside it the floor: the same default columns of the same
+// view read by a plain SQLite loop and written as ADIF fields in big blocks.
 #include "bench/BenchDataSide.h"
+#include "bench/BenchLogCache.h"
 #include "bench/BenchWindowsMain.h"
 #include "data/dmDXCC.h"
 #include "exchange/ExportColumns.h"
 #include "exchange/frmExportProgress.h"
 #include "platform/db/SQLConnection.h"
-#include "platform/db/SQLTransaction.h"
-#include "tests/exchange/GeneratedLog.h"
 
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 
 namespace {
-
-constexpr int cQsos = 200000;
 
 struct TExportLog : TBenchDataSide
 {
     TdmDXCC Dxcc;
     QString Target;
+    int OpenSize = 0;
 
     TExportLog()
     {
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
-        TSQLTransaction t;
-        t.SetDatabase(Dm->MainCon);
-        t.StartTransaction();
-        InsertGeneratedQsos(Dm->MainCon, &t, cQsos);
-        t.Commit();
-        // Values for the columns the generated log leaves empty.
-        Dm->MainCon->ExecuteDirect(QStringLiteral(
-            "UPDATE havrik_main SET loc = 'JO70FD', my_loc = 'JN79XA', pwr = '100 W', cont = 'EU', itu = 28, "
-            "waz = 14, profile = 1, operator = 'OK1XYZ', iota = 'EU-005', state = 'BY', county = 'Bavaria', "
-            "lotw_qsls = 'Y', lotw_qslsdate = '2025-01-10', lotw_qslr = 'L', eqsl_qsl_sent = 'Y', "
-            "contestname = 'CQ-WW-CW', stx = '12', srx = '345', dok = 'B01'"));
         Dm->MainCon->ExecuteDirect(QStringLiteral(
             "INSERT INTO profiles (nr, locator, qth, rig, remarks, visible) VALUES (1, 'JN79XA', 'Brno', 'IC-7300', '', 1)"));
         ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("Call"), QStringLiteral("OK1XYZ"));
         Target = Dir.filePath(QStringLiteral("export.adi"));
     }
 
+    void Open(int qsos)
+    {
+        if (OpenSize == qsos)
+            return;
+        OpenCachedLog(*Dm, QStringLiteral("export-%1-v1.havrik").arg(qsos), [&] {
+            FillGeneratedQsos(Dm->MainCon, qsos);
+            // Values for the columns the generated log leaves empty.
+            Dm->MainCon->ExecuteDirect(QStringLiteral(
+                "UPDATE havrik_main SET loc = 'JO70FD', my_loc = 'JN79XA', pwr = '100 W', cont = 'EU', itu = 28, "
+                "waz = 14, profile = 1, operator = 'OK1XYZ', iota = 'EU-005', state = 'BY', county = 'Bavaria', "
+                "lotw_qsls = 'Y', lotw_qslsdate = '2025-01-10', lotw_qslr = 'L', eqsl_qsl_sent = 'Y', "
+                "contestname = 'CQ-WW-CW', stx = '12', srx = '345', dok = 'B01'"));
+        });
+        OpenSize = qsos;
+    }
+
     void Export(benchmark::State &state)
     {
+        const int qsos = int(state.range(0));
+        Open(qsos);
         for (auto _ : state) {
             TfrmExportProgress window;
             window.FileName = Target;
@@ -54,8 +63,9 @@ struct TExportLog : TBenchDataSide
                 break;
             }
         }
-        state.counters["QSO/s"] = benchmark::Counter(double(cQsos) * double(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["QSO/s"] = benchmark::Counter(double(qsos) * double(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["MB"] = double(QFileInfo(Target).size()) / 1e6;
+        state.SetComplexityN(qsos);
     }
 };
 
@@ -76,8 +86,66 @@ void BM_ExportAllColumns(benchmark::State &state)
         ConfigIni->WriteBool(QLatin1String(cExportSection), QLatin1String(def.Key), true);
     Log().Export(state);
 }
-BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of the default columns: a plain loop over the same view, each
+// column written as "<NAME:length>value", the file written in 64 KiB blocks.
+void BM_ExportFloorDefaultColumns(benchmark::State &state)
+{
+    const int qsos = int(state.range(0));
+    Log().Open(qsos);
+    const QByteArray file = Log().Dm->SqliteFile.toUtf8();
+    const QByteArray target = (Log().Target + QStringLiteral(".floor")).toUtf8();
+    static const char *const names[] = {"QSO_DATE", "TIME_ON", "CALL", "MODE", "FREQ", "RST_SENT",
+                                        "RST_RCVD", "NAME", "QTH", "QSL_SENT", "QSL_RCVD", "QSL_VIA"};
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT qsodate,time_on,callsign,mode,freq,rst_s,rst_r,name,qth,qsl_s,qsl_r,qsl_via "
+                           "FROM view_havrik_main_by_qsodate",
+                           -1, &stmt, nullptr);
+        FILE *out = std::fopen(target.constData(), "wb");
+        std::string buffer;
+        buffer.reserve(70000);
+        char number[16];
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < 12; ++i) {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                const int size = sqlite3_column_bytes(stmt, i);
+                buffer += '<';
+                buffer += names[i];
+                buffer += ':';
+                buffer.append(number, size_t(std::snprintf(number, sizeof number, "%d", size)));
+                buffer += '>';
+                if (text)
+                    buffer.append(text, size_t(size));
+            }
+            buffer += "\r\n<EOR>\r\n";
+            if (buffer.size() >= 65536) {
+                std::fwrite(buffer.data(), 1, buffer.size(), out);
+                buffer.clear();
+            }
+        }
+        std::fwrite(buffer.data(), 1, buffer.size(), out);
+        std::fclose(out);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    state.counters["QSO/s"] = benchmark::Counter(double(qsos) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetComplexityN(qsos);
+}
+
+// The three log sizes, the floor beside each.
+BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
+BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(3);
+BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
+BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
 
 } // namespace
 

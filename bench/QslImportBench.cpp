@@ -59,6 +59,8 @@ void BM_LotwReportImport(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         side.Dm->MainCon->ExecuteDirect(QStringLiteral("UPDATE havrik_main SET lotw_qslr = ''"));
+        // The reset's pages go into the file here, not at the import's first commit.
+        side.Dm->MainCon->ExecuteDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         TfrmImportProgress window;
         window.ImportType = 3;
         window.FileName = path;

@@ -25,15 +25,19 @@ qsizetype CodePointCount(QStringView text)
     return count;
 }
 
+bool AdifNameTakesIntlForm(const QString &name)
+{
+    // An empty name is "part" of every field name; it is no field.
+    return !name.isEmpty() && std::any_of(AdifIntlFields.begin(), AdifIntlFields.end(),
+                                          [&](QLatin1String f) { return f.contains(name); });
+}
+
 QString FormatAdifFieldText(const QString &tag, const QString &value)
 {
     const qsizetype bytes = value.toUtf8().size();
     const qsizetype chars = CodePointCount(value);
     if (chars != bytes) {
-        const QString name = tag.mid(1).toUpper();
-        // An empty name is "part" of every field name; it is no field.
-        const bool intl = !name.isEmpty() && std::any_of(AdifIntlFields.begin(), AdifIntlFields.end(),
-                                                         [&](QLatin1String f) { return f.contains(name); });
+        const bool intl = AdifNameTakesIntlForm(tag.mid(1).toUpper());
         if (intl)
             return tag + QLatin1String("_INTL:") + QString::number(chars) + QLatin1Char('>') + value;
     }

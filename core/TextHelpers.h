@@ -21,6 +21,8 @@ qsizetype CodePointCount(QStringView text);
 // tag (without its first character, upper-cased) is part of one of
 // AdifIntlFields, tag + "_INTL:" + number of characters + ">" + value.
 QString FormatAdifFieldText(const QString &tag, const QString &value);
+// The rule above for an upper-case field name without "<".
+bool AdifNameTakesIntlForm(const QString &name);
 
 // The text without the characters of code 32 and below at both ends (blanks
 // and control characters; other white space such as no-break spaces stays).

@@ -346,6 +346,18 @@ TSQLQuery *TdmSqlImpExp::OpenExportQsos(bool ascending)
     return OpenList(ExportQsosSql(ascending));
 }
 
+QString TdmSqlImpExp::ExportQsosSql(bool ascending, const QString &selectList) const
+{
+    return QStringLiteral("SELECT ") + selectList
+           + (ascending ? QStringLiteral(" FROM view_havrik_main_by_qsodate_asc")
+                        : QStringLiteral(" FROM view_havrik_main_by_qsodate"));
+}
+
+TSQLQuery *TdmSqlImpExp::OpenExportQsos(bool ascending, const QString &selectList)
+{
+    return OpenList(ExportQsosSql(ascending, selectList));
+}
+
 TSQLQuery *TdmSqlImpExp::OpenAwardExportQsos()
 {
     return OpenList(AwardExportQsosSql());
@@ -430,6 +442,20 @@ QString TdmSqlImpExp::LoTWMatchSql(const QString &tuples) const
     return QStringLiteral("select callsign,qsodate,band,time_on,mode,lotw_qslr,loc,state,county,id_havrik_main "
                           "from havrik_main where (callsign,qsodate,band) in (")
            + tuples + QLatin1Char(')');
+}
+
+QString TdmSqlImpExp::LoTWMatchSql(const QString &callsigns, const QString &tuples) const
+{
+    return QStringLiteral("select callsign,qsodate,band,time_on,mode,lotw_qslr,loc,state,county,id_havrik_main "
+                          "from havrik_main where callsign in (")
+           + callsigns + QStringLiteral(") and (callsign,qsodate,band) in (") + tuples + QLatin1Char(')');
+}
+
+QString TdmSqlImpExp::EqslMatchSql(const QString &callsigns, const QString &tuples) const
+{
+    return QStringLiteral("select callsign,qsodate,band,time_on,mode,eqsl_qsl_rcvd,id_havrik_main "
+                          "from havrik_main where callsign in (")
+           + callsigns + QStringLiteral(") and (callsign,qsodate,band) in (") + tuples + QLatin1Char(')');
 }
 
 QString TdmSqlImpExp::EqslMatchSql(const QString &tuples) const

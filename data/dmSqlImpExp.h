@@ -75,6 +75,9 @@ public:
 
     // Export lists.
     TSQLQuery *OpenExportQsos(bool ascending);
+    // The same rows with the columns of selectList (column names of the view
+    // and "NULL AS name" entries, built by the caller from fixed names).
+    TSQLQuery *OpenExportQsos(bool ascending, const QString &selectList);
     TSQLQuery *OpenAwardExportQsos();
     // The QSOs of the log filter's parts (the caller's condition, empty for
     // none, and its GROUP BY clause or empty) in date and time order. The
@@ -98,6 +101,7 @@ public:
     QString ClearClubTableSql(const QString &table) const;                       // guarded
     QString InsertClubMembersSql(const QString &table, const QString &tuples) const; // guarded
     QString ExportQsosSql(bool ascending) const;
+    QString ExportQsosSql(bool ascending, const QString &selectList) const;
     QString AwardExportQsosSql() const;
     QString ByQsoDateSql(const QString &where, const QString &groupBy) const;
 
@@ -120,6 +124,11 @@ public:
     QString CallDateBandTupleSql(const QString &callsign, const QString &date, const QString &band) const;
     QString LoTWMatchSql(const QString &tuples) const;
     QString EqslMatchSql(const QString &tuples) const;
+    // The same with the tuples' callsigns (quoted, joined by ",") named
+    // first, so the engine looks the QSOs up by index instead of reading
+    // the whole table for the tuple list.
+    QString LoTWMatchSql(const QString &callsigns, const QString &tuples) const;
+    QString EqslMatchSql(const QString &callsigns, const QString &tuples) const;
     QString DupeCheckSql() const;
     // Fresh index statistics of the QSO table after a bulk load.
     QString AnalyzeQsoTableSql() const;

@@ -137,7 +137,16 @@ QString TdmSqlQsl::QsoExistsSql(int kind, bool byCallsign, const QString &condit
 bool TdmSqlQsl::QsoExists(int kind, bool byCallsign, const QString &condition, const QString &callsign, int dxcc,
                           const QString &band, const QString &mode)
 {
-    FStatementCursor->StartSql(QsoExistsSql(kind, byCallsign, condition, callsign, dxcc, band, mode));
+    const QString sql = QsoExistsSql(kind, byCallsign, condition, callsign, dxcc, band, mode);
+    if (FInMarkPass) {
+        // The pass's transaction stays open: the rows are read, not kept.
+        FStatementCursor->SetSql(sql);
+        FStatementCursor->Open();
+        const bool found = !FStatementCursor->Query()->Eof();
+        FStatementCursor->Query()->Close();
+        return found;
+    }
+    FStatementCursor->StartSql(sql);
     bool found = false;
     try {
         FStatementCursor->Open();
@@ -178,8 +187,29 @@ QString TdmSqlQsl::MarkLabelQslSentSql(const QString &mark, const QString &date,
            + QStringLiteral(" where id_havrik_main=") + n(id);
 }
 
+void TdmSqlQsl::BeginQslMarks()
+{
+    FStatementCursor->Close();
+    FInMarkPass = true;
+}
+
+void TdmSqlQsl::EndQslMarks()
+{
+    if (!FInMarkPass)
+        return;
+    FInMarkPass = false;
+    FStatementCursor->Query()->Close();
+    FStatementCursor->Commit();
+}
+
 void TdmSqlQsl::SetQslSent(const QString &mark, int id)
 {
+    if (FInMarkPass) {
+        // A commit per mark costs a disk flush each: the pass commits once.
+        FStatementCursor->SetSql(SetQslSentSql(mark, id));
+        FStatementCursor->Exec();
+        return;
+    }
     ExecStatement(SetQslSentSql(mark, id));
 }
 

@@ -42,7 +42,15 @@ public:
     bool QsoExists(int kind, bool byCallsign, const QString &condition, const QString &callsign, int dxcc,
                    const QString &band, const QString &mode);
 
-    // Paper QSLs. SetQslSent commits at once; the others are commands.
+    // The auto-mark pass: between BeginQslMarks and EndQslMarks the look-ups
+    // of QsoExists and the marks of SetQslSent run in one transaction of
+    // the statement cursor, each look-up seeing the marks before it.
+    // EndQslMarks commits what was marked, also after a failure.
+    void BeginQslMarks();
+    void EndQslMarks();
+
+    // Paper QSLs. SetQslSent commits at once (outside a mark pass); the
+    // others are commands.
     void SetQslSent(const QString &mark, int id);
     void MarkQslSent(const QString &mark, const QString &date, int id);
     void MarkQslReceived(const QString &date, int id);
@@ -108,6 +116,7 @@ private:
 
     // The command cursor holds the prepared qslexport insert.
     bool FQslExportPrepared = false;
+    bool FInMarkPass = false;
 };
 
 extern TdmSqlQsl *dmSqlQsl;

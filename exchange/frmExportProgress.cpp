@@ -139,7 +139,7 @@ void TfrmExportProgress::OpenExportFile(const QByteArray &head)
     }
 }
 
-void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repaintEvery)
+void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList)
 {
     if (!IsBackup && dmData->IsFilter) {
         WalkSource(dmData->qHAVRIK, writeRow, repaintEvery);
@@ -158,7 +158,9 @@ void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repain
     cursor->SetUniDirectional(true);
     cursor->SetPacketRecords(cExportPacket);
     try {
-        WalkSource(dmSqlImpExp->OpenExportQsos(Flags.AscTime), writeRow, repaintEvery);
+        WalkSource(selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
+                                        : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList),
+                   writeRow, repaintEvery);
     } catch (...) {
         restore();
         throw;
@@ -191,7 +193,7 @@ void TfrmExportProgress::ExportADIF()
         if (Flags[ecNote])
             dmSqlUserData->GetAllNotes(Notes);
         StationCall = ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString());
-        WalkExportSource([this](const TSourceFields &f) { WriteAdifRecord(f); }, 1000);
+        WalkExportSource([this](const TSourceFields &f) { WriteAdifRecord(f); }, 1000, AdifSelectList(Flags));
         FlushBuffer();
         succeeded = true;
     } catch (...) {
@@ -248,16 +250,23 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
         const QSignalBlocker hold(list ? source : nullptr);
         const TSourceFields fields(source);
         source->First();
+        // The bar is moved where the window is painted, not for every row;
+        // like the bar itself it stops at its maximum.
+        const int shown = ui->pBarProg->value();
+        int rows = 0;
+        auto showRows = [&] { ui->pBarProg->setValue(qMin(shown + rows, ui->pBarProg->maximum())); };
         while (!source->Eof()) {
             writeRow(fields);
-            ui->pBarProg->setValue(ui->pBarProg->value() + 1);
+            ++rows;
             if (RecordCounter % repaintEvery == 0) {
+                showRows();
                 repaint();
                 QCoreApplication::processEvents();
             }
             ++RecordCounter;
             source->Next();
         }
+        showRows();
     } catch (...) {
         restoreList();
         throw;

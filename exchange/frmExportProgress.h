@@ -92,8 +92,8 @@ private:
     void WriteHtmlRow(const TSourceFields &f);
     // Entries 1 to 27 of the page: head, style sheet, summary and header row.
     QString HtmlPageHead(const QString &stationCall);
-    void WriteWrappedField(const QByteArray &field);
-    // name and value as one field, through WriteWrappedField.
+    // name and value as one ADIF field; a line ends after the field that
+    // takes it past 200 bytes.
     void WriteField(const char *name, const QString &value);
     // The conversions of a job, by their argument: few different values
     // stand in a log.
@@ -107,7 +107,10 @@ private:
     void OpenExportFile(const QByteArray &head);
     // Every row of the job's source (the log window's filtered list, else
     // the whole log in the AscTime order), repainting every repaintEvery rows.
-    void WalkExportSource(const TRowWriter &writeRow, int repaintEvery);
+    // A whole-log walk reads the columns of selectList, all when it is empty.
+    void WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList = QString());
+    // The select list of the ADIF record for the column choice.
+    static QString AdifSelectList(const TExportColumnFlags &flags);
     void WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery);
     // The backup's own steps around the ADIF job: where its file is
     // written, and what happens to it afterwards.
@@ -125,6 +128,8 @@ private:
     QMap<QString, QString> Notes;
     QHash<QString, std::pair<QString, QString>> ModeCache;
     QHash<QString, QString> BandCache;
+    // Whether a field name takes the _INTL form, by the name's literal.
+    QHash<const char *, bool> IntlNames;
     // The width attribute of a data cell by its key, read once per job.
     QHash<QString, QString> WidthStyles;
     bool ShowMiles = false;

@@ -11,6 +11,8 @@
 #include "logging/dmSatellite.h"
 #include "platform/db/DataSet.h"
 
+#include <charconv>
+
 namespace {
 // "YYYY-MM-DD" of a column that holds a valid date, else empty.
 QString ValidDateText(const TField *field)
@@ -41,6 +43,76 @@ QString QslSentCode(const QString &qsl_s)
     return QStringLiteral("Y");
 }
 } // namespace
+
+QString TfrmExportProgress::AdifSelectList(const TExportColumnFlags &flags)
+{
+    // What WriteAdifRecord reads for each column choice; the rest comes as
+    // NULL, so the engine converts only what the file gets. dxcc_ref is
+    // always read: it keeps the engine's plan, and with it the order of the
+    // QSOs of one minute, the same as for the whole row.
+    const bool locators = flags[ecLocator] || flags[ecMyLoc] || flags[ecDistance];
+    const struct
+    {
+        const char *Column;
+        bool Read;
+    } columns[] = {
+        {"qsodate", flags[ecDate]},
+        {"time_on", flags[ecTimeOn]},
+        {"time_off", flags[ecTimeOff]},
+        {"callsign", flags[ecCallSign] || flags[ecNote]},
+        {"freq", flags[ecFreq] || flags[ecSatMode]},
+        {"mode", flags[ecMode]},
+        {"rst_s", flags[ecRstS]},
+        {"rst_r", flags[ecRstR]},
+        {"name", flags[ecName]},
+        {"qth", flags[ecQth]},
+        {"qsl_s", flags[ecQslS]},
+        {"qsl_r", flags[ecQslR]},
+        {"qsl_via", flags[ecQslVia]},
+        {"iota", flags[ecIota]},
+        {"pwr", flags[ecPower]},
+        {"itu", flags[ecItu]},
+        {"waz", flags[ecWaz]},
+        {"loc", locators},
+        {"my_loc", locators},
+        {"county", flags[ecCounty]},
+        {"award", flags[ecAward]},
+        {"remarks", flags[ecRemarks]},
+        {"dxcc_ref", true},
+        {"profile", flags[ecProfile]},
+        {"state", flags[ecState]},
+        {"lotw_qslsdate", flags[ecLQslSDate]},
+        {"lotw_qslrdate", flags[ecLQslRDate]},
+        {"lotw_qsls", flags[ecLQslS]},
+        {"lotw_qslr", flags[ecLQslR]},
+        {"cont", flags[ecContinent]},
+        {"qsls_date", flags[ecQslSDate]},
+        {"qslr_date", flags[ecQslRDate]},
+        {"eqsl_qsl_sent", flags[eceQslS]},
+        {"eqsl_qslsdate", flags[eceQslSDate]},
+        {"eqsl_qsl_rcvd", flags[eceQslR]},
+        {"eqsl_qslrdate", flags[eceQslRDate]},
+        {"rxfreq", flags[ecRxFreq] || flags[ecSatMode]},
+        {"satellite", flags[ecSatName]},
+        {"prop_mode", flags[ecProp] || flags[ecSatMode]},
+        {"srx", flags[ecContestNr]},
+        {"stx", flags[ecContestNr]},
+        {"srx_string", flags[ecContestMsg]},
+        {"stx_string", flags[ecContestMsg]},
+        {"contestname", flags[ecContestName]},
+        {"dok", flags[ecDarcDok]},
+        {"operator", flags[ecOperator]},
+    };
+    QString list;
+    for (const auto &c : columns) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        if (!c.Read)
+            list += QStringLiteral("NULL AS ");
+        list += QLatin1String(c.Column);
+    }
+    return list;
+}
 
 TfrmExportProgress::TSourceFields::TSourceFields(const TDataSet *source)
 {
@@ -99,30 +171,41 @@ void TfrmExportProgress::WriteLineEnd()
     LineLength = 0;
 }
 
-void TfrmExportProgress::WriteWrappedField(const QByteArray &field)
-{
-    Buffer += field;
-    LineLength = static_cast<quint16>(LineLength + field.size());
-    if (LineLength > 200)
-        WriteLineEnd();
-}
-
 void TfrmExportProgress::WriteField(const char *name, const QString &value)
 {
-    const QByteArray bytes = value.toUtf8();
-    if (bytes.size() != value.size()) {
-        // Not ASCII: the formatter decides on the _INTL form.
-        WriteWrappedField(dmUtils->FormatAdifField(QLatin1Char('<') + QLatin1String(name), value).toUtf8());
-        return;
-    }
-    // Straight into the buffer, counted as WriteWrappedField counts.
+    // The field goes straight into the buffer as UTF-8, counted as
+    // WriteWrappedField counts; the same bytes as the field formatter's.
     const qsizetype start = Buffer.size();
+    const qsizetype size = value.size();
+    const char16_t *text = reinterpret_cast<const char16_t *>(value.utf16());
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = text[i] < 0x80;
+    char number[24];
     Buffer += '<';
     Buffer += name;
-    Buffer += ':';
-    Buffer += QByteArray::number(bytes.size());
-    Buffer += '>';
-    Buffer += bytes;
+    if (ascii) {
+        Buffer += ':';
+        Buffer.append(number, std::to_chars(number, number + sizeof number, size).ptr - number);
+        Buffer += '>';
+        const qsizetype at = Buffer.size();
+        Buffer.resize(at + size);
+        char *out = Buffer.data() + at;
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = char(text[i]);
+    } else {
+        // Not ASCII: the _INTL form with its length in characters where
+        // the name takes it, else the length in bytes.
+        auto intl = IntlNames.constFind(name);
+        if (intl == IntlNames.constEnd())
+            intl = IntlNames.insert(name, AdifNameTakesIntlForm(QString::fromLatin1(name)));
+        const QByteArray bytes = value.toUtf8();
+        const qsizetype length = *intl ? CodePointCount(value) : bytes.size();
+        Buffer += *intl ? "_INTL:" : ":";
+        Buffer.append(number, std::to_chars(number, number + sizeof number, length).ptr - number);
+        Buffer += '>';
+        Buffer += bytes;
+    }
     LineLength = static_cast<quint16>(LineLength + (Buffer.size() - start));
     if (LineLength > 200)
         WriteLineEnd();

@@ -112,6 +112,7 @@ void TfrmMarkQSL::btnApplyClick()
     QSet<QString> keys[4];
     QString error;
     try {
+        dmSqlQsl->BeginQslMarks();
         TSQLQuery *list = dmData->qHAVRIK;
         list->First();
         int n = 0;
@@ -150,6 +151,13 @@ void TfrmMarkQSL::btnApplyClick()
         }
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+    }
+    // The marks made before a failure are kept, as they always were.
+    try {
+        dmSqlQsl->EndQslMarks();
+    } catch (const std::exception &e) {
+        if (error.isEmpty())
+            error = QString::fromUtf8(e.what());
     }
     if (dmLogUpload)
         dmLogUpload->EnableOnlineLogSupportIf(flag);

@@ -21,6 +21,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
+#include <QHash>
 
 #include <exception>
 
@@ -354,13 +356,20 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
         return;
     QStringList keys;
     keys.reserve(count);
-    for (int i = 0; i < count; ++i)
-        keys << dmSqlImpExp->CallDateBandTupleSql(records[size_t(i)].Call, records[size_t(i)].QsoDate,
-                                                  records[size_t(i)].Band);
+    QStringList callsigns;
+    QSet<QString> seen;
+    for (int i = 0; i < count; ++i) {
+        const TQslRec &rec = records[size_t(i)];
+        keys << dmSqlImpExp->CallDateBandTupleSql(rec.Call, rec.QsoDate, rec.Band);
+        if (!seen.contains(rec.Call)) {
+            seen.insert(rec.Call);
+            callsigns << QuoteSqlString(rec.Call);
+        }
+    }
     TSQLQuery *q = Connection->Query.get();
     q->Close();
     q->SetParseSQL(false);
-    q->SetSQL(GetMatchSql(keys.join(QLatin1Char(','))));
+    q->SetSQL(GetMatchSql(callsigns.join(QLatin1Char(',')), keys.join(QLatin1Char(','))));
     q->Open();
     std::vector<TQslCand> cands;
     cands.reserve(256);
@@ -390,16 +399,30 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
 
     QStringList *newQsos = GetNewQsoList();
     const QString letter = GetServiceLetter();
-    TSQLQuery *u = Connection->Query2.get();
-    u->SetParseSQL(false);
+    // The QSOs of the batch by the values they get, in the order the first
+    // of each came: one statement per set of values instead of one per QSO.
+    // A QSO is met once a batch, so the order of the statements is free.
+    std::vector<std::pair<QString, QStringList>> updates;
+    QHash<QString, size_t> updateOf;
+    // The candidates by call, date and band, each list in the order of the
+    // rows: a record is only compared with the QSOs it can match.
+    auto keyOf = [](const QString &call, const QString &date, const QString &band) {
+        return call + QChar(0x1f) + date + QChar(0x1f) + band;
+    };
+    QHash<QString, std::vector<size_t>> candsOf;
+    candsOf.reserve(qsizetype(cands.size()));
+    for (size_t k = 0; k < cands.size(); ++k)
+        candsOf[keyOf(cands[k].Callsign, cands[k].QsoDate, cands[k].Band)].push_back(k);
     for (int i = 0; i < count; ++i) {
         const TQslRec &rec = records[size_t(i)];
         TQslCand *hit = nullptr;
-        for (TQslCand &c : cands)
-            if (CandidateMatches(c, rec)) {
-                hit = &c;
-                break;
-            }
+        const auto same = candsOf.constFind(keyOf(rec.Call, rec.QsoDate, rec.Band));
+        if (same != candsOf.constEnd())
+            for (size_t k : *same)
+                if (CandidateMatches(cands[k], rec)) {
+                    hit = &cands[k];
+                    break;
+                }
         if (!hit) {
             ImportForm->AddNotFoundRecord(letter, rec, errors);
             ++notFound;
@@ -413,8 +436,20 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
         if (newQsos)
             *newQsos << rec.QsoDate + QLatin1Char(' ') + rec.Call + QLatin1Char(' ') + rec.Band + QLatin1Char(' ')
                             + rec.Mode;
+        const QString sql = GetUpdateSql(rec, copy, Notes);
+        const auto known = updateOf.constFind(sql);
+        if (known != updateOf.constEnd()) {
+            updates[*known].second << copy.Id;
+        } else {
+            updateOf.insert(sql, updates.size());
+            updates.push_back({sql, QStringList{copy.Id}});
+        }
+    }
+    TSQLQuery *u = Connection->Query2.get();
+    u->SetParseSQL(false);
+    for (const auto &[sql, ids] : updates) {
         u->Close();
-        u->SetSQL(GetUpdateSql(rec, copy, Notes) + QStringLiteral(" where id_havrik_main = ") + copy.Id);
+        u->SetSQL(sql + QStringLiteral(" where id_havrik_main in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
         u->ExecSQL();
     }
 }
@@ -455,9 +490,9 @@ void TLoTWImportThread::SetTimeWindow(TQslRec &rec) const
     rec.TimeTo = t <= 1434 ? t + 5 : 1439;
 }
 
-QString TLoTWImportThread::GetMatchSql(const QString &keys) const
+QString TLoTWImportThread::GetMatchSql(const QString &callsigns, const QString &keys) const
 {
-    return dmSqlImpExp->LoTWMatchSql(keys);
+    return dmSqlImpExp->LoTWMatchSql(callsigns, keys);
 }
 
 QString TLoTWImportThread::GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const
@@ -568,9 +603,9 @@ void TeQSLImportThread::SetTimeWindow(TQslRec &rec) const
     rec.TimeTo = hour == QLatin1String("23") ? 1439 : t + 60;
 }
 
-QString TeQSLImportThread::GetMatchSql(const QString &keys) const
+QString TeQSLImportThread::GetMatchSql(const QString &callsigns, const QString &keys) const
 {
-    return dmSqlImpExp->EqslMatchSql(keys);
+    return dmSqlImpExp->EqslMatchSql(callsigns, keys);
 }
 
 QString TeQSLImportThread::GetUpdateSql(const TQslRec &, const TQslCand &, QStringList &) const

@@ -62,7 +62,8 @@ public:
     virtual void LoadOptions() = 0;
     virtual void PrepareRecord(TQslRec &rec);
     virtual void SetTimeWindow(TQslRec &rec) const = 0;
-    virtual QString GetMatchSql(const QString &keys) const = 0;
+    // callsigns: the quoted callsigns of the keys, joined by ",".
+    virtual QString GetMatchSql(const QString &callsigns, const QString &keys) const = 0;
     // Values that the log had to cut or leave out are added to notes.
     virtual QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const = 0;
     virtual QStringList *GetNewQsoList() = 0;
@@ -125,7 +126,7 @@ public:
     void LoadOptions() override;
     void PrepareRecord(TQslRec &rec) override;
     void SetTimeWindow(TQslRec &rec) const override;
-    QString GetMatchSql(const QString &keys) const override;
+    QString GetMatchSql(const QString &callsigns, const QString &keys) const override;
     QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const override;
     QStringList *GetNewQsoList() override;
     void SetImportDone() override;
@@ -154,7 +155,7 @@ public:
     QString GetServiceLetter() const override { return QStringLiteral("E"); }
     void LoadOptions() override;
     void SetTimeWindow(TQslRec &rec) const override;
-    QString GetMatchSql(const QString &keys) const override;
+    QString GetMatchSql(const QString &callsigns, const QString &keys) const override;
     QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const override;
     QStringList *GetNewQsoList() override;
     void SetImportDone() override;

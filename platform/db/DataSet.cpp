@@ -28,6 +28,7 @@ void TDataSet::ClearBuffers()
 {
     FFields.clear();
     FRows.clear();
+    FSpareRow.clear();
     FEditBuffer.clear();
     FCurrent = -1;
     FDiscarded = 0;
@@ -103,6 +104,26 @@ qint64 TDataSet::FetchMore(qint64 count)
 {
     if (!Active() || FAllFetched || count == 0)
         return 0;
+    if (FUniDirectional) {
+        // Only the current row is kept: the next one is read into a spare
+        // buffer that then trades places with it, so a long walk allocates
+        // no row buffers, and a failed read leaves the current row as it was.
+        if (!InternalFetch(FSpareRow)) {
+            FAllFetched = true;
+            return 0;
+        }
+        FSpareRow.resize(FFields.size());
+        if (FRows.empty()) {
+            FRows.push_back(std::move(FSpareRow));
+            FSpareRow.clear();
+        } else {
+            ++FDiscarded;
+            if (FRows.size() > 1)
+                FRows.resize(1);
+            std::swap(FRows.front(), FSpareRow);
+        }
+        return 1;
+    }
     std::vector<TRow> fresh;
     while (count < 0 || static_cast<qint64>(fresh.size()) < count) {
         TRow row;

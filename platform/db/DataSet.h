@@ -129,6 +129,7 @@ private:
     TDataSetState FState = TDataSetState::dsInactive;
     std::vector<std::unique_ptr<TField>> FFields;
     std::vector<TRow> FRows;
+    TRow FSpareRow; // the next row of a forward-only walk
     qint64 FCurrent = -1;      // index into FRows
     qint64 FDiscarded = 0;     // rows dropped by a forward-only data set
     bool FEof = true;

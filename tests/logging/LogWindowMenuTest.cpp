@@ -9,6 +9,8 @@
 #include "exchange/frmExportProgress.h"
 #include "logging/frmMain.h"
 #include "logging/frmMarkQSL.h"
+#include "data/SqlCursor.h"
+#include "data/dmSqlQsl.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/net/HttpClient.h"
 #include "qsl/dmLogUpload.h"
@@ -519,6 +521,11 @@ TEST_P(TMarkQslTest, FirstQsosAndNewCountriesAgainstTheRestOfTheLog)
 
     // Two QSOs of a new station on 20 m: only the first in list order.
     Pass(0, {1});
+    EXPECT_EQ(Marked(), (QStringList{S("2"), S("6")}));
+    // The pass has committed its marks: what a cursor may have left open
+    // is rolled back without them.
+    dmSqlQsl->StatementCursor()->Close();
+    dmSqlQsl->CommandCursor()->Close();
     EXPECT_EQ(Marked(), (QStringList{S("2"), S("6")}));
     // The code set before is never changed.
     EXPECT_EQ(Rows(S("SELECT qsl_s FROM havrik_main WHERE id_havrik_main = 4")), QStringList{S("D")});

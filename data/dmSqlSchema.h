@@ -17,13 +17,14 @@ struct TIndexDefinition
 };
 
 // The indexes of havrik_main, in the order they are dropped and created.
-inline constexpr std::array<TIndexDefinition, 15> MainIndexDefinitions{{
+inline constexpr std::array<TIndexDefinition, 16> MainIndexDefinitions{{
     // On SQLite the list's order, then the columns filters ask most (call,
-    // mode): a filtered list reads only the rows it shows; the id keeps rows
-    // of the same moment in the order the two order columns gave them.
-    // MariaDB reads no row later for it and would plan the list anew.
+    // mode) and the entity the list joins on: a filtered list reads only the
+    // rows it shows, its count none; the id keeps rows of the same moment in
+    // the order the two order columns gave them. MariaDB reads no row later
+    // for it and would plan the list anew.
     {QLatin1String("main_index"), QLatin1String("qsodate DESC,time_on DESC"),
-     QLatin1String("qsodate DESC,time_on DESC,id_havrik_main,callsign,mode")},
+     QLatin1String("qsodate DESC,time_on DESC,id_havrik_main,callsign,mode,adif")},
     {QLatin1String("callsign"), QLatin1String("callsign")},
     {QLatin1String("name"), QLatin1String("name")},
     {QLatin1String("qth"), QLatin1String("QTH")},
@@ -39,11 +40,16 @@ inline constexpr std::array<TIndexDefinition, 15> MainIndexDefinitions{{
     {QLatin1String("adif_eqsl_qsl_rcvd"), QLatin1String("adif,eqsl_qsl_rcvd")},
     // The worked-grid counts ("loc like 'JO70%'"): SQLite's LIKE ignores
     // case, so only a NOCASE index serves it; the MySQL log compares
-    // binary, where the plain column does.
+    // binary, where the plain column does. The counts on a band seek the
+    // band first: the sampled statistics of a big log make the band index
+    // look sharper than a locator range.
     {QLatin1String("loc_band_mode"), QLatin1String("loc,band,mode"), QLatin1String("loc COLLATE NOCASE,band,mode")},
-    // Every column the DXCC statistics read: their counts never visit the
-    // table's rows.
-    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd")},
+    {QLatin1String("band_loc_mode"), QLatin1String("band,loc,mode"), QLatin1String("band,loc COLLATE NOCASE,mode")},
+    // Every column the DXCC statistics read, so their counts and groups
+    // never visit the table's rows. MySQL/MariaDB logs leave qsl_r out: a
+    // log whose qsl_r is no short text (changed by hand) still takes it.
+    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd"),
+     QLatin1String("adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd")},
 }};
 
 // True for a non-empty name of ASCII letters, digits and "_" only. Names

@@ -62,7 +62,7 @@ protected:
     // main_index of the order columns only.
     void LandedIndexes()
     {
-        for (const char *name : {"loc_band_mode", "adif_band_mode_qsl", "main_index"})
+        for (const char *name : {"loc_band_mode", "band_loc_mode", "adif_band_mode_qsl", "main_index"})
             Exec(Schema.DropIndexSql(QLatin1String(name)));
         Exec(Schema.CreateIndexSql(S("main_index"), S("qsodate DESC,time_on DESC")));
     }
@@ -205,7 +205,7 @@ TEST_P(FastAnswersTest, TheQuickFormsAnswerAsTheLandedStatements)
     Quiet([&] { Dm->OpenLog(1); });
     Entities();
     const QString prefix = IsSqlite() ? S("havrik_main_") : QString();
-    for (const char *name : {"loc_band_mode", "adif_band_mode_qsl", "main_index"})
+    for (const char *name : {"loc_band_mode", "band_loc_mode", "adif_band_mode_qsl", "main_index"})
         EXPECT_TRUE(IndexNames().contains(prefix + QLatin1String(name), Qt::CaseInsensitive)) << name;
     if (IsSqlite())
         EXPECT_EQ(Rows(Schema.CurrentMainIndexSql()).value(0), S("1"));

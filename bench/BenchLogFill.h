@@ -50,6 +50,15 @@ inline void InsertBenchRows(int count, const QString &head, const std::function<
     t.Commit();
 }
 
+// The log size of a benchmark: HAVRIK_BENCH_QSOS when set (10,000, 100,000,
+// 1,000,000 for the growth with the log), otherwise the given one.
+inline int BenchLogSize(int otherwise)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("HAVRIK_BENCH_QSOS", &ok);
+    return ok && n > 0 ? n : otherwise;
+}
+
 // A QSO date up to days days before 2026-12-01, as "yyyy-MM-dd".
 inline QString BenchQsoDate(std::mt19937 &rng, int days)
 {

@@ -1,6 +1,7 @@
 // The log filter on a generated 200,000-QSO SQLite log: a two-criterion
 // filter (callsign containing "DL", mode CW) built, applied to the log
 // window's list and its result opened to the last row, with the counters.
+// HAVRIK_BENCH_QSOS sets another log size.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogFill.h"
 #include "data/SqlCursor.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int cQsos = 200000;
+const int cQsos = BenchLogSize(200000);
 const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
 const char *const cPrefixes[] = {"DL", "OK", "K", "JA", "G", "F", "SP", "I"};
 

@@ -1,7 +1,8 @@
 // The log window on a 1,000,000-QSO SQLite log: showing the window (first
-// page and counters), the first page alone, the jump to the end (Ctrl+End)
-// and the next page past the last row. The log is generated once into
-// "bench-cache/log-1m-v2.havrik" of the build folder and copied for each run.
+// page and counters), the first page alone, the jump to the end (Ctrl+End),
+// the next page past the last row and the QSO count. The log is generated
+// once into "bench-cache/log-1m-v2.havrik" of the build folder and copied
+// for each run; HAVRIK_BENCH_QSOS sets another size.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogFill.h"
 #include "core/MyIni.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-constexpr int cQsos = 1000000;
+const int cQsos = BenchLogSize(1000000);
 const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
 const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
 const int cAdifs[] = {230, 291, 503, 339, 281, 227, 248, 318};
@@ -49,7 +50,8 @@ const int cAdifs[] = {230, 291, 503, 339, 281, 227, 248, 318};
 
 QString CacheFile()
 {
-    return QStringLiteral(HAVRIK_BENCH_CACHE) + QStringLiteral("/log-1m-v2.havrik");
+    return QStringLiteral(HAVRIK_BENCH_CACHE)
+           + (cQsos == 1000000 ? QStringLiteral("/log-1m-v2.havrik") : QStringLiteral("/log-%1-v2.havrik").arg(cQsos));
 }
 
 struct TBenchLog : TBenchDataSide
@@ -167,6 +169,14 @@ void BM_NextPage(benchmark::State &state)
     Log->Window->hide();
 }
 BENCHMARK(BM_NextPage)->Unit(benchmark::kMillisecond);
+
+// The log window's QSO count of the whole log, a SELECT COUNT(*).
+void BM_FreshQsoCount(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dmSqlQso->CountQsos(QString()));
+}
+BENCHMARK(BM_FreshQsoCount)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

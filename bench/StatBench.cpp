@@ -1,6 +1,7 @@
 // The award windows on a generated 200,000-QSO SQLite log: one refresh of
 // the DXCC window (eight counts, the entity grid and nine summary rows) and
-// one of the WAZ window (grid, TOTAL and summary).
+// one of the WAZ window (grid, TOTAL and summary). HAVRIK_BENCH_QSOS sets
+// another log size.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogFill.h"
 #include "bench/BenchWindowsMain.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int cQsos = 200000;
+const int cQsos = BenchLogSize(200000);
 const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M", "2M"};
 const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY", "FM", "CWR"};
 const int cAdifs[] = {230, 291, 503, 339, 281, 227, 248, 318, 1, 6, 110, 90, 100, 108, 150, 170, 212, 224, 236, 245};

@@ -16,11 +16,7 @@
 
 namespace {
 
-const int cQsos = [] {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("HAVRIK_BENCH_QSOS", &ok);
-    return ok && n > 0 ? n : 200000;
-}();
+const int cQsos = BenchLogSize(200000);
 constexpr int cCalls = 20000;
 const char *const cBands[] = {"160M", "80M", "40M", "30M", "20M", "17M", "15M", "12M", "10M", "6M"};
 const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};

@@ -38,6 +38,13 @@ void CreateSqliteBaseFile(const QString &path)
         c = OpenSqliteFileConnection(path, true);
         QStringList schema;
         CreateSqliteBaseSchema(schema);
+        // The QSO table's indexes as an open would make them: main_index
+        // with its filter columns, and those the layout does not list.
+        schema << QStringLiteral("DROP INDEX IF EXISTS havrik_main_main_index");
+        for (const TIndexDefinition &index : MainIndexDefinitions)
+            schema << QStringLiteral("CREATE INDEX IF NOT EXISTS havrik_main_") + index.Name +
+                          QStringLiteral(" ON havrik_main(") +
+                          (index.SqliteColumns.isEmpty() ? index.Columns : index.SqliteColumns) + QLatin1Char(')');
         ExecSqliteStatements(c.get(), schema);
     } catch (...) {
         FreeSqliteFileConnection(c);

@@ -137,6 +137,19 @@ void TdmData::CreateLog(int logNr, const QString &name)
         trmQ->StartTransaction();
         ExecuteScriptLines(MainCon, trmQ, ScLogScript());
         trmQ->Commit();
+        // The QSO table's indexes the layout does not list, as an open
+        // would add them (the table is empty: no time).
+        trmQ->StartTransaction();
+        mQ->SetSQL(dmSqlSchema->MainIndexNamesSql());
+        mQ->Open();
+        QStringList existing;
+        for (; !mQ->Eof(); mQ->Next())
+            existing << mQ->Fields(0)->AsString();
+        mQ->Close();
+        trmQ->Rollback();
+        for (const TIndexDefinition &index : MainIndexDefinitions)
+            if (!existing.contains(QString(index.Name), Qt::CaseInsensitive))
+                run(dmSqlSchema->CreateIndexSql(index));
         CreateViews();
         run(dmSqlSchema->InsertDbVersionSql(cDB_MAIN_VER));
         run(dmSqlSchema->AddLogSql(logNr, name));

@@ -58,7 +58,7 @@ QStringList MainIndexCreateStatements()
 {
     QStringList list;
     for (const TIndexDefinition &index : MainIndexDefinitions)
-        list << dmSqlSchema->CreateIndexSql(index.Name, index.Columns);
+        list << dmSqlSchema->CreateIndexSql(index);
     return list;
 }
 

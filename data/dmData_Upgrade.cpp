@@ -299,6 +299,18 @@ void TUpgradeRunner::CommonSteps(int old)
     }
 }
 
+// An SQLite main_index of the order columns alone (logs made before it
+// carried the filter columns): its drop, to be followed by the current
+// one's build in the same run; empty when it is current or missing.
+QStringList StaleMainIndexDrop(TUpgradeRunner &run)
+{
+    const QStringList names = run.Column(dmSqlSchema->MainIndexNamesSql());
+    const QString name = QualifiedIndexName(QStringLiteral("havrik_main"), QStringLiteral("main_index"));
+    if (!names.contains(name, Qt::CaseInsensitive) || run.Column(dmSqlSchema->CurrentMainIndexSql()).value(0).toInt() > 0)
+        return {};
+    return {dmSqlSchema->DropIndexSql(QStringLiteral("main_index"))};
+}
+
 // An upgrade step on Q1/trQ1 from a clean state; a failure is rolled back
 // and shown, the program goes on with the database as it is.
 void RunUpgrade(TdmData &dm, const std::function<void(TUpgradeRunner &)> &work)
@@ -363,11 +375,13 @@ void TdmData::UpgradeSqliteLog(const QStringList &steps)
 void TdmData::SqliteLogMaintenance()
 {
     RunUpgrade(*this, [&](TUpgradeRunner &run) {
+        QStringList missing = StaleMainIndexDrop(run);
         const QStringList existing = run.Column(dmSqlSchema->MainIndexNamesSql());
-        QStringList missing;
         for (const TIndexDefinition &index : MainIndexDefinitions)
-            if (!existing.contains(QualifiedIndexName(QStringLiteral("havrik_main"), index.Name), Qt::CaseInsensitive))
-                missing.append(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
+            if (!missing.isEmpty() && index.Name == QLatin1String("main_index"))
+                missing.append(dmSqlSchema->CreateIndexSql(index));
+            else if (!existing.contains(QualifiedIndexName(QStringLiteral("havrik_main"), index.Name), Qt::CaseInsensitive))
+                missing.append(dmSqlSchema->CreateIndexSql(index));
         // Seconds per index on a big log: built beside the log's own
         // connections, which are idle meanwhile.
         BuildSqliteIndexesShowingProgress(SqliteFile, missing);
@@ -389,7 +403,7 @@ void TdmData::MysqlLogMaintenance()
         QStringList missing;
         for (const TIndexDefinition &index : MainIndexDefinitions)
             if (!existing.contains(QString(index.Name), Qt::CaseInsensitive))
-                missing.append(dmSqlSchema->CreateIndexSql(index.Name, index.Columns));
+                missing.append(dmSqlSchema->CreateIndexSql(index));
         // Seconds per index on a big log: built on a connection of its own
         // while the window keeps painting.
         BuildMysqlIndexesShowingProgress(LogDatabase, missing);

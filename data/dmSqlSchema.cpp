@@ -31,7 +31,8 @@ const QString &CheckedColumns(const QString &columns)
         ok = ok && IsSafeSqlIdentifier(words.first()) &&
              (words.size() == 1 ||
               (words.size() == 2 && (words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0 ||
-                                     words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)));
+                                     words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)) ||
+              (words.size() == 3 && words[1] == QLatin1String("COLLATE") && words[2] == QLatin1String("NOCASE")));
     }
     if (!ok)
         throw EHavrikError(QStringLiteral("Not a valid SQL column list: \"%1\"").arg(columns));
@@ -233,6 +234,11 @@ QString TdmSqlSchema::CreateIndexSql(const QString &name, const QString &columns
         return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QualifiedIndexName(cMain, name) +
                QStringLiteral(" ON havrik_main(") + columns + QLatin1Char(')');
     return QStringLiteral("CREATE INDEX ") + name + QStringLiteral(" ON havrik_main(") + columns + QLatin1Char(')');
+}
+
+QString TdmSqlSchema::CreateIndexSql(const TIndexDefinition &index) const
+{
+    return CreateIndexSql(index.Name, IsSqlite() && !index.SqliteColumns.isEmpty() ? index.SqliteColumns : index.Columns);
 }
 
 QString TdmSqlSchema::DropIndexSql(const QString &name) const
@@ -539,6 +545,12 @@ QString TdmSqlSchema::CallsignIndexCountSql() const
 {
     return QStringLiteral("select count(*) from information_schema.statistics where table_schema = database() and "
                           "table_name = 'havrik_main' and index_name = 'callsign_qsodate_band'");
+}
+
+QString TdmSqlSchema::CurrentMainIndexSql() const
+{
+    return QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                          "'havrik_main_main_index' AND sql LIKE '%id_havrik_main%'");
 }
 
 QString TdmSqlSchema::MainIndexNamesSql() const

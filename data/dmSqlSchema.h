@@ -7,16 +7,24 @@
 #include <QStringList>
 #include <array>
 
-// Index of the QSO table: name and column list as written into SQL.
+// Index of the QSO table: name and column list as written into SQL; where
+// SQLite logs get another list, SqliteColumns.
 struct TIndexDefinition
 {
     QLatin1String Name;
     QLatin1String Columns;
+    QLatin1String SqliteColumns = QLatin1String();
 };
 
 // The indexes of havrik_main, in the order they are dropped and created.
-inline constexpr std::array<TIndexDefinition, 13> MainIndexDefinitions{{
-    {QLatin1String("main_index"), QLatin1String("qsodate DESC,time_on DESC")},
+inline constexpr std::array<TIndexDefinition, 16> MainIndexDefinitions{{
+    // On SQLite the list's order, then the columns filters ask most (call,
+    // mode) and the entity the list joins on: a filtered list reads only the
+    // rows it shows, its count none; the id keeps rows of the same moment in
+    // the order the two order columns gave them. MariaDB reads no row later
+    // for it and would plan the list anew.
+    {QLatin1String("main_index"), QLatin1String("qsodate DESC,time_on DESC"),
+     QLatin1String("qsodate DESC,time_on DESC,id_havrik_main,callsign,mode,adif")},
     {QLatin1String("callsign"), QLatin1String("callsign")},
     {QLatin1String("name"), QLatin1String("name")},
     {QLatin1String("qth"), QLatin1String("QTH")},
@@ -30,6 +38,18 @@ inline constexpr std::array<TIndexDefinition, 13> MainIndexDefinitions{{
     {QLatin1String("adif_qsl_r"), QLatin1String("adif,qsl_r")},
     {QLatin1String("adif_lotw_qslr"), QLatin1String("adif,lotw_qslr")},
     {QLatin1String("adif_eqsl_qsl_rcvd"), QLatin1String("adif,eqsl_qsl_rcvd")},
+    // The worked-grid counts ("loc like 'JO70%'"): SQLite's LIKE ignores
+    // case, so only a NOCASE index serves it; the MySQL log compares
+    // binary, where the plain column does. The counts on a band seek the
+    // band first: the sampled statistics of a big log make the band index
+    // look sharper than a locator range.
+    {QLatin1String("loc_band_mode"), QLatin1String("loc,band,mode"), QLatin1String("loc COLLATE NOCASE,band,mode")},
+    {QLatin1String("band_loc_mode"), QLatin1String("band,loc,mode"), QLatin1String("band,loc COLLATE NOCASE,mode")},
+    // Every column the DXCC statistics read, so their counts and groups
+    // never visit the table's rows. MySQL/MariaDB logs leave qsl_r out: a
+    // log whose qsl_r is no short text (changed by hand) still takes it.
+    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd"),
+     QLatin1String("adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd")},
 }};
 
 // True for a non-empty name of ASCII letters, digits and "_" only. Names
@@ -82,6 +102,7 @@ public:
     // Indexes of havrik_main. Guarded: the name, and columns must be a
     // comma-separated list of names, each optionally followed by " ASC" or " DESC".
     QString CreateIndexSql(const QString &name, const QString &columns) const;
+    QString CreateIndexSql(const TIndexDefinition &index) const; // the engine's column list
     QString DropIndexSql(const QString &name) const;
 
     // Schema probes (MySQL); arguments enter quoted.
@@ -188,6 +209,10 @@ public:
     // Maintenance of the open log (MySQL; the index names also SQLite).
     QString CallsignIndexCountSql() const;
     QString MainIndexNamesSql() const;
+    // SQLite: one row with a value above 0 when main_index has the columns
+    // of MainIndexDefinitions; a log made before has the order columns only.
+    QString CurrentMainIndexSql() const;
+
     // dxcpass holds the protected password, longer than the old VARCHAR(20).
     static constexpr int DxClusterPasswordWidth = 255;
     QString DxClusterPasswordLengthSql() const;

@@ -73,6 +73,16 @@ S PlainStationsSql(const char *item, const char *where, const QString &cfm, cons
     return sql + L(" order by ") + IntegerCastSql(L("freq")) + L(",") + it;
 }
 
+// The columns the DXCC window reads, one row per distinct combination: the
+// covering index gives them in its order without a sort, a small share of
+// the QSO rows, and counts of distinct entities over them are those over
+// the table.
+S DxccGroupsSql()
+{
+    return L("(select adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd from havrik_main group by "
+             "adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd)");
+}
+
 // The three rows of the worked-grids counts; test is the column's test.
 S ThreeCountsSql(const char *column, const QString &source, const QString &test, const QString &band,
                  const QString &mode, const QString &extra)
@@ -254,6 +264,15 @@ QString TdmSqlStat::CountDxccStatWhereSql(const QString &cond) const
            + cond + L(") as foo");
 }
 
+QString TdmSqlStat::CountDxccStatExistsSql(const QString &cond) const
+{
+    // One index seek per entity that stops at its first matching QSO,
+    // instead of a join over every QSO.
+    return L("select count(*) from (select distinct dxcc_id.dxcc_ref from dxcc_id where dxcc_id.adif <> 0 and exists "
+             "(select 1 from havrik_main where havrik_main.adif = dxcc_id.adif")
+           + (cond.isEmpty() ? S() : L(" and ") + cond) + L(")) as foo");
+}
+
 QStringList TdmSqlStat::DxccBandModeStatusSql(int adif, const QString &band, const QString &mode, bool withLotw) const
 {
     const S head = L("SELECT id_havrik_main FROM havrik_main WHERE adif=") + N(adif);
@@ -298,7 +317,7 @@ int TdmSqlStat::CountDxccRefsWhere(const QString &cond)
 
 int TdmSqlStat::CountDxccStatWhere(const QString &cond)
 {
-    return ReadCount(CountDxccStatWhereSql(cond));
+    return ReadCount(CountDxccStatExistsSql(cond));
 }
 
 int TdmSqlStat::DxccBandModeStatus(int adif, const QString &band, const QString &mode, bool withLotw)
@@ -360,6 +379,34 @@ QString TdmSqlStat::OpenDxccStatusGridSql(bool showDeleted) const
                "d.dxcc_ref,c.band,c.mode,c.qsl_r,c.lotw_qslr,c.eqsl_qsl_rcvd");
 }
 
+QString TdmSqlStat::DxccSummaryByBandSql(const QStringList &conditions) const
+{
+    // count(distinct) skips the NULL of a row that fails its condition, so
+    // each column counts what "where adif <> 0 and condition" would.
+    S sql = L("select band");
+    for (const QString &cond : conditions)
+        sql += cond.isEmpty() ? L(",count(distinct adif)")
+                              : L(",count(distinct case when (") + cond + L(") then adif end)");
+    return sql + L(" from ") + DxccGroupsSql() + L(" as havrik_main where adif <> 0 group by band");
+}
+
+QString TdmSqlStat::DxccStatusGridGroupedSql(bool showDeleted) const
+{
+    // Grouped by entity number off the index first, then by prefix: the
+    // same groups as OpenDxccStatusGridSql without sorting every QSO.
+    const S where = showDeleted ? L("d.dxcc_ref<>'' and d.dxcc_ref<>'!'")
+                                : L("(d.dxcc_ref<>'') and d.dxcc_ref<>'!' and (d.dxcc_ref not like '%*')");
+    return L("select d.dxcc_ref,d.country, c.band, c.mode, c.qsl_r,c.lotw_qslr,c.eqsl_qsl_rcvd from ") + DxccGroupsSql()
+           + L(" c left join dxcc_id d on c.adif = d.adif where ") + where
+           + L(" group by d.dxcc_ref,c.band,c.mode,c.qsl_r,c.lotw_qslr,c.eqsl_qsl_rcvd order by "
+               "d.dxcc_ref,c.band,c.mode,c.qsl_r,c.lotw_qslr,c.eqsl_qsl_rcvd");
+}
+
+TSQLQuery *TdmSqlStat::OpenDxccSummaryByBand(const QStringList &conditions)
+{
+    return OpenList(DxccSummaryByBandSql(conditions));
+}
+
 TSQLQuery *TdmSqlStat::OpenWorkedDxccByBand(bool showDeleted, const QString &deleted, const QString &mode)
 {
     return OpenList(OpenWorkedDxccByBandSql(showDeleted, deleted, mode));
@@ -373,7 +420,7 @@ TSQLQuery *TdmSqlStat::OpenConfirmedDxccByBand(const QString &cfm, bool showDele
 
 TSQLQuery *TdmSqlStat::OpenDxccStatusGrid(bool showDeleted)
 {
-    return OpenList(OpenDxccStatusGridSql(showDeleted));
+    return OpenList(DxccStatusGridGroupedSql(showDeleted));
 }
 
 // ---------------------------------------------------------------- zones, continents, states, DOKs, IOTA

@@ -90,6 +90,9 @@ public:
     TSQLQuery *OpenConfirmedDxccByBand(const QString &cfm, bool showDeleted, const QString &deleted,
                                        const QString &mode = QString());
     TSQLQuery *OpenDxccStatusGrid(bool showDeleted);
+    // Column i + 1 of each band's row counts the entities of its QSOs under
+    // conditions[i] (empty: all), the counts of the two statements above.
+    TSQLQuery *OpenDxccSummaryByBand(const QStringList &conditions);
 
     // Zone, continent, state, DOK and IOTA statistics; filter is empty or a
     // text that begins with "where ".
@@ -170,6 +173,8 @@ public:
     QString CountWorkedEntitiesSql(const QString &cond) const;
     QString CountConfirmedRefsSql(bool withDeleted, bool allSources) const;
     QString CountDxccStatWhereSql(const QString &cond) const;
+    // What CountDxccStatWhere runs: the same count as the text above.
+    QString CountDxccStatExistsSql(const QString &cond) const;
     // The four statements in the order they are asked.
     QStringList DxccBandModeStatusSql(int adif, const QString &band, const QString &mode, bool withLotw) const;
     QString OpenDxccConfirmationsSql(int adif, const QString &extra, bool allSources) const;
@@ -178,6 +183,9 @@ public:
     QString OpenConfirmedDxccByBandSql(const QString &cfm, bool showDeleted, const QString &deleted,
                                        const QString &mode) const;
     QString OpenDxccStatusGridSql(bool showDeleted) const;
+    // What the runners run: the rows and counts of the texts above.
+    QString DxccStatusGridGroupedSql(bool showDeleted) const;
+    QString DxccSummaryByBandSql(const QStringList &conditions) const;
     QString OpenWazStatSql(const QString &filter) const;
     QString OpenItuStatSql(const QString &filter) const;
     QString OpenContinentStatSql(const QString &filter) const;

@@ -249,18 +249,22 @@ void TfrmDXCCStat::FillSummaryGrid()
         SetGridText(grid, 0, row, QString::fromLatin1(cSummaryNames[row]));
     }
     const bool showDeleted = ShowDeleted();
-    const QString deleted = showDeleted ? QString() : dmDXCC->NotDeletedCondition();
-    const QString cfm = GetCfmCondition(CfmType);
-    FillSummaryRow(dmSqlStat->OpenWorkedDxccByBand(showDeleted, deleted), 1);
-    FillSummaryRow(dmSqlStat->OpenConfirmedDxccByBand(cfm, showDeleted, deleted), 2);
+    const QString deleted = showDeleted ? QString() : QLatin1Char('(') + dmDXCC->NotDeletedCondition() + QLatin1Char(')');
+    const QString cfm = QLatin1Char('(') + GetCfmCondition(CfmType) + QLatin1Char(')');
+    // All nine rows from one pass over the log: worked and confirmed, then
+    // the same per mode group.
+    QStringList conditions{Joined({deleted}), Joined({cfm, deleted})};
+    std::vector<int> rows{1, 2};
     for (int group = 0; group < 3; ++group) {
-        const QString mode = CountModeCondition(group);
-        FillSummaryRow(dmSqlStat->OpenWorkedDxccByBand(showDeleted, deleted, mode), 4 + 2 * group);
-        FillSummaryRow(dmSqlStat->OpenConfirmedDxccByBand(cfm, showDeleted, deleted, mode), 5 + 2 * group);
+        const QString mode = QLatin1Char('(') + CountModeCondition(group) + QLatin1Char(')');
+        conditions << Joined({deleted, mode}) << Joined({cfm, deleted, mode});
+        rows.push_back(4 + 2 * group);
+        rows.push_back(5 + 2 * group);
     }
+    FillSummaryRows(dmSqlStat->OpenDxccSummaryByBand(conditions), rows);
 }
 
-void TfrmDXCCStat::FillSummaryRow(TSQLQuery *list, int row)
+void TfrmDXCCStat::FillSummaryRows(TSQLQuery *list, const std::vector<int> &rows)
 {
     try {
         const int bands = StatBandCount();
@@ -268,8 +272,10 @@ void TfrmDXCCStat::FillSummaryRow(TSQLQuery *list, int row)
             const int band = dmUtils->EnabledBandIndex(list->Fields(0)->AsString());
             if (band < 0 || band >= bands)
                 continue;
-            const QString count = list->Fields(1)->AsString();
-            SetGridText(ui->grdStatSum, band + 1, row, count.isEmpty() ? QStringLiteral("0") : count);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const QString count = list->Fields(int(i) + 1)->AsString();
+                SetGridText(ui->grdStatSum, band + 1, rows[i], count.isEmpty() ? QStringLiteral("0") : count);
+            }
         }
     } catch (...) {
         dmSqlStat->CloseList();

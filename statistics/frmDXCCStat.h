@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QFileDialog;
 class TSQLQuery;
@@ -58,7 +59,8 @@ private:
     int CountEntities(int group, bool confirmed, bool showDeleted);
     void FillStatGrid();
     void FillSummaryGrid();
-    void FillSummaryRow(TSQLQuery *list, int row);
+    // rows[i]: the summary row that column i + 1 of the list fills.
+    void FillSummaryRows(TSQLQuery *list, const std::vector<int> &rows);
     void AddTotalColumn();
 
     std::unique_ptr<Ui::TfrmDXCCStat> ui;

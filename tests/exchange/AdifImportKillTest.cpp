@@ -29,7 +29,7 @@ namespace {
 constexpr int cWait = 60000;
 // Every index of a log's QSO table, those of the import's list and the
 // others, the primary key aside.
-constexpr int cQsoTableIndexes = 18;
+constexpr int cQsoTableIndexes = 21;
 
 QString S(const char *text) { return QString::fromLatin1(text); }
 

@@ -85,6 +85,11 @@ void TdmData::CreateMainIndexes(TSQLTransaction *within)
     ExecWithin(within, MainIndexCreateStatements());
 }
 
+QStringList TdmData::MainIndexCreateSql()
+{
+    return MainIndexCreateStatements();
+}
+
 void TdmData::DropMainIndexes()
 {
     trQ->Rollback();

@@ -6,6 +6,7 @@
 // with the indexes kept, built after the rows, or not at all; and the
 // longest pause of the GUI thread during the import.
 #include "bench/BenchDataSide.h"
+#include "bench/BenchLogFill.h"
 #include "bench/BenchWindowsMain.h"
 #include "data/dmDXCC.h"
 #include "data/dmSqlSchema.h"
@@ -175,7 +176,8 @@ void Import(benchmark::State &state, bool lotOfQso)
 {
     const int count = static_cast<int>(state.range(0));
     TBenchDataSide side;
-    TdmDXCC dxcc;
+    // The log gets its country tables as in the program.
+    const auto dxcc = NewDxccWithCountryTables();
     side.Dm->UserHomeDir = side.Dir.path() + QLatin1Char('/');
     side.Dm->PrepareCommonDatabase();
     side.Dm->OpenLog(1);

@@ -85,6 +85,11 @@ void TdmData::CreateMainIndexes(TSQLTransaction *within)
     ExecWithin(within, MainIndexCreateStatements());
 }
 
+QStringList TdmData::MainIndexDropSql()
+{
+    return MainIndexDropStatements();
+}
+
 QStringList TdmData::MainIndexCreateSql()
 {
     return MainIndexCreateStatements();

@@ -294,7 +294,7 @@ void TfrmAdifImport::DropIndexesForImport()
     SetStatus(QStringLiteral("Deleting indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        TdmData::DropMainIndexes(trImport);
+        ExecSqliteStatements(TdmData::MainIndexDropSql());
     else
         dmData->DropMainIndexes();
 }
@@ -304,7 +304,7 @@ void TfrmAdifImport::CreateIndexesAfterImport()
     SetStatus(QStringLiteral("Recreating indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        ExecSqliteStatements(TdmData::MainIndexCreateSql(), true);
+        ExecSqliteStatements(TdmData::MainIndexCreateSql());
     else
         dmData->CreateMainIndexes();
 }
@@ -336,19 +336,15 @@ void TfrmAdifImport::RunWhileEventsRun(const std::function<void()> &work)
         std::rethrow_exception(error);
 }
 
-void TfrmAdifImport::ExecSqliteStatements(const QStringList &statements, bool showSteps)
+void TfrmAdifImport::ExecSqliteStatements(const QStringList &statements)
 {
     auto *connection = dynamic_cast<TSQLite3Connection *>(dmData->MainCon);
     if (!connection || !connection->Handle())
         throw EHavrikError(QStringLiteral("Database not connected"));
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        if (showSteps) {
-            ui->pbImport->setValue(static_cast<int>(i * 100 / statements.size()));
-            QCoreApplication::processEvents();
-        }
+    for (const QString &statement : statements) {
         if (DebugOutput)
-            ConsoleWriteLine(statements[i]);
-        const QByteArray sql = statements[i].toUtf8();
+            ConsoleWriteLine(statement);
+        const QByteArray sql = statement.toUtf8();
         // Only this statement uses the handle meanwhile: the import holds
         // the log's one exclusive transaction.
         RunWhileEventsRun([connection, &sql] {
@@ -692,6 +688,8 @@ void TfrmAdifImport::ImportFile()
             finishRecord(recordStart, reader->Text.size(), false);
             ShrinkReport.clear();
         }
+        if (!CancelImport)
+            ShowProgress(true);
         Batch->Flush();
         SaveImportNotes();
         if (indexesInImport)
@@ -729,7 +727,13 @@ void TfrmAdifImport::ImportFile()
     QString commitError;
     if (!failed) {
         try {
-            trImport->Commit();
+            // Writing a big import out takes a while on SQLite: the window
+            // keeps painting meanwhile (the exclusive transaction keeps
+            // every other writer off the connection).
+            if (DatabaseBackend == cBackendSqlite)
+                RunWhileEventsRun([this] { trImport->Commit(); });
+            else
+                trImport->Commit();
         } catch (const std::exception &e) {
             failed = true;
             failure = ExceptionMessage(e);
@@ -770,8 +774,7 @@ void TfrmAdifImport::ImportFile()
                 // takes milliseconds where the whole table takes seconds.
                 const QString unlimited = QStringLiteral("PRAGMA analysis_limit=0");
                 try {
-                    ExecSqliteStatements({QStringLiteral("PRAGMA analysis_limit=1000"), dmSqlImpExp->AnalyzeQsoTableSql()},
-                                         false);
+                    ExecSqliteStatements({QStringLiteral("PRAGMA analysis_limit=1000"), dmSqlImpExp->AnalyzeQsoTableSql()});
                 } catch (...) {
                     dmData->MainCon->ExecuteDirect(unlimited);
                     throw;

@@ -193,7 +193,7 @@ private:
     void RunWhileEventsRun(const std::function<void()> &work);
     // Statements straight on the SQLite handle of the log, inside the
     // import's transaction (on the worker of RunWhileEventsRun).
-    void ExecSqliteStatements(const QStringList &statements, bool showSteps);
+    void ExecSqliteStatements(const QStringList &statements);
 };
 
 extern TfrmAdifImport *frmAdifImport;

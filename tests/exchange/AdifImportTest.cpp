@@ -539,13 +539,8 @@ TEST_P(TAdifRecordTest, DupeKeysAreCutTo255BytesWithoutHalfACharacter)
 
 TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoesInOrFails)
 {
-    const QString indexQuery =
-        IsSqlite() ? QStringLiteral("SELECT name, lower(sql) FROM sqlite_master WHERE type = 'index' "
-                                    "AND tbl_name = 'havrik_main' ORDER BY name")
-                   : QStringLiteral("SELECT index_name, column_name, seq_in_index FROM information_schema.statistics "
-                                    "WHERE table_schema = DATABASE() AND table_name = 'havrik_main' ORDER BY 1, 3");
-    const QStringList indexesBefore = Rows(indexQuery);
-    ASSERT_GE(indexesBefore.size(), 10);
+    const std::string indexesBefore = QsoIndexes();
+    ASSERT_GE(std::count(indexesBefore.begin(), indexesBefore.end(), '\n'), 10);
     // More QSOs than the log holds, with the box off: on SQLite the indexes
     // are built after the rows.
     const QByteArray generated = GeneratedAdif(*dmUtils, 10000);
@@ -566,7 +561,7 @@ TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoe
     EXPECT_EQ(bar->text(), QStringLiteral("100% of the file read"));
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 100; }));
-    EXPECT_EQ(Rows(indexQuery).join(u'\n').toStdString(), indexesBefore.join(u'\n').toStdString());
+    EXPECT_EQ(QsoIndexes(), indexesBefore);
 
     // A row the engine refuses at the end of such a file: nothing of the
     // file stays, the indexes do.
@@ -585,7 +580,7 @@ TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoe
     EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("Import failed at QSO nr. 10001, nothing was imported.")))
         << boxes.Last().Text.toStdString();
     EXPECT_EQ(QsoCount(), 0);
-    EXPECT_EQ(Rows(indexQuery).join(u'\n').toStdString(), indexesBefore.join(u'\n').toStdString());
+    EXPECT_EQ(QsoIndexes(), indexesBefore);
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TAdifRecordTest);

@@ -9,7 +9,6 @@
 #include "bench/BenchLogFill.h"
 #include "bench/BenchWindowsMain.h"
 #include "data/dmDXCC.h"
-#include "data/dmSqlSchema.h"
 #include "exchange/frmAdifImport.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLite3Connection.h"
@@ -72,14 +71,6 @@ void ExecAll(const QStringList &statements)
 {
     for (const QString &s : statements)
         Exec(s.toUtf8().constData());
-}
-
-QStringList IndexStatements(bool create)
-{
-    QStringList list;
-    for (const TIndexDefinition &index : MainIndexDefinitions)
-        list << (create ? dmSqlSchema->CreateIndexSql(index.Name, index.Columns) : dmSqlSchema->DropIndexSql(index.Name));
-    return list;
 }
 
 // The imported rows as the engine holds them: per value its type and bytes.
@@ -160,14 +151,14 @@ double Floor(const TRowStore &rows, const QString &columns, TFloorKind kind)
     clock.start();
     Exec("BEGIN");
     if (kind != fkIndexesKept)
-        ExecAll(IndexStatements(false));
+        ExecAll(TfrmAdifImport::MainIndexStatements(false));
     rows.Write(columns);
     if (kind == fkIndexesAfter)
-        ExecAll(IndexStatements(true));
+        ExecAll(TfrmAdifImport::MainIndexStatements(true));
     Exec("COMMIT");
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (kind == fkTableAlone)
-        ExecAll(IndexStatements(true));
+        ExecAll(TfrmAdifImport::MainIndexStatements(true));
     Exec("DELETE FROM havrik_main");
     return seconds;
 }

@@ -399,9 +399,6 @@ public:
     // leaves the log with every index.
     static void DropMainIndexes(TSQLTransaction *within);
     static void CreateMainIndexes(TSQLTransaction *within);
-    // The statements that drop and create the QSO table's indexes.
-    static QStringList MainIndexDropSql();
-    static QStringList MainIndexCreateSql();
     void UpdateBand(const QString &band, TFixed4 b_begin, TFixed4 b_end, TFixed4 cw, TFixed4 rtty, TFixed4 ssb,
                     TFixed4 rx_offset, TFixed4 tx_offset);
     // Both 0 when no band holds the frequency.

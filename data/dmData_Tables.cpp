@@ -85,16 +85,6 @@ void TdmData::CreateMainIndexes(TSQLTransaction *within)
     ExecWithin(within, MainIndexCreateStatements());
 }
 
-QStringList TdmData::MainIndexDropSql()
-{
-    return MainIndexDropStatements();
-}
-
-QStringList TdmData::MainIndexCreateSql()
-{
-    return MainIndexCreateStatements();
-}
-
 void TdmData::DropMainIndexes()
 {
     trQ->Rollback();

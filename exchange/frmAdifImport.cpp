@@ -10,6 +10,7 @@
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
+#include "data/dmSqlSchema.h"
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifErrorFile.h"
 #include "exchange/CodePage.h"
@@ -294,7 +295,7 @@ void TfrmAdifImport::DropIndexesForImport()
     SetStatus(QStringLiteral("Deleting indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        ExecSqliteStatements(TdmData::MainIndexDropSql());
+        ExecSqliteStatements(MainIndexStatements(false));
     else
         dmData->DropMainIndexes();
 }
@@ -304,9 +305,17 @@ void TfrmAdifImport::CreateIndexesAfterImport()
     SetStatus(QStringLiteral("Recreating indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        ExecSqliteStatements(TdmData::MainIndexCreateSql());
+        ExecSqliteStatements(MainIndexStatements(true));
     else
         dmData->CreateMainIndexes();
+}
+
+QStringList TfrmAdifImport::MainIndexStatements(bool create)
+{
+    QStringList list;
+    for (const TIndexDefinition &index : MainIndexDefinitions)
+        list << (create ? dmSqlSchema->CreateIndexSql(index.Name, index.Columns) : dmSqlSchema->DropIndexSql(index.Name));
+    return list;
 }
 
 bool TfrmAdifImport::IndexesAfterRowsPay(qsizetype records, qint64 logCount)

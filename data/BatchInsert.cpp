@@ -1,12 +1,125 @@
 #include "data/BatchInsert.h"
 
 #include "data/SqlCursor.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Field.h"
+#include "platform/db/MySQLConnection.h"
 #include "platform/db/Param.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "platform/db/SQLite3Connection.h"
+
+#include <mysql.h>
+#include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
+
+void TBatchValues::SetText(int column, const QString &text)
+{
+    SetUtf8(column, text.toUtf8());
+}
+
+void TBatchValues::SetUtf8(int column, const QByteArray &utf8)
+{
+    TValue &v = Values[static_cast<size_t>(column)];
+    v.Kind = vkText;
+    v.Text = utf8;
+    if (v.Text.contains('\0'))
+        v.Text.replace('\0', QByteArray());
+}
+
+void TBatchValues::SetInteger(int column, qint64 value)
+{
+    TValue &v = Values[static_cast<size_t>(column)];
+    v.Kind = vkInteger;
+    v.Integer = value;
+}
+
+void TBatchValues::SetFloat(int column, double value)
+{
+    TValue &v = Values[static_cast<size_t>(column)];
+    v.Kind = std::isfinite(value) ? vkFloat : vkNull;
+    v.Float = value;
+}
+
+// The SQLite statement of one row, prepared once for the whole run.
+struct TBatchInsert::TSqliteStatement
+{
+    TSQLite3Connection *Connection = nullptr;
+    sqlite3_stmt *Statement = nullptr;
+    ~TSqliteStatement()
+    {
+        if (Statement)
+            sqlite3_finalize(Statement);
+    }
+};
+
+// A MySQL/MariaDB prepared statement of a number of rows.
+struct TBatchInsert::TMySqlStatement
+{
+    MYSQL_STMT *Statement = nullptr;
+    int Rows = 0;
+    ~TMySqlStatement()
+    {
+        if (Statement)
+            mysql_stmt_close(Statement);
+    }
+};
+
+namespace {
+
+// The most rows of a prepared MySQL/MariaDB statement: far below the
+// server's 65,535 placeholders and its packet size for the import's rows.
+constexpr int cPreparedRows = 250;
+
+[[noreturn]] void RaiseStatementError(MYSQL_STMT *st)
+{
+    throw EDatabaseError(static_cast<int>(mysql_stmt_errno(st)), QString::fromUtf8(mysql_stmt_error(st)),
+                         QString::fromLatin1(mysql_stmt_sqlstate(st)));
+}
+
+// Runs rows through st (prepared for exactly that many rows).
+void ExecuteMySqlRows(MYSQL_STMT *st, const TBatchValues *rows, int count)
+{
+    const int columns = rows[0].Count();
+    std::vector<MYSQL_BIND> binds(static_cast<size_t>(count * columns));
+    // Floating point numbers go as the text the literal form would have.
+    std::vector<QByteArray> floats;
+    floats.reserve(binds.size());
+    std::memset(binds.data(), 0, binds.size() * sizeof(MYSQL_BIND));
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            MYSQL_BIND &b = binds[static_cast<size_t>(r * columns + c)];
+            const TBatchValues::TValue &v = rows[r].At(c);
+            switch (v.Kind) {
+            case TBatchValues::vkText:
+                b.buffer_type = MYSQL_TYPE_STRING;
+                b.buffer = const_cast<char *>(v.Text.constData());
+                b.buffer_length = static_cast<unsigned long>(v.Text.size());
+                break;
+            case TBatchValues::vkInteger:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.buffer = const_cast<qint64 *>(&v.Integer);
+                break;
+            case TBatchValues::vkFloat:
+                floats.push_back(FormatFloatC(v.Float).toLatin1());
+                b.buffer_type = MYSQL_TYPE_STRING;
+                b.buffer = const_cast<char *>(floats.back().constData());
+                b.buffer_length = static_cast<unsigned long>(floats.back().size());
+                break;
+            case TBatchValues::vkNull:
+                b.buffer_type = MYSQL_TYPE_NULL;
+                break;
+            }
+        }
+    }
+    if (mysql_stmt_bind_param(st, binds.data()) != 0 || mysql_stmt_execute(st) != 0)
+        RaiseStatementError(st);
+}
+
+} // namespace
 
 TBatchInsert::TBatchInsert(TSQLConnection *connection, TSQLTransaction *transaction, const QString &table,
                            const QString &columns)
@@ -21,6 +134,8 @@ TBatchInsert::~TBatchInsert() = default;
 
 void TBatchInsert::AddRow(const QString &values)
 {
+    // Rows given as bound values before keep their place.
+    FlushPrepared();
     if (!FPending.isEmpty() && values.size() + FPendingChars > cMaxChars)
         Flush();
     const QString row = QLatin1Char('(') + values + QLatin1Char(')');
@@ -99,6 +214,145 @@ void TBatchInsert::InsertBound(const TParams &params)
     ++RowsDone;
 }
 
+void TBatchInsert::AddValues(const TBatchValues &row)
+{
+    if (FConnection && FConnection->Engine() == TDbEngine::Sqlite) {
+        InsertSqlite(row);
+        return;
+    }
+    if (!FPending.isEmpty())
+        Flush();
+    FPreparedRows.push_back(row);
+    if (static_cast<int>(FPreparedRows.size()) >= cPreparedRows)
+        FlushPrepared();
+}
+
+QString TBatchInsert::PlaceholderSql(int rows, int columns) const
+{
+    QString one = QStringLiteral("(?");
+    for (int c = 1; c < columns; ++c)
+        one += QStringLiteral(",?");
+    one += QLatin1Char(')');
+    QStringList all;
+    for (int r = 0; r < rows; ++r)
+        all << one;
+    return FHeader + all.join(QLatin1Char(','));
+}
+
+void TBatchInsert::InsertSqlite(const TBatchValues &row)
+{
+    Flush();
+    if (FTransaction && !FTransaction->Active())
+        FTransaction->StartTransaction();
+    if (!FSqlite) {
+        auto *connection = dynamic_cast<TSQLite3Connection *>(FConnection);
+        if (!connection)
+            throw EDatabaseError(QStringLiteral("Not an SQLite connection"));
+        if (!connection->Connected() || !connection->Handle())
+            throw EDatabaseError(QStringLiteral("Database not connected"));
+        FSqlite = std::make_unique<TSqliteStatement>();
+        FSqlite->Connection = connection;
+        const QByteArray sql = PlaceholderSql(1, row.Count()).toUtf8();
+        if (sqlite3_prepare_v3(connection->Handle(), sql.constData(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &FSqlite->Statement, nullptr)
+            != SQLITE_OK) {
+            FSqlite.reset();
+            connection->RaiseLastError();
+        }
+    }
+    TSQLite3Connection *connection = FSqlite->Connection;
+    sqlite3_stmt *st = FSqlite->Statement;
+    connection->RefuseWriteToDamagedFile(st);
+    // The row's texts live until the step is done: no copy.
+    for (int i = 0; i < row.Count(); ++i) {
+        const TBatchValues::TValue &v = row.At(i);
+        switch (v.Kind) {
+        case TBatchValues::vkText:
+            sqlite3_bind_text64(st, i + 1, v.Text.constData(), static_cast<sqlite3_uint64>(v.Text.size()),
+                                SQLITE_STATIC, SQLITE_UTF8);
+            break;
+        case TBatchValues::vkInteger:
+            sqlite3_bind_int64(st, i + 1, v.Integer);
+            break;
+        case TBatchValues::vkFloat:
+            sqlite3_bind_double(st, i + 1, v.Float);
+            break;
+        case TBatchValues::vkNull:
+            sqlite3_bind_null(st, i + 1);
+            break;
+        }
+    }
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        FailedRow = static_cast<qint32>(RowsDone + 1);
+        try {
+            connection->RaiseLastError();
+        } catch (...) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            throw;
+        }
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    ++RowsDone;
+}
+
+void TBatchInsert::FlushPrepared()
+{
+    if (FPreparedRows.empty())
+        return;
+    auto *connection = dynamic_cast<TMySQLConnection *>(FConnection);
+    if (!connection)
+        throw EDatabaseError(QStringLiteral("Not a MySQL connection"));
+    if (!connection->Connected() || !connection->Handle())
+        throw EDatabaseError(QStringLiteral("Database not connected"));
+    if (FTransaction && !FTransaction->Active())
+        FTransaction->StartTransaction();
+    const std::vector<TBatchValues> rows = std::move(FPreparedRows);
+    FPreparedRows.clear();
+    const int count = static_cast<int>(rows.size());
+    const int columns = rows.front().Count();
+    auto prepare = [&](int n) {
+        auto st = std::make_unique<TMySqlStatement>();
+        st->Statement = mysql_stmt_init(connection->Handle());
+        if (!st->Statement)
+            throw EDatabaseError(QStringLiteral("Out of memory for a prepared statement"));
+        st->Rows = n;
+        const QByteArray sql = PlaceholderSql(n, columns).toUtf8();
+        if (mysql_stmt_prepare(st->Statement, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+            RaiseStatementError(st->Statement);
+        return st;
+    };
+    try {
+        if (count == cPreparedRows) {
+            if (!FFullBatch)
+                FFullBatch = prepare(count);
+            ExecuteMySqlRows(FFullBatch->Statement, rows.data(), count);
+        } else {
+            ExecuteMySqlRows(prepare(count)->Statement, rows.data(), count);
+        }
+    } catch (...) {
+        // Row by row, so the caller learns which row the engine refused.
+        std::unique_ptr<TMySqlStatement> one;
+        try {
+            one = prepare(1);
+        } catch (...) {
+            FailedRow = static_cast<qint32>(RowsDone + 1);
+            throw;
+        }
+        for (int i = 0; i < count; ++i) {
+            try {
+                ExecuteMySqlRows(one->Statement, &rows[static_cast<size_t>(i)], 1);
+            } catch (...) {
+                FailedRow = static_cast<qint32>(RowsDone + i + 1);
+                throw;
+            }
+        }
+    }
+    RowsDone += count;
+}
+
 void TBatchInsert::Run(const QString &sql)
 {
     TSQLQuery q;
@@ -111,6 +365,7 @@ void TBatchInsert::Run(const QString &sql)
 
 void TBatchInsert::Flush()
 {
+    FlushPrepared();
     if (FPending.isEmpty())
         return;
     const QStringList rows = std::move(FPending);

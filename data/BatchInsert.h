@@ -1,16 +1,48 @@
 #pragma once
 // Multi-row INSERT statements for imports and restores: up to 500 rows or
 // 0x80000 characters a statement; a failing statement is retried row by row
-// so the bad row can be named.
+// so the bad row can be named. Rows of bound values go through prepared
+// statements instead, with no statement text per row.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class TParams;
 class TSQLConnection;
 class TSQLQuery;
 class TSQLTransaction;
+
+// The values of one row for TBatchInsert::AddValues, by column position:
+// text as UTF-8 bytes, whole numbers, floating point numbers or NULL.
+class TBatchValues
+{
+public:
+    enum TKind : unsigned char { vkNull, vkText, vkInteger, vkFloat };
+    struct TValue
+    {
+        TKind Kind = vkNull;
+        qint64 Integer = 0;
+        double Float = 0;
+        QByteArray Text;
+    };
+
+    explicit TBatchValues(int columns) : Values(static_cast<size_t>(columns)) {}
+    int Count() const { return static_cast<int>(Values.size()); }
+    // No NUL reaches a text column, as with the literal form.
+    void SetText(int column, const QString &text);
+    void SetUtf8(int column, const QByteArray &utf8);
+    void SetInteger(int column, qint64 value);
+    // A value that is no finite number is stored as NULL.
+    void SetFloat(int column, double value);
+    void SetNull(int column) { Values[static_cast<size_t>(column)].Kind = vkNull; }
+    const TValue &At(int column) const { return Values[static_cast<size_t>(column)]; }
+
+private:
+    std::vector<TValue> Values;
+};
 
 class TBatchInsert
 {
@@ -29,6 +61,9 @@ public:
     // bound values (no statement text to build and parse per batch); on
     // MySQL/MariaDB it joins the multi-row statement as literals.
     void AddFieldsRow(const TParams &params);
+    // One row bound by position through one prepared statement: at once on
+    // SQLite, in prepared multi-row statements on MySQL/MariaDB.
+    void AddValues(const TBatchValues &row);
     // Sends the pending rows; called once more after the last row.
     void Flush();
 
@@ -38,6 +73,11 @@ public:
 private:
     void Run(const QString &sql);
     void InsertBound(const TParams &params);
+    void InsertSqlite(const TBatchValues &row);
+    void FlushPrepared();
+    QString PlaceholderSql(int rows, int columns) const;
+    struct TSqliteStatement;
+    struct TMySqlStatement;
 
     TSQLConnection *FConnection;
     TSQLTransaction *FTransaction;
@@ -46,4 +86,9 @@ private:
     qint64 FPendingChars = 0;
     QString FTable, FColumns;
     std::unique_ptr<TSQLQuery> FBound;
+    std::unique_ptr<TSqliteStatement> FSqlite;
+    // MySQL/MariaDB: the rows waiting for the next prepared statement, and
+    // the statement of a full batch (kept for the next one).
+    std::vector<TBatchValues> FPreparedRows;
+    std::unique_ptr<TMySqlStatement> FFullBatch;
 };

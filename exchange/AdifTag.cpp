@@ -3,6 +3,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -404,10 +405,29 @@ bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value,
         buffer.remove(0, next);
     return true;
 }
+qsizetype CountAdifRecordEnds(const QByteArray &text)
+{
+    qsizetype count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype p = text.indexOf('<'); p >= 0 && p + 4 <= n; p = text.indexOf('<', p + 1))
+        count += IsWordAt(text, p + 1, "EOR") ? 1 : 0;
+    return count;
+}
+
 bool IsValidUtf8(const QByteArray &text)
 {
     const qsizetype n = text.size();
+    const char *data = text.constData();
     for (qsizetype i = 0; i < n;) {
+        // Plain ASCII eight bytes at a time: most of an ADIF file.
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, data + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const auto b = static_cast<unsigned char>(text[i]);
         int follow;
         if (b < 0x80)

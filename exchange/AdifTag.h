@@ -52,6 +52,9 @@ public:
 bool ExtractNextAdifTag(QByteArray &buffer, QByteArray &name, QByteArray &value,
                         TAdifLengthFault *fault = nullptr);
 
+// The EOR tags in text, in any case: about the number of its records.
+qsizetype CountAdifRecordEnds(const QByteArray &text);
+
 bool IsValidUtf8(const QByteArray &text);
 QByteArray StripUtf8Bom(const QByteArray &text);
 qsizetype Utf8CharCount(const QByteArray &text);

@@ -10,6 +10,7 @@
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
+#include "data/dmSqlSchema.h"
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifErrorFile.h"
 #include "exchange/CodePage.h"
@@ -19,10 +20,12 @@
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
+#include "platform/db/SQLite3Connection.h"
 #include "platform/ui/MessageDlg.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QCursor>
 #include <QDate>
 #include <QDir>
@@ -31,6 +34,11 @@
 #include <QMenu>
 #include <QShowEvent>
 #include <QTime>
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <thread>
 
 TfrmAdifImport *frmAdifImport = nullptr;
 int TfrmAdifImport::DupeAnswer = mrNone;
@@ -287,7 +295,7 @@ void TfrmAdifImport::DropIndexesForImport()
     SetStatus(QStringLiteral("Deleting indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        TdmData::DropMainIndexes(trImport);
+        ExecSqliteStatements(MainIndexStatements(false));
     else
         dmData->DropMainIndexes();
 }
@@ -297,14 +305,81 @@ void TfrmAdifImport::CreateIndexesAfterImport()
     SetStatus(QStringLiteral("Recreating indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        TdmData::CreateMainIndexes(trImport);
+        ExecSqliteStatements(MainIndexStatements(true));
     else
         dmData->CreateMainIndexes();
+}
+
+QStringList TfrmAdifImport::MainIndexStatements(bool create)
+{
+    QStringList list;
+    for (const TIndexDefinition &index : MainIndexDefinitions)
+        list << (create ? dmSqlSchema->CreateIndexSql(index.Name, index.Columns) : dmSqlSchema->DropIndexSql(index.Name));
+    return list;
+}
+
+bool TfrmAdifImport::IndexesAfterRowsPay(qsizetype records, qint64 logCount)
+{
+    // Measured: an index kept up row by row costs about twice what building
+    // it from the whole table costs per row, so the rebuild pays once the
+    // file brings about as many QSOs as the log has.
+    return records >= 10000 && records >= logCount;
+}
+
+void TfrmAdifImport::RunWhileEventsRun(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    QObject receiver;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&receiver, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TfrmAdifImport::ExecSqliteStatements(const QStringList &statements)
+{
+    auto *connection = dynamic_cast<TSQLite3Connection *>(dmData->MainCon);
+    if (!connection || !connection->Handle())
+        throw EHavrikError(QStringLiteral("Database not connected"));
+    for (const QString &statement : statements) {
+        if (DebugOutput)
+            ConsoleWriteLine(statement);
+        const QByteArray sql = statement.toUtf8();
+        // Only this statement uses the handle meanwhile: the import holds
+        // the log's one exclusive transaction.
+        RunWhileEventsRun([connection, &sql] {
+            if (sqlite3_exec(connection->Handle(), sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                connection->RaiseLastError();
+        });
+    }
 }
 
 void TfrmAdifImport::LetEventsRun()
 {
     repaint();
+    QCoreApplication::processEvents();
+}
+
+void TfrmAdifImport::ShowProgress(bool now)
+{
+    // A forced paint and the event loop per few records took as long as the
+    // import itself on a real display: the window is brought up to date a
+    // few times a second instead.
+    if (!now && ProgressClock.isValid() && ProgressClock.elapsed() < cProgressMs)
+        return;
+    ProgressClock.start();
+    ui->lblCount->setText(QString::number(ImportedCount));
+    if (Reader && !Reader->Text.isEmpty())
+        ui->pbImport->setValue(static_cast<int>(Reader->Pos * 100 / Reader->Text.size()));
     QCoreApplication::processEvents();
 }
 
@@ -334,6 +409,11 @@ bool TfrmAdifImport::CheckDateRange()
 
 QByteArray TfrmAdifImport::DetectEncoding(const QString &path, QString &message)
 {
+    return ReadAdifText(path, ui->cmbEncoding->currentIndex(), message);
+}
+
+QByteArray TfrmAdifImport::ReadAdifText(const QString &path, int encoding, QString &message)
+{
     message.clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -341,7 +421,7 @@ QByteArray TfrmAdifImport::DetectEncoding(const QString &path, QString &message)
     const QByteArray bytes = StripUtf8Bom(f.readAll());
     if (f.error() != QFileDevice::NoError)
         throw EHavrikError(f.errorString());
-    switch (ui->cmbEncoding->currentIndex()) {
+    switch (encoding) {
     case 1:
         return bytes;
     case 2:
@@ -370,6 +450,11 @@ void TfrmAdifImport::LoadDupeKeys()
                                 : date->AsString();
         DupeKeys.insert(MakeDupeKey(day, Q->Fields(1)->AsString(), Q->Fields(2)->AsString(), Q->Fields(3)->AsString(),
                                     Q->Fields(4)->AsString()));
+        // A big log takes a while: the window stays painted.
+        if ((DupeKeys.size() & 1023) == 0 && ProgressClock.elapsed() >= cProgressMs) {
+            ProgressClock.start();
+            QCoreApplication::processEvents();
+        }
     }
     Q->Close();
 }
@@ -520,12 +605,13 @@ void TfrmAdifImport::ImportFile()
     BandFreqCache.clear();
     Notes.clear();
     NoteIndex.clear();
-    RowValues = std::make_unique<TParams>();
-    for (const QString &column : dmSqlImpExp->ImportColumnList().split(QLatin1Char(',')))
-        RowValues->CreateParam(column);
+    RowValues = std::make_unique<TBatchValues>(static_cast<int>(dmSqlImpExp->ImportColumnList().count(QLatin1Char(','))) + 1);
     Batch = std::make_unique<TBatchInsert>(dmData->MainCon, trImport, QStringLiteral("havrik_main"),
                                            dmSqlImpExp->ImportColumnList());
     auto reader = std::make_unique<TAdifReader>(std::move(text));
+    Reader = reader.get();
+    ui->pbImport->setValue(0);
+    ProgressClock.start();
     TnewQSOEntry entry;
     ClearEntry(entry);
 
@@ -533,7 +619,7 @@ void TfrmAdifImport::ImportFile()
     // On SQLite the indexes go and come back inside the import's own
     // transaction, so a run killed at any moment leaves them all; MySQL
     // commits each DDL statement, and its next open builds what is missing.
-    const bool indexesInImport = lotOfQso && DatabaseBackend == cBackendSqlite;
+    bool indexesInImport = lotOfQso && DatabaseBackend == cBackendSqlite;
     QString sqliteCacheSize;
     bool failed = false;
     QString failure;
@@ -554,6 +640,11 @@ void TfrmAdifImport::ImportFile()
             if (other != trImport && other->Active())
                 other->Commit();
         trImport->StartTransaction();
+        // Without the box a big file still gets its indexes built after the
+        // rows on SQLite, where that costs no safety.
+        if (!lotOfQso && DatabaseBackend == cBackendSqlite)
+            indexesInImport = IndexesAfterRowsPay(CountAdifRecordEnds(reader->Text),
+                                                  QueryValue(QStringLiteral("SELECT COUNT(*) FROM havrik_main")).toLongLong());
         if (indexesInImport)
             DropIndexesForImport();
         if (!ui->chkNoCheckOnDuplicates->isChecked()) {
@@ -567,15 +658,19 @@ void TfrmAdifImport::ImportFile()
         LetEventsRun();
 
         auto finishRecord = [&](qsizetype from, qsizetype to, bool closed) {
-            QByteArray raw = TrimAdifBytes(reader->Text.mid(from, to - from));
-            // The error file is read as ADIF again: each record in it ends in EOR.
-            if (!closed)
-                raw += "\r\n<EOR>";
+            // The record's text is only needed for the error file.
+            auto raw = [&] {
+                QByteArray r = TrimAdifBytes(reader->Text.mid(from, to - from));
+                // The error file is read as ADIF again: each record in it ends in EOR.
+                if (!closed)
+                    r += "\r\n<EOR>";
+                return r;
+            };
             QString error;
             if (!SaveQSO(entry, error))
-                WriteErrorRecord(raw, error);
+                WriteErrorRecord(raw(), error);
             if (!ShrinkReport.isEmpty())
-                WriteErrorRecord(raw, QStringLiteral("Imported with shrink(s):\n") + ShrinkReport);
+                WriteErrorRecord(raw(), QStringLiteral("Imported with shrink(s):\n") + ShrinkReport);
         };
         qsizetype recordStart = 0;
         QByteArray name, value;
@@ -602,6 +697,8 @@ void TfrmAdifImport::ImportFile()
             finishRecord(recordStart, reader->Text.size(), false);
             ShrinkReport.clear();
         }
+        if (!CancelImport)
+            ShowProgress(true);
         Batch->Flush();
         SaveImportNotes();
         if (indexesInImport)
@@ -627,6 +724,7 @@ void TfrmAdifImport::ImportFile()
         }
     }
     const int failedRow = Batch ? Batch->FailedRow : 0;
+    Reader = nullptr;
     reader.reset();
     Batch.reset();
     RowValues.reset();
@@ -638,7 +736,13 @@ void TfrmAdifImport::ImportFile()
     QString commitError;
     if (!failed) {
         try {
-            trImport->Commit();
+            // Writing a big import out takes a while on SQLite: the window
+            // keeps painting meanwhile (the exclusive transaction keeps
+            // every other writer off the connection).
+            if (DatabaseBackend == cBackendSqlite)
+                RunWhileEventsRun([this] { trImport->Commit(); });
+            else
+                trImport->Commit();
         } catch (const std::exception &e) {
             failed = true;
             failure = ExceptionMessage(e);
@@ -674,7 +778,19 @@ void TfrmAdifImport::ImportFile()
         // Fresh statistics, so the log window and the band maps use the
         // indexes at once and not after the next open.
         try {
-            dmData->MainCon->ExecuteDirect(dmSqlImpExp->AnalyzeQsoTableSql());
+            if (DatabaseBackend == cBackendSqlite) {
+                // A sample of each index is enough for the planner, and
+                // takes milliseconds where the whole table takes seconds.
+                const QString unlimited = QStringLiteral("PRAGMA analysis_limit=0");
+                try {
+                    ExecSqliteStatements({QStringLiteral("PRAGMA analysis_limit=1000"), dmSqlImpExp->AnalyzeQsoTableSql()});
+                } catch (...) {
+                    dmData->MainCon->ExecuteDirect(unlimited);
+                    throw;
+                }
+                dmData->MainCon->ExecuteDirect(unlimited);
+            } else
+                dmData->MainCon->ExecuteDirect(dmSqlImpExp->AnalyzeQsoTableSql());
         } catch (const std::exception &e) {
             if (DebugOutput)
                 ConsoleWriteLine(QStringLiteral("Statistics not refreshed: ") + ExceptionMessage(e));
@@ -691,6 +807,7 @@ void TfrmAdifImport::ImportFile()
                    mtError, mbOK, this);
     } else {
         SetStatus(decoderMessage.isEmpty() ? QStringLiteral("Done ...") : QStringLiteral("Done (") + decoderMessage + QStringLiteral(")"));
+        ui->pbImport->setValue(100);
         ui->lblComplete->show();
     }
     if (!indexError.isEmpty())

@@ -6,16 +6,18 @@
 #include "exchange/AdifTag.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QMenu;
 class TBatchInsert;
-class TParams;
+class TBatchValues;
 class TSQLQuery;
 class TSQLTransaction;
 
@@ -92,6 +94,14 @@ public:
     void ImportFile();
     bool CheckDateRange();
     QByteArray DetectEncoding(const QString &path, QString &message);
+    // The file read and decoded as the encoding box (index encoding) says;
+    // touches no window, so it may run on any thread.
+    static QByteArray ReadAdifText(const QString &path, int encoding, QString &message);
+    // Whether a file of records QSOs goes into a log of logCount QSOs faster
+    // with the QSO indexes built after the rows (SQLite, the box off).
+    static bool IndexesAfterRowsPay(qsizetype records, qint64 logCount);
+    // The statements that create or drop the QSO table's indexes.
+    static QStringList MainIndexStatements(bool create);
     void LoadDupeKeys();
     void LoadExistingNotes();
     int AddImportNote(const QString &callsign);
@@ -134,7 +144,7 @@ public:
     QSet<QString> DupeKeys;
     QHash<QString, QString> ProfileCache;
     QHash<QString, QString> BandFreqCache;
-    std::unique_ptr<TParams> RowValues;
+    std::unique_ptr<TBatchValues> RowValues;
     std::unique_ptr<TBatchInsert> Batch;
     std::vector<TImportNote> Notes;
     QHash<QString, int> NoteIndex;
@@ -162,6 +172,12 @@ protected:
 private:
     void SetStatus(const QString &text);
     void LetEventsRun();
+    // The count and the share of the file read, shown and the window's
+    // events run at most every cProgressMs (at once with now).
+    void ShowProgress(bool now = false);
+    static constexpr int cProgressMs = 40;
+    QElapsedTimer ProgressClock;
+    const TAdifReader *Reader = nullptr;
     // The QSO table's indexes around a big import (see chkLotOfQSO).
     void DropIndexesForImport();
     void CreateIndexesAfterImport();
@@ -174,6 +190,12 @@ private:
     // The same outside the import transaction (before it starts).
     QString QueryValueDirect(const QString &sql);
     void ExecOnImport(const QString &sql);
+    // Runs work on a worker thread while this thread's events run, so the
+    // windows keep painting through a long engine step; raises its error.
+    void RunWhileEventsRun(const std::function<void()> &work);
+    // Statements straight on the SQLite handle of the log, inside the
+    // import's transaction (on the worker of RunWhileEventsRun).
+    void ExecSqliteStatements(const QStringList &statements);
 };
 
 extern TfrmAdifImport *frmAdifImport;

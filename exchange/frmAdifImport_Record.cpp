@@ -72,17 +72,17 @@ QString IsoOfAdifDate(const QString &text)
     return dmUtils->AdifDateToIso(text);
 }
 
-void SetText(TParams &row, int column, const QString &value)
+void SetText(TBatchValues &row, int column, const QString &value)
 {
-    row.Items(column)->SetAsString(value);
+    row.SetText(column, value);
 }
 
-void SetTextOrNull(TParams &row, int column, const QString &value)
+void SetTextOrNull(TBatchValues &row, int column, const QString &value)
 {
     if (value.isEmpty())
-        row.Items(column)->SetNull(TFieldType::ftString);
+        row.SetNull(column);
     else
-        row.Items(column)->SetAsString(value);
+        row.SetText(column, value);
 }
 
 } // namespace
@@ -166,7 +166,7 @@ bool TfrmAdifImport::RejectRecord(const QString &reason, QString &error)
     ui->lblErrors->setText(QString::number(ErrorCount));
     ui->lblErrorLog->setText(ErrorFilePath());
     ui->lblErrorLog->show();
-    LetEventsRun();
+    ShowProgress();
     return false;
 }
 
@@ -385,7 +385,7 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
 
     // A confirmation pair: the file's date, or today for a bare "Y".
     auto pair = [&](int dateColumn, int flagColumn, TAdifField dateTag, TAdifField flagTag, const char *letter) {
-        TParams &row = *RowValues;
+        TBatchValues &row = *RowValues;
         if (dmUtils->IsDateValid(e[dateTag])) {
             SetText(row, dateColumn, e[dateTag]);
             SetText(row, flagColumn, QLatin1String(letter));
@@ -393,17 +393,17 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
             SetText(row, dateColumn, TodayIso);
             SetText(row, flagColumn, QLatin1String(letter));
         } else {
-            row.Items(dateColumn)->SetNull(TFieldType::ftString);
+            row.SetNull(dateColumn);
             SetText(row, flagColumn, QString());
         }
     };
-    TParams &row = *RowValues;
+    TBatchValues &row = *RowValues;
     int c = 0;
     SetText(row, c++, e[afQSO_DATE]);
     SetText(row, c++, e[afTIME_ON]);
     SetText(row, c++, e[afTIME_OFF]);
     SetText(row, c++, e[afCALL]);
-    row.Items(c++)->SetAsFloat(freq);
+    row.SetFloat(c++, freq);
     SetText(row, c++, e[afMODE]);
     SetText(row, c++, e[afRST_SENT]);
     SetText(row, c++, e[afRST_RCVD]);
@@ -420,13 +420,13 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     SetText(row, c++, e[afMY_GRIDSQUARE]);
     SetText(row, c++, e[afCOMMENT]);
     SetText(row, c++, e[afCNTY]);
-    row.Items(c++)->SetAsInteger(adif);
+    row.SetInteger(c++, adif);
     SetText(row, c++, dmUtils->GetBaseCall(e[afCALL]));
     SetText(row, c++, e[afAWARD]);
     SetText(row, c++, band);
     SetText(row, c++, e[afSTATE]);
     SetText(row, c++, e[afCONT]);
-    row.Items(c++)->SetAsInteger(profile.toInt());
+    row.SetInteger(c++, profile.toInt());
     pair(c, c + 1, afLOTW_QSLSDATE, afLOTW_QSL_SENT, "Y");
     pair(c + 2, c + 3, afLOTW_QSLRDATE, afLOTW_QSL_RCVD, "L");
     c += 4;
@@ -439,7 +439,7 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     SetText(row, c++, e[afSAT_NAME]);
     bool rxOk = false;
     const double rx = e[afFREQ_RX].toDouble(&rxOk);
-    row.Items(c++)->SetAsFloat(rxOk && std::isfinite(rx) ? rx : 0.0);
+    row.SetFloat(c++, rxOk && std::isfinite(rx) ? rx : 0.0);
     SetText(row, c++, e[afSTX]);
     SetText(row, c++, e[afSRX]);
     SetText(row, c++, e[afSTX_STRING]);
@@ -447,14 +447,11 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     SetText(row, c++, e[afCONTEST_ID]);
     SetText(row, c++, e[afDARC_DOK]);
     SetTextOrNull(row, c++, e[afOPERATOR]);
-    Batch->AddFieldsRow(row);
+    Batch->AddValues(row);
 
     if (!ui->chkNoCheckOnDuplicates->isChecked())
         DupeKeys.insert(MakeDupeKey(e[afQSO_DATE], e[afTIME_ON], e[afCALL], band, e[afMODE]));
     ++ImportedCount;
-    if (ImportedCount % 100 == 0) {
-        ui->lblCount->setText(QString::number(ImportedCount));
-        LetEventsRun();
-    }
+    ShowProgress();
     return true;
 }

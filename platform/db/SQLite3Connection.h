@@ -36,6 +36,8 @@ public:
 
     // Raises the connection's last error as an EDatabaseError.
     [[noreturn]] void RaiseLastError(const QString &context = QString()) const;
+    // Throws when stmt writes and the file was found damaged.
+    void RefuseWriteToDamagedFile(sqlite3_stmt *stmt) const;
 
 protected:
     void DoInternalConnect() override;
@@ -53,7 +55,6 @@ protected:
 private:
     sqlite3_stmt *PrepareOne(const QString &sql);
     [[noreturn]] void RaiseStepError(sqlite3_stmt *stmt) const;
-    void RefuseWriteToDamagedFile(sqlite3_stmt *stmt) const;
     void DescribeColumns(TSQLiteCursor *c);
 
     sqlite3 *FHandle = nullptr;

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 class BatchInsertTest : public TEngineTest
@@ -106,6 +109,72 @@ TEST_P(BatchInsertTest, FieldsRowsUseParameterLiterals)
     ins.Flush();
     Tr.Commit();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT t FROM b WHERE n = 7")), QStringLiteral("O'Hara \\"));
+}
+
+TEST_P(BatchInsertTest, BoundRowsKeepValuesAndPlace)
+{
+    Con->ExecuteDirect(QStringLiteral("CREATE TABLE v (n INTEGER NOT NULL, t LONGTEXT, f DOUBLE, i BIGINT)"));
+    TBatchInsert ins(Con.get(), &Tr, QStringLiteral("v"), QStringLiteral("n, t, f, i"));
+    struct TCase
+    {
+        const char *name;
+        std::function<void(TBatchValues &)> set;
+        const char *stored;
+    } cases[] = {
+        {"quote, backslash and letters", [](TBatchValues &r) { r.SetText(1, QStringLiteral("O'Hara \\ \u0141\u00F3d\u017A")); },
+         "O'Hara \\ \u0141\u00F3d\u017A|~|~"},
+        {"NUL taken out", [](TBatchValues &r) { r.SetText(1, QStringLiteral("a") + QChar(0) + QStringLiteral("b")); }, "ab|~|~"},
+        {"empty text is no NULL", [](TBatchValues &r) { r.SetText(1, QString()); }, "|~|~"},
+        {"numbers", [](TBatchValues &r) { r.SetFloat(2, 14.0745); r.SetInteger(3, 5000000000LL); }, "~|14.0745|5000000000"},
+        {"infinite number as NULL", [](TBatchValues &r) { r.SetFloat(2, std::numeric_limits<double>::infinity()); }, "~|~|~"},
+    };
+    int n = 0;
+    for (const TCase &c : cases) {
+        TBatchValues row(4);
+        row.SetInteger(0, ++n);
+        row.SetNull(1);
+        row.SetNull(2);
+        row.SetNull(3);
+        c.set(row);
+        ins.AddValues(row);
+        // A literal row between the bound ones keeps its place.
+        ins.AddRow(QStringLiteral("%1, 'literal', NULL, NULL").arg(100 + n));
+    }
+    ins.Flush();
+    Tr.Commit();
+    EXPECT_EQ(ins.RowsDone, 2 * n);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString row = Rows(QStringLiteral("SELECT t, f, i FROM v WHERE n = %1").arg(i + 1)).value(0);
+        EXPECT_EQ(row, QString::fromUtf8(cases[i].stored));
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT n FROM v ORDER BY n")).join(u','),
+              QStringLiteral("1,2,3,4,5,101,102,103,104,105"));
+}
+
+TEST_P(BatchInsertTest, ABadBoundRowIsNamedPastAFullBatch)
+{
+    TBatchInsert ins(Con.get(), &Tr, QStringLiteral("b"), QStringLiteral("n, t"));
+    TBatchValues row(2);
+    row.SetText(1, QStringLiteral("x"));
+    auto add = [&](int i) {
+        if (i == 403)
+            row.SetNull(0);
+        else
+            row.SetInteger(0, i);
+        ins.AddValues(row);
+    };
+    // On SQLite the bad row fails as it is added, elsewhere with its batch.
+    EXPECT_THROW(
+        {
+            for (int i = 1; i <= 600; ++i)
+                add(i);
+            ins.Flush();
+        },
+        EDatabaseError);
+    EXPECT_EQ(ins.FailedRow, 403);
+    Tr.Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM b")), QStringLiteral("402"));
 }
 
 HAVRIK_BOTH_ENGINES(BatchInsertTest);

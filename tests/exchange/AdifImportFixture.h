@@ -81,6 +81,15 @@ protected:
     // Rows joined by line ends, readable in a failure.
     std::string Table(const QString &sql) { return Rows(sql).join(u'\n').toStdString(); }
     QString BandsTable() const { return IsSqlite() ? QStringLiteral("bands") : QStringLiteral("havrik_common.bands"); }
+    // The QSO table's indexes with their columns, one a line.
+    std::string QsoIndexes()
+    {
+        return Table(IsSqlite() ? QStringLiteral("SELECT name, lower(sql) FROM sqlite_master WHERE type = 'index' AND "
+                                                 "tbl_name = 'havrik_main' ORDER BY name")
+                                : QStringLiteral("SELECT index_name, column_name, seq_in_index FROM "
+                                                 "information_schema.statistics WHERE table_schema = DATABASE() AND "
+                                                 "table_name = 'havrik_main' ORDER BY 1, 3"));
+    }
     int QsoCount() { return Rows(QStringLiteral("SELECT count(*) FROM havrik_main")).value(0).toInt(); }
 
     QTemporaryDir Home;

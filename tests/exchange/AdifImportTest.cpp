@@ -9,7 +9,11 @@
 #include "platform/db/SQLTransaction.h"
 
 #include <QDate>
+#include <QProgressBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -531,6 +535,52 @@ TEST_P(TAdifRecordTest, DupeKeysAreCutTo255BytesWithoutHalfACharacter)
         EXPECT_TRUE(full.startsWith(key));
         EXPECT_FALSE(key.contains(QChar(0xFFFD)));
     }
+}
+
+TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoesInOrFails)
+{
+    const std::string indexesBefore = QsoIndexes();
+    ASSERT_GE(std::count(indexesBefore.begin(), indexesBefore.end(), '\n'), 10);
+    // More QSOs than the log holds, with the box off: on SQLite the indexes
+    // are built after the rows.
+    const QByteArray generated = GeneratedAdif(*dmUtils, 10000);
+    const QString path = WriteAdif(QStringLiteral("big.adi"), generated);
+    OpenWindow();
+    auto *bar = W<QProgressBar>("pbImport");
+    std::vector<int> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { seen.push_back(bar->value()); });
+    watch.start(0);
+    TMessageDlgRecorder boxes;
+    Import(path);
+    watch.stop();
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(QsoCount(), 10000);
+    EXPECT_EQ(Status(), QStringLiteral("Done ..."));
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(bar->text(), QStringLiteral("100% of the file read"));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 100; }));
+    EXPECT_EQ(QsoIndexes(), indexesBefore);
+
+    // A row the engine refuses at the end of such a file: nothing of the
+    // file stays, the indexes do.
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    if (IsSqlite())
+        Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main WHEN NEW.callsign = 'REFUSED' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    else
+        Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main FOR EACH ROW BEGIN "
+                            "IF NEW.callsign = 'REFUSED' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
+                            "END IF; END"));
+    Import(WriteAdif(QStringLiteral("big-refused.adi"),
+                     generated + F("CALL", "REFUSED") + F("QSO_DATE", "20240101") + F("TIME_ON", "1200")
+                         + F("FREQ", "7.01") + F("MODE", "CW") + "<EOR>\n"));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("Import failed at QSO nr. 10001, nothing was imported.")))
+        << boxes.Last().Text.toStdString();
+    EXPECT_EQ(QsoCount(), 0);
+    EXPECT_EQ(QsoIndexes(), indexesBefore);
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TAdifRecordTest);

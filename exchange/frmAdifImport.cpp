@@ -314,7 +314,7 @@ QStringList TfrmAdifImport::MainIndexStatements(bool create)
 {
     QStringList list;
     for (const TIndexDefinition &index : MainIndexDefinitions)
-        list << (create ? dmSqlSchema->CreateIndexSql(index.Name, index.Columns) : dmSqlSchema->DropIndexSql(index.Name));
+        list << (create ? dmSqlSchema->CreateIndexSql(index) : dmSqlSchema->DropIndexSql(index.Name));
     return list;
 }
 

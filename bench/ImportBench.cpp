@@ -151,14 +151,14 @@ double Floor(const TRowStore &rows, const QString &columns, TFloorKind kind)
     clock.start();
     Exec("BEGIN");
     if (kind != fkIndexesKept)
-        ExecAll(TfrmAdifImport::MainIndexStatements(false));
+        ExecAll(TdmData::MainIndexDropStatements());
     rows.Write(columns);
     if (kind == fkIndexesAfter)
-        ExecAll(TfrmAdifImport::MainIndexStatements(true));
+        ExecAll(TdmData::MainIndexCreateStatements());
     Exec("COMMIT");
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (kind == fkTableAlone)
-        ExecAll(TfrmAdifImport::MainIndexStatements(true));
+        ExecAll(TdmData::MainIndexCreateStatements());
     Exec("DELETE FROM havrik_main");
     return seconds;
 }

@@ -389,8 +389,8 @@ public:
     static inline std::function<bool(const QString &helpDir, bool *confirmed)> AskBackendDialog;
 
     // ---- Log-table utilities (dmData_Tables.cpp) ----
-    // GUI thread, MainCon; database errors reach the caller. The ten indexes
-    // of havrik_main, in their fixed order, through Q and trQ (on MySQL a
+    // GUI thread, MainCon; database errors reach the caller. The indexes of
+    // havrik_main, in their fixed order, through Q and trQ (on MySQL a
     // missing index makes the drop fail before its commit).
     void DropMainIndexes();
     void CreateMainIndexes();
@@ -399,6 +399,9 @@ public:
     // leaves the log with every index.
     static void DropMainIndexes(TSQLTransaction *within);
     static void CreateMainIndexes(TSQLTransaction *within);
+    // Their statements, for a job that runs them on a connection of its own.
+    static QStringList MainIndexDropStatements();
+    static QStringList MainIndexCreateStatements();
     void UpdateBand(const QString &band, TFixed4 b_begin, TFixed4 b_end, TFixed4 cw, TFixed4 rtty, TFixed4 ssb,
                     TFixed4 rx_offset, TFixed4 tx_offset);
     // Both 0 when no band holds the frequency.

@@ -45,8 +45,7 @@ QString DistanceLocator(const QString &locator)
 
 } // namespace
 
-namespace {
-QStringList MainIndexDropStatements()
+QStringList TdmData::MainIndexDropStatements()
 {
     QStringList list;
     for (const TIndexDefinition &index : MainIndexDefinitions)
@@ -54,7 +53,7 @@ QStringList MainIndexDropStatements()
     return list;
 }
 
-QStringList MainIndexCreateStatements()
+QStringList TdmData::MainIndexCreateStatements()
 {
     QStringList list;
     for (const TIndexDefinition &index : MainIndexDefinitions)
@@ -62,6 +61,7 @@ QStringList MainIndexCreateStatements()
     return list;
 }
 
+namespace {
 void ExecWithin(TSQLTransaction *within, const QStringList &statements)
 {
     TSQLQuery q;

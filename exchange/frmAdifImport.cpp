@@ -295,7 +295,7 @@ void TfrmAdifImport::DropIndexesForImport()
     SetStatus(QStringLiteral("Deleting indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        ExecSqliteStatements(MainIndexStatements(false));
+        ExecSqliteStatements(TdmData::MainIndexDropStatements());
     else
         dmData->DropMainIndexes();
 }
@@ -305,17 +305,9 @@ void TfrmAdifImport::CreateIndexesAfterImport()
     SetStatus(QStringLiteral("Recreating indexes ..."));
     LetEventsRun();
     if (DatabaseBackend == cBackendSqlite)
-        ExecSqliteStatements(MainIndexStatements(true));
+        ExecSqliteStatements(TdmData::MainIndexCreateStatements());
     else
         dmData->CreateMainIndexes();
-}
-
-QStringList TfrmAdifImport::MainIndexStatements(bool create)
-{
-    QStringList list;
-    for (const TIndexDefinition &index : MainIndexDefinitions)
-        list << (create ? dmSqlSchema->CreateIndexSql(index) : dmSqlSchema->DropIndexSql(index.Name));
-    return list;
 }
 
 bool TfrmAdifImport::IndexesAfterRowsPay(qsizetype records, qint64 logCount)

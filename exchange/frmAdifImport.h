@@ -101,7 +101,6 @@ public:
     // with the QSO indexes built after the rows (SQLite, the box off).
     static bool IndexesAfterRowsPay(qsizetype records, qint64 logCount);
     // The statements that create or drop the QSO table's indexes.
-    static QStringList MainIndexStatements(bool create);
     void LoadDupeKeys();
     void LoadExistingNotes();
     int AddImportNote(const QString &callsign);

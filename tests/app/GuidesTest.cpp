@@ -5,6 +5,7 @@
 #include "app/ProgramInstances.h"
 #include "logging/frmMain.h"
 #include "logging/frmNewQSO.h"
+#include "tests/app/OpenFirstLog.h"
 #include "tests/support/TempConfigDir.h"
 
 #include <QAction>
@@ -116,11 +117,7 @@ TEST(GuidesTest, TheReadmeIsShort)
 TEST(GuidesTest, EveryMenuPathOfTheReadmeIsAnEntryOfThatWindow)
 {
     TTempConfigDir config;
-    QDir().mkpath(config.ConfigDir());
-    QFile login(config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-    ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-    login.write("[Login]\nBackend=sqlite\n");
-    login.close();
+    ASSERT_TRUE(WriteSqliteLogin(config));
     ::testing::internal::CaptureStdout();
     auto instances = std::make_unique<TProgramInstances>(QStringList{QStringLiteral("havrik")});
     ::testing::internal::GetCapturedStdout();

@@ -309,12 +309,7 @@ TEST(HookConnectionsTest, EveryHookOfTheWindowsIsListed)
 TEST(HookConnectionsTest, TheStartUpConnectsEveryProductHook)
 {
     TTempConfigDir config;
-    QDir().mkpath(config.ConfigDir());
-    {
-        QFile login(config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-        ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-        login.write("[Login]\nBackend=sqlite\n");
-    }
+    ASSERT_TRUE(WriteSqliteLogin(config));
     LastSkimmerFetch = SkimmerClock(); // no skimmer download here
     const std::vector<THook> hooks = Hooks();
     // A hook with a value of its own from the program's load on.

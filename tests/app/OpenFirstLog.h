@@ -6,9 +6,21 @@
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/TempConfigDir.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+
+// A fresh configuration on the SQLite engine: the login file the first-start
+// dialog would write.
+inline bool WriteSqliteLogin(const TTempConfigDir &config)
+{
+    QDir().mkpath(config.ConfigDir());
+    QFile login(config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
+    return login.open(QIODevice::WriteOnly) && login.write("[Login]\nBackend=sqlite\n") > 0;
+}
 
 // Shows the QSO window with log 1 open; the events of ms milliseconds run,
 // modal windows closed.

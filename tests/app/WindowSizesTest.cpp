@@ -395,14 +395,6 @@ QString SizeText(const QSize &size)
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-// A fresh configuration on the SQLite engine.
-bool WriteFreshConfiguration(const TTempConfigDir &config)
-{
-    QDir().mkpath(config.ConfigDir());
-    QFile login(config.ConfigDir() + QStringLiteral("havrik_login.cfg"));
-    return login.open(QIODevice::WriteOnly) && login.write("[Login]\nBackend=sqlite\n") > 0;
-}
-
 // The online pages at a closed loopback port: no window that fetches on
 // show reaches out.
 void PointOnlinePagesAtLoopback()
@@ -418,7 +410,7 @@ QStringList WindowProblems()
 {
     QStringList problems;
     TTempConfigDir config;
-    if (!WriteFreshConfiguration(config))
+    if (!WriteSqliteLogin(config))
         return {QStringLiteral("no configuration folder")};
     LastSkimmerFetch = SkimmerClock(); // no skimmer download here
     TMessageDlgRecorder boxes;

@@ -3,6 +3,7 @@
 #include "data/HvkSqliteConnection.h"
 #include "data/InternalConnection.h"
 #include "data/LogSchema.h"
+#include "data/QsoCount.h"
 #include "data/SqlCursor.h"
 #include "platform/HavrikError.h"
 #include "platform/db/SQLQuery.h"
@@ -199,7 +200,8 @@ QStringList ListSqliteUserTables(TSQLConnection *connection)
     QStringList skip;
     for (const QLatin1String &name : ReferenceTableNames)
         skip << name;
-    skip << QStringLiteral("log_list") << QStringLiteral("common_db_version");
+    // The kept QSO count is no data of its own: each log file keeps it.
+    skip << QStringLiteral("log_list") << QStringLiteral("common_db_version") << cQsoCountTable;
     QStringList tables;
     for (const QString &name : QuerySqliteColumn(connection, QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")))

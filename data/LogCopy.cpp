@@ -3,6 +3,7 @@
 #include "data/HvkSqliteConnection.h"
 #include "data/LogCatalogue.h"
 #include "data/LogSchema.h"
+#include "data/QsoCount.h"
 #include "data/SqlCursor.h"
 #include "data/dmSqlSchema.h"
 #include "platform/HavrikError.h"
@@ -45,6 +46,8 @@ void CreateSqliteBaseFile(const QString &path)
             schema << QStringLiteral("CREATE INDEX IF NOT EXISTS havrik_main_") + index.Name +
                           QStringLiteral(" ON havrik_main(") +
                           (index.SqliteColumns.isEmpty() ? index.Columns : index.SqliteColumns) + QLatin1Char(')');
+        // Rows copied in go through the count's triggers.
+        schema << SqliteQsoCountSchema();
         ExecSqliteStatements(c.get(), schema);
     } catch (...) {
         FreeSqliteFileConnection(c);

@@ -6,6 +6,7 @@
 #include "data/LogCatalogue.h"
 #include "data/LogCopy.h"
 #include "data/LogSchema.h"
+#include "data/QsoCount.h"
 #include "data/SqlCursor.h"
 #include "platform/HavrikError.h"
 #include "platform/db/Field.h"
@@ -172,7 +173,9 @@ void ReadSqliteBackupInfo(TBackupInfo &info, const QString &work)
         info.QsoCount = CountOf(QuerySqliteValue(c, QStringLiteral("SELECT count(*) FROM havrik_main")));
         info.LastQsoDate = QuerySqliteValue(c, QStringLiteral("SELECT max(qsodate)||'' FROM havrik_main"));
         info.HasTriggers =
-            QuerySqliteValue(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")) != QLatin1String("0");
+            QuerySqliteValue(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")
+                                    + NotQsoCountTrigger(QStringLiteral("name")))
+            != QLatin1String("0");
         for (const QString &table : BackupLogTables(c))
             info.TotalRows += CountOf(QuerySqliteValue(c, QStringLiteral("SELECT count(*) FROM ") + QuoteSqliteIdentifier(table)));
     });

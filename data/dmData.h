@@ -195,7 +195,8 @@ public:
     void InsertDefaultDxClusters();
     void InitUploadJournal(TSQLQuery *query, TSQLTransaction *transaction);
     QStringList UploadJournalSeedSql() const;
-    // Whether the open log has any trigger at all (dmData_Journal.cpp).
+    // Whether the open log has any trigger but the kept count's
+    // (dmData_Journal.cpp).
     bool OnlineLogTriggersExist();
     // The job window's reference imports (1 reference tables, 4 QSL
     // managers); set by the program once the job window exists.
@@ -424,6 +425,13 @@ public:
     // IsFilter is set. total: km times QSOs over every locator pair;
     // longest: the longest pair; squares: distinct worked grid squares.
     int GetQSOCount();
+    // The kept count of the open log (data/QsoCount.h, dmData_QsoCount.cpp):
+    // made ready at every open; while KeptQsoCountOn is false (a server
+    // refused its triggers) GetQSOCount counts afresh.
+    void PrepareKeptQsoCount();
+    bool KeptQsoCountOn = false;
+    // The same for the log database MainCon is in; whether it can be used.
+    bool MakeKeptQsoCountReady();
     void GetDistanceStatistics(qint64 &total, qint32 &longest, qint32 &squares);
     // The distinct non-empty contest names of the log, ascending, read on
     // qWorkedContests, which is closed again in every case.

@@ -7,6 +7,7 @@
 #include "data/LogCopy.h"
 #include "data/LogRestore.h"
 #include "data/LogSchema.h"
+#include "data/QsoCount.h"
 #include "data/ScriptLines.h"
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
@@ -66,8 +67,7 @@ void TdmData::WriteCompleteLogBackup(QString &report, int logNr, const QString &
         throw EHavrikError(QStringLiteral("The log has database version %1/%2, this HAVRIK needs %3/%4. Open the log once "
                                           "to upgrade it, then back it up.")
                                .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion));
-    const bool triggers = VersionOf(ReadFirstValue(con, QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE "
-                                                                       "trigger_schema = ") + QuoteSqlString(database))) > 0;
+    const bool triggers = VersionOf(ReadFirstValue(con, MysqlOtherTriggerCountSql(database))) > 0;
     BackupMysqlLog(report, con, QStringLiteral("havrik_common"), database, logNr, target, triggers, compress, progress);
 }
 

@@ -151,6 +151,7 @@ void TdmData::CreateLog(int logNr, const QString &name)
             if (!existing.contains(QString(index.Name), Qt::CaseInsensitive))
                 run(dmSqlSchema->CreateIndexSql(index));
         CreateViews();
+        MakeKeptQsoCountReady();
         run(dmSqlSchema->InsertDbVersionSql(cDB_MAIN_VER));
         run(dmSqlSchema->AddLogSql(logNr, name));
         listed = true;

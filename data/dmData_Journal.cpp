@@ -1,6 +1,8 @@
 // The trigger probe of the change journal.
+#include "data/QsoCount.h"
 #include "data/dmData.h"
 #include "data/dmSqlSchema.h"
+#include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 
@@ -13,8 +15,9 @@ bool TdmData::OnlineLogTriggersExist()
     trQ->StartTransaction();
     bool found = false;
     try {
-        Q->Open();
-        found = !Q->IsEmpty();
+        // The kept count's triggers are no journal.
+        for (Q->Open(); !found && !Q->Eof(); Q->Next())
+            found = !IsQsoCountTrigger(Q->Fields(0)->AsString());
     } catch (...) {
         Q->Close();
         trQ->Rollback();

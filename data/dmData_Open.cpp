@@ -277,6 +277,7 @@ void TdmData::CopyComputerBoundSettings(int fromLogNr, int toLogNr) const
 
 void TdmData::OpenLog(int logNr)
 {
+    KeptQsoCountOn = false;
     if (LogOpenHooks.StopUpload)
         LogOpenHooks.StopUpload();
     if (DatabaseBackend == cBackendSqlite) {
@@ -360,6 +361,7 @@ void TdmData::OpenLog(int logNr)
         UpgradeCommonDatabase(ReadNumber(Q, trQ, dmSqlSchema->ReadCommonVersionSql()));
         MysqlLogMaintenance();
     }
+    PrepareKeptQsoCount();
 
     // A one-time reset of an offset older versions kept wrongly.
     if (!ConfigIni->ReadBool(QStringLiteral("Program"), QStringLiteral("GraylineOffsetCleared"), false)) {

@@ -13,6 +13,7 @@
 #include "data/dmSqlSchema.h"
 #include "data/dmSqlStat.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "spots/RbnSource.h"
@@ -197,6 +198,15 @@ void TdmData::RunWorkingWindow(int id)
 
 int TdmData::GetQSOCount()
 {
+    if (!IsFilter && KeptQsoCountOn) {
+        // A count table dropped behind the program's back gives the fresh count.
+        try {
+            const int kept = dmSqlQso->KeptQsoCount();
+            if (kept >= 0)
+                return kept;
+        } catch (const EDatabaseError &) {
+        }
+    }
     return dmSqlQso->CountQsos(IsFilter ? qHAVRIK->SQL() : QString());
 }
 

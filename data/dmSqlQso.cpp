@@ -1,5 +1,7 @@
 #include "data/dmSqlQso.h"
 
+#include "data/QsoCount.h"
+
 #include "data/SqlCursor.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DatabaseError.h"
@@ -743,6 +745,11 @@ QString TdmSqlQso::CountGridSquaresSql(const QString &filter) const
 int TdmSqlQso::CountQsos(const QString &filter)
 {
     return CountRows(CountQsosSql(filter));
+}
+
+int TdmSqlQso::KeptQsoCount()
+{
+    return CountRows(KeptQsoCountSql());
 }
 
 TSQLQuery *TdmSqlQso::OpenLocatorPairs(const QString &filter)

@@ -210,6 +210,8 @@ public:
     // filter: the complete statement of the log window's filter (caller SQL),
     // or empty for the whole log; it is used as a derived table.
     int CountQsos(const QString &filter);
+    // The count the log keeps (data/QsoCount.h); -1 when it has none.
+    int KeptQsoCount();
     TSQLQuery *OpenLocatorPairs(const QString &filter); // my_loc, loc, count
     // Distinct four-character squares of the non-empty locators.
     int CountGridSquares(const QString &filter);

@@ -7,6 +7,7 @@
 #include "data/LogCatalogue.h"
 #include "data/LogCopy.h"
 #include "data/LogSchema.h"
+#include "data/QsoCount.h"
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "platform/HavrikError.h"
@@ -202,9 +203,7 @@ bool TfrmCopyToSqlite::CopyOneLog(int logNr, const QString &logName, QString &fi
                       .arg(logVersion).arg(commonVersion).arg(cDB_MAIN_VER).arg(CommonSchemaVersion));
         return false;
     }
-    const bool triggers = ReadFirstValue(con, QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE "
-                                                             "trigger_schema = ") + QuoteSqlString(database))
-                          != QLatin1String("0");
+    const bool triggers = ReadFirstValue(con, MysqlOtherTriggerCountSql(database)) != QLatin1String("0");
     const QString mysqlCount = ReadFirstValue(con, QStringLiteral("SELECT count(*) FROM ") + database + QStringLiteral(".havrik_main"));
 
     const QString folder = dmData->GetSqliteLogDir();

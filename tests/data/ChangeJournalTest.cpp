@@ -80,7 +80,9 @@ protected:
         return {"Zorvan|" + id, "ClubLog|" + id, "HRDLog|" + id, "UDPLog|" + id};
     }
 
-    const QStringList AllTriggers{"havrik_main_ai", "havrik_main_bd", "havrik_main_bu"};
+    // The kept QSO count's triggers stay whatever the journal does.
+    const QStringList CountTriggers{"qso_count_ad", "qso_count_ai"};
+    const QStringList AllTriggers{"havrik_main_ai", "havrik_main_bd", "havrik_main_bu", "qso_count_ad", "qso_count_ai"};
 };
 
 TEST_P(ChangeJournalTest, TriggersJournalEveryChangeWhileTheyExist)
@@ -126,7 +128,7 @@ TEST_P(ChangeJournalTest, TriggersJournalEveryChangeWhileTheyExist)
     // triggers that are gone is no error.
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(Quiet([&] { Upload->DisableOnlineLogSupport(); }), "");
-        EXPECT_EQ(Triggers(), QStringList());
+        EXPECT_EQ(Triggers(), CountTriggers);
     }
     EXPECT_FALSE(Dm->OnlineLogTriggersExist());
     InsertQso("K1AA");
@@ -163,7 +165,7 @@ TEST_P(ChangeJournalTest, EnableWithAJournalThatCannotBeEmptiedCreatesNothing)
     RenameTable("upload_status", "upload_status_away");
     const std::string out = Quiet([&] { Upload->EnableOnlineLogSupport(true); });
     EXPECT_EQ(out.rfind("EnableOnlineLogSupport:", 0), 0u) << out;
-    EXPECT_EQ(Triggers(), QStringList());
+    EXPECT_EQ(Triggers(), CountTriggers);
     RenameTable("upload_status_away", "upload_status");
     EXPECT_EQ(Journal(), (QStringList{"1|ALLDONE", "2|INSERT"}));
     EXPECT_EQ(Positions(), Seeded());
@@ -197,11 +199,11 @@ TEST_P(ChangeJournalTest, ConditionalDropOnlyWithTheOptionAndAnUpload)
         bool flag = !c.Dropped;
         Quiet([&] { flag = Upload->DisableOnlineLogSupportIf(QLatin1String(c.Option)); });
         EXPECT_EQ(flag, c.Dropped) << c.Set;
-        EXPECT_EQ(Triggers(), c.Dropped ? QStringList() : AllTriggers) << c.Set;
+        EXPECT_EQ(Triggers(), c.Dropped ? CountTriggers : AllTriggers) << c.Set;
         if (!c.Dropped) // false must not create anything either
             Quiet([&] { Upload->DisableOnlineLogSupport(); });
         Quiet([&] { Upload->EnableOnlineLogSupportIf(flag); });
-        EXPECT_EQ(Triggers(), c.Dropped ? AllTriggers : QStringList()) << c.Set;
+        EXPECT_EQ(Triggers(), c.Dropped ? AllTriggers : CountTriggers) << c.Set;
         Quiet([&] { Upload->DisableOnlineLogSupport(); });
     }
     EXPECT_EQ(Journal(), QStringList{"1|ALLDONE"}) << "re-creating keeps the journal";

@@ -101,7 +101,10 @@ protected:
     }
     void SetUploadEnabled(bool on) { ConfigIni->WriteBool(S("OnlineLog"), S("ZoUp"), on); }
 
-    const QStringList AllTriggers{S("havrik_main_ai"), S("havrik_main_bd"), S("havrik_main_bu")};
+    // The kept QSO count's triggers stay whatever the journal does.
+    const QStringList CountTriggers{S("qso_count_ad"), S("qso_count_ai")};
+    const QStringList AllTriggers{S("havrik_main_ai"), S("havrik_main_bd"), S("havrik_main_bu"), S("qso_count_ad"),
+                                  S("qso_count_ai")};
 };
 
 TEST_P(QsoSaveTest, SaveStoresEveryColumnAsMapped)
@@ -251,7 +254,7 @@ TEST_P(QsoSaveTest, SentMarkResetsAreNeverJournaled)
                          "where id_havrik_main = %1")
                            .arg(id)),
                   QStringList{S("|~||~|10:01")});
-        EXPECT_EQ(Triggers(), uploadEnabled || GetParam() == cBackendMySql ? AllTriggers : QStringList());
+        EXPECT_EQ(Triggers(), uploadEnabled || GetParam() == cBackendMySql ? AllTriggers : CountTriggers);
     }
 }
 
@@ -273,7 +276,7 @@ TEST_P(QsoSaveTest, FailedResetRaisesAndStillRestoresTheTriggers)
     EXPECT_ANY_THROW(Dm->ResetLoTWQSLSent(id));
     EXPECT_EQ(Rows(S("select lotw_qsls from havrik_main where id_havrik_main = %1").arg(id)), QStringList{S("Y")});
     EXPECT_EQ(Journal().size(), journal);
-    EXPECT_EQ(Triggers(), (QStringList{S("havrik_main_ai"), S("havrik_main_bd"), S("havrik_main_bu"), S("refuse_reset")}));
+    EXPECT_EQ(Triggers(), AllTriggers + QStringList{S("refuse_reset")});
     // The eQSL reset is unaffected.
     Exec(S("update havrik_main set eqsl_qsl_sent = 'Y' where id_havrik_main = %1").arg(id));
     Dm->ReseteQSLQSLSent(id);

@@ -172,6 +172,33 @@ public:
         return all;
     }
 
+    // The kept QSO count, a fresh count and the log's triggers, as
+    // "kept|fresh|trigger,trigger".
+    static QString CountState(TSQLConnection *c, const QString &prefix, const QString &triggersSql)
+    {
+        return QuerySqliteValue(c, QStringLiteral("SELECT SUM(n) FROM ") + prefix + QStringLiteral("qso_count")) + QLatin1Char('|')
+               + QuerySqliteValue(c, QStringLiteral("SELECT COUNT(*) FROM ") + prefix + QStringLiteral("havrik_main"))
+               + QLatin1Char('|') + QuerySqliteColumn(c, triggersSql).join(QLatin1Char(','));
+    }
+    static QString SqliteFileCountState(const QString &file)
+    {
+        auto c = OpenSqliteFileConnection(file);
+        const QString r = CountState(c.get(), QString(),
+                                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY 1"));
+        FreeSqliteFileConnection(c);
+        return r;
+    }
+    QString CountState(int logNr)
+    {
+        if (IsSqlite())
+            return SqliteFileCountState(Dm->GetSqliteLogFile(logNr));
+        auto c = CreateInternalConnection();
+        const QString db = Dm->GetLogDatabaseName(logNr);
+        return CountState(c->Connection.get(), db + QLatin1Char('.'),
+                          QStringLiteral("SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = '%1' "
+                                         "ORDER BY 1").arg(db));
+    }
+
     int Engine;
     TTempConfigDir Config;
     TdmSqlSchema Schema;
@@ -464,6 +491,28 @@ TEST_P(LogRestoreTest, PlainAndCompressedBackupsRestoreToTheSameLog)
         // A name whose file exists is refused, and nothing is written over it.
         EXPECT_EQ(ErrorOf([&] { Restore(plain, QStringLiteral("From gz")); }).left(5), QStringLiteral("File "));
     }
+}
+
+// The backup, and the log restored from it, keep the QSO count right; the
+// count's triggers never pass for the change journal's, so a log without
+// a journal gets none.
+TEST_P(LogRestoreTest, ABackupAndItsRestoredLogKeepTheQsoCountAndGetNoJournal)
+{
+    M->RunOnLog(1, QsoInserts(M->MainTable(1).section('.', -1), 50));
+    M->RunOnLog(1, {QStringLiteral("DELETE FROM havrik_main WHERE id_havrik_main <= 5")});
+    const QString countOnly = QStringLiteral("45|45|qso_count_ad,qso_count_ai");
+    ASSERT_EQ(M->CountState(1), countOnly);
+    const QString backup = Dir.filePath(QStringLiteral("b.havrik.gz"));
+    QString report;
+    M->Dm->WriteCompleteLogBackup(report, 1, backup, true, nullptr);
+    const QString work = Dir.filePath(QStringLiteral("check.havrik"));
+    PrepareBackupWorkFile(backup, work);
+    EXPECT_EQ(TBackupModule::SqliteFileCountState(work), countOnly);
+    TBackupInfo info;
+    ReadSqliteBackupInfo(info, work);
+    EXPECT_FALSE(info.HasTriggers);
+    const int nr = Restore(backup, QStringLiteral("Restored"));
+    EXPECT_EQ(M->CountState(nr), countOnly);
 }
 
 HAVRIK_BOTH_ENGINES(LogRestoreTest);
@@ -908,6 +957,19 @@ TEST_F(MySqlCopyTest, ExtraColumnIsReportedAndEveryTableMatches)
     QString left;
     M->Dm->WriteCompleteLogBackup(left, 1, dir.filePath(QStringLiteral("b.havrik")), false, nullptr);
     EXPECT_EQ(left, QStringLiteral("havrik_main: my_extra"));
+}
+
+// The copy counts its QSOs as they go in; the count's triggers on the
+// server bring no journal into it.
+TEST_F(MySqlCopyTest, TheCopyKeepsTheQsoCountAndGetsNoJournal)
+{
+    M->RunOnLog(1, QsoInserts(QStringLiteral("havrik_main"), 30));
+    TfrmCopyToSqlite window;
+    window.show();
+    TBackupModule::Quiet([&] { window.btnCopyClick(); });
+    const QString file = M->Dm->GetSqliteLogDir() + QStringLiteral("Log 001.havrik");
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(TBackupModule::SqliteFileCountState(file), QStringLiteral("30|30|qso_count_ad,qso_count_ai"));
 }
 
 // qsodate takes no NULL: a QSO dated 0000-00-00 keeps that date instead of

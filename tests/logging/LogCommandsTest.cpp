@@ -628,6 +628,33 @@ TEST_P(TLogCommandsTest, QuickSearchAndContestFilterRecordTheirConditionAndCance
     EXPECT_EQ(ListRows(), 40);
 }
 
+// The count the window shows is the log's, after deletes through the
+// window, and after an open that found the kept count changed behind the
+// program's back.
+TEST_P(TLogCommandsTest, TheShownQsoCountIsAFreshCount)
+{
+    Fill(30);
+    auto shown = [] { return C<QLabel>(frmMain, "lblQSOCount")->text(); };
+    EXPECT_EQ(shown(), S("30"));
+    GoToRow(3);
+    Boxes.Answer({mrYes});
+    Trigger(C<QAction>(frmMain, "acDeleteQSO"));
+    EXPECT_EQ(shown(), S("29"));
+    GoToRow(0);
+    Select({0, 1, 2});
+    Boxes.Answer({mrYes});
+    Trigger(C<QAction>(frmMain, "acDeleteQSO"));
+    EXPECT_EQ(Count(), 26);
+    EXPECT_EQ(shown(), S("26"));
+
+    Exec(S("UPDATE qso_count SET n = n + 9"));
+    QuietStdout([] {
+        dmData->OpenLog(1);
+        frmMain->RefreshCounters();
+    });
+    EXPECT_EQ(shown(), S("26"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TLogCommandsTest, ::testing::Values(cBackendSqlite, cBackendMySql),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == cBackendSqlite ? "Sqlite" : "MariaDb");

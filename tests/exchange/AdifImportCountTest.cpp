@@ -24,13 +24,7 @@ TEST_P(TAdifImportCountTest, EveryImportLeavesTheKeptCountRight)
     // More QSOs than the log holds: on SQLite the indexes come after the rows.
     const QByteArray big = GeneratedAdif(*dmUtils, 10000);
     const QByteArray refused = "<CALL:7>REFUSED<QSO_DATE:8>20240101<TIME_ON:4>1200<FREQ:4>7.01<MODE:2>CW<EOR>\n";
-    if (IsSqlite())
-        Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main WHEN NEW.callsign = 'REFUSED' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    else
-        Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main FOR EACH ROW BEGIN "
-                            "IF NEW.callsign = 'REFUSED' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
-                            "END IF; END"));
+    RefuseCallRefused();
     const struct
     {
         const char *Case;

@@ -91,6 +91,17 @@ protected:
                                                  "table_name = 'havrik_main' ORDER BY 1, 3"));
     }
     int QsoCount() { return Rows(QStringLiteral("SELECT count(*) FROM havrik_main")).value(0).toInt(); }
+    // A trigger of the log that makes the engine refuse a QSO of call REFUSED.
+    void RefuseCallRefused()
+    {
+        if (IsSqlite())
+            Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main WHEN NEW.callsign = 'REFUSED' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        else
+            Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main FOR EACH ROW BEGIN "
+                                "IF NEW.callsign = 'REFUSED' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
+                                "END IF; END"));
+    }
 
     QTemporaryDir Home;
     std::unique_ptr<TdmDXCC> Dxcc;

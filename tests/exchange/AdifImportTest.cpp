@@ -566,13 +566,7 @@ TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoe
     // A row the engine refuses at the end of such a file: nothing of the
     // file stays, the indexes do.
     Exec(QStringLiteral("DELETE FROM havrik_main"));
-    if (IsSqlite())
-        Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main WHEN NEW.callsign = 'REFUSED' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    else
-        Exec(QStringLiteral("CREATE TRIGGER refuse_last BEFORE INSERT ON havrik_main FOR EACH ROW BEGIN "
-                            "IF NEW.callsign = 'REFUSED' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; "
-                            "END IF; END"));
+    RefuseCallRefused();
     Import(WriteAdif(QStringLiteral("big-refused.adi"),
                      generated + F("CALL", "REFUSED") + F("QSO_DATE", "20240101") + F("TIME_ON", "1200")
                          + F("FREQ", "7.01") + F("MODE", "CW") + "<EOR>\n"));

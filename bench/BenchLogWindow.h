@@ -21,6 +21,11 @@ struct TBenchLogWindow : TBenchDataSide
         Dm->OpenLog(1);
         Window = std::make_unique<TfrmMain>();
         frmMain = Window.get();
+        // Laid out as its show does before the first counters: a window never
+        // laid out still shows its distance panel, so its first counters
+        // would also sum the distances of the list's QSOs (0.6 s once at a
+        // million QSOs, inside a timed iteration).
+        Window->SetupGridColumns();
     }
     ~TBenchLogWindow()
     {

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -25,6 +26,13 @@ namespace {
 constexpr qsizetype cWriteBuffer = 65536;
 // Rows a forward-only export cursor fetches at a time.
 constexpr int cExportPacket = 1000;
+
+QElapsedTimer StartedClock()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
 } // namespace
 
 TfrmExportProgress::TfrmExportProgress(QWidget *owner)
@@ -81,6 +89,7 @@ void TfrmExportProgress::tmrExportTimer()
     if (ExportStarted)
         return;
     ExportStarted = true;
+    Phases = TExportPhases();
     switch (ExportType) {
     case 0:
     case 2:
@@ -113,9 +122,11 @@ void TfrmExportProgress::FlushBuffer()
 {
     if (Buffer.isEmpty())
         return;
+    const QElapsedTimer clock = StartedClock();
     if (File->write(Buffer) != Buffer.size())
         throw EHavrikError(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString());
     Buffer.clear();
+    Phases.WriteNs += clock.nsecsElapsed();
 }
 
 void TfrmExportProgress::OpenExportFile(const QByteArray &head)
@@ -158,9 +169,11 @@ void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repain
     cursor->SetUniDirectional(true);
     cursor->SetPacketRecords(cExportPacket);
     try {
-        WalkSource(selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
-                                        : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList),
-                   writeRow, repaintEvery);
+        const QElapsedTimer query = StartedClock();
+        TSQLQuery *source = selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
+                                                 : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList);
+        Phases.QueryNs += query.nsecsElapsed();
+        WalkSource(source, writeRow, repaintEvery, !selectList.isEmpty());
     } catch (...) {
         restore();
         throw;
@@ -207,13 +220,16 @@ void TfrmExportProgress::FinishExport(bool succeeded)
 {
     QString failure;
     if (File) {
+        const QElapsedTimer sync = StartedClock();
         if (succeeded && !File->commit()) {
             succeeded = false;
             failure = QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString();
         }
         // Without a commit the save file removes its unfinished copy.
         File.reset();
+        Phases.SyncNs += sync.nsecsElapsed();
     }
+    LastPhases = Phases;
     Buffer.clear();
     if (ExportType == 2)
         FinishBackup(succeeded);
@@ -230,7 +246,7 @@ void TfrmExportProgress::FinishExport(bool succeeded)
         throw EHavrikError(failure);
 }
 
-void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery)
+void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial)
 {
     const bool list = source == dmData->qHAVRIK;
     qint64 listRow = 0;
@@ -248,14 +264,17 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
     };
     try {
         const QSignalBlocker hold(list ? source : nullptr);
-        const TSourceFields fields(source);
+        const TSourceFields fields(source, partial);
         source->First();
         // The bar is moved where the window is painted, not for every row;
         // like the bar itself it stops at its maximum.
         const int shown = ui->pBarProg->value();
         int rows = 0;
         auto showRows = [&] { ui->pBarProg->setValue(qMin(shown + rows, ui->pBarProg->maximum())); };
+        QElapsedTimer clock = StartedClock();
         while (!source->Eof()) {
+            // The buffer's writes to the file are not formatting.
+            const qint64 written = Phases.WriteNs;
             writeRow(fields);
             ++rows;
             if (RecordCounter % repaintEvery == 0) {
@@ -264,7 +283,11 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
                 QCoreApplication::processEvents();
             }
             ++RecordCounter;
+            Phases.FormatNs += clock.nsecsElapsed() - (Phases.WriteNs - written);
+            clock.start();
             source->Next();
+            Phases.FetchNs += clock.nsecsElapsed();
+            clock.start();
         }
         showRows();
     } catch (...) {

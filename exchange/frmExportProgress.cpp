@@ -4,11 +4,13 @@
 
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "data/DatabaseBackend.h"
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifWriter.h"
+#include "exchange/EventsWhileWork.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLQuery.h"
@@ -170,8 +172,17 @@ void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repain
     cursor->SetPacketRecords(cExportPacket);
     try {
         const QElapsedTimer query = StartedClock();
-        TSQLQuery *source = selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
-                                                 : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList);
+        // SQLite sorts the whole log before the first row: a second on a big
+        // log, during which the window keeps painting.
+        TSQLQuery *source = nullptr;
+        auto open = [&] {
+            source = selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
+                                          : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList);
+        };
+        if (DatabaseBackend == cBackendSqlite)
+            RunWhileEventsRun(open);
+        else
+            open();
         Phases.QueryNs += query.nsecsElapsed();
         WalkSource(source, writeRow, repaintEvery, !selectList.isEmpty());
     } catch (...) {

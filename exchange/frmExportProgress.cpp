@@ -232,7 +232,12 @@ void TfrmExportProgress::FinishExport(bool succeeded)
     QString failure;
     if (File) {
         const QElapsedTimer sync = StartedClock();
-        if (succeeded && !File->commit()) {
+        // The sync of a big file to the disk takes a while: the window
+        // keeps painting meanwhile.
+        bool committed = false;
+        if (succeeded)
+            RunWhileEventsRun([&] { committed = File->commit(); });
+        if (succeeded && !committed) {
             succeeded = false;
             failure = QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString();
         }

@@ -1,7 +1,9 @@
 // The ADIF export of generated SQLite logs of 10,000, 100,000 and 1,000,000
 // QSOs through the export window's job, with the default columns and with
 // every column; beside it the floor: the same default columns of the same
-// view read by a plain SQLite loop and written as ADIF fields in big blocks.
+// view read by a plain SQLite loop and written as ADIF fields in big blocks,
+// without and with the sync and rename that end the window's job. The
+// window's phases (query, fetch, formatting, writes, sync) are counters.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogCache.h"
 #include "bench/BenchWindowsMain.h"
@@ -10,11 +12,13 @@
 #include "exchange/frmExportProgress.h"
 #include "platform/db/SQLConnection.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +69,13 @@ struct TExportLog : TBenchDataSide
         }
         state.counters["QSO/s"] = benchmark::Counter(double(qsos) * double(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["MB"] = double(QFileInfo(Target).size()) / 1e6;
+        // The phases of the last run.
+        const TExportPhases &p = TfrmExportProgress::LastPhases;
+        state.counters["query_ms"] = double(p.QueryNs) / 1e6;
+        state.counters["fetch_ms"] = double(p.FetchNs) / 1e6;
+        state.counters["format_ms"] = double(p.FormatNs) / 1e6;
+        state.counters["write_ms"] = double(p.WriteNs) / 1e6;
+        state.counters["sync_ms"] = double(p.SyncNs) / 1e6;
         state.SetComplexityN(qsos);
     }
 };
@@ -89,15 +100,21 @@ void BM_ExportAllColumns(benchmark::State &state)
 
 // The floor of the default columns: a plain loop over the same view, each
 // column written as "<NAME:length>value", the file written in 64 KiB blocks.
-void BM_ExportFloorDefaultColumns(benchmark::State &state)
+// Synced, the file goes under a temporary name, is synced to the disk and
+// renamed into place, as the export window's file is.
+void ExportFloor(benchmark::State &state, bool synced)
 {
     const int qsos = int(state.range(0));
     Log().Open(qsos);
     const QByteArray file = Log().Dm->SqliteFile.toUtf8();
     const QByteArray target = (Log().Target + QStringLiteral(".floor")).toUtf8();
+    const QByteArray part = target + ".part";
     static const char *const names[] = {"QSO_DATE", "TIME_ON", "CALL", "MODE", "FREQ", "RST_SENT",
                                         "RST_RCVD", "NAME", "QTH", "QSL_SENT", "QSL_RCVD", "QSL_VIA"};
+    qint64 queryNs = 0, syncNs = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         sqlite3 *db = nullptr;
         sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt *stmt = nullptr;
@@ -105,11 +122,13 @@ void BM_ExportFloorDefaultColumns(benchmark::State &state)
                            "SELECT qsodate,time_on,callsign,mode,freq,rst_s,rst_r,name,qth,qsl_s,qsl_r,qsl_via "
                            "FROM view_havrik_main_by_qsodate",
                            -1, &stmt, nullptr);
-        FILE *out = std::fopen(target.constData(), "wb");
+        FILE *out = std::fopen((synced ? part : target).constData(), "wb");
         std::string buffer;
         buffer.reserve(70000);
         char number[16];
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        int rc = sqlite3_step(stmt);
+        queryNs = clock.nsecsElapsed();
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             for (int i = 0; i < 12; ++i) {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
                 const int size = sqlite3_column_bytes(stmt, i);
@@ -128,22 +147,45 @@ void BM_ExportFloorDefaultColumns(benchmark::State &state)
             }
         }
         std::fwrite(buffer.data(), 1, buffer.size(), out);
-        std::fclose(out);
+        if (synced) {
+            clock.start();
+            std::fflush(out);
+            ::fsync(fileno(out));
+            std::fclose(out);
+            std::rename(part.constData(), target.constData());
+            syncNs = clock.nsecsElapsed();
+        } else {
+            std::fclose(out);
+        }
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
     state.counters["QSO/s"] = benchmark::Counter(double(qsos) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["query_ms"] = double(queryNs) / 1e6;
+    if (synced)
+        state.counters["sync_ms"] = double(syncNs) / 1e6;
     state.SetComplexityN(qsos);
+}
+void BM_ExportFloorDefaultColumns(benchmark::State &state)
+{
+    ExportFloor(state, false);
+}
+void BM_ExportFloorDefaultColumnsSynced(benchmark::State &state)
+{
+    ExportFloor(state, true);
 }
 
 // The three log sizes, the floor beside each.
 BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
 BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
 BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
 BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
+BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
 BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
 BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(3);
 BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
+BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
 BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
 BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
 

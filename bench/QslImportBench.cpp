@@ -6,6 +6,7 @@
 #include "bench/BenchWindowsMain.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLTransaction.h"
+#include "qsl/QslImportThread.h"
 #include "qsl/frmImportProgress.h"
 #include "tests/exchange/GeneratedLog.h"
 
@@ -74,6 +75,14 @@ void BM_LotwReportImport(benchmark::State &state)
     }
     state.counters["records/s"] =
         benchmark::Counter(double(cRecords) * double(state.iterations()), benchmark::Counter::kIsRate);
+    // The phases of the last run, and the floor the commits set.
+    const TReportImportPhases &p = TQslImportThread::LastPhases;
+    state.counters["read_ms"] = double(p.ReadNs) / 1e6;
+    state.counters["match_ms"] = double(p.MatchNs) / 1e6;
+    state.counters["update_ms"] = double(p.UpdateNs) / 1e6;
+    state.counters["commit_ms"] = double(p.CommitNs) / 1e6;
+    state.counters["commits"] = p.Commits;
+    state.counters["floor_records/s"] = p.CommitNs > 0 ? double(cRecords) * 1e9 / double(p.CommitNs) : 0.0;
 }
 // The GUI thread waits in the window while the worker imports: wall-clock time.
 BENCHMARK(BM_LotwReportImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -458,6 +458,43 @@ QString TdmSqlImpExp::EqslMatchSql(const QString &callsigns, const QString &tupl
            + callsigns + QStringLiteral(") and (callsign,qsodate,band) in (") + tuples + QLatin1Char(')');
 }
 
+namespace {
+// SQLite seeks the callsign, date and band index once per record of the
+// list; MySQL takes the tuple list with its callsigns as the older texts do.
+QString BatchMatchSql(const char *columns, int records)
+{
+    QString tuples, calls;
+    for (int i = 0; i < records; ++i) {
+        const QString n = QString::number(i);
+        if (i > 0) {
+            tuples += QLatin1Char(',');
+            calls += QLatin1Char(',');
+        }
+        tuples += QStringLiteral("(:c") + n + QStringLiteral(",:d") + n + QStringLiteral(",:b") + n + QLatin1Char(')');
+        calls += QStringLiteral(":k") + n;
+    }
+    QString select = QStringLiteral("select ");
+    for (const QString &column : QString::fromLatin1(columns).split(QLatin1Char(',')))
+        select += (select.size() > 7 ? QStringLiteral(",m.") : QStringLiteral("m.")) + column;
+    if (DatabaseBackend == cBackendSqlite)
+        return select + QStringLiteral(" from (values ") + tuples
+               + QStringLiteral(") as v cross join havrik_main m on m.callsign = v.column1 and m.qsodate = v.column2 "
+                                "and m.band = v.column3");
+    return select + QStringLiteral(" from havrik_main m where (m.callsign,m.qsodate,m.band) in (") + tuples
+           + QStringLiteral(") and m.callsign in (") + calls + QLatin1Char(')');
+}
+} // namespace
+
+QString TdmSqlImpExp::LoTWBatchMatchSql(int records) const
+{
+    return BatchMatchSql("callsign,qsodate,band,time_on,mode,lotw_qslr,loc,state,county,id_havrik_main", records);
+}
+
+QString TdmSqlImpExp::EqslBatchMatchSql(int records) const
+{
+    return BatchMatchSql("callsign,qsodate,band,time_on,mode,eqsl_qsl_rcvd,id_havrik_main", records);
+}
+
 QString TdmSqlImpExp::EqslMatchSql(const QString &tuples) const
 {
     return QStringLiteral("select callsign,qsodate,band,time_on,mode,eqsl_qsl_rcvd,id_havrik_main "

@@ -129,6 +129,13 @@ public:
     // the whole table for the tuple list.
     QString LoTWMatchSql(const QString &callsigns, const QString &tuples) const;
     QString EqslMatchSql(const QString &callsigns, const QString &tuples) const;
+    // The same for a batch of records, prepared once for every batch: its
+    // parameters are :c<i>, :d<i> and :b<i> (callsign, date and band of
+    // record i) for i from 0 to records - 1, then on MySQL :k<i> (the
+    // callsign again) for each i. A record left NULL matches no QSO; the
+    // records must be different, or a QSO may come twice.
+    QString LoTWBatchMatchSql(int records) const;
+    QString EqslBatchMatchSql(int records) const;
     QString DupeCheckSql() const;
     // Fresh index statistics of the QSO table after a bulk load.
     QString AnalyzeQsoTableSql() const;

@@ -1,4 +1,5 @@
 #include "exchange/frmAdifImport.h"
+#include "exchange/EventsWhileWork.h"
 
 #include "ui_frmAdifImport.h"
 
@@ -320,21 +321,7 @@ bool TfrmAdifImport::IndexesAfterRowsPay(qsizetype records, qint64 logCount)
 
 void TfrmAdifImport::RunWhileEventsRun(const std::function<void()> &work)
 {
-    QEventLoop loop;
-    QObject receiver;
-    std::exception_ptr error;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&receiver, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
+    ::RunWhileEventsRun(work);
 }
 
 void TfrmAdifImport::ExecSqliteStatements(const QStringList &statements)

@@ -4,11 +4,13 @@
 
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "data/DatabaseBackend.h"
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
 #include "data/dmSqlImpExp.h"
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifWriter.h"
+#include "exchange/EventsWhileWork.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLQuery.h"
@@ -16,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -25,6 +28,13 @@ namespace {
 constexpr qsizetype cWriteBuffer = 65536;
 // Rows a forward-only export cursor fetches at a time.
 constexpr int cExportPacket = 1000;
+
+QElapsedTimer StartedClock()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
 } // namespace
 
 TfrmExportProgress::TfrmExportProgress(QWidget *owner)
@@ -81,6 +91,7 @@ void TfrmExportProgress::tmrExportTimer()
     if (ExportStarted)
         return;
     ExportStarted = true;
+    Phases = TExportPhases();
     switch (ExportType) {
     case 0:
     case 2:
@@ -113,9 +124,11 @@ void TfrmExportProgress::FlushBuffer()
 {
     if (Buffer.isEmpty())
         return;
+    const QElapsedTimer clock = StartedClock();
     if (File->write(Buffer) != Buffer.size())
         throw EHavrikError(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString());
     Buffer.clear();
+    Phases.WriteNs += clock.nsecsElapsed();
 }
 
 void TfrmExportProgress::OpenExportFile(const QByteArray &head)
@@ -158,9 +171,20 @@ void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repain
     cursor->SetUniDirectional(true);
     cursor->SetPacketRecords(cExportPacket);
     try {
-        WalkSource(selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
-                                        : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList),
-                   writeRow, repaintEvery);
+        const QElapsedTimer query = StartedClock();
+        // SQLite sorts the whole log before the first row: a second on a big
+        // log, during which the window keeps painting.
+        TSQLQuery *source = nullptr;
+        auto open = [&] {
+            source = selectList.isEmpty() ? dmSqlImpExp->OpenExportQsos(Flags.AscTime)
+                                          : dmSqlImpExp->OpenExportQsos(Flags.AscTime, selectList);
+        };
+        if (DatabaseBackend == cBackendSqlite)
+            RunWhileEventsRun(open);
+        else
+            open();
+        Phases.QueryNs += query.nsecsElapsed();
+        WalkSource(source, writeRow, repaintEvery, !selectList.isEmpty());
     } catch (...) {
         restore();
         throw;
@@ -207,13 +231,21 @@ void TfrmExportProgress::FinishExport(bool succeeded)
 {
     QString failure;
     if (File) {
-        if (succeeded && !File->commit()) {
+        const QElapsedTimer sync = StartedClock();
+        // The sync of a big file to the disk takes a while: the window
+        // keeps painting meanwhile.
+        bool committed = false;
+        if (succeeded)
+            RunWhileEventsRun([&] { committed = File->commit(); });
+        if (succeeded && !committed) {
             succeeded = false;
             failure = QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + File->errorString();
         }
         // Without a commit the save file removes its unfinished copy.
         File.reset();
+        Phases.SyncNs += sync.nsecsElapsed();
     }
+    LastPhases = Phases;
     Buffer.clear();
     if (ExportType == 2)
         FinishBackup(succeeded);
@@ -230,7 +262,7 @@ void TfrmExportProgress::FinishExport(bool succeeded)
         throw EHavrikError(failure);
 }
 
-void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery)
+void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial)
 {
     const bool list = source == dmData->qHAVRIK;
     qint64 listRow = 0;
@@ -248,14 +280,17 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
     };
     try {
         const QSignalBlocker hold(list ? source : nullptr);
-        const TSourceFields fields(source);
+        const TSourceFields fields(source, partial);
         source->First();
         // The bar is moved where the window is painted, not for every row;
         // like the bar itself it stops at its maximum.
         const int shown = ui->pBarProg->value();
         int rows = 0;
         auto showRows = [&] { ui->pBarProg->setValue(qMin(shown + rows, ui->pBarProg->maximum())); };
+        QElapsedTimer clock = StartedClock();
         while (!source->Eof()) {
+            // The buffer's writes to the file are not formatting.
+            const qint64 written = Phases.WriteNs;
             writeRow(fields);
             ++rows;
             if (RecordCounter % repaintEvery == 0) {
@@ -264,7 +299,11 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
                 QCoreApplication::processEvents();
             }
             ++RecordCounter;
+            Phases.FormatNs += clock.nsecsElapsed() - (Phases.WriteNs - written);
+            clock.start();
             source->Next();
+            Phases.FetchNs += clock.nsecsElapsed();
+            clock.start();
         }
         showRows();
     } catch (...) {

@@ -24,6 +24,16 @@ namespace Ui {
 class TfrmExportProgress;
 }
 
+// Where the time of the last ADIF or HTML job went, in nanoseconds.
+struct TExportPhases
+{
+    qint64 QueryNs = 0;  // opening the source: the engine's plan and sort, up to the first row
+    qint64 FetchNs = 0;  // the rows after the first
+    qint64 FormatNs = 0; // the rows made into fields in the buffer
+    qint64 WriteNs = 0;  // the buffer written to the file
+    qint64 SyncNs = 0;   // the file synced to the disk and renamed into place
+};
+
 class TfrmExportProgress : public QDialog
 {
     Q_OBJECT
@@ -40,6 +50,8 @@ public:
 
     // A job has started since the last window was made.
     static inline bool ExportStarted = false;
+    // Of the last job that ended.
+    static inline TExportPhases LastPhases;
 
     void FormCreate();
     void FormShow();
@@ -77,10 +89,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The columns of the source, found by name once per job.
+    // The columns of the source, found by name once per job; with partial
+    // a column the source does not read stays null (see AdifSelectList).
     struct TSourceFields
     {
-        explicit TSourceFields(const TDataSet *source);
+        TSourceFields(const TDataSet *source, bool partial);
         const TField *qsodate, *time_on, *time_off, *callsign, *freq, *mode, *rst_s, *rst_r, *name, *qth, *qsl_s,
             *qsl_r, *qsl_via, *iota, *pwr, *itu, *waz, *loc, *my_loc, *county, *award, *remarks, *dxcc_ref,
             *profile, *state, *lotw_qslsdate, *lotw_qslrdate, *lotw_qsls, *lotw_qslr, *cont, *qsls_date,
@@ -109,9 +122,10 @@ private:
     // the whole log in the AscTime order), repainting every repaintEvery rows.
     // A whole-log walk reads the columns of selectList, all when it is empty.
     void WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList = QString());
-    // The select list of the ADIF record for the column choice.
+    // The select list of the ADIF record for the column choice: only the
+    // columns WriteAdifRecord reads for it.
     static QString AdifSelectList(const TExportColumnFlags &flags);
-    void WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery);
+    void WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial = false);
     // The backup's own steps around the ADIF job: where its file is
     // written, and what happens to it afterwards.
     void MoveBackupToTemporaryFolder();
@@ -140,5 +154,6 @@ private:
     bool KeepTemporaryFiles = false;
     quint16 LineLength = 0;
     qint64 RecordCounter = 0;
+    TExportPhases Phases;
     bool FBusy = false;
 };

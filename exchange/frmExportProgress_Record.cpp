@@ -12,6 +12,7 @@
 #include "platform/db/DataSet.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 // "YYYY-MM-DD" of a column that holds a valid date, else empty.
@@ -46,10 +47,10 @@ QString QslSentCode(const QString &qsl_s)
 
 QString TfrmExportProgress::AdifSelectList(const TExportColumnFlags &flags)
 {
-    // What WriteAdifRecord reads for each column choice; the rest comes as
-    // NULL, so the engine converts only what the file gets. dxcc_ref is
-    // always read: it keeps the engine's plan, and with it the order of the
-    // QSOs of one minute, the same as for the whole row.
+    // What WriteAdifRecord reads for each column choice, so the engine
+    // reads and converts only what the file gets. dxcc_ref is always read:
+    // it keeps the engine's plan, and with it the order of the QSOs of one
+    // minute, the same as for the whole row.
     const bool locators = flags[ecLocator] || flags[ecMyLoc] || flags[ecDistance];
     const struct
     {
@@ -105,18 +106,20 @@ QString TfrmExportProgress::AdifSelectList(const TExportColumnFlags &flags)
     };
     QString list;
     for (const auto &c : columns) {
+        if (!c.Read)
+            continue;
         if (!list.isEmpty())
             list += QLatin1Char(',');
-        if (!c.Read)
-            list += QStringLiteral("NULL AS ");
         list += QLatin1String(c.Column);
     }
     return list;
 }
 
-TfrmExportProgress::TSourceFields::TSourceFields(const TDataSet *source)
+TfrmExportProgress::TSourceFields::TSourceFields(const TDataSet *source, bool partial)
 {
-    auto f = [source](const char *name) { return source->FieldByName(QLatin1String(name)); };
+    auto f = [source, partial](const char *name) {
+        return partial ? source->FindField(QLatin1String(name)) : source->FieldByName(QLatin1String(name));
+    };
     qsodate = f("qsodate");
     time_on = f("time_on");
     time_off = f("time_off");
@@ -175,27 +178,34 @@ void TfrmExportProgress::WriteField(const char *name, const QString &value)
 {
     // The field goes straight into the buffer as UTF-8, counted as
     // WriteWrappedField counts; the same bytes as the field formatter's.
+    // An ASCII value is written in one step: the buffer grows once, and the
+    // copy checks the characters as it goes.
     const qsizetype start = Buffer.size();
     const qsizetype size = value.size();
     const char16_t *text = reinterpret_cast<const char16_t *>(value.utf16());
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i)
-        ascii = text[i] < 0x80;
     char number[24];
-    Buffer += '<';
-    Buffer += name;
-    if (ascii) {
-        Buffer += ':';
-        Buffer.append(number, std::to_chars(number, number + sizeof number, size).ptr - number);
-        Buffer += '>';
-        const qsizetype at = Buffer.size();
-        Buffer.resize(at + size);
-        char *out = Buffer.data() + at;
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = char(text[i]);
-    } else {
+    const qsizetype digits = std::to_chars(number, number + sizeof number, size).ptr - number;
+    const qsizetype nameSize = qsizetype(std::strlen(name));
+    Buffer.resize(start + nameSize + digits + 3 + size);
+    char *out = Buffer.data() + start;
+    *out++ = '<';
+    std::memcpy(out, name, size_t(nameSize));
+    out += nameSize;
+    *out++ = ':';
+    std::memcpy(out, number, size_t(digits));
+    out += digits;
+    *out++ = '>';
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= text[i];
+        out[i] = char(text[i]);
+    }
+    if (high >= 0x80) {
         // Not ASCII: the _INTL form with its length in characters where
         // the name takes it, else the length in bytes.
+        Buffer.resize(start);
+        Buffer += '<';
+        Buffer += name;
         auto intl = IntlNames.constFind(name);
         if (intl == IntlNames.constEnd())
             intl = IntlNames.insert(name, AdifNameTakesIntlForm(QString::fromLatin1(name)));

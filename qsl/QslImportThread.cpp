@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -36,6 +37,24 @@ int TwoDigits(const QString &text, qsizetype pos, int bad)
     bool ok = false;
     const int n = text.mid(pos, 2).toInt(&ok);
     return ok ? n : bad;
+}
+
+QElapsedTimer StartedClock()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
+
+// The whole report, mapped where the system can, else read: it is read
+// line by line, and a line from memory costs no system call.
+QByteArray MappedReport(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size > 0)
+        if (const uchar *bytes = file.map(0, size))
+            return QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    return file.readAll();
 }
 
 QString ErrorFileHeaderTimestamp()
@@ -222,7 +241,9 @@ void TQslImportThread::PrepareRecord(TQslRec &rec)
 
 void TQslImportThread::ImportConfirmationReport()
 {
+    Phases = TReportImportPhases();
     LoadOptions();
+    MatchSql.clear();
     Connection = CreateInternalConnection();
     QStringList errors;
     errors << QStringLiteral("<ADIF_VER:5>3.1.0")
@@ -246,6 +267,7 @@ void TQslImportThread::ImportConfirmationReport()
         }
         file.close();
         Connection.reset();
+        LastPhases = Phases;
         if (dropped)
             Synchronize([] { dmLogUpload->EnableOnlineLogSupportIf(true); });
     };
@@ -260,9 +282,10 @@ void TQslImportThread::ImportConfirmationReport()
         StatusText = QStringLiteral("Importing ") + GetServiceName() + QStringLiteral(" Adif file ...");
         ShowStatus();
 
+        TReportLines lines(MappedReport(file));
         bool header = false;
-        while (!header && !file.atEnd())
-            header = file.readLine().toUpper().contains("<EOH>");
+        while (!header && !lines.AtEnd())
+            header = lines.ReadLine().toByteArray().toUpper().contains("<EOH>");
         if (!header) {
             ReportInvalidHeader();
         } else {
@@ -275,10 +298,20 @@ void TQslImportThread::ImportConfirmationReport()
                 MatchBatch(batch, int(batch.size()), notFound, errors);
                 batch.clear();
             };
-            while (!file.atEnd()) {
+            auto commit = [&](bool last) {
+                const QElapsedTimer clock = StartedClock();
+                if (last)
+                    tr->Commit();
+                else
+                    tr->CommitRetaining();
+                Phases.CommitNs += clock.nsecsElapsed();
+                ++Phases.Commits;
+            };
+            QElapsedTimer reading = StartedClock();
+            while (!lines.AtEnd()) {
                 TQslRec rec;
                 bool eor = false;
-                const qint64 size = ImportForm->ReadAdifRecord(eor, file, rec);
+                const qint64 size = ImportForm->ReadAdifRecord(eor, lines, rec);
                 if (!eor) {
                     // The end of the file came first: a cut download or a
                     // damaged report, told rather than dropped unseen.
@@ -294,15 +327,18 @@ void TQslImportThread::ImportConfirmationReport()
                 batch.push_back(std::move(rec));
                 ++total;
                 if (int(batch.size()) == cBatchSize) {
+                    Phases.ReadNs += reading.nsecsElapsed();
                     match();
-                    tr->CommitRetaining();
+                    commit(false);
                     StatusText = QString::number(total);
                     ShowCount();
+                    reading.start();
                 }
             }
+            Phases.ReadNs += reading.nsecsElapsed();
             if (!batch.empty())
                 match();
-            tr->Commit();
+            commit(true);
             SetImportDone();
             StatusText = QString::number(total);
             ShowCount();
@@ -354,22 +390,46 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
 {
     if (count <= 0)
         return;
-    QStringList keys;
-    keys.reserve(count);
-    QStringList callsigns;
-    QSet<QString> seen;
-    for (int i = 0; i < count; ++i) {
-        const TQslRec &rec = records[size_t(i)];
-        keys << dmSqlImpExp->CallDateBandTupleSql(rec.Call, rec.QsoDate, rec.Band);
-        if (!seen.contains(rec.Call)) {
-            seen.insert(rec.Call);
-            callsigns << QuoteSqlString(rec.Call);
-        }
-    }
+    const QElapsedTimer matching = StartedClock();
+    // One statement for every batch, prepared once: each different call,
+    // date and band of the batch takes one place, the places left stay NULL.
     TSQLQuery *q = Connection->Query.get();
     q->Close();
-    q->SetParseSQL(false);
-    q->SetSQL(GetMatchSql(callsigns.join(QLatin1Char(',')), keys.join(QLatin1Char(','))));
+    if (MatchSql.isEmpty())
+        MatchSql = GetMatchSql(cBatchSize);
+    if (!q->ParseSQL() || q->SQL() != MatchSql) {
+        q->SetParseSQL(true);
+        q->SetSQL(MatchSql);
+    }
+    TParams &params = q->Params();
+    const bool calls = params.Count() > 3 * cBatchSize;
+    auto keyOf = [](const QString &call, const QString &date, const QString &band) {
+        return call + QChar(0x1f) + date + QChar(0x1f) + band;
+    };
+    // The candidates by call, date and band, each list in the order of the
+    // rows: a record is only compared with the QSOs it can match.
+    QHash<QString, std::vector<size_t>> candsOf;
+    candsOf.reserve(count);
+    int places = 0;
+    for (int i = 0; i < count; ++i) {
+        const TQslRec &rec = records[size_t(i)];
+        QString key = keyOf(rec.Call, rec.QsoDate, rec.Band);
+        if (candsOf.contains(key))
+            continue;
+        candsOf.insert(std::move(key), {});
+        params.Items(3 * places)->SetAsString(rec.Call);
+        params.Items(3 * places + 1)->SetAsString(rec.QsoDate);
+        params.Items(3 * places + 2)->SetAsString(rec.Band);
+        if (calls)
+            params.Items(3 * cBatchSize + places)->SetAsString(rec.Call);
+        ++places;
+    }
+    for (int k = places; k < cBatchSize; ++k) {
+        for (int j = 0; j < 3; ++j)
+            params.Items(3 * k + j)->SetNull(TFieldType::ftString);
+        if (calls)
+            params.Items(3 * cBatchSize + k)->SetNull(TFieldType::ftString);
+    }
     q->Open();
     std::vector<TQslCand> cands;
     cands.reserve(256);
@@ -404,15 +464,11 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
     // A QSO is met once a batch, so the order of the statements is free.
     std::vector<std::pair<QString, QStringList>> updates;
     QHash<QString, size_t> updateOf;
-    // The candidates by call, date and band, each list in the order of the
-    // rows: a record is only compared with the QSOs it can match.
-    auto keyOf = [](const QString &call, const QString &date, const QString &band) {
-        return call + QChar(0x1f) + date + QChar(0x1f) + band;
-    };
-    QHash<QString, std::vector<size_t>> candsOf;
-    candsOf.reserve(qsizetype(cands.size()));
-    for (size_t k = 0; k < cands.size(); ++k)
-        candsOf[keyOf(cands[k].Callsign, cands[k].QsoDate, cands[k].Band)].push_back(k);
+    for (size_t k = 0; k < cands.size(); ++k) {
+        const auto list = candsOf.find(keyOf(cands[k].Callsign, cands[k].QsoDate, cands[k].Band));
+        if (list != candsOf.end())
+            list->push_back(k);
+    }
     for (int i = 0; i < count; ++i) {
         const TQslRec &rec = records[size_t(i)];
         TQslCand *hit = nullptr;
@@ -445,6 +501,8 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
             updates.push_back({sql, QStringList{copy.Id}});
         }
     }
+    Phases.MatchNs += matching.nsecsElapsed();
+    const QElapsedTimer updating = StartedClock();
     TSQLQuery *u = Connection->Query2.get();
     u->SetParseSQL(false);
     for (const auto &[sql, ids] : updates) {
@@ -452,6 +510,7 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
         u->SetSQL(sql + QStringLiteral(" where id_havrik_main in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
         u->ExecSQL();
     }
+    Phases.UpdateNs += updating.nsecsElapsed();
 }
 
 // ------------------------------------------------------------------ LoTW
@@ -490,9 +549,9 @@ void TLoTWImportThread::SetTimeWindow(TQslRec &rec) const
     rec.TimeTo = t <= 1434 ? t + 5 : 1439;
 }
 
-QString TLoTWImportThread::GetMatchSql(const QString &callsigns, const QString &keys) const
+QString TLoTWImportThread::GetMatchSql(int records) const
 {
-    return dmSqlImpExp->LoTWMatchSql(callsigns, keys);
+    return dmSqlImpExp->LoTWBatchMatchSql(records);
 }
 
 QString TLoTWImportThread::GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const
@@ -603,9 +662,9 @@ void TeQSLImportThread::SetTimeWindow(TQslRec &rec) const
     rec.TimeTo = hour == QLatin1String("23") ? 1439 : t + 60;
 }
 
-QString TeQSLImportThread::GetMatchSql(const QString &callsigns, const QString &keys) const
+QString TeQSLImportThread::GetMatchSql(int records) const
 {
-    return dmSqlImpExp->EqslMatchSql(callsigns, keys);
+    return dmSqlImpExp->EqslBatchMatchSql(records);
 }
 
 QString TeQSLImportThread::GetUpdateSql(const TQslRec &, const TQslCand &, QStringList &) const

@@ -6,6 +6,8 @@
 // imported again. Everything that touches the window, a message box, the
 // upload triggers or the band table runs on the GUI thread through
 // blocking calls.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -25,10 +27,27 @@ inline constexpr char cDefaultEqslStartAddr[] = "https://www.eqsl.cc/qslcard/Dow
 inline constexpr char cDefaultEqslDnlAddr[] = "https://www.eqsl.cc/downloadedfiles/";
 class TinternalConnection;
 
+// A report's bytes read a line at a time; a line is what QIODevice::readLine
+// gives: its bytes up to and including the next "\n".
+class TReportLines
+{
+public:
+    explicit TReportLines(QByteArray data = QByteArray()) : Data(std::move(data)) {}
+    bool AtEnd() const { return Pos >= Data.size(); }
+    QByteArrayView ReadLine();
+
+private:
+    QByteArray Data;
+    qsizetype Pos = 0;
+};
+
 struct TQslRec
 {
     QString Call, Band, Mode, AdifMode, AdifSubmode, QsoDate, TimeOn, QslRcvd, QslRDate, Cqz, Ituz, Iota, Grid,
-        State, County, ErrorText;
+        State, County;
+    // The record as read (its lines trimmed and joined, "<EOR>" at the end):
+    // the error file's copy is made of it only for a record that matched nothing.
+    QByteArray Text;
     int TimeFrom = 0;
     int TimeTo = 0;
 };
@@ -46,6 +65,17 @@ bool CandidateMatches(const TQslCand &cand, const TQslRec &rec);
 // The report's time "HHMM[SS]" as hours, minutes and minute of the day.
 int ReportMinute(const QString &timeOn);
 
+// Where the time of the last report import went, in nanoseconds; the
+// worker writes it, anyone may read it once the job window has closed.
+struct TReportImportPhases
+{
+    qint64 ReadNs = 0;   // reading and parsing the records
+    qint64 MatchNs = 0;  // the look-up of each batch and the matching
+    qint64 UpdateNs = 0; // the update statements
+    qint64 CommitNs = 0; // the commit after each batch and the last one
+    int Commits = 0;
+};
+
 class TQslImportThread : public QThread
 {
     Q_OBJECT
@@ -62,8 +92,8 @@ public:
     virtual void LoadOptions() = 0;
     virtual void PrepareRecord(TQslRec &rec);
     virtual void SetTimeWindow(TQslRec &rec) const = 0;
-    // callsigns: the quoted callsigns of the keys, joined by ",".
-    virtual QString GetMatchSql(const QString &callsigns, const QString &keys) const = 0;
+    // The match statement for records records (see TdmSqlImpExp::LoTWBatchMatchSql).
+    virtual QString GetMatchSql(int records) const = 0;
     // Values that the log had to cut or leave out are added to notes.
     virtual QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const = 0;
     virtual QStringList *GetNewQsoList() = 0;
@@ -75,6 +105,7 @@ public:
 
     // Test hook: runs on this thread before every batch is matched.
     static inline std::function<void(int batchNumber)> BeforeMatchBatch;
+    static inline TReportImportPhases LastPhases;
 
 protected:
     void run() override;
@@ -112,6 +143,9 @@ protected:
     QStringList Notes;
     qint64 BytesRead = 0;
     qint64 BytesReported = 0;
+    TReportImportPhases Phases;
+    // The batch match statement, the same text for every batch.
+    QString MatchSql;
 };
 
 class TLoTWImportThread : public TQslImportThread
@@ -126,7 +160,7 @@ public:
     void LoadOptions() override;
     void PrepareRecord(TQslRec &rec) override;
     void SetTimeWindow(TQslRec &rec) const override;
-    QString GetMatchSql(const QString &callsigns, const QString &keys) const override;
+    QString GetMatchSql(int records) const override;
     QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const override;
     QStringList *GetNewQsoList() override;
     void SetImportDone() override;
@@ -155,7 +189,7 @@ public:
     QString GetServiceLetter() const override { return QStringLiteral("E"); }
     void LoadOptions() override;
     void SetTimeWindow(TQslRec &rec) const override;
-    QString GetMatchSql(const QString &callsigns, const QString &keys) const override;
+    QString GetMatchSql(int records) const override;
     QString GetUpdateSql(const TQslRec &rec, const TQslCand &cand, QStringList &notes) const override;
     QStringList *GetNewQsoList() override;
     void SetImportDone() override;

@@ -10,6 +10,7 @@
 #include "qsl/QslImportThread.h"
 
 #include <QCloseEvent>
+#include <cstring>
 #include <QDate>
 #include <QFile>
 #include <QShowEvent>
@@ -27,7 +28,64 @@ void ReplaceFirstNoCase(QString &text, const QString &what, const QString &by)
         text.replace(i, what.size(), by);
 }
 
+// Bytes of value 32 or below cut off both ends, as TrimAdifBytes does.
+QByteArrayView TrimmedAdifLine(QByteArrayView line)
+{
+    qsizetype from = 0, to = line.size();
+    while (from < to && uchar(line[from]) <= 32)
+        ++from;
+    while (to > from && uchar(line[to - 1]) <= 32)
+        --to;
+    return line.sliced(from, to - from);
+}
+
+// "<EOR>" in any letter case (only ASCII letters fold to E, O and R).
+bool ContainsRecordEnd(QByteArrayView text)
+{
+    for (qsizetype i = 0; i + 5 <= text.size(); ++i) {
+        const char *at = static_cast<const char *>(std::memchr(text.data() + i, '<', size_t(text.size() - i - 4)));
+        if (!at)
+            return false;
+        i = at - text.data();
+        if ((at[1] | 0x20) == 'e' && (at[2] | 0x20) == 'o' && (at[3] | 0x20) == 'r' && at[4] == '>')
+            return true;
+    }
+    return false;
+}
+
+enum class TReportTag { Other, Eor, Call, Band, Mode, Submode, QsoDate, TimeOn, QslRcvd, QslRDate, Cqz, Ituz, Iota,
+                        Grid, State, County };
+
+// The tag a name stands for, in any letter case.
+TReportTag ReportTagOf(QByteArrayView name)
+{
+    static const struct
+    {
+        QByteArrayView Name;
+        TReportTag Tag;
+    } tags[] = {{"EOR", TReportTag::Eor},           {"CALL", TReportTag::Call},
+                {"BAND", TReportTag::Band},         {"MODE", TReportTag::Mode},
+                {"SUBMODE", TReportTag::Submode},   {"QSO_DATE", TReportTag::QsoDate},
+                {"TIME_ON", TReportTag::TimeOn},    {"QSL_RCVD", TReportTag::QslRcvd},
+                {"QSLRDATE", TReportTag::QslRDate}, {"CQZ", TReportTag::Cqz},
+                {"ITUZ", TReportTag::Ituz},         {"IOTA", TReportTag::Iota},
+                {"GRIDSQUARE", TReportTag::Grid},   {"STATE", TReportTag::State},
+                {"CNTY", TReportTag::County}};
+    for (const auto &t : tags)
+        if (t.Name.size() == name.size() && t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return t.Tag;
+    return TReportTag::Other;
+}
+
 } // namespace
+
+QByteArrayView TReportLines::ReadLine()
+{
+    const qsizetype from = Pos;
+    const qsizetype newline = Data.indexOf('\n', from);
+    Pos = newline < 0 ? Data.size() : newline + 1;
+    return QByteArrayView(Data).sliced(from, Pos - from);
+}
 
 void RunJobWindow(QWidget *owner, int job, const QString &title, const QString &dir, const QString &fileName)
 {
@@ -222,22 +280,67 @@ void TfrmImportProgress::FinishImport()
     done(QDialog::Accepted);
 }
 
-qint64 TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const
+qint64 TfrmImportProgress::ReadAdifRecord(bool &eor, TReportLines &lines, TQslRec &rec) const
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     QByteArray text;
-    while (!eor && !file.atEnd()) {
-        const QByteArray line = TrimAdifBytes(file.readLine());
-        eor = line.toUpper().contains("<EOR>");
+    while (!eor && !lines.AtEnd()) {
+        const QByteArrayView line = TrimmedAdifLine(lines.ReadLine());
+        eor = ContainsRecordEnd(line);
         text += line;
     }
     const qint64 size = text.size();
-    if (!text.toUpper().contains("<EOR>"))
+    if (!ContainsRecordEnd(text))
         text += "<EOR>";
-    QString errorText = QString::fromUtf8(text);
     if (FDebugMode)
-        ConsoleWriteLine(QStringLiteral("one record read: ") + errorText);
+        ConsoleWriteLine(QStringLiteral("one record read: ") + QString::fromUtf8(text));
+    rec.Text = text;
 
+    QString mode, submode;
+    // One pass over the record: a long record without its end costs no
+    // more than its length. Only the values the match needs become texts.
+    TAdifReader reader(std::move(text));
+    QByteArray name, value;
+    bool fields = false;
+    while (reader.NextTag(name, value)) {
+        fields = fields || !value.isEmpty();
+        if (FDebugMode)
+            ConsoleWriteLine(QString::fromUtf8(name.toUpper()) + QStringLiteral("->") + QString::fromUtf8(value));
+        const TReportTag tag = ReportTagOf(name);
+        if (tag == TReportTag::Eor)
+            break;
+        if (tag == TReportTag::Other)
+            continue;
+        const QString v = QString::fromUtf8(value);
+        switch (tag) {
+        case TReportTag::Call: rec.Call = v.toUpper(); break;
+        case TReportTag::Band: rec.Band = v.toUpper(); break;
+        case TReportTag::Mode: mode = v; break;
+        case TReportTag::Submode: submode = v; break;
+        case TReportTag::QsoDate: rec.QsoDate = v; break;
+        case TReportTag::TimeOn: rec.TimeOn = v; break;
+        case TReportTag::QslRcvd: rec.QslRcvd = v.toUpper(); break;
+        case TReportTag::QslRDate: rec.QslRDate = v; break;
+        case TReportTag::Cqz: rec.Cqz = v; break;
+        case TReportTag::Ituz: rec.Ituz = v; break;
+        case TReportTag::Iota: rec.Iota = v; break;
+        case TReportTag::Grid:
+            rec.Grid = dmUtils && dmUtils->IsLocatorValid(v) ? dmUtils->NormalizeLocator(v) : QString();
+            break;
+        case TReportTag::State: rec.State = v; break;
+        case TReportTag::County: rec.County = v; break;
+        default: break;
+        }
+    }
+    rec.AdifMode = mode.toUpper();
+    rec.AdifSubmode = submode.toUpper();
+    rec.Mode = dmUtils ? dmUtils->ModeToHvk(mode, submode, FDebugMode) : rec.AdifMode;
+    return fields ? size : 0;
+}
+
+QString TfrmImportProgress::NotFoundRecordText(const QByteArray &record)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    QString errorText = QString::fromUtf8(record);
     const QString upper = errorText.toUpper();
     QString marker;
     if (upper.contains(QLatin1String("APP_EQSL_SWL:1>Y"))) {
@@ -256,59 +359,11 @@ qint64 TfrmImportProgress::ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) 
         ReplaceFirstNoCase(errorText, QStringLiteral("<RST_SENT:"), QStringLiteral("<RST_RCVD:"));
         ReplaceFirstNoCase(errorText, QStringLiteral("<RST_SENT+:"), QStringLiteral("<RST_SENT:"));
     }
-    rec.ErrorText = QStringLiteral("<LOTW_QSL_SENT:1>Y<LOTW_QSLSDATE:8>") + today
-                    + QStringLiteral("<APP_HAVRIK_NOTE:35>This line prevents reupload to LoTW") + CRLF
-                    + QStringLiteral("<EQSL_QSL_SENT:1>Y<EQSL_QSLSDATE:8>") + today
-                    + QStringLiteral("<APP_HAVRIK_NOTE:35>This line prevents reupload to eQSL") + CRLF + marker
-                    + CRLF + errorText;
-
-    QString mode, submode;
-    // One pass over the record: a long record without its end costs no
-    // more than its length.
-    TAdifReader reader(std::move(text));
-    QByteArray name, value;
-    bool fields = false;
-    while (reader.NextTag(name, value)) {
-        fields = fields || !value.isEmpty();
-        name = name.toUpper();
-        const QString v = QString::fromUtf8(value);
-        if (FDebugMode)
-            ConsoleWriteLine(QString::fromUtf8(name) + QStringLiteral("->") + v);
-        if (name == "EOR")
-            break;
-        if (name == "CALL")
-            rec.Call = v.toUpper();
-        else if (name == "BAND")
-            rec.Band = v.toUpper();
-        else if (name == "MODE")
-            mode = v;
-        else if (name == "SUBMODE")
-            submode = v;
-        else if (name == "QSO_DATE")
-            rec.QsoDate = v;
-        else if (name == "TIME_ON")
-            rec.TimeOn = v;
-        else if (name == "QSL_RCVD")
-            rec.QslRcvd = v.toUpper();
-        else if (name == "QSLRDATE")
-            rec.QslRDate = v;
-        else if (name == "CQZ")
-            rec.Cqz = v;
-        else if (name == "ITUZ")
-            rec.Ituz = v;
-        else if (name == "IOTA")
-            rec.Iota = v;
-        else if (name == "GRIDSQUARE")
-            rec.Grid = dmUtils && dmUtils->IsLocatorValid(v) ? dmUtils->NormalizeLocator(v) : QString();
-        else if (name == "STATE")
-            rec.State = v;
-        else if (name == "CNTY")
-            rec.County = v;
-    }
-    rec.AdifMode = mode.toUpper();
-    rec.AdifSubmode = submode.toUpper();
-    rec.Mode = dmUtils ? dmUtils->ModeToHvk(mode, submode, FDebugMode) : rec.AdifMode;
-    return fields ? size : 0;
+    return QStringLiteral("<LOTW_QSL_SENT:1>Y<LOTW_QSLSDATE:8>") + today
+           + QStringLiteral("<APP_HAVRIK_NOTE:35>This line prevents reupload to LoTW") + CRLF
+           + QStringLiteral("<EQSL_QSL_SENT:1>Y<EQSL_QSLSDATE:8>") + today
+           + QStringLiteral("<APP_HAVRIK_NOTE:35>This line prevents reupload to eQSL") + CRLF + marker + CRLF
+           + errorText;
 }
 
 void TfrmImportProgress::AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec,
@@ -337,5 +392,5 @@ void TfrmImportProgress::AddNotFoundRecord(const QString &serviceLetter, const T
     }
     block += dashes + CRLF;
     errors << QStringLiteral("<APP_HAVRIK_ERROR:") + QString::number(block.size()) + QLatin1Char('>') + block
-                  + rec.ErrorText + CRLF + CRLF;
+                  + NotFoundRecordText(rec.Text) + CRLF + CRLF;
 }

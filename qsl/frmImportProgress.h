@@ -16,6 +16,7 @@
 class QFile;
 class QTimer;
 class TQslImportThread;
+class TReportLines;
 struct TQslRec;
 
 // Runs job number job in a new modal job window of owner, with title,
@@ -77,8 +78,11 @@ public:
     // answer is the size of the record text read (line ends and the blanks
     // around lines not counted), 0 when it held no field with a value (a
     // closing mark of the report).
-    qint64 ReadAdifRecord(bool &eor, QFile &file, TQslRec &rec) const;
+    qint64 ReadAdifRecord(bool &eor, TReportLines &lines, TQslRec &rec) const;
     void AddNotFoundRecord(const QString &serviceLetter, const TQslRec &rec, QStringList &errors) const;
+    // A record's copy in the error file: the marks that keep it from being
+    // uploaded again, and its RST swapped where the report is no LoTW one.
+    static QString NotFoundRecordText(const QByteArray &record);
 
     // The reference-data jobs (frmImportProgress_RefJobs.cpp): 1 from
     // SourceDir, 2 and 10 downloads, 9 the membership lists waiting for an

@@ -547,6 +547,76 @@ TEST_P(SqlImpExpTest, ImportAndMatchTextsRun)
     EXPECT_EQ(eqsl.first().split(QLatin1Char('|')).size(), 7);
 }
 
+// The prepared batch statement finds the rows of the literal one for the
+// same records, whatever order the records come in, and a place left NULL
+// finds nothing.
+TEST_P(SqlImpExpTest, TheBatchMatchStatementFindsWhatTheTupleListFinds)
+{
+    FillQsos(60);
+    // Two QSOs of one call, date and band: both are found, once each.
+    Run(S("update havrik_main set callsign = 'O''K1Q', qsodate = '2026-11-27', band = '40M' "
+          "where id_havrik_main in (5, 9)"));
+    const struct
+    {
+        const char *Call, *Date, *Band;
+    } records[] = {{"O'K1Q", "2026-11-27", "40M"}, {"K1XYZ", "2026-11-30", "40M"}, {"DL1ABC", "2026-12-01", "20M"},
+                   {"OK2QQ", "2026-11-29", "15M"}, {"K1XYZ", "2026-11-30", "20M"}, {"NOBODY", "2026-11-27", "40M"}};
+    constexpr int places = 8;
+    QStringList tuples, calls;
+    for (const auto &r : records) {
+        tuples << M.CallDateBandTupleSql(S(r.Call), S(r.Date), S(r.Band));
+        calls << QuoteSqlString(S(r.Call));
+    }
+    for (const auto &[name, batch, literal] :
+         {std::tuple{"LoTW", M.LoTWBatchMatchSql(places), M.LoTWMatchSql(calls.join(u','), tuples.join(u','))},
+          std::tuple{"eQSL", M.EqslBatchMatchSql(places), M.EqslMatchSql(calls.join(u','), tuples.join(u','))}}) {
+        SCOPED_TRACE(name);
+        QStringList expected = Rows(literal);
+        ASSERT_EQ(expected.size(), 5);
+        TSQLTransaction t;
+        t.SetDatabase(Con.get());
+        TSQLQuery q;
+        q.SetDatabase(Con.get());
+        q.SetTransaction(&t);
+        q.SetSQL(batch);
+        ASSERT_GE(q.Params().Count(), 3 * places);
+        const bool named = q.Params().Count() > 3 * places;
+        for (int i = 0; i < places; ++i) {
+            // The records in reverse, the last places NULL.
+            const int r = int(std::size(records)) - 1 - i;
+            for (int j = 0; j < 3; ++j) {
+                TParam *p = q.Params().Items(3 * i + j);
+                if (r < 0)
+                    p->SetNull(TFieldType::ftString);
+                else
+                    p->SetAsString(S(j == 0 ? records[r].Call : j == 1 ? records[r].Date : records[r].Band));
+            }
+            if (named && r >= 0)
+                q.Params().Items(3 * places + i)->SetAsString(S(records[r].Call));
+            else if (named)
+                q.Params().Items(3 * places + i)->SetNull(TFieldType::ftString);
+        }
+        QStringList found;
+        // Twice through the one prepared statement.
+        for (int run = 0; run < 2; ++run) {
+            q.Open();
+            found.clear();
+            while (!q.Eof()) {
+                QStringList row;
+                for (int f = 0; f < q.FieldCount(); ++f)
+                    row << q.Fields(f)->AsString();
+                found << row.join(u'|');
+                q.Next();
+            }
+            q.Close();
+            found.sort();
+            expected.sort();
+            EXPECT_EQ(found, expected) << "run " << run;
+        }
+        t.Commit();
+    }
+}
+
 HAVRIK_BOTH_ENGINES(SqlImpExpTest);
 
 } // namespace

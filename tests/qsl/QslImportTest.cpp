@@ -191,6 +191,33 @@ TEST_P(TQslReportTest, LinesAreReadWholeAroundTheHeaderAndRecordEnds)
     EXPECT_EQ(Table(S("SELECT callsign,lotw_qslr FROM havrik_main ORDER BY callsign")), "OK1AA|\nOK1BB|L\nOK1CC|");
 }
 
+// Tag names and end marks in any letter case, a record over several lines
+// with blanks around them; two QSOs of one call, date and band in one batch
+// are each confirmed once, and a report record that repeats one of them
+// changes nothing more.
+TEST_P(TQslReportTest, RecordsOfOneCallDateAndBandFindTheirOwnQsos)
+{
+    Qso(S("OK1AA"), S("2024-01-02"), S("10:00"), S("20M"), S("CW"));
+    Qso(S("OK1AA"), S("2024-01-02"), S("14:00"), S("20M"), S("SSB"));
+    Qso(S("OK1AA"), S("2024-01-02"), S("18:00"), S("20M"), S("FT8"));
+    auto one = [](const QByteArray &time, const QByteArray &mode, const QByteArray &end) {
+        return F("call", "ok1aa") + "\r\n  " + F("Qso_Date", "20240102") + F("time_on", time) + "\r\n"
+               + F("BAND", "20m") + F("mode", mode) + F("qslrdate", "20240105") + F("app_lotw_x", "1") + end;
+    };
+    TMessageDlgRecorder boxes({mrNo});
+    RunJob(3, WriteReport(LotwHeader() + one("1401", "SSB", "<Eor>\r\n") + one("1000", "CW", "<eOr>\n")
+                          + one("1000", "CW", "<EOR>\n") + one("1200", "CW", "<eor>\n")));
+    EXPECT_TRUE(Window->LotwDone);
+    EXPECT_EQ(Window->LotwNewQsos, QStringList({S("2024-01-02 OK1AA 20M SSB"), S("2024-01-02 OK1AA 20M CW")}));
+    EXPECT_EQ(Table(S("SELECT time_on,lotw_qslr,lotw_qslrdate FROM havrik_main ORDER BY time_on")),
+              "10:00|L|2024-01-05\n14:00|L|2024-01-05\n18:00||~");
+    // The record at 12:00 meets none of them: it is the one in the error file.
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    const QByteArray errors = HomeFile(S("errors_LoTW.adi"));
+    EXPECT_EQ(errors.count("QSO NOT FOUND in log"), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("<time_on:4>1200")) << errors.toStdString();
+}
+
 // One report record that holds no end: the records before it are taken and
 // the run ends at once (each tag used to copy the rest of the record).
 TEST_P(TQslReportTest, AMegabyteRecordWithoutItsEndEndsTheRunWithANote)

@@ -18,7 +18,23 @@
 
 void TBatchValues::SetText(int column, const QString &text)
 {
-    SetUtf8(column, text.toUtf8());
+    // Most values are short ASCII: written into the column's own buffer,
+    // which keeps its room from row to row.
+    const qsizetype n = text.size();
+    const QChar *from = text.constData();
+    qsizetype i = 0;
+    while (i < n && from[i].unicode() - 1u < 0x7Fu)
+        ++i;
+    if (i < n) {
+        SetUtf8(column, text.toUtf8());
+        return;
+    }
+    TValue &v = Values[static_cast<size_t>(column)];
+    v.Kind = vkText;
+    v.Text.resize(n);
+    char *to = v.Text.data();
+    for (i = 0; i < n; ++i)
+        to[i] = static_cast<char>(from[i].unicode());
 }
 
 void TBatchValues::SetUtf8(int column, const QByteArray &utf8)

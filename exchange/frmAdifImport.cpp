@@ -583,13 +583,24 @@ void TfrmAdifImport::ImportFile()
     FilteredOutCount = 0;
     if (!CheckDateRange())
         return;
+    const bool lotOfQso = ui->chkLotOfQSO->isChecked();
+    // A big file takes a while to read and check: that runs on a worker
+    // once the import's transaction holds the log, so no other writer gets
+    // in meanwhile. MySQL drops the indexes for the box before that
+    // transaction, and only after the file was read.
+    const bool readInImport = !(lotOfQso && DatabaseBackend != cBackendSqlite);
     QString decoderMessage;
     QByteArray text;
-    try {
-        text = DetectEncoding(path, decoderMessage);
-    } catch (const std::exception &e) {
-        MessageDlg(QStringLiteral("Error"), QStringLiteral("Cannot read the file:\r\n") + ExceptionMessage(e), mtError, mbOK, this);
-        return;
+    auto cannotRead = [this](const QString &why) {
+        MessageDlg(QStringLiteral("Error"), QStringLiteral("Cannot read the file:\r\n") + why, mtError, mbOK, this);
+    };
+    if (!readInImport) {
+        try {
+            text = DetectEncoding(path, decoderMessage);
+        } catch (const std::exception &e) {
+            cannotRead(ExceptionMessage(e));
+            return;
+        }
     }
 
     DupeKeys.clear();
@@ -607,12 +618,22 @@ void TfrmAdifImport::ImportFile()
     TnewQSOEntry entry;
     ClearEntry(entry);
 
-    const bool lotOfQso = ui->chkLotOfQSO->isChecked();
     // On SQLite the indexes go and come back inside the import's own
     // transaction, so a run killed at any moment leaves them all; MySQL
     // commits each DDL statement, and its next open builds what is missing.
     bool indexesInImport = lotOfQso && DatabaseBackend == cBackendSqlite;
     QString sqliteCacheSize;
+    auto restoreCacheSize = [&sqliteCacheSize] {
+        if (sqliteCacheSize.isEmpty())
+            return;
+        bool ok = false;
+        const int pages = sqliteCacheSize.toInt(&ok);
+        try {
+            if (ok)
+                dmData->MainCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=") + QString::number(pages));
+        } catch (const std::exception &) {
+        }
+    };
     bool failed = false;
     QString failure;
     QElapsedTimer clock;
@@ -632,10 +653,35 @@ void TfrmAdifImport::ImportFile()
             if (other != trImport && other->Active())
                 other->Commit();
         trImport->StartTransaction();
+        qsizetype recordEnds = -1;
+        if (readInImport) {
+            const int encoding = ui->cmbEncoding->currentIndex();
+            const bool countRecords = !lotOfQso && DatabaseBackend == cBackendSqlite;
+            QString readError;
+            try {
+                RunWhileEventsRun([&] {
+                    text = ReadAdifText(path, encoding, decoderMessage);
+                    if (countRecords)
+                        recordEnds = CountAdifRecordEnds(text);
+                });
+            } catch (const std::exception &e) {
+                readError = ExceptionMessage(e);
+            }
+            if (!readError.isEmpty()) {
+                trImport->Rollback();
+                restoreCacheSize();
+                Reader = nullptr;
+                Batch.reset();
+                RowValues.reset();
+                cannotRead(readError);
+                return;
+            }
+            reader->Text = std::move(text);
+        }
         // Without the box a big file still gets its indexes built after the
         // rows on SQLite, where that costs no safety.
         if (!lotOfQso && DatabaseBackend == cBackendSqlite)
-            indexesInImport = IndexesAfterRowsPay(CountAdifRecordEnds(reader->Text),
+            indexesInImport = IndexesAfterRowsPay(recordEnds < 0 ? CountAdifRecordEnds(reader->Text) : recordEnds,
                                                   QueryValue(QStringLiteral("SELECT COUNT(*) FROM havrik_main")).toLongLong());
         if (indexesInImport)
             DropIndexesForImport();
@@ -706,15 +752,7 @@ void TfrmAdifImport::ImportFile()
             ConsoleWriteLine(QStringLiteral("Import failed! ") + failure);
     }
 
-    if (!sqliteCacheSize.isEmpty()) {
-        bool ok = false;
-        const int pages = sqliteCacheSize.toInt(&ok);
-        try {
-            if (ok)
-                dmData->MainCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=") + QString::number(pages));
-        } catch (const std::exception &) {
-        }
-    }
+    restoreCacheSize();
     const int failedRow = Batch ? Batch->FailedRow : 0;
     Reader = nullptr;
     reader.reset();

@@ -515,8 +515,15 @@ void TfrmAdifImport::ClearEntry(TnewQSOEntry &entry)
     entry.LengthError.clear();
 }
 
+void TfrmAdifImport::WaitForRows()
+{
+    if (Batch)
+        Batch->Wait();
+}
+
 void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &error)
 {
+    WaitForRows();
     if (DebugOutput)
         ConsoleWriteLine(QString::fromUtf8(record));
     AppendAdifErrorRecord(ErrorFilePath(), QStringLiteral("ERROR QSOs FROM ADIF IMPORT"), record, error);
@@ -546,6 +553,7 @@ QString TfrmAdifImport::QueryValueDirect(const QString &sql)
 
 QString TfrmAdifImport::QueryValue(const QString &sql)
 {
+    WaitForRows();
     if (DebugOutput)
         ConsoleWriteLine(sql);
     return FirstValue(*Q, sql);
@@ -553,6 +561,7 @@ QString TfrmAdifImport::QueryValue(const QString &sql)
 
 void TfrmAdifImport::ExecOnImport(const QString &sql)
 {
+    WaitForRows();
     if (DebugOutput)
         ConsoleWriteLine(sql);
     Q->Close();
@@ -694,6 +703,9 @@ void TfrmAdifImport::ImportFile()
         SetStatus(decoderMessage.isEmpty() ? QStringLiteral("Importing data ...")
                                            : QStringLiteral("Importing data (") + decoderMessage + QStringLiteral(") ..."));
         LetEventsRun();
+        // SQLite stores the rows on a worker while the next ones are read;
+        // every other use of the connection waits for it (WaitForRows).
+        Batch->WriteInBackground();
 
         auto finishRecord = [&](qsizetype from, qsizetype to, bool closed) {
             // The record's text is only needed for the error file.
@@ -744,6 +756,12 @@ void TfrmAdifImport::ImportFile()
     } catch (const std::exception &e) {
         failed = true;
         failure = ExceptionMessage(e);
+        if (Batch) {
+            // The writer leaves the handle before the rollback.
+            Batch->Stop();
+            if (Batch->FailedRow > 0 && Batch->FailedTag >= 0)
+                FilteredOutCount = Batch->FailedTag;
+        }
         try {
             trImport->Rollback();
         } catch (...) {

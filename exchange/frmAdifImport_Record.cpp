@@ -200,6 +200,8 @@ void TfrmAdifImport::StoreLengthFault(TnewQSOEntry &entry, const QByteArray &nam
 
 bool TfrmAdifImport::RejectRecord(const QString &reason, QString &error)
 {
+    // A row before this record that the engine refuses ends the run here.
+    WaitForRows();
     error = reason;
     ++ErrorCount;
     ui->lblErrors->setText(QString::number(ErrorCount));
@@ -387,6 +389,8 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     const bool checkDupes = !ui->chkNoCheckOnDuplicates->isChecked();
     const QString dupeKey = checkDupes ? MakeDupeKey(e[afQSO_DATE], e[afTIME_ON], e[afCALL], band, e[afMODE]) : QString();
     if (checkDupes && DupeKeys.contains(dupeKey)) {
+        // No question after a row the engine refused.
+        WaitForRows();
         int answer;
         if (!ui->chkRemember->isChecked() || !DupeAnswerRemembered) {
             answer = MessageDlg(QStringLiteral("Question"),
@@ -489,7 +493,9 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     SetText(row, c++, e[afCONTEST_ID]);
     SetText(row, c++, e[afDARC_DOK]);
     SetTextOrNull(row, c++, e[afOPERATOR]);
-    Batch->AddValues(row);
+    // The date filter's count goes with the row: a refused row reports
+    // the count as it was when the row was read.
+    Batch->PassValues(row, FilteredOutCount);
 
     if (checkDupes)
         DupeKeys.insert(dupeKey);

@@ -665,7 +665,8 @@ void TfrmAdifImport::ImportFile()
         qsizetype recordEnds = -1;
         if (readInImport) {
             const int encoding = ui->cmbEncoding->currentIndex();
-            const bool countRecords = !lotOfQso && DatabaseBackend == cBackendSqlite;
+            const bool countRecords =
+                (!lotOfQso && DatabaseBackend == cBackendSqlite) || !ui->chkNoCheckOnDuplicates->isChecked();
             QString readError;
             try {
                 RunWhileEventsRun([&] {
@@ -697,6 +698,10 @@ void TfrmAdifImport::ImportFile()
         if (!ui->chkNoCheckOnDuplicates->isChecked()) {
             SetStatus(QStringLiteral("Reading the log ..."));
             LetEventsRun();
+            // Room for every key of the file at once: no rehash of a big
+            // set in the middle of the run.
+            if (recordEnds > 0)
+                DupeKeys.reserve(recordEnds);
             LoadDupeKeys();
         }
         LoadExistingNotes();
@@ -780,7 +785,12 @@ void TfrmAdifImport::ImportFile()
     NoteIndex.clear();
     ProfileCache.clear();
     BandFreqCache.clear();
-    DupeKeys.clear();
+    // A million keys take most of a second to free: a worker does it
+    // while the commit runs.
+    std::thread freeKeys;
+    if (DupeKeys.size() > 10000)
+        freeKeys = std::thread([keys = std::move(DupeKeys)]() mutable { keys = QSet<QString>(); });
+    DupeKeys = QSet<QString>();
     QString commitError;
     if (!failed) {
         try {
@@ -800,6 +810,8 @@ void TfrmAdifImport::ImportFile()
             }
         }
     }
+    if (freeKeys.joinable())
+        RunWhileEventsRun([&freeKeys] { freeKeys.join(); });
     if (DebugOutput) {
         const qint64 ms = clock.isValid() ? clock.elapsed() : 0;
         ConsoleWriteLine(QStringLiteral("It takes about %1 minutes and %2 seconds %3 milliseconds")

@@ -762,7 +762,13 @@ void TfrmAdifImport::ImportFile()
         failed = true;
         failure = ExceptionMessage(e);
         if (Batch) {
-            // The writer leaves the handle before the rollback.
+            // A row the writer refused before this failure is what ended
+            // the run; then the writer leaves the handle for the rollback.
+            try {
+                Batch->Wait();
+            } catch (const std::exception &refused) {
+                failure = ExceptionMessage(refused);
+            }
             Batch->Stop();
             if (Batch->FailedRow > 0 && Batch->FailedTag >= 0)
                 FilteredOutCount = Batch->FailedTag;

@@ -14,11 +14,32 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 void TBatchValues::SetText(int column, const QString &text)
 {
-    SetUtf8(column, text.toUtf8());
+    // Most values are short ASCII: written into the column's own buffer,
+    // which keeps its room from row to row.
+    const qsizetype n = text.size();
+    const QChar *from = text.constData();
+    qsizetype i = 0;
+    while (i < n && from[i].unicode() - 1u < 0x7Fu)
+        ++i;
+    if (i < n) {
+        SetUtf8(column, text.toUtf8());
+        return;
+    }
+    TValue &v = Values[static_cast<size_t>(column)];
+    v.Kind = vkText;
+    v.Text.resize(n);
+    char *to = v.Text.data();
+    for (i = 0; i < n; ++i)
+        to[i] = static_cast<char>(from[i].unicode());
 }
 
 void TBatchValues::SetUtf8(int column, const QByteArray &utf8)
@@ -53,6 +74,45 @@ struct TBatchInsert::TSqliteStatement
     {
         if (Statement)
             sqlite3_finalize(Statement);
+    }
+};
+
+// The thread that steps the SQLite statement for PassValues, and the
+// blocks of rows on their way to it.
+struct TBatchInsert::TSqliteWriter
+{
+    static constexpr int cBlockRows = 256;
+    // Blocks waiting at most: the caller is never far ahead.
+    static constexpr size_t cMaxQueued = 4;
+    struct TBlock
+    {
+        std::vector<TBatchValues> Rows;
+        std::vector<int> Tags;
+        int Count = 0;
+    };
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<std::unique_ptr<TBlock>> Queue; // the front one is being stored
+    std::vector<std::unique_ptr<TBlock>> Free;
+    std::unique_ptr<TBlock> Filling;
+    std::exception_ptr Error;
+    bool Stopping = false;
+    std::thread Thread;
+    // Set by the writer thread, read after Error under Lock.
+    qint64 Done = 0;
+    qint32 FailedRow = 0;
+    int FailedTag = 0;
+
+    std::unique_ptr<TBlock> NewBlock()
+    {
+        if (!Free.empty()) {
+            auto b = std::move(Free.back());
+            Free.pop_back();
+            b->Count = 0;
+            return b;
+        }
+        return std::make_unique<TBlock>();
     }
 };
 
@@ -130,7 +190,10 @@ TBatchInsert::TBatchInsert(TSQLConnection *connection, TSQLTransaction *transact
     FPending.reserve(cMaxRows);
 }
 
-TBatchInsert::~TBatchInsert() = default;
+TBatchInsert::~TBatchInsert()
+{
+    Stop();
+}
 
 void TBatchInsert::AddRow(const QString &values)
 {
@@ -239,11 +302,8 @@ QString TBatchInsert::PlaceholderSql(int rows, int columns) const
     return FHeader + all.join(QLatin1Char(','));
 }
 
-void TBatchInsert::InsertSqlite(const TBatchValues &row)
+void TBatchInsert::PrepareSqlite(int columns)
 {
-    Flush();
-    if (FTransaction && !FTransaction->Active())
-        FTransaction->StartTransaction();
     if (!FSqlite) {
         auto *connection = dynamic_cast<TSQLite3Connection *>(FConnection);
         if (!connection)
@@ -252,7 +312,7 @@ void TBatchInsert::InsertSqlite(const TBatchValues &row)
             throw EDatabaseError(QStringLiteral("Database not connected"));
         FSqlite = std::make_unique<TSqliteStatement>();
         FSqlite->Connection = connection;
-        const QByteArray sql = PlaceholderSql(1, row.Count()).toUtf8();
+        const QByteArray sql = PlaceholderSql(1, columns).toUtf8();
         if (sqlite3_prepare_v3(connection->Handle(), sql.constData(), static_cast<int>(sql.size()),
                                SQLITE_PREPARE_PERSISTENT, &FSqlite->Statement, nullptr)
             != SQLITE_OK) {
@@ -260,10 +320,12 @@ void TBatchInsert::InsertSqlite(const TBatchValues &row)
             connection->RaiseLastError();
         }
     }
-    TSQLite3Connection *connection = FSqlite->Connection;
-    sqlite3_stmt *st = FSqlite->Statement;
-    connection->RefuseWriteToDamagedFile(st);
-    // The row's texts live until the step is done: no copy.
+}
+
+namespace {
+// The row's texts live until the step is done: no copy.
+void BindSqliteRow(sqlite3_stmt *st, const TBatchValues &row)
+{
     for (int i = 0; i < row.Count(); ++i) {
         const TBatchValues::TValue &v = row.At(i);
         switch (v.Kind) {
@@ -282,6 +344,19 @@ void TBatchInsert::InsertSqlite(const TBatchValues &row)
             break;
         }
     }
+}
+} // namespace
+
+void TBatchInsert::InsertSqlite(const TBatchValues &row)
+{
+    Flush();
+    if (FTransaction && !FTransaction->Active())
+        FTransaction->StartTransaction();
+    PrepareSqlite(row.Count());
+    TSQLite3Connection *connection = FSqlite->Connection;
+    sqlite3_stmt *st = FSqlite->Statement;
+    connection->RefuseWriteToDamagedFile(st);
+    BindSqliteRow(st, row);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
         FailedRow = static_cast<qint32>(RowsDone + 1);
@@ -296,6 +371,134 @@ void TBatchInsert::InsertSqlite(const TBatchValues &row)
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     ++RowsDone;
+}
+
+void TBatchInsert::WriteInBackground()
+{
+    if (FWriter || !FConnection || FConnection->Engine() != TDbEngine::Sqlite)
+        return;
+    FWriter = std::make_unique<TSqliteWriter>();
+    TSqliteWriter *w = FWriter.get();
+    w->Filling = w->NewBlock();
+    w->Thread = std::thread([this, w] {
+        std::unique_lock<std::mutex> lock(w->Lock);
+        for (;;) {
+            w->Changed.wait(lock, [w] { return w->Stopping || !w->Queue.empty(); });
+            if (w->Stopping)
+                return;
+            TSqliteWriter::TBlock &block = *w->Queue.front();
+            const qint64 done = w->Done;
+            lock.unlock();
+            TSQLite3Connection *connection = FSqlite->Connection;
+            sqlite3_stmt *st = FSqlite->Statement;
+            sqlite3_mutex *dbLock = sqlite3_db_mutex(connection->Handle());
+            std::exception_ptr error;
+            int stored = 0;
+            for (; stored < block.Count; ++stored) {
+                BindSqliteRow(st, block.Rows[static_cast<size_t>(stored)]);
+                // The engine's message belongs to this step, whatever else
+                // the GUI thread asks of the handle meanwhile.
+                sqlite3_mutex_enter(dbLock);
+                if (sqlite3_step(st) != SQLITE_DONE) {
+                    try {
+                        connection->RaiseLastError();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                }
+                sqlite3_mutex_leave(dbLock);
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+                if (error)
+                    break;
+            }
+            lock.lock();
+            w->Done = done + stored;
+            if (error) {
+                w->FailedRow = static_cast<qint32>(done + stored + 1);
+                w->FailedTag = block.Tags[static_cast<size_t>(stored)];
+                w->Error = error;
+                // Nothing after a refused row is stored.
+                for (auto &b : w->Queue)
+                    b->Count = 0;
+            }
+            w->Free.push_back(std::move(w->Queue.front()));
+            w->Queue.pop_front();
+            w->Changed.notify_all();
+        }
+    });
+}
+
+void TBatchInsert::PassValues(TBatchValues &row, int tag)
+{
+    TSqliteWriter *w = FWriter.get();
+    if (!w) {
+        AddValues(row);
+        return;
+    }
+    // Rows given as literals before keep their place.
+    if (!FPending.isEmpty())
+        Flush();
+    if (FTransaction && !FTransaction->Active())
+        FTransaction->StartTransaction();
+    PrepareSqlite(row.Count());
+    FSqlite->Connection->RefuseWriteToDamagedFile(FSqlite->Statement);
+    TSqliteWriter::TBlock &block = *w->Filling;
+    const size_t at = static_cast<size_t>(block.Count);
+    if (block.Rows.size() <= at) {
+        block.Rows.emplace_back(row.Count());
+        block.Tags.push_back(0);
+    }
+    block.Rows[at].Swap(row);
+    block.Tags[at] = tag;
+    if (++block.Count < TSqliteWriter::cBlockRows)
+        return;
+    std::unique_lock<std::mutex> lock(w->Lock);
+    w->Changed.wait(lock, [w] { return w->Error || w->Queue.size() < TSqliteWriter::cMaxQueued; });
+    if (!w->Error) {
+        w->Queue.push_back(std::move(w->Filling));
+        w->Filling = w->NewBlock();
+        w->Changed.notify_all();
+        return;
+    }
+    lock.unlock();
+    Wait();
+}
+
+void TBatchInsert::Wait()
+{
+    TSqliteWriter *w = FWriter.get();
+    if (!w)
+        return;
+    std::unique_lock<std::mutex> lock(w->Lock);
+    if (w->Filling->Count > 0 && !w->Error) {
+        w->Queue.push_back(std::move(w->Filling));
+        w->Filling = w->NewBlock();
+        w->Changed.notify_all();
+    }
+    w->Changed.wait(lock, [w] { return w->Error || w->Queue.empty(); });
+    RowsDone = w->Done;
+    if (w->Error) {
+        FailedRow = w->FailedRow;
+        FailedTag = w->FailedTag;
+        w->Filling->Count = 0;
+        std::rethrow_exception(w->Error);
+    }
+}
+
+void TBatchInsert::Stop()
+{
+    TSqliteWriter *w = FWriter.get();
+    if (!w)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(w->Lock);
+        w->Stopping = true;
+        w->Changed.notify_all();
+    }
+    w->Thread.join();
+    RowsDone = w->Done;
+    FWriter.reset();
 }
 
 void TBatchInsert::FlushPrepared()
@@ -365,6 +568,7 @@ void TBatchInsert::Run(const QString &sql)
 
 void TBatchInsert::Flush()
 {
+    Wait();
     FlushPrepared();
     if (FPending.isEmpty())
         return;

@@ -29,7 +29,8 @@ public:
         QByteArray Text;
     };
 
-    explicit TBatchValues(int columns) : Values(static_cast<size_t>(columns)) {}
+    explicit TBatchValues(int columns = 0) : Values(static_cast<size_t>(columns)) {}
+    void Swap(TBatchValues &other) noexcept { Values.swap(other.Values); }
     int Count() const { return static_cast<int>(Values.size()); }
     // No NUL reaches a text column, as with the literal form.
     void SetText(int column, const QString &text);
@@ -67,8 +68,23 @@ public:
     // Sends the pending rows; called once more after the last row.
     void Flush();
 
+    // SQLite: from now on PassValues hands the rows to a writer thread in
+    // blocks, so the caller reads the next rows while the engine stores
+    // these. Until Wait the caller leaves the connection alone.
+    void WriteInBackground();
+    // As AddValues, but the row's values are taken (row keeps other
+    // buffers; set every column again). tag comes back as FailedTag if
+    // this row is refused.
+    void PassValues(TBatchValues &row, int tag = 0);
+    // Every row handed is stored, or the first refusal is raised.
+    void Wait();
+    // The writer stops and drops what it has not stored (before a rollback).
+    void Stop();
+
     qint64 RowsDone = 0;
     qint32 FailedRow = 0;
+    // Of a row refused in the background; -1 otherwise.
+    int FailedTag = -1;
 
 private:
     void Run(const QString &sql);
@@ -76,8 +92,10 @@ private:
     void InsertSqlite(const TBatchValues &row);
     void FlushPrepared();
     QString PlaceholderSql(int rows, int columns) const;
+    void PrepareSqlite(int columns);
     struct TSqliteStatement;
     struct TMySqlStatement;
+    struct TSqliteWriter;
 
     TSQLConnection *FConnection;
     TSQLTransaction *FTransaction;
@@ -91,4 +109,5 @@ private:
     // the statement of a full batch (kept for the next one).
     std::vector<TBatchValues> FPreparedRows;
     std::unique_ptr<TMySqlStatement> FFullBatch;
+    std::unique_ptr<TSqliteWriter> FWriter;
 };

@@ -502,8 +502,15 @@ void TfrmAdifImport::ClearEntry(TnewQSOEntry &entry)
     entry.LengthError.clear();
 }
 
+void TfrmAdifImport::WaitForRows()
+{
+    if (Batch)
+        Batch->Wait();
+}
+
 void TfrmAdifImport::WriteErrorRecord(const QByteArray &record, const QString &error)
 {
+    WaitForRows();
     if (DebugOutput)
         ConsoleWriteLine(QString::fromUtf8(record));
     AppendAdifErrorRecord(ErrorFilePath(), QStringLiteral("ERROR QSOs FROM ADIF IMPORT"), record, error);
@@ -533,6 +540,7 @@ QString TfrmAdifImport::QueryValueDirect(const QString &sql)
 
 QString TfrmAdifImport::QueryValue(const QString &sql)
 {
+    WaitForRows();
     if (DebugOutput)
         ConsoleWriteLine(sql);
     return FirstValue(*Q, sql);
@@ -540,6 +548,7 @@ QString TfrmAdifImport::QueryValue(const QString &sql)
 
 void TfrmAdifImport::ExecOnImport(const QString &sql)
 {
+    WaitForRows();
     if (DebugOutput)
         ConsoleWriteLine(sql);
     Q->Close();
@@ -570,13 +579,24 @@ void TfrmAdifImport::ImportFile()
     FilteredOutCount = 0;
     if (!CheckDateRange())
         return;
+    const bool lotOfQso = ui->chkLotOfQSO->isChecked();
+    // A big file takes a while to read and check: that runs on a worker
+    // once the import's transaction holds the log, so no other writer gets
+    // in meanwhile. MySQL drops the indexes for the box before that
+    // transaction, and only after the file was read.
+    const bool readInImport = !(lotOfQso && DatabaseBackend != cBackendSqlite);
     QString decoderMessage;
     QByteArray text;
-    try {
-        text = DetectEncoding(path, decoderMessage);
-    } catch (const std::exception &e) {
-        MessageDlg(QStringLiteral("Error"), QStringLiteral("Cannot read the file:\r\n") + ExceptionMessage(e), mtError, mbOK, this);
-        return;
+    auto cannotRead = [this](const QString &why) {
+        MessageDlg(QStringLiteral("Error"), QStringLiteral("Cannot read the file:\r\n") + why, mtError, mbOK, this);
+    };
+    if (!readInImport) {
+        try {
+            text = DetectEncoding(path, decoderMessage);
+        } catch (const std::exception &e) {
+            cannotRead(ExceptionMessage(e));
+            return;
+        }
     }
 
     DupeKeys.clear();
@@ -594,12 +614,22 @@ void TfrmAdifImport::ImportFile()
     TnewQSOEntry entry;
     ClearEntry(entry);
 
-    const bool lotOfQso = ui->chkLotOfQSO->isChecked();
     // On SQLite the indexes go and come back inside the import's own
     // transaction, so a run killed at any moment leaves them all; MySQL
     // commits each DDL statement, and its next open builds what is missing.
     bool indexesInImport = lotOfQso && DatabaseBackend == cBackendSqlite;
     QString sqliteCacheSize;
+    auto restoreCacheSize = [&sqliteCacheSize] {
+        if (sqliteCacheSize.isEmpty())
+            return;
+        bool ok = false;
+        const int pages = sqliteCacheSize.toInt(&ok);
+        try {
+            if (ok)
+                dmData->MainCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=") + QString::number(pages));
+        } catch (const std::exception &) {
+        }
+    };
     bool failed = false;
     QString failure;
     QElapsedTimer clock;
@@ -619,22 +649,55 @@ void TfrmAdifImport::ImportFile()
             if (other != trImport && other->Active())
                 other->Commit();
         trImport->StartTransaction();
+        qsizetype recordEnds = -1;
+        if (readInImport) {
+            const int encoding = ui->cmbEncoding->currentIndex();
+            const bool countRecords =
+                (!lotOfQso && DatabaseBackend == cBackendSqlite) || !ui->chkNoCheckOnDuplicates->isChecked();
+            QString readError;
+            try {
+                RunWhileEventsRun([&] {
+                    text = ReadAdifText(path, encoding, decoderMessage);
+                    if (countRecords)
+                        recordEnds = CountAdifRecordEnds(text);
+                });
+            } catch (const std::exception &e) {
+                readError = ExceptionMessage(e);
+            }
+            if (!readError.isEmpty()) {
+                trImport->Rollback();
+                restoreCacheSize();
+                Reader = nullptr;
+                Batch.reset();
+                RowValues.reset();
+                cannotRead(readError);
+                return;
+            }
+            reader->Text = std::move(text);
+        }
         // Without the box a big file still gets its indexes built after the
         // rows on SQLite, where that costs no safety.
         if (!lotOfQso && DatabaseBackend == cBackendSqlite)
-            indexesInImport = IndexesAfterRowsPay(CountAdifRecordEnds(reader->Text),
+            indexesInImport = IndexesAfterRowsPay(recordEnds < 0 ? CountAdifRecordEnds(reader->Text) : recordEnds,
                                                   QueryValue(QStringLiteral("SELECT COUNT(*) FROM havrik_main")).toLongLong());
         if (indexesInImport)
             DropIndexesForImport();
         if (!ui->chkNoCheckOnDuplicates->isChecked()) {
             SetStatus(QStringLiteral("Reading the log ..."));
             LetEventsRun();
+            // Room for every key of the file at once: no rehash of a big
+            // set in the middle of the run.
+            if (recordEnds > 0)
+                DupeKeys.reserve(recordEnds);
             LoadDupeKeys();
         }
         LoadExistingNotes();
         SetStatus(decoderMessage.isEmpty() ? QStringLiteral("Importing data ...")
                                            : QStringLiteral("Importing data (") + decoderMessage + QStringLiteral(") ..."));
         LetEventsRun();
+        // SQLite stores the rows on a worker while the next ones are read;
+        // every other use of the connection waits for it (WaitForRows).
+        Batch->WriteInBackground();
 
         auto finishRecord = [&](qsizetype from, qsizetype to, bool closed) {
             // The record's text is only needed for the error file.
@@ -685,6 +748,18 @@ void TfrmAdifImport::ImportFile()
     } catch (const std::exception &e) {
         failed = true;
         failure = ExceptionMessage(e);
+        if (Batch) {
+            // A row the writer refused before this failure is what ended
+            // the run; then the writer leaves the handle for the rollback.
+            try {
+                Batch->Wait();
+            } catch (const std::exception &refused) {
+                failure = ExceptionMessage(refused);
+            }
+            Batch->Stop();
+            if (Batch->FailedRow > 0 && Batch->FailedTag >= 0)
+                FilteredOutCount = Batch->FailedTag;
+        }
         try {
             trImport->Rollback();
         } catch (...) {
@@ -693,15 +768,7 @@ void TfrmAdifImport::ImportFile()
             ConsoleWriteLine(QStringLiteral("Import failed! ") + failure);
     }
 
-    if (!sqliteCacheSize.isEmpty()) {
-        bool ok = false;
-        const int pages = sqliteCacheSize.toInt(&ok);
-        try {
-            if (ok)
-                dmData->MainCon->ExecuteDirect(QStringLiteral("PRAGMA cache_size=") + QString::number(pages));
-        } catch (const std::exception &) {
-        }
-    }
+    restoreCacheSize();
     const int failedRow = Batch ? Batch->FailedRow : 0;
     Reader = nullptr;
     reader.reset();
@@ -711,7 +778,12 @@ void TfrmAdifImport::ImportFile()
     NoteIndex.clear();
     ProfileCache.clear();
     BandFreqCache.clear();
-    DupeKeys.clear();
+    // A million keys take most of a second to free: a worker does it
+    // while the commit runs.
+    std::thread freeKeys;
+    if (DupeKeys.size() > 10000)
+        freeKeys = std::thread([keys = std::move(DupeKeys)]() mutable { keys = QSet<QString>(); });
+    DupeKeys = QSet<QString>();
     QString commitError;
     if (!failed) {
         try {
@@ -731,6 +803,8 @@ void TfrmAdifImport::ImportFile()
             }
         }
     }
+    if (freeKeys.joinable())
+        RunWhileEventsRun([&freeKeys] { freeKeys.join(); });
     if (DebugOutput) {
         const qint64 ms = clock.isValid() ? clock.elapsed() : 0;
         ConsoleWriteLine(QStringLiteral("It takes about %1 minutes and %2 seconds %3 milliseconds")

@@ -108,6 +108,8 @@ public:
     void SaveImportNotes();
     void ClearEntry(TnewQSOEntry &entry);
     void WriteErrorRecord(const QByteArray &record, const QString &error);
+    // The rows handed to the batch are stored (or the refusal is raised).
+    void WaitForRows();
 
     // One record (the mapping of tags to a QSO).
     bool StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name);

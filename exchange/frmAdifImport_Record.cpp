@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -85,16 +86,54 @@ void SetTextOrNull(TBatchValues &row, int column, const QString &value)
         row.SetText(column, value);
 }
 
+// QString::toDouble, but plain digits with at most one inner '.' (nearly
+// every frequency) are read without Qt's general parser; both round the
+// same way, so the answers are equal.
+double TextToDouble(const QString &text, bool *ok)
+{
+    const qsizetype n = text.size();
+    char digits[32];
+    bool plain = n > 0 && n < qsizetype(sizeof digits);
+    int dots = 0;
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.')
+            plain = ++dots == 1 && i > 0 && i < n - 1;
+        else
+            plain = c >= u'0' && c <= u'9';
+        digits[i] = static_cast<char>(c);
+    }
+    if (plain) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(digits, digits + n, value);
+        if (error == std::errc() && end == digits + n) {
+            *ok = true;
+            return value;
+        }
+    }
+    return text.toDouble(ok);
+}
+
 } // namespace
 
 int TfrmAdifImport::AdifTagNumber(const QByteArray &name)
 {
-    const QByteArray upper = name.toUpper();
+    // Called for every tag of a file: upper-cased on the stack, no copy.
+    char upper[24];
+    if (name.size() >= qsizetype(sizeof upper))
+        return 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '\0')
+            return 0;
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    upper[name.size()] = '\0';
     const auto *begin = std::begin(cAcceptedTags), *end = std::end(cAcceptedTags);
-    const auto *at = std::lower_bound(begin, end, upper, [](const TAcceptedTag &t, const QByteArray &n) {
-        return std::strcmp(t.Name, n.constData()) < 0;
+    const auto *at = std::lower_bound(begin, end, upper, [](const TAcceptedTag &t, const char *n) {
+        return std::strcmp(t.Name, n) < 0;
     });
-    if (at == end || upper != at->Name)
+    if (at == end || std::strcmp(upper, at->Name) != 0)
         return 0;
     return static_cast<int>(at - begin) + 1;
 }
@@ -161,6 +200,8 @@ void TfrmAdifImport::StoreLengthFault(TnewQSOEntry &entry, const QByteArray &nam
 
 bool TfrmAdifImport::RejectRecord(const QString &reason, QString &error)
 {
+    // A row before this record that the engine refuses ends the run here.
+    WaitForRows();
     error = reason;
     ++ErrorCount;
     ui->lblErrors->setText(QString::number(ErrorCount));
@@ -338,13 +379,18 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     if (comma >= 0)
         freqText[comma] = QLatin1Char('.');
     bool freqOk = false;
-    const double rawFreq = freqText.toDouble(&freqOk);
+    const double rawFreq = TextToDouble(freqText, &freqOk);
     if (!freqOk || !std::isfinite(rawFreq))
         throw EHavrikError(QStringLiteral("\"%1\" is not a valid floating point value").arg(e[afFREQ]));
-    const double freq = QString::number(rawFreq, 'f', 4).toDouble();
+    bool roundedOk = false;
+    const double freq = TextToDouble(QString::number(rawFreq, 'f', 4), &roundedOk);
     const QString band = dmUtils->BandFromFreq(freqText);
 
-    if (!ui->chkNoCheckOnDuplicates->isChecked() && IsDupe(e[afQSO_DATE], e[afTIME_ON], e[afCALL], band, e[afMODE])) {
+    const bool checkDupes = !ui->chkNoCheckOnDuplicates->isChecked();
+    const QString dupeKey = checkDupes ? MakeDupeKey(e[afQSO_DATE], e[afTIME_ON], e[afCALL], band, e[afMODE]) : QString();
+    if (checkDupes && DupeKeys.contains(dupeKey)) {
+        // No question after a row the engine refused.
+        WaitForRows();
         int answer;
         if (!ui->chkRemember->isChecked() || !DupeAnswerRemembered) {
             answer = MessageDlg(QStringLiteral("Question"),
@@ -438,7 +484,7 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     SetText(row, c++, e[afPROP_MODE]);
     SetText(row, c++, e[afSAT_NAME]);
     bool rxOk = false;
-    const double rx = e[afFREQ_RX].toDouble(&rxOk);
+    const double rx = TextToDouble(e[afFREQ_RX], &rxOk);
     row.SetFloat(c++, rxOk && std::isfinite(rx) ? rx : 0.0);
     SetText(row, c++, e[afSTX]);
     SetText(row, c++, e[afSRX]);
@@ -447,10 +493,12 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     SetText(row, c++, e[afCONTEST_ID]);
     SetText(row, c++, e[afDARC_DOK]);
     SetTextOrNull(row, c++, e[afOPERATOR]);
-    Batch->AddValues(row);
+    // The date filter's count goes with the row: a refused row reports
+    // the count as it was when the row was read.
+    Batch->PassValues(row, FilteredOutCount);
 
-    if (!ui->chkNoCheckOnDuplicates->isChecked())
-        DupeKeys.insert(MakeDupeKey(e[afQSO_DATE], e[afTIME_ON], e[afCALL], band, e[afMODE]));
+    if (checkDupes)
+        DupeKeys.insert(dupeKey);
     ++ImportedCount;
     ShowProgress();
     return true;

@@ -463,6 +463,65 @@ TEST_P(TAdifRecordTest, AFailedRowLeavesTheLogAsItWas)
     }
 }
 
+// SQLite stores the rows while the next records are read: a refused row
+// still ends the run before any later record is counted, filtered, written to
+// the error file or asked about, whether the refusal shows at once, at the
+// next block of rows or only at the end of the file.
+TEST_P(TAdifRecordTest, NothingAfterARefusedRowIsCountedReportedOrAsked)
+{
+    if (!IsSqlite())
+        GTEST_SKIP() << "MySQL/MariaDB stores its rows in batches of its own";
+    Exec(QStringLiteral("CREATE TRIGGER fail_qso BEFORE INSERT ON havrik_main WHEN NEW.callsign = 'FAIL' "
+                        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    auto record = [](const QByteArray &call, const QByteArray &date) {
+        return F("CALL", call) + F("QSO_DATE", date) + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW")
+               + "<EOR>\n";
+    };
+    auto noDate = [](const QByteArray &call) { return F("CALL", call) + F("FREQ", "7.01") + "<EOR>\n"; };
+    struct TCase
+    {
+        const char *name;
+        int goodBefore; // good records before the refused one
+        int goodAfter;  // after the records that would count
+    } cases[] = {{"refused early, many rows after", 3, 2000},
+                 {"refused in a later block", 700, 2000},
+                 {"refused near the end", 40, 0}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Form.reset();
+        OpenWindow();
+        Tick("chkFilterDateRange");
+        W<QLineEdit>("edtDateFrom")->setText(QStringLiteral("2024-01-01"));
+        W<QLineEdit>("edtDateTo")->setText(QStringLiteral("2024-12-31"));
+        QByteArray file = "<EOH>" + noDate("OK1BAD") + record("DL1OLD", "20230101");
+        for (int i = 0; i < c.goodBefore; ++i)
+            file += record("OK" + QByteArray::number(i) + "A", "20240101");
+        file += record("FAIL", "20240101");
+        // Each would count or ask if it were read: a rejected record, one the
+        // filter drops, a duplicate of the first good one, one shrunk.
+        file += noDate("OK2BAD") + record("DL2OLD", "20230101") + record("OK0A", "20240101")
+                + F("NAME", QByteArray(60, 'x')) + record("OK9LONG", "20240101");
+        for (int i = 0; i < c.goodAfter; ++i)
+            file += record("OL" + QByteArray::number(i) + "B", "20240101");
+        TMessageDlgRecorder boxes;
+        Import(WriteAdif(QStringLiteral("refused.adi"), file));
+        ASSERT_EQ(boxes.Calls().size(), 1u) << boxes.Last().Text.toStdString();
+        EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("Import failed at QSO nr. %1, nothing was imported.")
+                                                     .arg(c.goodBefore + 2)))
+            << boxes.Last().Text.toStdString();
+        EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("injected failure")));
+        EXPECT_EQ(Text("lblErrors"), QStringLiteral("1"));
+        EXPECT_EQ(Text("lblFilteredOutCount"), QStringLiteral("1"));
+        EXPECT_EQ(QsoCount(), 0);
+        QFile errors(ErrorFile());
+        ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+        const QByteArray written = errors.readAll();
+        EXPECT_TRUE(written.contains("OK1BAD"));
+        for (const char *later : {"OK2BAD", "OK9LONG", "FAIL"})
+            EXPECT_FALSE(written.contains(later)) << later;
+    }
+}
+
 TEST_P(TAdifRecordTest, FileEndsWithoutEorAndHeaderFieldsStayOut)
 {
     const QByteArray file = F("CALL", "HEADER") + F("QSO_DATE", "20200101") + "<EOH>" + F("CALL", "OK1ABC")

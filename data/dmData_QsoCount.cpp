@@ -7,6 +7,7 @@
 #include "data/dmSqlQso.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -198,4 +199,16 @@ void TdmData::PrepareKeptQsoCount()
 {
     KeptQsoCountOn = false;
     KeptQsoCountOn = MakeKeptQsoCountReady();
+}
+
+void TdmData::SuspendKeptQsoCount()
+{
+    for (const char *name : QsoCountTriggerNames)
+        MainCon->ExecuteDirect(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name));
+}
+
+void TdmData::ResumeKeptQsoCount()
+{
+    for (const QString &sql : SqliteQsoCountSchema())
+        MainCon->ExecuteDirect(sql);
 }

@@ -632,6 +632,8 @@ void TfrmAdifImport::ImportFile()
             if (other != trImport && other->Active())
                 other->Commit();
         trImport->StartTransaction();
+        if (DatabaseBackend == cBackendSqlite)
+            dmData->SuspendKeptQsoCount();
         // Without the box a big file still gets its indexes built after the
         // rows on SQLite, where that costs no safety.
         if (!lotOfQso && DatabaseBackend == cBackendSqlite)
@@ -695,6 +697,8 @@ void TfrmAdifImport::ImportFile()
         SaveImportNotes();
         if (indexesInImport)
             CreateIndexesAfterImport();
+        if (DatabaseBackend == cBackendSqlite)
+            dmData->ResumeKeptQsoCount();
     } catch (const std::exception &e) {
         failed = true;
         failure = ExceptionMessage(e);

@@ -1,8 +1,10 @@
 // The log window on a 1,000,000-QSO SQLite log: showing the window (first
 // page and counters), the first page alone, the jump to the end (Ctrl+End),
-// the next page past the last row and the QSO count. The log is generated
-// once into "bench-cache/log-1m-v2.havrik" of the build folder and copied
-// for each run; HAVRIK_BENCH_QSOS sets another size.
+// the next page past the last row; and the QSO count the window shows (the
+// kept count) beside a fresh SELECT COUNT(*) at 10,000, 100,000 and
+// 1,000,000 QSOs. Each log is generated once into the build folder's
+// "bench-cache" ("log-1m-v2.havrik", "log-<n>-v2.havrik") and copied for
+// each run; HAVRIK_BENCH_QSOS sets another size for the window's benchmarks.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogFill.h"
 #include "core/MyIni.h"
@@ -48,16 +50,18 @@ const char *const cModes[] = {"CW", "SSB", "FT8", "RTTY"};
 const int cAdifs[] = {230, 291, 503, 339, 281, 227, 248, 318};
 
 
-QString CacheFile()
+QString CacheFile(int qsos)
 {
     return QStringLiteral(HAVRIK_BENCH_CACHE)
-           + (cQsos == 1000000 ? QStringLiteral("/log-1m-v2.havrik") : QStringLiteral("/log-%1-v2.havrik").arg(cQsos));
+           + (qsos == 1000000 ? QStringLiteral("/log-1m-v2.havrik") : QStringLiteral("/log-%1-v2.havrik").arg(qsos));
 }
 
 struct TBenchLog : TBenchDataSide
 {
     std::unique_ptr<TdmDXCC> Dxcc;
     std::unique_ptr<TfrmMain> Window;
+    QString LogFile;
+    int Qsos = 0;
 
     TBenchLog()
     {
@@ -65,28 +69,13 @@ struct TBenchLog : TBenchDataSide
         Dxcc = NewDxccWithCountryTables();
         Dm->PrepareCommonDatabase();
         Dm->OpenLog(1);
-        const QString logFile = Dm->SqliteFile;
+        LogFile = Dm->SqliteFile;
+        // Each size is generated into a copy of the empty log, so the small
+        // logs are small files.
         Dm->DisconnectAll();
-        if (!QFile::exists(CacheFile())) {
-            Dm->OpenLog(1);
-            QElapsedTimer clock;
-            clock.start();
-            Fill();
-            std::cerr << "generated " << cQsos << " QSOs in " << clock.elapsed() << " ms\n";
-            Dm->DisconnectAll();
-            QDir().mkpath(QStringLiteral(HAVRIK_BENCH_CACHE));
-            QFile::remove(CacheFile() + QStringLiteral(".part"));
-            if (!QFile::copy(logFile, CacheFile() + QStringLiteral(".part")) ||
-                !QFile::rename(CacheFile() + QStringLiteral(".part"), CacheFile()))
-                std::abort();
-        } else {
-            for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::remove(logFile + QLatin1String(suffix));
-            if (!QFile::copy(CacheFile(), logFile))
-                std::abort();
-        }
-        // Opened as at a program start, with index statistics for the table.
-        Dm->OpenLog(1);
+        if (!QFile::copy(LogFile, EmptyLog()))
+            std::abort();
+        UseLogOf(cQsos);
         Window = std::make_unique<TfrmMain>();
         frmMain = Window.get();
     }
@@ -97,10 +86,43 @@ struct TBenchLog : TBenchDataSide
         Dxcc.reset();
     }
 
-    void Fill()
+    QString EmptyLog() const { return Dir.filePath(QStringLiteral("empty.havrik")); }
+
+    // The log of qsos QSOs as log 1, opened as at a program start (with
+    // index statistics for the table).
+    void UseLogOf(int qsos)
+    {
+        if (qsos == Qsos)
+            return;
+        Dm->DisconnectAll();
+        const QString cache = CacheFile(qsos);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(LogFile + QLatin1String(suffix));
+        if (!QFile::exists(cache)) {
+            if (!QFile::copy(EmptyLog(), LogFile))
+                std::abort();
+            Dm->OpenLog(1);
+            QElapsedTimer clock;
+            clock.start();
+            Fill(qsos);
+            std::cerr << "generated " << qsos << " QSOs in " << clock.elapsed() << " ms\n";
+            Dm->DisconnectAll();
+            QDir().mkpath(QStringLiteral(HAVRIK_BENCH_CACHE));
+            QFile::remove(cache + QStringLiteral(".part"));
+            if (!QFile::copy(LogFile, cache + QStringLiteral(".part")) ||
+                !QFile::rename(cache + QStringLiteral(".part"), cache))
+                std::abort();
+        } else if (!QFile::copy(cache, LogFile)) {
+            std::abort();
+        }
+        Dm->OpenLog(1);
+        Qsos = qsos;
+    }
+
+    static void Fill(int qsos)
     {
         std::mt19937 rng(4711);
-        InsertBenchRows(cQsos,
+        InsertBenchRows(qsos,
                         QStringLiteral("INSERT INTO havrik_main (qsodate, time_on, time_off, callsign, freq, band, "
                                        "mode, rst_s, rst_r, adif, loc, my_loc) VALUES "),
                         [&](int) {
@@ -170,13 +192,53 @@ void BM_NextPage(benchmark::State &state)
 }
 BENCHMARK(BM_NextPage)->Unit(benchmark::kMillisecond);
 
-// The log window's QSO count of the whole log, a SELECT COUNT(*).
+// The QSO count of the whole log as a fresh SELECT COUNT(*): the floor of
+// counting, and what the window asked for before the log kept its count.
 void BM_FreshQsoCount(benchmark::State &state)
 {
+    Log->UseLogOf(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(dmSqlQso->CountQsos(QString()));
 }
-BENCHMARK(BM_FreshQsoCount)->Unit(benchmark::kMillisecond);
+
+// The log window's count of the whole log, as the window asks for it: the
+// count the log keeps. fresh_ms: a fresh count of the same log in the
+// same run, beside it.
+void BM_KeptQsoCount(benchmark::State &state)
+{
+    Log->UseLogOf(static_cast<int>(state.range(0)));
+    if (!Log->Dm->KeptQsoCountOn || Log->Dm->GetQSOCount() != dmSqlQso->CountQsos(QString()))
+        std::abort();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Log->Dm->GetQSOCount());
+    QElapsedTimer clock;
+    clock.start();
+    const int rounds = 5;
+    for (int i = 0; i < rounds; ++i)
+        benchmark::DoNotOptimize(dmSqlQso->CountQsos(QString()));
+    state.counters["fresh_ms"] = double(clock.nsecsElapsed()) / 1e6 / rounds;
+}
+
+// What the kept count adds to an open: comparing it with a fresh count in
+// one statement (the count being right, nothing is written).
+void BM_KeptQsoCountAtOpen(benchmark::State &state)
+{
+    Log->UseLogOf(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        Log->Dm->PrepareKeptQsoCount();
+    if (!Log->Dm->KeptQsoCountOn)
+        std::abort();
+}
+
+BENCHMARK(BM_FreshQsoCount)->Unit(benchmark::kMicrosecond)->Arg(10000);
+BENCHMARK(BM_KeptQsoCount)->Unit(benchmark::kMicrosecond)->Arg(10000);
+BENCHMARK(BM_KeptQsoCountAtOpen)->Unit(benchmark::kMicrosecond)->Arg(10000);
+BENCHMARK(BM_FreshQsoCount)->Unit(benchmark::kMicrosecond)->Arg(100000);
+BENCHMARK(BM_KeptQsoCount)->Unit(benchmark::kMicrosecond)->Arg(100000);
+BENCHMARK(BM_KeptQsoCountAtOpen)->Unit(benchmark::kMicrosecond)->Arg(100000);
+BENCHMARK(BM_FreshQsoCount)->Unit(benchmark::kMicrosecond)->Arg(1000000)->Iterations(50);
+BENCHMARK(BM_KeptQsoCount)->Unit(benchmark::kMicrosecond)->Arg(1000000)->Iterations(1000);
+BENCHMARK(BM_KeptQsoCountAtOpen)->Unit(benchmark::kMicrosecond)->Arg(1000000)->Iterations(20);
 
 } // namespace
 

@@ -432,6 +432,12 @@ public:
     bool KeptQsoCountOn = false;
     // The same for the log database MainCon is in; whether it can be used.
     bool MakeKeptQsoCountReady();
+    // SQLite, inside the caller's write transaction on MainCon: the count's
+    // triggers go for a bulk insert (each would give every insert a
+    // statement journal) and come back with a recount; a rollback brings
+    // them back as they were.
+    void SuspendKeptQsoCount();
+    void ResumeKeptQsoCount();
     void GetDistanceStatistics(qint64 &total, qint32 &longest, qint32 &squares);
     // The distinct non-empty contest names of the log, ascending, read on
     // qWorkedContests, which is closed again in every case.

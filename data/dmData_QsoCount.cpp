@@ -7,6 +7,7 @@
 #include "data/dmSqlQso.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/Field.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -23,7 +24,7 @@ constexpr qint64 cFoldRows = 64;
 class TCountRunner
 {
 public:
-    TCountRunner(TdmData &dm) : Dm(dm)
+    explicit TCountRunner(TdmData &dm) : Dm(dm)
     {
         T.SetDatabase(dm.MainCon);
         Q.SetDatabase(dm.MainCon);
@@ -86,6 +87,7 @@ public:
         }
     }
 
+    TdmData &Dm;
     TSQLTransaction T;
     TSQLQuery Q;
 
@@ -95,7 +97,6 @@ private:
         if (Dm.DebugLevel >= 1)
             ConsoleWriteLine(sql);
     }
-    TdmData &Dm;
 };
 
 QStringList MissingTriggers(TCountRunner &run, int engine)
@@ -138,7 +139,9 @@ bool PrepareSqlite(TCountRunner &run)
 // not both add the same correction.
 bool PrepareMysql(TCountRunner &run)
 {
-    run.Single(QsoCountTableSql(cBackendMySql));
+    // Made only where missing: other stations may be saving meanwhile.
+    if (!run.Dm.MysqlTableExists(cQsoCountTable))
+        run.Single(QsoCountTableSql(cBackendMySql));
     const QStringList missing = MissingTriggers(run, cBackendMySql);
     for (int i = 0; i < int(QsoCountTriggerNames.size()); ++i)
         if (missing.contains(QLatin1String(QsoCountTriggerNames[i])))
@@ -147,7 +150,7 @@ bool PrepareMysql(TCountRunner &run)
         return false;
 
     run.T.StartTransaction();
-    const bool locked = run.Numbers<1>(MysqlQsoCountLockSql(10))[0] == 1;
+    const bool locked = run.Numbers<1>(MysqlQsoCountLockSql(5))[0] == 1;
     run.T.Rollback();
     if (!locked)
         return false;
@@ -196,4 +199,16 @@ void TdmData::PrepareKeptQsoCount()
 {
     KeptQsoCountOn = false;
     KeptQsoCountOn = MakeKeptQsoCountReady();
+}
+
+void TdmData::SuspendKeptQsoCount()
+{
+    for (const char *name : QsoCountTriggerNames)
+        MainCon->ExecuteDirect(QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name));
+}
+
+void TdmData::ResumeKeptQsoCount()
+{
+    for (const QString &sql : SqliteQsoCountSchema())
+        MainCon->ExecuteDirect(sql);
 }

@@ -675,6 +675,8 @@ void TfrmAdifImport::ImportFile()
             }
             reader->Text = std::move(text);
         }
+        if (DatabaseBackend == cBackendSqlite)
+            dmData->SuspendKeptQsoCount();
         // Without the box a big file still gets its indexes built after the
         // rows on SQLite, where that costs no safety.
         if (!lotOfQso && DatabaseBackend == cBackendSqlite)
@@ -745,6 +747,8 @@ void TfrmAdifImport::ImportFile()
         SaveImportNotes();
         if (indexesInImport)
             CreateIndexesAfterImport();
+        if (DatabaseBackend == cBackendSqlite)
+            dmData->ResumeKeptQsoCount();
     } catch (const std::exception &e) {
         failed = true;
         failure = ExceptionMessage(e);

@@ -150,11 +150,14 @@ double Floor(const TRowStore &rows, const QString &columns, TFloorKind kind)
     QElapsedTimer clock;
     clock.start();
     Exec("BEGIN");
+    // Rows go in without the kept count's triggers, as the import writes them.
+    dmData->SuspendKeptQsoCount();
     if (kind != fkIndexesKept)
         ExecAll(TdmData::MainIndexDropStatements());
     rows.Write(columns);
     if (kind == fkIndexesAfter)
         ExecAll(TdmData::MainIndexCreateStatements());
+    dmData->ResumeKeptQsoCount();
     Exec("COMMIT");
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (kind == fkTableAlone)

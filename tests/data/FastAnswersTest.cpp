@@ -207,8 +207,9 @@ TEST_P(FastAnswersTest, TheQuickFormsAnswerAsTheLandedStatements)
     const QString prefix = IsSqlite() ? S("havrik_main_") : QString();
     for (const char *name : {"loc_band_mode", "band_loc_mode", "adif_band_mode_qsl", "main_index"})
         EXPECT_TRUE(IndexNames().contains(prefix + QLatin1String(name), Qt::CaseInsensitive)) << name;
-    if (IsSqlite())
+    if (IsSqlite()) {
         EXPECT_EQ(Rows(Schema.CurrentMainIndexSql()).value(0), S("1"));
+    }
     const QStringList now = Answers(false);
     EXPECT_EQ(now.size(), landed.size());
     for (int i = 0; i < std::min(landed.size(), now.size()); ++i)

@@ -108,20 +108,20 @@ private:
     void WriteHtmlRow(const TSourceFields &f);
     // Entries 1 to 27 of the page: head, style sheet, summary and header row.
     QString HtmlPageHead(const QString &stationCall);
-    // name and value as one ADIF field; a line ends after the field that
+    // name (a literal) and value as one ADIF field; a line ends after the field that
     // takes it past 200 bytes. A UTF-8 value (as QString::toUtf8 gives it)
     // makes the same field as its QString.
-    void WriteField(const char *name, const QString &value);
-    void WriteField(const char *name, std::string_view value);
+    void WriteField(std::string_view name, const QString &value);
+    void WriteField(std::string_view name, std::string_view value);
     // The "<NAME:length>" of a field of size bytes, with room for them after
     // it; returns where they go.
-    char *WriteFieldHead(const char *name, qsizetype size);
+    char *WriteFieldHead(std::string_view name, qsizetype size);
     // A value that is not ASCII, of that many characters, written at start
     // (where its field began) in place of what is there.
-    void WriteTextField(qsizetype start, const char *name, std::string_view utf8, qsizetype characters);
+    void WriteTextField(qsizetype start, std::string_view name, std::string_view utf8, qsizetype characters);
     void EndField(qsizetype start);
     // The field of a date column, "YYYYMMDD"; an empty value only when always.
-    void WriteDateField(const char *name, TExportRow &row, const TField *column, bool always);
+    void WriteDateField(std::string_view name, TExportRow &row, const TField *column, bool always);
     // The conversions of a job, by their argument: few different values
     // stand in a log. The mode and submode of a mode as UTF-8; the band
     // of a frequency in MHz (lower case when lower).

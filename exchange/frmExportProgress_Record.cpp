@@ -203,16 +203,16 @@ void TfrmExportProgress::WriteLineEnd()
     LineLength = 0;
 }
 
-char *TfrmExportProgress::WriteFieldHead(const char *name, qsizetype size)
+char *TfrmExportProgress::WriteFieldHead(std::string_view name, qsizetype size)
 {
     const qsizetype start = Buffer.size();
     char number[24];
     const qsizetype digits = std::to_chars(number, number + sizeof number, size).ptr - number;
-    const qsizetype nameSize = qsizetype(std::strlen(name));
+    const qsizetype nameSize = qsizetype(name.size());
     Buffer.resize(start + nameSize + digits + 3 + size);
     char *out = Buffer.data() + start;
     *out++ = '<';
-    std::memcpy(out, name, size_t(nameSize));
+    std::memcpy(out, name.data(), size_t(nameSize));
     out += nameSize;
     *out++ = ':';
     std::memcpy(out, number, size_t(digits));
@@ -228,7 +228,7 @@ void TfrmExportProgress::EndField(qsizetype start)
         WriteLineEnd();
 }
 
-void TfrmExportProgress::WriteField(const char *name, const QString &value)
+void TfrmExportProgress::WriteField(std::string_view name, const QString &value)
 {
     // The field goes straight into the buffer as UTF-8, counted as
     // WriteWrappedField counts; the same bytes as the field formatter's.
@@ -250,16 +250,17 @@ void TfrmExportProgress::WriteField(const char *name, const QString &value)
     EndField(start);
 }
 
-void TfrmExportProgress::WriteTextField(qsizetype start, const char *name, std::string_view utf8, qsizetype characters)
+void TfrmExportProgress::WriteTextField(qsizetype start, std::string_view name, std::string_view utf8,
+                                        qsizetype characters)
 {
     // The _INTL form with its length in characters where the name takes
     // it, else the length in bytes.
     Buffer.resize(start);
     Buffer += '<';
-    Buffer += name;
-    auto intl = IntlNames.constFind(name);
+    Buffer.append(name.data(), qsizetype(name.size()));
+    auto intl = IntlNames.constFind(name.data());
     if (intl == IntlNames.constEnd())
-        intl = IntlNames.insert(name, AdifNameTakesIntlForm(QString::fromLatin1(name)));
+        intl = IntlNames.insert(name.data(), AdifNameTakesIntlForm(QString::fromLatin1(name.data(), qsizetype(name.size()))));
     const qsizetype length = *intl ? characters : qsizetype(utf8.size());
     Buffer += *intl ? "_INTL:" : ":";
     char number[24];
@@ -268,7 +269,7 @@ void TfrmExportProgress::WriteTextField(qsizetype start, const char *name, std::
     Buffer.append(utf8.data(), qsizetype(utf8.size()));
 }
 
-void TfrmExportProgress::WriteField(const char *name, std::string_view value)
+void TfrmExportProgress::WriteField(std::string_view name, std::string_view value)
 {
     const qsizetype start = Buffer.size();
     const qsizetype size = qsizetype(value.size());
@@ -283,7 +284,7 @@ void TfrmExportProgress::WriteField(const char *name, std::string_view value)
     EndField(start);
 }
 
-void TfrmExportProgress::WriteDateField(const char *name, TExportRow &row, const TField *column, bool always)
+void TfrmExportProgress::WriteDateField(std::string_view name, TExportRow &row, const TField *column, bool always)
 {
     // "YYYY-MM-DD" as most dates are stored: cut from the bytes.
     const std::string_view text = row.Text(column);
@@ -335,24 +336,24 @@ const QByteArray &TfrmExportProgress::BandOfMhz(double mhz, bool lower)
 void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f, TExportRow &row)
 {
     const TdmUtils &u = *dmUtils;
-    auto field = [this](const char *name, const QString &value) { WriteField(name, value); };
-    auto whenSet = [&](bool on, const char *name, const QString &value) {
+    auto field = [this](std::string_view name, const QString &value) { WriteField(name, value); };
+    auto whenSet = [&](bool on, std::string_view name, const QString &value) {
         if (on && !value.isEmpty())
             field(name, value);
     };
     // Values of plain columns go as their bytes; the few that are worked
     // on as text are read as QString.
     auto text = [&row](const TField *column) { return row.String(column); };
-    auto bytesWhenSet = [this](bool on, const char *name, std::string_view value) {
+    auto bytesWhenSet = [this](bool on, std::string_view name, std::string_view value) {
         if (on && !value.empty())
             WriteField(name, value);
     };
     // A column is read only when its field is on.
-    auto columnWhenSet = [&](bool on, const char *name, const TField *column) {
+    auto columnWhenSet = [&](bool on, std::string_view name, const TField *column) {
         if (on)
             bytesWhenSet(true, name, row.Text(column));
     };
-    auto firstWord = [&](const char *name, const TField *column) {
+    auto firstWord = [&](std::string_view name, const TField *column) {
         const std::string_view value = row.Text(column);
         if (IsAsciiText(value))
             WriteField(name, FirstAsciiWord(value));

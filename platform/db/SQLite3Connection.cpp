@@ -451,23 +451,31 @@ TSqliteRowLock::~TSqliteRowLock()
 
 TSqliteColumn ReadSqliteColumn(sqlite3_stmt *stmt, int column)
 {
+    // The caller holds the connection's lock (TSqliteRowLock), which
+    // protects the column's value while it is read here: one lock taken
+    // for the column instead of one for each read.
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
     TSqliteColumn c;
-    c.Type = sqlite3_column_type(stmt, column);
+    c.Type = sqlite3_value_type(value);
     switch (c.Type) {
     case SQLITE_INTEGER:
-        c.Int = sqlite3_column_int64(stmt, column);
+        c.Int = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT:
-        c.Float = sqlite3_column_double(stmt, column);
+        c.Float = sqlite3_value_double(value);
         break;
     case SQLITE_TEXT:
-        // The text first, then its size in bytes: the order that converts nothing.
-        c.Data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        c.Size = sqlite3_column_bytes(stmt, column);
+        // The text first, then its size in bytes: the order that converts
+        // nothing. Text comes back null only when its copy found no memory.
+        c.Data = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        if (!c.Data)
+            throw EDatabaseError(SQLITE_NOMEM, QStringLiteral("Out of memory while reading a column"));
+        c.Size = sqlite3_value_bytes(value);
         break;
     case SQLITE_BLOB:
-        c.Data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        c.Size = sqlite3_column_bytes(stmt, column);
+        // An empty blob has no pointer.
+        c.Data = static_cast<const char *>(sqlite3_value_blob(value));
+        c.Size = c.Data ? sqlite3_value_bytes(value) : 0;
         break;
     default:
         break;

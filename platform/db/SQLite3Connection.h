@@ -32,8 +32,8 @@ private:
     sqlite3_mutex *FMutex;
 };
 
-// The column of the current row of stmt, and its value as a query's fetch
-// keeps it.
+// The column of the current row of stmt, read under a TSqliteRowLock, and
+// its value as a query's fetch keeps it.
 TSqliteColumn ReadSqliteColumn(sqlite3_stmt *stmt, int column);
 QVariant SqliteColumnVariant(const TSqliteColumn &column);
 

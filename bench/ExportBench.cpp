@@ -3,7 +3,8 @@
 // every column; beside it the floor: the same default columns of the same
 // view read by a plain SQLite loop and written as ADIF fields in big blocks,
 // without and with the sync and rename that end the window's job. The
-// window's phases (query, fetch, formatting, writes, sync) are counters.
+// window's phases (query, fetch, formatting, writes, sync) are counters,
+// averaged over the runs.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogCache.h"
 #include "bench/BenchWindowsMain.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -58,6 +60,7 @@ struct TExportLog : TBenchDataSide
     {
         const int qsos = int(state.range(0));
         Open(qsos);
+        TExportPhases sum;
         for (auto _ : state) {
             TfrmExportProgress window;
             window.FileName = Target;
@@ -66,16 +69,22 @@ struct TExportLog : TBenchDataSide
                 state.SkipWithError("the export failed");
                 break;
             }
+            const TExportPhases &p = TfrmExportProgress::LastPhases;
+            sum.QueryNs += p.QueryNs;
+            sum.FetchNs += p.FetchNs;
+            sum.FormatNs += p.FormatNs;
+            sum.WriteNs += p.WriteNs;
+            sum.SyncNs += p.SyncNs;
         }
         state.counters["QSO/s"] = benchmark::Counter(double(qsos) * double(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["MB"] = double(QFileInfo(Target).size()) / 1e6;
-        // The phases of the last run.
-        const TExportPhases &p = TfrmExportProgress::LastPhases;
-        state.counters["query_ms"] = double(p.QueryNs) / 1e6;
-        state.counters["fetch_ms"] = double(p.FetchNs) / 1e6;
-        state.counters["format_ms"] = double(p.FormatNs) / 1e6;
-        state.counters["write_ms"] = double(p.WriteNs) / 1e6;
-        state.counters["sync_ms"] = double(p.SyncNs) / 1e6;
+        // The phases, averaged over the runs.
+        const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1e6;
+        state.counters["query_ms"] = double(sum.QueryNs) / runs;
+        state.counters["fetch_ms"] = double(sum.FetchNs) / runs;
+        state.counters["format_ms"] = double(sum.FormatNs) / runs;
+        state.counters["write_ms"] = double(sum.WriteNs) / runs;
+        state.counters["sync_ms"] = double(sum.SyncNs) / runs;
         state.SetComplexityN(qsos);
     }
 };
@@ -111,7 +120,7 @@ void ExportFloor(benchmark::State &state, bool synced)
     const QByteArray part = target + ".part";
     static const char *const names[] = {"QSO_DATE", "TIME_ON", "CALL", "MODE", "FREQ", "RST_SENT",
                                         "RST_RCVD", "NAME", "QTH", "QSL_SENT", "QSL_RCVD", "QSL_VIA"};
-    qint64 queryNs = 0, syncNs = 0;
+    qint64 queryNs = 0, syncNs = 0; // summed over the runs
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -127,7 +136,7 @@ void ExportFloor(benchmark::State &state, bool synced)
         buffer.reserve(70000);
         char number[16];
         int rc = sqlite3_step(stmt);
-        queryNs = clock.nsecsElapsed();
+        queryNs += clock.nsecsElapsed();
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             for (int i = 0; i < 12; ++i) {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
@@ -153,7 +162,7 @@ void ExportFloor(benchmark::State &state, bool synced)
             ::fsync(fileno(out));
             std::fclose(out);
             std::rename(part.constData(), target.constData());
-            syncNs = clock.nsecsElapsed();
+            syncNs += clock.nsecsElapsed();
         } else {
             std::fclose(out);
         }
@@ -161,9 +170,10 @@ void ExportFloor(benchmark::State &state, bool synced)
         sqlite3_close(db);
     }
     state.counters["QSO/s"] = benchmark::Counter(double(qsos) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["query_ms"] = double(queryNs) / 1e6;
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1e6;
+    state.counters["query_ms"] = double(queryNs) / runs;
     if (synced)
-        state.counters["sync_ms"] = double(syncNs) / 1e6;
+        state.counters["sync_ms"] = double(syncNs) / runs;
     state.SetComplexityN(qsos);
 }
 void BM_ExportFloorDefaultColumns(benchmark::State &state)

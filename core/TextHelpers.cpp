@@ -25,6 +25,15 @@ qsizetype CodePointCount(QStringView text)
     return count;
 }
 
+qsizetype Utf8CodePointCount(std::string_view utf8)
+{
+    // Every character has one byte that does not continue another.
+    qsizetype count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 bool AdifNameTakesIntlForm(const QString &name)
 {
     // An empty name is "part" of every field name; it is no field.

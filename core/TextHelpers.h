@@ -8,14 +8,17 @@
 #include <QStringView>
 
 #include <array>
+#include <string_view>
 
 using TExplodeArray = QStringList;
 
 // The ADIF fields that have an international ("_INTL") variant.
 extern const std::array<QLatin1String, 19> AdifIntlFields;
 
-// Unicode characters of a text (a surrogate pair counts once).
+// Unicode characters of a text (a surrogate pair counts once); of UTF-8
+// text as QString::toUtf8 writes it, the same count.
 qsizetype CodePointCount(QStringView text);
+qsizetype Utf8CodePointCount(std::string_view utf8);
 
 // tag + ":" + UTF-8 byte length + ">" + value; for a non-ASCII value whose
 // tag (without its first character, upper-cased) is part of one of

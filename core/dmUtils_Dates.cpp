@@ -35,12 +35,15 @@ std::optional<int> DigitGroup(QStringView text, qsizetype maxDigits)
 // digits (so "2024-3-5" parses too), and the day must exist.
 std::optional<QDate> ParseYmd(const QString &text)
 {
-    const QList<QStringView> parts = QStringView(text).split(QLatin1Char('-'));
-    if (parts.size() != 3 || parts[0].size() != 4)
+    // Three parts at the dashes, found in place (every import record asks).
+    const QStringView all(text);
+    const qsizetype first = all.indexOf(QLatin1Char('-'));
+    const qsizetype second = first < 0 ? -1 : all.indexOf(QLatin1Char('-'), first + 1);
+    if (second < 0 || all.indexOf(QLatin1Char('-'), second + 1) >= 0 || first != 4)
         return std::nullopt;
-    const std::optional<int> y = DigitGroup(parts[0], 4);
-    const std::optional<int> m = DigitGroup(parts[1], 2);
-    const std::optional<int> d = DigitGroup(parts[2], 2);
+    const std::optional<int> y = DigitGroup(all.left(first), 4);
+    const std::optional<int> m = DigitGroup(all.mid(first + 1, second - first - 1), 2);
+    const std::optional<int> d = DigitGroup(all.mid(second + 1), 2);
     if (!y || !m || !d)
         return std::nullopt;
     const QDate date(*y, *m, *d);
@@ -105,7 +108,16 @@ QString TdmUtils::AdifDateToIso(const QString &text) const
 {
     if (text.size() < 8)
         return text;
-    return text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2);
+    // YYYY-MM-DD of the first eight characters, written in one buffer.
+    QString iso(10, Qt::Uninitialized);
+    QChar *to = iso.data();
+    const QChar *from = text.constData();
+    std::copy(from, from + 4, to);
+    to[4] = QLatin1Char('-');
+    std::copy(from + 4, from + 6, to + 5);
+    to[7] = QLatin1Char('-');
+    std::copy(from + 6, from + 8, to + 8);
+    return iso;
 }
 
 std::optional<QDate> TdmUtils::ParseIsoDate(const QString &text) const { return ParseYmd(text); }

@@ -13,6 +13,7 @@
 #include <mysql.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -21,10 +22,35 @@
 #include <mutex>
 #include <thread>
 
+char *TBatchValues::Append(TValue &v, qsizetype size)
+{
+    if (Used > 2 * TextBytes + 4096) {
+        std::vector<char> kept(static_cast<size_t>(std::max<qsizetype>(2 * (TextBytes + size), 1024)));
+        qsizetype at = 0;
+        for (TValue &other : Values) {
+            if (other.Kind != vkText || &other == &v)
+                continue;
+            std::memcpy(kept.data() + at, Texts.data() + other.From, static_cast<size_t>(other.Size));
+            other.From = static_cast<qint32>(at);
+            at += other.Size;
+        }
+        Texts.swap(kept);
+        Used = at;
+    }
+    // Never an empty buffer: an empty text needs a pointer, or it binds as NULL.
+    if (Texts.empty() || Used + size > static_cast<qsizetype>(Texts.size()))
+        Texts.resize(static_cast<size_t>(std::max<qsizetype>(2 * (Used + size), 1024)));
+    v.Kind = vkText;
+    v.From = static_cast<qint32>(Used);
+    v.Size = static_cast<qint32>(size);
+    Used += size;
+    TextBytes += size;
+    return Texts.data() + v.From;
+}
+
 void TBatchValues::SetText(int column, const QString &text)
 {
-    // Most values are short ASCII: written into the column's own buffer,
-    // which keeps its room from row to row.
+    // Most values are short ASCII: written straight into the row's buffer.
     const qsizetype n = text.size();
     const QChar *from = text.constData();
     qsizetype i = 0;
@@ -34,35 +60,51 @@ void TBatchValues::SetText(int column, const QString &text)
         SetUtf8(column, text.toUtf8());
         return;
     }
-    TValue &v = Values[static_cast<size_t>(column)];
-    v.Kind = vkText;
-    v.Text.resize(n);
-    char *to = v.Text.data();
+    char *to = Append(Forget(column), n);
     for (i = 0; i < n; ++i)
         to[i] = static_cast<char>(from[i].unicode());
 }
 
 void TBatchValues::SetUtf8(int column, const QByteArray &utf8)
 {
-    TValue &v = Values[static_cast<size_t>(column)];
-    v.Kind = vkText;
-    v.Text = utf8;
-    if (v.Text.contains('\0'))
-        v.Text.replace('\0', QByteArray());
+    SetUtf8(column, utf8.constData(), utf8.size());
+}
+
+void TBatchValues::SetUtf8(int column, const char *utf8, qsizetype size)
+{
+    TValue &v = Forget(column);
+    const qsizetype nuls = std::count(utf8, utf8 + size, '\0');
+    char *to = Append(v, size - nuls);
+    if (nuls == 0) {
+        if (size > 0)
+            std::memcpy(to, utf8, static_cast<size_t>(size));
+        return;
+    }
+    for (qsizetype i = 0; i < size; ++i)
+        if (utf8[i] != '\0')
+            *to++ = utf8[i];
 }
 
 void TBatchValues::SetInteger(int column, qint64 value)
 {
-    TValue &v = Values[static_cast<size_t>(column)];
+    TValue &v = Forget(column);
     v.Kind = vkInteger;
     v.Integer = value;
 }
 
 void TBatchValues::SetFloat(int column, double value)
 {
-    TValue &v = Values[static_cast<size_t>(column)];
+    TValue &v = Forget(column);
     v.Kind = std::isfinite(value) ? vkFloat : vkNull;
     v.Float = value;
+}
+
+void TBatchValues::Clear()
+{
+    for (TValue &v : Values)
+        v.Kind = vkNull;
+    Used = 0;
+    TextBytes = 0;
 }
 
 // The SQLite statement of one row, prepared once for the whole run.
@@ -156,8 +198,8 @@ void ExecuteMySqlRows(MYSQL_STMT *st, const TBatchValues *rows, int count)
             switch (v.Kind) {
             case TBatchValues::vkText:
                 b.buffer_type = MYSQL_TYPE_STRING;
-                b.buffer = const_cast<char *>(v.Text.constData());
-                b.buffer_length = static_cast<unsigned long>(v.Text.size());
+                b.buffer = const_cast<char *>(rows[r].TextData(v));
+                b.buffer_length = static_cast<unsigned long>(v.Size);
                 break;
             case TBatchValues::vkInteger:
                 b.buffer_type = MYSQL_TYPE_LONGLONG;
@@ -330,7 +372,7 @@ void BindSqliteRow(sqlite3_stmt *st, const TBatchValues &row)
         const TBatchValues::TValue &v = row.At(i);
         switch (v.Kind) {
         case TBatchValues::vkText:
-            sqlite3_bind_text64(st, i + 1, v.Text.constData(), static_cast<sqlite3_uint64>(v.Text.size()),
+            sqlite3_bind_text64(st, i + 1, row.TextData(v), static_cast<sqlite3_uint64>(v.Size),
                                 SQLITE_STATIC, SQLITE_UTF8);
             break;
         case TBatchValues::vkInteger:
@@ -450,6 +492,7 @@ void TBatchInsert::PassValues(TBatchValues &row, int tag)
         block.Tags.push_back(0);
     }
     block.Rows[at].Swap(row);
+    row.Clear();
     block.Tags[at] = tag;
     if (++block.Count < TSqliteWriter::cBlockRows)
         return;

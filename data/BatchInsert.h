@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TParams;
@@ -16,7 +17,9 @@ class TSQLQuery;
 class TSQLTransaction;
 
 // The values of one row for TBatchInsert::AddValues, by column position:
-// text as UTF-8 bytes, whole numbers, floating point numbers or NULL.
+// text as UTF-8 bytes, whole numbers, floating point numbers or NULL. The
+// texts of a row lie one after another in one buffer: a row is written and
+// read as a few cache lines, not as a buffer per column.
 class TBatchValues
 {
 public:
@@ -24,25 +27,51 @@ public:
     struct TValue
     {
         TKind Kind = vkNull;
+        qint32 From = 0, Size = 0; // the text's bytes in the row's buffer
         qint64 Integer = 0;
         double Float = 0;
-        QByteArray Text;
     };
 
     explicit TBatchValues(int columns = 0) : Values(static_cast<size_t>(columns)) {}
-    void Swap(TBatchValues &other) noexcept { Values.swap(other.Values); }
+    void Swap(TBatchValues &other) noexcept
+    {
+        Values.swap(other.Values);
+        Texts.swap(other.Texts);
+        std::swap(Used, other.Used);
+        std::swap(TextBytes, other.TextBytes);
+    }
     int Count() const { return static_cast<int>(Values.size()); }
     // No NUL reaches a text column, as with the literal form.
     void SetText(int column, const QString &text);
     void SetUtf8(int column, const QByteArray &utf8);
+    void SetUtf8(int column, const char *utf8, qsizetype size);
     void SetInteger(int column, qint64 value);
     // A value that is no finite number is stored as NULL.
     void SetFloat(int column, double value);
-    void SetNull(int column) { Values[static_cast<size_t>(column)].Kind = vkNull; }
+    void SetNull(int column) { Forget(column).Kind = vkNull; }
+    // Every column NULL.
+    void Clear();
     const TValue &At(int column) const { return Values[static_cast<size_t>(column)]; }
+    // The bytes of a text value of this row (valid until the row changes).
+    const char *TextData(const TValue &v) const { return Texts.data() + v.From; }
 
 private:
+    // The column, its text (if any) no longer counted as kept.
+    TValue &Forget(int column)
+    {
+        TValue &v = Values[static_cast<size_t>(column)];
+        if (v.Kind == vkText)
+            TextBytes -= v.Size;
+        return v;
+    }
+    // Room for size more bytes at the end of the buffer; a buffer mostly of
+    // texts set over is first rebuilt from the kept ones.
+    char *Append(TValue &v, qsizetype size);
+
     std::vector<TValue> Values;
+    std::vector<char> Texts; // the first Used bytes are taken
+    qsizetype Used = 0;
+    qsizetype TextBytes = 0; // of those, the bytes of the columns' current texts
 };
 
 class TBatchInsert
@@ -72,8 +101,8 @@ public:
     // blocks, so the caller reads the next rows while the engine stores
     // these. Until Wait the caller leaves the connection alone.
     void WriteInBackground();
-    // As AddValues, but the row's values are taken (row keeps other
-    // buffers; set every column again). tag comes back as FailedTag if
+    // As AddValues, but the row's values are taken (row comes back with
+    // other buffers and every column NULL). tag comes back as FailedTag if
     // this row is refused.
     void PassValues(TBatchValues &row, int tag = 0);
     // Every row handed is stored, or the first refusal is raised.

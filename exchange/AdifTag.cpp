@@ -335,11 +335,22 @@ qsizetype FindAdifTag(const QByteArray &text, qsizetype from, qsizetype to)
     return -1;
 }
 
+namespace {
+// Into the buffer to already has when no one shares it: a file's tags are
+// read into the same two buffers one after another.
+void AssignBytes(QByteArray &to, const QByteArray &text, qsizetype from, qsizetype size)
+{
+    to.resize(size);
+    if (size > 0)
+        std::memcpy(to.data(), text.constData() + from, static_cast<size_t>(size));
+}
+} // namespace
+
 bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value,
                  TAdifLengthFault *fault)
 {
-    name.clear();
-    value.clear();
+    name.resize(0);
+    value.resize(0);
     if (fault)
         *fault = TAdifLengthFault::None;
     qsizetype lt = text.indexOf('<', pos);
@@ -361,7 +372,7 @@ bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByte
     qsizetype nameFrom, nameTo;
     bool intl;
     TagName(text, t, nameFrom, nameTo, intl);
-    name = text.mid(nameFrom, nameTo - nameFrom);
+    AssignBytes(name, text, nameFrom, nameTo - nameFrom);
     const qsizetype start = t.Close + 1;
     if (t.Colon < 0) {
         pos = start;
@@ -388,7 +399,7 @@ bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByte
     }
     qsizetype from = start, to = end;
     TrimBounds(text, from, to);
-    value = text.mid(from, to - from);
+    AssignBytes(value, text, from, to - from);
     pos = end;
     return true;
 }

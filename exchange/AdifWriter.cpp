@@ -12,6 +12,9 @@
 #include <QIODevice>
 #include <QLocale>
 
+#include <charconv>
+#include <cmath>
+
 namespace {
 const QLatin1String cLineEnd("\r\n");
 
@@ -56,15 +59,35 @@ QString AdifFreqText(const TField *field)
     return QString::number(field->AsFloat(), 'f', QLocale::FloatingPointShortest);
 }
 
+std::string_view AdifFreqBytes(double mhz, QByteArray &space)
+{
+    // Within these bounds the shortest fixed form of the library is the
+    // one QString::number gives; zero, the far ends and non-numbers go to
+    // QString::number itself.
+    const double size = std::fabs(mhz);
+    if (size >= 1e-4 && size < 1e15) {
+        space.resize(32);
+        const char *end = std::to_chars(space.data(), space.data() + space.size(), mhz, std::chars_format::fixed).ptr;
+        return {space.constData(), static_cast<size_t>(end - space.constData())};
+    }
+    space = QString::number(mhz, 'f', QLocale::FloatingPointShortest).toLatin1();
+    return {space.constData(), static_cast<size_t>(space.size())};
+}
+
 QString AdifDateColumnText(const TField *field)
 {
+    return AdifDateColumnText(field, field->Value());
+}
+
+QString AdifDateColumnText(const TField *field, const QVariant &raw)
+{
     // Most values are stored in that form already; no date is parsed then.
-    QString text = field->AsString();
+    QString text = field->TextOf(raw);
     if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-'))
         return text;
-    if (IsDateFieldType(field->DataType()) && !field->IsNull()) {
+    if (IsDateFieldType(field->DataType()) && !raw.isNull()) {
         try {
-            const QDate d = field->AsDate();
+            const QDate d = field->DateTimeOf(raw).date();
             if (d.isValid())
                 return d.toString(QStringLiteral("yyyy-MM-dd"));
         } catch (const std::exception &) {

@@ -497,8 +497,10 @@ void TfrmAdifImport::SaveImportNotes()
 void TfrmAdifImport::ClearEntry(TnewQSOEntry &entry)
 {
     entry.TagCount = 0;
+    // Emptied, not freed: the next record's values are written into them.
     for (QString &v : entry.Values)
-        v.clear();
+        if (!v.isEmpty())
+            v.resize(0);
     entry.LengthError.clear();
 }
 

@@ -114,6 +114,84 @@ double TextToDouble(const QString &text, bool *ok)
     return text.toDouble(ok);
 }
 
+// The value as the general path would keep it, when that is simply its
+// bytes: ASCII with no NUL, within limit characters (tTime: the first four
+// bytes after the colons are taken out); upper-cased for tUpper. false,
+// with into unchanged, for any other value.
+bool StoreAsciiValue(const QByteArray &value, int limit, unsigned treatment, QString &into)
+{
+    const qsizetype n = value.size();
+    const char *from = value.constData();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(from[i]);
+        if (c == 0 || c >= 0x80)
+            return false;
+        kept += (treatment & tTime) && c == ':' ? 0 : 1;
+    }
+    if (treatment & tTime)
+        kept = std::min<qsizetype>(kept, 4);
+    else if (n > limit)
+        return false;
+    // A shared buffer is not written into: resize detaches it first.
+    into.resize(kept);
+    QChar *to = into.data();
+    for (qsizetype i = 0, k = 0; k < kept; ++i) {
+        char c = from[i];
+        if ((treatment & tTime) && c == ':')
+            continue;
+        if ((treatment & tUpper) && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        to[k++] = QLatin1Char(c);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The accepted names in an open-addressed table by a hash of the name: a
+// file's every tag is looked up, one probe mostly.
+class TTagIndex
+{
+public:
+    TTagIndex()
+    {
+        for (size_t i = 0; i < std::size(cAcceptedTags); ++i) {
+            const char *name = cAcceptedTags[i].Name;
+            size_t at = Hash(name, std::strlen(name));
+            while (Slots[at] != 0)
+                at = (at + 1) % cSlots;
+            Slots[at] = static_cast<unsigned char>(i + 1);
+        }
+    }
+    // upper: size bytes, upper case.
+    int Find(const char *upper, size_t size) const
+    {
+        for (size_t at = Hash(upper, size);; at = (at + 1) % cSlots) {
+            const int tag = Slots[at];
+            if (tag == 0)
+                return 0;
+            const char *name = cAcceptedTags[tag - 1].Name;
+            if (std::strncmp(name, upper, size) == 0 && name[size] == '\0')
+                return tag;
+        }
+    }
+
+private:
+    static constexpr size_t cSlots = 256;
+    static size_t Hash(const char *text, size_t size)
+    {
+        quint32 h = 2166136261u;
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        return (h ^ (h >> 16)) % cSlots;
+    }
+    unsigned char Slots[cSlots] = {};
+};
+static_assert(std::size(cAcceptedTags) < 128, "the table stays mostly empty");
+
 } // namespace
 
 int TfrmAdifImport::AdifTagNumber(const QByteArray &name)
@@ -128,14 +206,8 @@ int TfrmAdifImport::AdifTagNumber(const QByteArray &name)
             return 0;
         upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    upper[name.size()] = '\0';
-    const auto *begin = std::begin(cAcceptedTags), *end = std::end(cAcceptedTags);
-    const auto *at = std::lower_bound(begin, end, upper, [](const TAcceptedTag &t, const char *n) {
-        return std::strcmp(t.Name, n) < 0;
-    });
-    if (at == end || std::strcmp(upper, at->Name) != 0)
-        return 0;
-    return static_cast<int>(at - begin) + 1;
+    static const TTagIndex index;
+    return index.Find(upper, static_cast<size_t>(name.size()));
 }
 
 int TfrmAdifImport::AdifTagLimit(const QByteArray &name)
@@ -173,6 +245,13 @@ bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &en
     }
     if (tag > 0) {
         const TAcceptedTag &t = AcceptedTag(tag);
+        QString &kept = entry[static_cast<TAdifField>(tag)];
+        // Plain ASCII within its limit (nearly every value): no cut to make,
+        // one character per byte, copied into the entry's own buffer.
+        if (!(t.Treatment & tLocator) && StoreAsciiValue(value, t.Limit, t.Treatment, kept)) {
+            ++entry.TagCount;
+            return true;
+        }
         QString text;
         if (t.Treatment & tLocator) {
             text = dmUtils->NormalizeLocator(QString::fromUtf8(value)).left(6);
@@ -183,7 +262,7 @@ bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &en
             if (t.Treatment & tUpper)
                 text = text.toUpper();
         }
-        entry[static_cast<TAdifField>(tag)] = text;
+        kept = text;
     }
     ++entry.TagCount;
     return true;
@@ -214,6 +293,31 @@ bool TfrmAdifImport::RejectRecord(const QString &reason, QString &error)
 QString TfrmAdifImport::MakeDupeKey(const QString &date, const QString &time, const QString &call,
                                     const QString &band, const QString &mode) const
 {
+    // ASCII parts of at most 255 characters in all (nearly every key): the
+    // key written and upper-cased in one buffer, equal to the general form.
+    {
+        const QString *parts[] = {&date, &time, &call, &band, &mode};
+        qsizetype size = std::size(parts) - 1;
+        bool ascii = true;
+        for (const QString *part : parts) {
+            size += part->size();
+            for (const QChar c : *part)
+                ascii = ascii && c.unicode() < 0x80;
+        }
+        if (ascii && size <= 255) {
+            QString key(size, Qt::Uninitialized);
+            QChar *to = key.data();
+            for (const QString *part : parts) {
+                if (part != parts[0])
+                    *to++ = QLatin1Char('|');
+                for (const QChar c : *part) {
+                    const char16_t u = c.unicode();
+                    *to++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - u'a' + u'A') : u);
+                }
+            }
+            return key;
+        }
+    }
     QString key = (date + QLatin1Char('|') + time + QLatin1Char('|') + call + QLatin1Char('|') + band
                    + QLatin1Char('|') + mode)
                       .toUpper();

@@ -11,9 +11,11 @@
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifWriter.h"
 #include "exchange/EventsWhileWork.h"
+#include "exchange/ExportRow.h"
 #include "platform/HavrikError.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLQuery.h"
+#include "platform/db/SqliteRowReader.h"
 #include "platform/ui/MessageDlg.h"
 
 #include <QCloseEvent>
@@ -152,7 +154,8 @@ void TfrmExportProgress::OpenExportFile(const QByteArray &head)
     }
 }
 
-void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList)
+void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList,
+                                          bool engineRows)
 {
     if (!IsBackup && dmData->IsFilter) {
         WalkSource(dmData->qHAVRIK, writeRow, repaintEvery);
@@ -184,7 +187,7 @@ void TfrmExportProgress::WalkExportSource(const TRowWriter &writeRow, int repain
         else
             open();
         Phases.QueryNs += query.nsecsElapsed();
-        WalkSource(source, writeRow, repaintEvery, !selectList.isEmpty());
+        WalkSource(source, writeRow, repaintEvery, !selectList.isEmpty(), engineRows);
     } catch (...) {
         restore();
         throw;
@@ -211,13 +214,17 @@ void TfrmExportProgress::ExportADIF()
         Notes.clear();
         ModeCache.clear();
         BandCache.clear();
+        BandBytes.clear();
+        LowerBandBytes.clear();
         ui->pBarProg->setValue(0);
         ui->pBarProg->setMaximum(qMax(dmData->GetQSOCount(), 0));
         dmSqlUserData->LoadProfileCache();
         if (Flags[ecNote])
             dmSqlUserData->GetAllNotes(Notes);
         StationCall = ConfigIni->ReadString(QStringLiteral("Station"), QStringLiteral("Call"), QString());
-        WalkExportSource([this](const TSourceFields &f) { WriteAdifRecord(f); }, 1000, AdifSelectList(Flags));
+        StationCallBytes = StationCall.toUtf8();
+        WalkExportSource([this](const TSourceFields &f, TExportRow &row) { WriteAdifRecord(f, row); }, 1000,
+                         AdifSelectList(Flags), true);
         FlushBuffer();
         succeeded = true;
     } catch (...) {
@@ -256,13 +263,16 @@ void TfrmExportProgress::FinishExport(bool succeeded)
     Notes.clear();
     ModeCache.clear();
     BandCache.clear();
+    BandBytes.clear();
+    LowerBandBytes.clear();
     FBusy = false;
     done(succeeded ? QDialog::Accepted : QDialog::Rejected);
     if (!failure.isEmpty())
         throw EHavrikError(failure);
 }
 
-void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial)
+void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial,
+                                    bool engineRows)
 {
     const bool list = source == dmData->qHAVRIK;
     qint64 listRow = 0;
@@ -282,16 +292,23 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
         const QSignalBlocker hold(list ? source : nullptr);
         const TSourceFields fields(source, partial);
         source->First();
+        // The first row comes through the fields; after it a forward-only
+        // SQLite walk reads the engine's rows, without a QVariant per value.
+        const std::unique_ptr<TSqliteRowReader> reader =
+            engineRows && !list ? TSqliteRowReader::For(qobject_cast<TSQLQuery *>(source)) : nullptr;
+        TExportRow row;
         // The bar is moved where the window is painted, not for every row;
         // like the bar itself it stops at its maximum.
         const int shown = ui->pBarProg->value();
         int rows = 0;
         auto showRows = [&] { ui->pBarProg->setValue(qMin(shown + rows, ui->pBarProg->maximum())); };
-        QElapsedTimer clock = StartedClock();
-        while (!source->Eof()) {
+        const QElapsedTimer clock = StartedClock();
+        qint64 mark = 0;
+        bool more = !source->Eof();
+        while (more) {
             // The buffer's writes to the file are not formatting.
             const qint64 written = Phases.WriteNs;
-            writeRow(fields);
+            writeRow(fields, row);
             ++rows;
             if (RecordCounter % repaintEvery == 0) {
                 showRows();
@@ -299,11 +316,19 @@ void TfrmExportProgress::WalkSource(TDataSet *source, const TRowWriter &writeRow
                 QCoreApplication::processEvents();
             }
             ++RecordCounter;
-            Phases.FormatNs += clock.nsecsElapsed() - (Phases.WriteNs - written);
-            clock.start();
-            source->Next();
-            Phases.FetchNs += clock.nsecsElapsed();
-            clock.start();
+            qint64 now = clock.nsecsElapsed();
+            Phases.FormatNs += now - mark - (Phases.WriteNs - written);
+            mark = now;
+            if (reader) {
+                more = reader->Next();
+                row.ReadFrom(reader.get());
+            } else {
+                source->Next();
+                more = !source->Eof();
+            }
+            now = clock.nsecsElapsed();
+            Phases.FetchNs += now - mark;
+            mark = now;
         }
         showRows();
     } catch (...) {

@@ -13,11 +13,13 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 class QSaveFile;
 class QTimer;
 class TDataSet;
+class TExportRow;
 class TField;
 
 namespace Ui {
@@ -101,31 +103,49 @@ private:
             *prop_mode, *srx, *stx, *srx_string, *stx_string, *contestname, *dok, *operator_;
     };
 
-    void WriteAdifRecord(const TSourceFields &f);
+    // The record of the row, which reads its columns (f's fields) through row.
+    void WriteAdifRecord(const TSourceFields &f, TExportRow &row);
     void WriteHtmlRow(const TSourceFields &f);
     // Entries 1 to 27 of the page: head, style sheet, summary and header row.
     QString HtmlPageHead(const QString &stationCall);
-    // name and value as one ADIF field; a line ends after the field that
-    // takes it past 200 bytes.
-    void WriteField(const char *name, const QString &value);
+    // name (a literal) and value as one ADIF field; a line ends after the field that
+    // takes it past 200 bytes. A UTF-8 value (as QString::toUtf8 gives it)
+    // makes the same field as its QString.
+    void WriteField(std::string_view name, const QString &value);
+    void WriteField(std::string_view name, std::string_view value);
+    // The "<NAME:length>" of a field of size bytes, with room for them after
+    // it; returns where they go.
+    char *WriteFieldHead(std::string_view name, qsizetype size);
+    // A value that is not ASCII, of that many characters, written at start
+    // (where its field began) in place of what is there.
+    void WriteTextField(qsizetype start, std::string_view name, std::string_view utf8, qsizetype characters);
+    void EndField(qsizetype start);
+    // The field of a date column, "YYYYMMDD"; an empty value only when always.
+    void WriteDateField(std::string_view name, TExportRow &row, const TField *column, bool always);
     // The conversions of a job, by their argument: few different values
-    // stand in a log.
-    const std::pair<QString, QString> &ExportMode(const QString &mode);
+    // stand in a log. The mode and submode of a mode as UTF-8; the band
+    // of a frequency in MHz (lower case when lower).
+    const std::pair<QByteArray, QByteArray> &ExportMode(std::string_view mode);
     const QString &BandOf(const QString &freq);
+    const QByteArray &BandOfMhz(double mhz, bool lower);
     void WriteLineEnd();
     void FlushBuffer();
-    using TRowWriter = std::function<void(const TSourceFields &)>;
+    using TRowWriter = std::function<void(const TSourceFields &, TExportRow &)>;
     // Creates FileName (through a save file) and writes head; raises, with
     // no file left open, when either fails.
     void OpenExportFile(const QByteArray &head);
     // Every row of the job's source (the log window's filtered list, else
     // the whole log in the AscTime order), repainting every repaintEvery rows.
-    // A whole-log walk reads the columns of selectList, all when it is empty.
-    void WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList = QString());
+    // A whole-log walk reads the columns of selectList, all when it is empty;
+    // with engineRows the writer reads the columns only through its row, so
+    // a forward-only SQLite walk hands it the engine's rows.
+    void WalkExportSource(const TRowWriter &writeRow, int repaintEvery, const QString &selectList = QString(),
+                          bool engineRows = false);
     // The select list of the ADIF record for the column choice: only the
     // columns WriteAdifRecord reads for it.
     static QString AdifSelectList(const TExportColumnFlags &flags);
-    void WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial = false);
+    void WalkSource(TDataSet *source, const TRowWriter &writeRow, int repaintEvery, bool partial = false,
+                    bool engineRows = false);
     // The backup's own steps around the ADIF job: where its file is
     // written, and what happens to it afterwards.
     void MoveBackupToTemporaryFolder();
@@ -140,14 +160,19 @@ private:
     QByteArray Buffer;
     TExportColumnFlags Flags;
     QMap<QString, QString> Notes;
-    QHash<QString, std::pair<QString, QString>> ModeCache;
+    QHash<QByteArray, std::pair<QByteArray, QByteArray>> ModeCache;
     QHash<QString, QString> BandCache;
+    // By the bits of the frequency.
+    QHash<quint64, QByteArray> BandBytes, LowerBandBytes;
+    // Room for the texts of a record made from numbers.
+    QByteArray FreqSpace, RxFreqSpace;
     // Whether a field name takes the _INTL form, by the name's literal.
     QHash<const char *, bool> IntlNames;
     // The width attribute of a data cell by its key, read once per job.
     QHash<QString, QString> WidthStyles;
     bool ShowMiles = false;
     QString StationCall;
+    QByteArray StationCallBytes;
     // The backup folder of an exit backup, with its trailing "/".
     QString BackupDir;
     // A backup folder is the temporary folder itself: nothing is removed there.

@@ -336,7 +336,7 @@ void TfrmExportProgress::ExportHTML()
         ui->pBarProg->setValue(0);
         ui->pBarProg->setMaximum(qMax(dmData->GetQSOCount(), 0));
         dmSqlUserData->LoadProfileCache();
-        WalkExportSource([this](const TSourceFields &f) { WriteHtmlRow(f); }, 100);
+        WalkExportSource([this](const TSourceFields &f, TExportRow &) { WriteHtmlRow(f); }, 100);
         const QString version = dmData->ProgramVersion;
         const QStringList end{QStringLiteral("</table>"), QStringLiteral("<br> <br>"),
                               HasHomePage() ? QStringLiteral("<h5 class=\"cntr\"> <a href=\"") + QLatin1String(cHomePage) +

@@ -8,17 +8,26 @@
 #include "data/dmData.h"
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifWriter.h"
+#include "exchange/ExportRow.h"
 #include "logging/dmSatellite.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqliteRowReader.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
 namespace {
-// "YYYY-MM-DD" of a column that holds a valid date, else empty.
-QString ValidDateText(const TField *field)
+std::string_view View(const QByteArray &bytes)
 {
-    const QString text = AdifDateColumnText(field);
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+// "YYYY-MM-DD" of a column that holds a valid date, else empty.
+QString ValidDateText(TExportRow &row, const TField *column)
+{
+    const QString text = AdifDateColumnText(column, row.Value(column));
     if (!dmUtils->IsDateValid(text))
         return QString();
     const std::optional<QDate> date = dmUtils->ParseIsoDate(text);
@@ -33,15 +42,35 @@ QString FirstWord(const QString &text)
     return blank < 0 ? trimmed : trimmed.left(blank);
 }
 
-QString QslSentCode(const QString &qsl_s)
+// The blanks QString::trimmed takes off ASCII text.
+bool IsAsciiBlank(char c)
 {
-    if (qsl_s.isEmpty())
-        return QStringLiteral("N");
-    if (qsl_s.contains(QLatin1Char('S')))
-        return QStringLiteral("R");
-    if (qsl_s.startsWith(QLatin1Char('N')))
-        return QStringLiteral("I");
-    return QStringLiteral("Y");
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// FirstWord of ASCII text.
+std::string_view FirstAsciiWord(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsAsciiBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsAsciiBlank(text[end - 1]))
+        --end;
+    text = text.substr(begin, end - begin);
+    return text.substr(0, text.find(' '));
+}
+
+// UTF-8 bytes of the code: 'S' and 'N' are bytes of no other character.
+std::string_view QslSentCode(std::string_view qsl_s)
+{
+    if (qsl_s.empty())
+        return "N";
+    if (qsl_s.find('S') != std::string_view::npos)
+        return "R";
+    if (qsl_s.front() == 'N')
+        return "I";
+    return "Y";
 }
 } // namespace
 
@@ -174,60 +203,110 @@ void TfrmExportProgress::WriteLineEnd()
     LineLength = 0;
 }
 
-void TfrmExportProgress::WriteField(const char *name, const QString &value)
+char *TfrmExportProgress::WriteFieldHead(std::string_view name, qsizetype size)
 {
-    // The field goes straight into the buffer as UTF-8, counted as
-    // WriteWrappedField counts; the same bytes as the field formatter's.
-    // An ASCII value is written in one step: the buffer grows once, and the
-    // copy checks the characters as it goes.
     const qsizetype start = Buffer.size();
-    const qsizetype size = value.size();
-    const char16_t *text = reinterpret_cast<const char16_t *>(value.utf16());
     char number[24];
     const qsizetype digits = std::to_chars(number, number + sizeof number, size).ptr - number;
-    const qsizetype nameSize = qsizetype(std::strlen(name));
+    const qsizetype nameSize = qsizetype(name.size());
     Buffer.resize(start + nameSize + digits + 3 + size);
     char *out = Buffer.data() + start;
     *out++ = '<';
-    std::memcpy(out, name, size_t(nameSize));
+    std::memcpy(out, name.data(), size_t(nameSize));
     out += nameSize;
     *out++ = ':';
     std::memcpy(out, number, size_t(digits));
     out += digits;
     *out++ = '>';
+    return out;
+}
+
+void TfrmExportProgress::EndField(qsizetype start)
+{
+    LineLength = static_cast<quint16>(LineLength + (Buffer.size() - start));
+    if (LineLength > 200)
+        WriteLineEnd();
+}
+
+void TfrmExportProgress::WriteField(std::string_view name, const QString &value)
+{
+    // The field goes straight into the buffer as UTF-8, counted as
+    // WriteWrappedField counts; the same bytes as the field formatter's.
+    // An ASCII value is written in one step: the buffer grows once, and the
+    // copy checks the characters as it goes (for both forms of the value).
+    const qsizetype start = Buffer.size();
+    const qsizetype size = value.size();
+    const char16_t *text = reinterpret_cast<const char16_t *>(value.utf16());
+    char *out = WriteFieldHead(name, size);
     char16_t high = 0;
     for (qsizetype i = 0; i < size; ++i) {
         high |= text[i];
         out[i] = char(text[i]);
     }
     if (high >= 0x80) {
-        // Not ASCII: the _INTL form with its length in characters where
-        // the name takes it, else the length in bytes.
-        Buffer.resize(start);
-        Buffer += '<';
-        Buffer += name;
-        auto intl = IntlNames.constFind(name);
-        if (intl == IntlNames.constEnd())
-            intl = IntlNames.insert(name, AdifNameTakesIntlForm(QString::fromLatin1(name)));
         const QByteArray bytes = value.toUtf8();
-        const qsizetype length = *intl ? CodePointCount(value) : bytes.size();
-        Buffer += *intl ? "_INTL:" : ":";
-        Buffer.append(number, std::to_chars(number, number + sizeof number, length).ptr - number);
-        Buffer += '>';
-        Buffer += bytes;
+        WriteTextField(start, name, View(bytes), CodePointCount(value));
     }
-    LineLength = static_cast<quint16>(LineLength + (Buffer.size() - start));
-    if (LineLength > 200)
-        WriteLineEnd();
+    EndField(start);
 }
 
-const std::pair<QString, QString> &TfrmExportProgress::ExportMode(const QString &mode)
+void TfrmExportProgress::WriteTextField(qsizetype start, std::string_view name, std::string_view utf8,
+                                        qsizetype characters)
 {
-    auto it = ModeCache.find(mode);
-    if (it == ModeCache.end()) {
-        std::pair<QString, QString> converted;
-        dmUtils->ModeFromHvk(mode, converted.first, converted.second, dmData && dmData->DebugLevel >= 1);
-        it = ModeCache.insert(mode, converted);
+    // The _INTL form with its length in characters where the name takes
+    // it, else the length in bytes.
+    Buffer.resize(start);
+    Buffer += '<';
+    Buffer.append(name.data(), qsizetype(name.size()));
+    auto intl = IntlNames.constFind(name.data());
+    if (intl == IntlNames.constEnd())
+        intl = IntlNames.insert(name.data(), AdifNameTakesIntlForm(QString::fromLatin1(name.data(), qsizetype(name.size()))));
+    const qsizetype length = *intl ? characters : qsizetype(utf8.size());
+    Buffer += *intl ? "_INTL:" : ":";
+    char number[24];
+    Buffer.append(number, std::to_chars(number, number + sizeof number, length).ptr - number);
+    Buffer += '>';
+    Buffer.append(utf8.data(), qsizetype(utf8.size()));
+}
+
+void TfrmExportProgress::WriteField(std::string_view name, std::string_view value)
+{
+    const qsizetype start = Buffer.size();
+    const qsizetype size = qsizetype(value.size());
+    char *out = WriteFieldHead(name, size);
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= static_cast<unsigned char>(value[size_t(i)]);
+        out[i] = value[size_t(i)];
+    }
+    if (high >= 0x80)
+        WriteTextField(start, name, value, Utf8CodePointCount(value));
+    EndField(start);
+}
+
+void TfrmExportProgress::WriteDateField(std::string_view name, TExportRow &row, const TField *column, bool always)
+{
+    // "YYYY-MM-DD" as most dates are stored: cut from the bytes.
+    const std::string_view text = row.Text(column);
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && IsAsciiText(text)) {
+        const char date[8] = {text[0], text[1], text[2], text[3], text[5], text[6], text[8], text[9]};
+        WriteField(name, std::string_view(date, sizeof date));
+        return;
+    }
+    const QString date = AdifDateFromIso(AdifDateColumnText(column, row.Value(column)));
+    if (always || !date.isEmpty())
+        WriteField(name, date);
+}
+
+const std::pair<QByteArray, QByteArray> &TfrmExportProgress::ExportMode(std::string_view mode)
+{
+    auto it = ModeCache.constFind(QByteArray::fromRawData(mode.data(), qsizetype(mode.size())));
+    if (it == ModeCache.constEnd()) {
+        QString converted, submode;
+        dmUtils->ModeFromHvk(QString::fromUtf8(mode.data(), qsizetype(mode.size())), converted, submode,
+                             dmData && dmData->DebugLevel >= 1);
+        it = ModeCache.insert(QByteArray(mode.data(), qsizetype(mode.size())),
+                              {converted.toUtf8(), submode.toUtf8()});
     }
     return *it;
 }
@@ -240,53 +319,99 @@ const QString &TfrmExportProgress::BandOf(const QString &freq)
     return *it;
 }
 
-void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
+const QByteArray &TfrmExportProgress::BandOfMhz(double mhz, bool lower)
+{
+    QHash<quint64, QByteArray> &cache = lower ? LowerBandBytes : BandBytes;
+    const quint64 key = std::bit_cast<quint64>(mhz);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        QByteArray space;
+        const std::string_view text = AdifFreqBytes(mhz, space);
+        const QString &band = BandOf(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        it = cache.insert(key, (lower ? band.toLower() : band).toUtf8());
+    }
+    return *it;
+}
+
+void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f, TExportRow &row)
 {
     const TdmUtils &u = *dmUtils;
-    auto field = [this](const char *name, const QString &value) { WriteField(name, value); };
-    auto whenSet = [&](bool on, const char *name, const QString &value) {
+    auto field = [this](std::string_view name, const QString &value) { WriteField(name, value); };
+    auto whenSet = [&](bool on, std::string_view name, const QString &value) {
         if (on && !value.isEmpty())
             field(name, value);
     };
-    auto text = [](const TField *column) { return column->AsString(); };
+    // Values of plain columns go as their bytes; the few that are worked
+    // on as text are read as QString.
+    auto text = [&row](const TField *column) { return row.String(column); };
+    auto bytesWhenSet = [this](bool on, std::string_view name, std::string_view value) {
+        if (on && !value.empty())
+            WriteField(name, value);
+    };
     // A column is read only when its field is on.
-    auto columnWhenSet = [&](bool on, const char *name, const TField *column) {
+    auto columnWhenSet = [&](bool on, std::string_view name, const TField *column) {
         if (on)
-            whenSet(true, name, column->AsString());
+            bytesWhenSet(true, name, row.Text(column));
+    };
+    auto firstWord = [&](std::string_view name, const TField *column) {
+        const std::string_view value = row.Text(column);
+        if (IsAsciiText(value))
+            WriteField(name, FirstAsciiWord(value));
+        else
+            field(name, FirstWord(QString::fromUtf8(value.data(), qsizetype(value.size()))));
     };
 
     LineLength = 0;
     if (Flags[ecDate])
-        field("QSO_DATE", AdifDateFromIso(AdifDateColumnText(f.qsodate)));
-    if (Flags[ecTimeOn])
-        field("TIME_ON", AdifTimeFromHhMm(text(f.time_on)));
+        WriteDateField("QSO_DATE", row, f.qsodate, true);
+    if (Flags[ecTimeOn]) {
+        const std::string_view on = row.Text(f.time_on);
+        if (IsAsciiText(on)) {
+            // "hh:mm" to "hhmm", as AdifTimeFromHhMm cuts it.
+            char time[4];
+            size_t size = std::min<size_t>(on.size(), 2);
+            std::memcpy(time, on.data(), size);
+            if (on.size() > 3) {
+                const size_t minutes = std::min<size_t>(on.size() - 3, 2);
+                std::memcpy(time + size, on.data() + 3, minutes);
+                size += minutes;
+            }
+            WriteField("TIME_ON", std::string_view(time, size));
+        } else {
+            field("TIME_ON", AdifTimeFromHhMm(QString::fromUtf8(on.data(), qsizetype(on.size()))));
+        }
+    }
     if (Flags[ecTimeOff]) {
         const QString off = text(f.time_off);
         if (u.IsTimeValid(off))
             field("TIME_OFF", AdifTimeFromHhMm(off));
     }
-    field("STATION_CALLSIGN", StationCall);
-    const QString call = Flags[ecCallSign] || Flags[ecNote] ? text(f.callsign) : QString();
-    if (Flags[ecCallSign])
-        field("CALL", u.RemoveLineFeeds(call));
-    if (Flags[ecMode]) {
-        const auto &[mode, submode] = ExportMode(text(f.mode));
-        field("MODE", mode);
-        if (!submode.isEmpty())
-            field("SUBMODE", submode);
+    WriteField("STATION_CALLSIGN", View(StationCallBytes));
+    const QString call = Flags[ecNote] ? text(f.callsign) : QString();
+    if (Flags[ecCallSign]) {
+        const std::string_view sign = row.Text(f.callsign);
+        if (sign.find('\n') == std::string_view::npos)
+            WriteField("CALL", sign);
+        else
+            field("CALL", u.RemoveLineFeeds(QString::fromUtf8(sign.data(), qsizetype(sign.size()))));
     }
-    QString freq = Flags[ecFreq] || Flags[ecSatMode] ? AdifFreqText(f.freq) : QString();
-    const qsizetype comma = freq.indexOf(QLatin1Char(','));
-    if (comma >= 0)
-        freq[comma] = QLatin1Char('.');
+    if (Flags[ecMode]) {
+        const auto &[mode, submode] = ExportMode(row.Text(f.mode));
+        WriteField("MODE", View(mode));
+        if (!submode.isEmpty())
+            WriteField("SUBMODE", View(submode));
+    }
+    const bool freqRead = Flags[ecFreq] || Flags[ecSatMode];
+    const double mhz = freqRead ? row.Float(f.freq) : 0.0;
+    const std::string_view freq = freqRead ? AdifFreqBytes(mhz, FreqSpace) : std::string_view();
     if (Flags[ecFreq]) {
-        field("FREQ", freq);
-        field("BAND", BandOf(freq).toLower());
+        WriteField("FREQ", freq);
+        WriteField("BAND", View(BandOfMhz(mhz, true)));
     }
     if (Flags[ecRstS])
-        field("RST_SENT", FirstWord(text(f.rst_s)));
+        firstWord("RST_SENT", f.rst_s);
     if (Flags[ecRstR])
-        field("RST_RCVD", FirstWord(text(f.rst_r)));
+        firstWord("RST_RCVD", f.rst_r);
     columnWhenSet(Flags[ecContestName], "CONTEST_ID", f.contestname);
     columnWhenSet(Flags[ecContestNr], "STX", f.stx);
     columnWhenSet(Flags[ecContestNr], "SRX", f.srx);
@@ -294,12 +419,12 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     columnWhenSet(Flags[ecContestMsg], "SRX_STRING", f.srx_string);
     columnWhenSet(Flags[ecName], "NAME", f.name);
     columnWhenSet(Flags[ecQth], "QTH", f.qth);
-    const QString qsl_s = Flags[ecQslS] ? text(f.qsl_s) : QString();
-    const QString qsl_r = Flags[ecQslR] ? text(f.qsl_r) : QString();
+    const std::string_view qsl_s = Flags[ecQslS] ? row.Text(f.qsl_s) : std::string_view();
+    const std::string_view qsl_r = Flags[ecQslR] ? row.Text(f.qsl_r) : std::string_view();
     if (Flags[ecQslS])
-        field("QSL_SENT", QslSentCode(qsl_s));
+        WriteField("QSL_SENT", QslSentCode(qsl_s));
     if (Flags[ecQslR])
-        field("QSL_RCVD", qsl_r.isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
+        WriteField("QSL_RCVD", std::string_view(qsl_r.empty() ? "N" : "Y"));
     columnWhenSet(Flags[ecQslVia], "QSL_VIA", f.qsl_via);
     columnWhenSet(Flags[ecIota], "IOTA", f.iota);
     const bool locators = Flags[ecLocator] || Flags[ecMyLoc] || Flags[ecDistance];
@@ -310,9 +435,9 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     if (Flags[ecMyLoc] && u.IsLocatorValid(my_loc))
         field("MY_GRIDSQUARE", u.NormalizeLocator(my_loc));
     if (Flags[ecOperator]) {
-        const QString op = text(f.operator_);
-        if (!op.isEmpty() && op != StationCall)
-            field("OPERATOR", op);
+        const std::string_view op = row.Text(f.operator_);
+        if (!op.empty() && op != View(StationCallBytes))
+            WriteField("OPERATOR", op);
     }
     if (Flags[ecDistance]) {
         QString distance, azimuth;
@@ -339,10 +464,10 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     columnWhenSet(Flags[ecWaz], "CQZ", f.waz);
     columnWhenSet(Flags[ecState], "STATE", f.state);
     columnWhenSet(Flags[ecCounty], "CNTY", f.county);
-    whenSet(Flags[ecQslS], "APP_HAVRIK_QSLS", qsl_s);
-    whenSet(Flags[ecQslR], "APP_HAVRIK_QSLR", qsl_r);
+    bytesWhenSet(Flags[ecQslS], "APP_HAVRIK_QSLS", qsl_s);
+    bytesWhenSet(Flags[ecQslR], "APP_HAVRIK_QSLR", qsl_r);
     if (Flags[ecProfile]) {
-        const int number = f.profile->AsInteger();
+        const int number = static_cast<int>(row.Int(f.profile));
         if (number != 0 && number != -1) {
             // The profile always begins a line.
             WriteLineEnd();
@@ -351,33 +476,37 @@ void TfrmExportProgress::WriteAdifRecord(const TSourceFields &f)
     }
     columnWhenSet(Flags[ecLQslS], "LOTW_QSL_SENT", f.lotw_qsls);
     if (Flags[ecLQslSDate])
-        whenSet(true, "LOTW_QSLSDATE", AdifDateFromIso(ValidDateText(f.lotw_qslsdate)));
-    if (Flags[ecLQslR] && text(f.lotw_qslr) == QLatin1String("L"))
-        field("LOTW_QSL_RCVD", QStringLiteral("Y"));
+        whenSet(true, "LOTW_QSLSDATE", AdifDateFromIso(ValidDateText(row, f.lotw_qslsdate)));
+    if (Flags[ecLQslR] && row.Text(f.lotw_qslr) == "L")
+        WriteField("LOTW_QSL_RCVD", std::string_view("Y"));
     if (Flags[ecLQslRDate])
-        whenSet(true, "LOTW_QSLRDATE", AdifDateFromIso(ValidDateText(f.lotw_qslrdate)));
+        whenSet(true, "LOTW_QSLRDATE", AdifDateFromIso(ValidDateText(row, f.lotw_qslrdate)));
     // Through the formatter like every field, so its length is the value's.
     columnWhenSet(Flags[ecContinent], "CONT", f.cont);
     if (Flags[ecQslSDate])
-        whenSet(true, "QSLSDATE", AdifDateFromIso(ValidDateText(f.qsls_date)));
+        whenSet(true, "QSLSDATE", AdifDateFromIso(ValidDateText(row, f.qsls_date)));
     if (Flags[ecQslRDate])
-        whenSet(true, "QSLRDATE", AdifDateFromIso(ValidDateText(f.qslr_date)));
+        whenSet(true, "QSLRDATE", AdifDateFromIso(ValidDateText(row, f.qslr_date)));
     columnWhenSet(Flags[eceQslS], "EQSL_QSL_SENT", f.eqsl_qsl_sent);
     if (Flags[eceQslSDate])
-        whenSet(true, "EQSL_QSLSDATE", AdifDateFromIso(AdifDateColumnText(f.eqsl_qslsdate)));
-    if (Flags[eceQslR] && text(f.eqsl_qsl_rcvd) == QLatin1String("E"))
-        field("EQSL_QSL_RCVD", QStringLiteral("Y"));
+        WriteDateField("EQSL_QSLSDATE", row, f.eqsl_qslsdate, false);
+    if (Flags[eceQslR] && row.Text(f.eqsl_qsl_rcvd) == "E")
+        WriteField("EQSL_QSL_RCVD", std::string_view("Y"));
     if (Flags[eceQslRDate])
-        whenSet(true, "EQSL_QSLRDATE", AdifDateFromIso(AdifDateColumnText(f.eqsl_qslrdate)));
-    const QString prop = Flags[ecProp] || Flags[ecSatMode] ? text(f.prop_mode) : QString();
-    whenSet(Flags[ecProp], "PROP_MODE", prop);
+        WriteDateField("EQSL_QSLRDATE", row, f.eqsl_qslrdate, false);
+    const std::string_view prop = Flags[ecProp] || Flags[ecSatMode] ? row.Text(f.prop_mode) : std::string_view();
+    bytesWhenSet(Flags[ecProp], "PROP_MODE", prop);
     columnWhenSet(Flags[ecSatName], "SAT_NAME", f.satellite);
-    const QString rxfreq = Flags[ecRxFreq] || Flags[ecSatMode] ? AdifFreqText(f.rxfreq) : QString();
-    if (Flags[ecSatMode] && prop == QLatin1String("SAT"))
-        whenSet(true, "SAT_MODE", TdmSatellite::GetSatMode(freq, rxfreq));
-    if (Flags[ecRxFreq] && !rxfreq.isEmpty() && rxfreq != QLatin1String("0")) {
-        field("FREQ_RX", rxfreq);
-        field("BAND_RX", BandOf(rxfreq));
+    const bool rxRead = Flags[ecRxFreq] || Flags[ecSatMode];
+    const double rxMhz = rxRead ? row.Float(f.rxfreq) : 0.0;
+    const std::string_view rxfreq = rxRead ? AdifFreqBytes(rxMhz, RxFreqSpace) : std::string_view();
+    if (Flags[ecSatMode] && prop == "SAT")
+        whenSet(true, "SAT_MODE",
+                TdmSatellite::GetSatMode(QString::fromLatin1(freq.data(), qsizetype(freq.size())),
+                                         QString::fromLatin1(rxfreq.data(), qsizetype(rxfreq.size()))));
+    if (Flags[ecRxFreq] && !rxfreq.empty() && rxfreq != "0") {
+        WriteField("FREQ_RX", rxfreq);
+        WriteField("BAND_RX", View(BandOfMhz(rxMhz, false)));
     }
     columnWhenSet(Flags[ecDarcDok], "DARC_DOK", f.dok);
     WriteLineEnd();

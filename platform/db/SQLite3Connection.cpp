@@ -439,6 +439,66 @@ void TSQLite3Connection::Execute(TDbCursor *cursor, TSQLTransaction *, TParams *
         sqlite3_reset(c->Statement); // release the read or write lock at once
 }
 
+TSqliteRowLock::TSqliteRowLock(sqlite3_stmt *stmt) : FMutex(sqlite3_db_mutex(sqlite3_db_handle(stmt)))
+{
+    sqlite3_mutex_enter(FMutex);
+}
+
+TSqliteRowLock::~TSqliteRowLock()
+{
+    sqlite3_mutex_leave(FMutex);
+}
+
+TSqliteColumn ReadSqliteColumn(sqlite3_stmt *stmt, int column)
+{
+    // The caller holds the connection's lock (TSqliteRowLock), which
+    // protects the column's value while it is read here: one lock taken
+    // for the column instead of one for each read.
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    TSqliteColumn c;
+    c.Type = sqlite3_value_type(value);
+    switch (c.Type) {
+    case SQLITE_INTEGER:
+        c.Int = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        c.Float = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        // The text first, then its size in bytes: the order that converts
+        // nothing. Text comes back null only when its copy found no memory.
+        c.Data = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        if (!c.Data)
+            throw EDatabaseError(SQLITE_NOMEM, QStringLiteral("Out of memory while reading a column"));
+        c.Size = sqlite3_value_bytes(value);
+        break;
+    case SQLITE_BLOB:
+        // An empty blob has no pointer.
+        c.Data = static_cast<const char *>(sqlite3_value_blob(value));
+        c.Size = c.Data ? sqlite3_value_bytes(value) : 0;
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+QVariant SqliteColumnVariant(const TSqliteColumn &c)
+{
+    switch (c.Type) {
+    case SQLITE_INTEGER:
+        return QVariant(c.Int);
+    case SQLITE_FLOAT:
+        return QVariant(c.Float);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(c.Data, c.Size));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(c.Data, c.Size));
+    default:
+        return QVariant();
+    }
+}
+
 bool TSQLite3Connection::Fetch(TDbCursor *cursor, TRow &row)
 {
     auto *c = static_cast<TSQLiteCursor *>(cursor);
@@ -446,28 +506,12 @@ bool TSQLite3Connection::Fetch(TDbCursor *cursor, TRow &row)
         return false;
     const int n = sqlite3_column_count(c->Statement);
     row.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(c->Statement, i)) {
-        case SQLITE_INTEGER:
-            row[i] = QVariant(qint64(sqlite3_column_int64(c->Statement, i)));
-            break;
-        case SQLITE_FLOAT:
-            row[i] = QVariant(sqlite3_column_double(c->Statement, i));
-            break;
-        case SQLITE_TEXT: {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(c->Statement, i));
-            row[i] = QVariant(QString::fromUtf8(t, sqlite3_column_bytes(c->Statement, i)));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const auto *b = static_cast<const char *>(sqlite3_column_blob(c->Statement, i));
-            row[i] = QVariant(QByteArray(b, sqlite3_column_bytes(c->Statement, i)));
-            break;
-        }
-        default:
-            row[i] = QVariant();
-            break;
-        }
+    {
+        // One hold of the connection's lock for the whole row: each column
+        // read then takes it again without waiting.
+        const TSqliteRowLock lock(c->Statement);
+        for (int i = 0; i < n; ++i)
+            row[i] = SqliteColumnVariant(ReadSqliteColumn(c->Statement, i));
     }
     const int rc = sqlite3_step(c->Statement);
     if (rc == SQLITE_ROW)

@@ -6,6 +6,36 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_mutex;
+
+// One column of a row as the engine holds it.
+struct TSqliteColumn
+{
+    int Type = 0; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+    const char *Data = nullptr; // text (UTF-8) or blob; valid until the statement moves on
+    qsizetype Size = 0;
+    qint64 Int = 0;
+    double Float = 0.0;
+};
+
+// Holds the lock of stmt's connection (none when the library runs without
+// locks) while a row's columns are read.
+class TSqliteRowLock
+{
+public:
+    explicit TSqliteRowLock(sqlite3_stmt *stmt);
+    ~TSqliteRowLock();
+    TSqliteRowLock(const TSqliteRowLock &) = delete;
+    TSqliteRowLock &operator=(const TSqliteRowLock &) = delete;
+
+private:
+    sqlite3_mutex *FMutex;
+};
+
+// The column of the current row of stmt, read under a TSqliteRowLock, and
+// its value as a query's fetch keeps it.
+TSqliteColumn ReadSqliteColumn(sqlite3_stmt *stmt, int column);
+QVariant SqliteColumnVariant(const TSqliteColumn &column);
 
 class TSQLiteCursor : public TDbCursor
 {
@@ -38,6 +68,8 @@ public:
     [[noreturn]] void RaiseLastError(const QString &context = QString()) const;
     // Throws when stmt writes and the file was found damaged.
     void RefuseWriteToDamagedFile(sqlite3_stmt *stmt) const;
+    // Raises the error of a failed step of stmt and resets it.
+    [[noreturn]] void RaiseStepError(sqlite3_stmt *stmt) const;
 
 protected:
     void DoInternalConnect() override;
@@ -54,7 +86,6 @@ protected:
 
 private:
     sqlite3_stmt *PrepareOne(const QString &sql);
-    [[noreturn]] void RaiseStepError(sqlite3_stmt *stmt) const;
     void DescribeColumns(TSQLiteCursor *c);
 
     sqlite3 *FHandle = nullptr;

@@ -177,6 +177,41 @@ TEST_P(BatchInsertTest, ABadBoundRowIsNamedPastAFullBatch)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM b")), QStringLiteral("402"));
 }
 
+// The texts of a row share one buffer that is rebuilt as columns are set
+// over: each column keeps its last value, through rebuilds and copies.
+TEST_P(BatchInsertTest, ARowSetOverAndOverKeepsEachColumnsLastValue)
+{
+    Con->ExecuteDirect(QStringLiteral("CREATE TABLE w (n INTEGER NOT NULL, a LONGTEXT, c LONGTEXT, d LONGTEXT)"));
+    TBatchInsert ins(Con.get(), &Tr, QStringLiteral("w"), QStringLiteral("n, a, c, d"));
+    TBatchValues row(4);
+    row.SetText(3, QStringLiteral("set once"));
+    QStringList expected;
+    for (int i = 1; i <= 3000; ++i) {
+        row.SetInteger(0, i);
+        row.SetText(1, QString(i % 97, QLatin1Char('a' + i % 26)) + QString::number(i));
+        // Text, NULL, a number, bytes with a NUL and letters beyond ASCII.
+        switch (i % 4) {
+        case 0: row.SetText(2, QStringLiteral("\u0141\u00F3d\u017A %1").arg(i)); break;
+        case 1: row.SetNull(2); break;
+        case 2: row.SetInteger(2, i); break;
+        case 3: row.SetUtf8(2, QByteArray("x\0y", 3)); break;
+        }
+        if (i % 250 != 0)
+            continue;
+        ins.AddValues(row);
+        const QString c = i % 4 == 0 ? QStringLiteral("\u0141\u00F3d\u017A %1").arg(i)
+                          : i % 4 == 1 ? QStringLiteral("~")
+                          : i % 4 == 2 ? QString::number(i)
+                                       : QStringLiteral("xy");
+        expected << QString(i % 97, QLatin1Char('a' + i % 26)) + QString::number(i) + QLatin1Char('|') + c
+                        + QStringLiteral("|set once");
+    }
+    ins.Flush();
+    Tr.Commit();
+    EXPECT_EQ(ins.RowsDone, 12);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT a, c, d FROM w ORDER BY n")), expected);
+}
+
 HAVRIK_BOTH_ENGINES(BatchInsertTest);
 
 } // namespace

@@ -596,6 +596,49 @@ TEST_P(TAdifRecordTest, DupeKeysAreCutTo255BytesWithoutHalfACharacter)
     }
 }
 
+// A value is kept as the tag's rules say, whether it is plain ASCII or not.
+TEST_P(TAdifRecordTest, EachValueIsKeptAsItsTagsRulesSay)
+{
+    OpenWindow();
+    const QString call20 = QStringLiteral("Q1ABCDEFGHIJKLMNOPQR");
+    const struct
+    {
+        const char *Tag;
+        QByteArray Value;
+        TAdifField Field;
+        QString Kept;
+        const char *Report;
+    } cases[] = {
+        {"call", "q1abc", afCALL, QStringLiteral("Q1ABC"), ""},
+        {"CALL", call20.toLower().toUtf8(), afCALL, call20, ""}, // exactly the limit
+        {"CALL", call20.toUtf8() + "s ", afCALL, call20,
+         "CALL shrink to 20 chrs:Q1ABCDEFGHIJKLMNOPQRs -> Q1ABCDEFGHIJKLMNOPQR\n"},
+        {"CALL", "q1\xC3\xA4x", afCALL, QStringLiteral("Q1\u00C4X"), ""}, // a letter beyond ASCII
+        {"STATE", "T\xC3\xBC" "bingen", afSTATE, QStringLiteral("T\u00DCBI"),
+         "STATE shrink to 4 chrs:T\u00FCbingen -> T\u00FCbi\n"},
+        {"NAME", QByteArray("a\0b", 3), afNAME, QStringLiteral("a") + QChar(0) + QStringLiteral("b"), ""},
+        {"NAME", "Jo\r\nAnn", afNAME, QStringLiteral("Jo Ann"), ""},
+        {"TIME_ON", "12:34:56", afTIME_ON, QStringLiteral("1234"), ""},
+        {"TIME_ON", "1:2", afTIME_ON, QStringLiteral("12"), ""},
+        {"TIME_OFF", "2359 and more", afTIME_OFF, QStringLiteral("2359"), ""},
+        {"GRIDSQUARE", "jo70ab12", afGRIDSQUARE, QStringLiteral("JO70ab"), ""},
+        {"MODE", "", afMODE, QString(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Tag + (": " + c.Value.toStdString()));
+        TnewQSOEntry entry;
+        // Buffers of an earlier record are written over.
+        entry[c.Field] = QStringLiteral("earlier value of some length");
+        Form->ClearEntry(entry);
+        Form->ShrinkReport.clear();
+        QByteArray value = c.Value;
+        EXPECT_TRUE(Form->StoreAdifField(TfrmAdifImport::AdifTagNumber(c.Tag), value, entry, c.Tag));
+        EXPECT_EQ(entry[c.Field], c.Kept);
+        EXPECT_EQ(entry.TagCount, 1);
+        EXPECT_EQ(Form->ShrinkReport, QString::fromUtf8(c.Report));
+    }
+}
+
 TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoesInOrFails)
 {
     const std::string indexesBefore = QsoIndexes();

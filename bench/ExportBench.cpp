@@ -4,7 +4,7 @@
 // view read by a plain SQLite loop and written as ADIF fields in big blocks,
 // without and with the sync and rename that end the window's job. The
 // window's phases (query, fetch, formatting, writes, sync) are counters,
-// averaged over the runs.
+// averaged over the runs, beside the longest pause of the GUI thread.
 #include "bench/BenchDataSide.h"
 #include "bench/BenchLogCache.h"
 #include "bench/BenchWindowsMain.h"
@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -61,10 +62,22 @@ struct TExportLog : TBenchDataSide
         const int qsos = int(state.range(0));
         Open(qsos);
         TExportPhases sum;
+        // The longest time the GUI thread handled no events, over the runs:
+        // a 1 ms timer notes each gap between its beats.
+        QElapsedTimer sinceBeat;
+        qint64 longestPauseNs = 0;
+        QTimer beat;
+        beat.setInterval(1);
+        QObject::connect(&beat, &QTimer::timeout,
+                         [&] { longestPauseNs = std::max(longestPauseNs, sinceBeat.nsecsElapsed()), sinceBeat.start(); });
         for (auto _ : state) {
             TfrmExportProgress window;
             window.FileName = Target;
+            sinceBeat.start();
+            beat.start();
             window.tmrExportTimer();
+            longestPauseNs = std::max(longestPauseNs, sinceBeat.nsecsElapsed());
+            beat.stop();
             if (window.result() != QDialog::Accepted) {
                 state.SkipWithError("the export failed");
                 break;
@@ -85,6 +98,7 @@ struct TExportLog : TBenchDataSide
         state.counters["format_ms"] = double(sum.FormatNs) / runs;
         state.counters["write_ms"] = double(sum.WriteNs) / runs;
         state.counters["sync_ms"] = double(sum.SyncNs) / runs;
+        state.counters["gui_pause_ms"] = double(longestPauseNs) / 1e6;
         state.SetComplexityN(qsos);
     }
 };

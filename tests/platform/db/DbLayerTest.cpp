@@ -8,6 +8,7 @@
 #include "platform/db/SQLScript.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/db/SQLite3Connection.h"
+#include "platform/db/SqliteRowReader.h"
 #include "tests/support/MariaDbServer.h"
 
 #include <QTableView>
@@ -485,6 +486,97 @@ TEST(SqliteConnection, OneStatementPerCallAndHandlesExposed)
     EXPECT_FALSE(q.Active());
     EXPECT_FALSE(q.Prepared());
     EXPECT_FALSE(t.Active());
+}
+
+// The engine's rows of a forward-only walk give every value as the query's
+// own fields give it, for each storage class in each kind of column:
+// text that is and is not plain UTF-8, a byte-order mark, blobs, numbers
+// at their ends, a fraction or text in a number column, booleans, NULLs.
+TEST(SqliteRowReader, ValuesReadAsTheFieldsReadThem)
+{
+    QTemporaryDir dir;
+    TSQLite3Connection con;
+    con.SetDatabaseName(dir.filePath(QStringLiteral("r.havrik")));
+    con.Open();
+    con.ExecuteDirect(QStringLiteral("CREATE TABLE v (nr INT, t VARCHAR(20), d NUMERIC(10,4), b BOOLEAN, dt DATE, "
+                                     "i INT, r REAL, x BLOB, m TEXT)"));
+    const char *const rows[] = {
+        "'abc', 14.025, 1, '2025-01-05', 7, 1.5, X'41', 'memo'",
+        "'\u0141\u00f3d\u017a', 'n/a', 0, '2025-1-5', 28.5, 0.30000000000000004, X'', ''",
+        "CAST(X'4AC3' AS TEXT), 999999.9999, 'yes', 20250105, 'abc', 1e300, X'C3A9', CAST(X'EFBBBF4272' AS TEXT)",
+        "CAST(X'F09D849E' AS TEXT), -0.0001, NULL, NULL, 9223372036854775807, -0.0, NULL, CAST(X'EDA080' AS TEXT)",
+        "NULL, NULL, 2, '', -9223372036854775808, NULL, X'FF', CAST(X'C0AF' AS TEXT)",
+        "'', 0, -1, 'x', 0, 1e-7, 'text', 'line\nfeed'",
+    };
+    int nr = 0;
+    for (const char *row : rows)
+        con.ExecuteDirect(QStringLiteral("INSERT INTO v VALUES (%1, ").arg(++nr) + QString::fromUtf8(row) + QLatin1Char(')'));
+    TSQLTransaction t;
+    t.SetDatabase(&con);
+    auto open = [&](TSQLQuery &q, bool forward) {
+        q.SetDatabase(&con);
+        q.SetTransaction(&t);
+        q.SetUniDirectional(forward);
+        q.SetSQL(QStringLiteral("SELECT * FROM v ORDER BY nr"));
+        q.Open();
+    };
+    TSQLQuery fields, walk;
+    open(fields, false);
+    open(walk, true);
+    const std::unique_ptr<TSqliteRowReader> reader = TSqliteRowReader::For(&walk);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(TSqliteRowReader::For(&fields), nullptr);
+    // A number or the failure of reading one.
+    auto number = [](auto read) -> QString {
+        try {
+            return QString::number(double(read()), 'g', 17);
+        } catch (const EDatabaseError &) {
+            return QStringLiteral("(error)");
+        }
+    };
+    int compared = 0;
+    for (fields.Next(); !fields.Eof(); fields.Next()) {
+        ASSERT_TRUE(reader->Next());
+        for (int c = 0; c < fields.FieldCount(); ++c) {
+            const TField *f = fields.Fields(c);
+            SCOPED_TRACE(QStringLiteral("row %1, column %2").arg(fields.RecNo()).arg(f->FieldName()).toStdString());
+            EXPECT_EQ(reader->Value(c), f->Value());
+            const std::string_view text = reader->Text(c);
+            EXPECT_EQ(QByteArray(text.data(), qsizetype(text.size())), f->AsString().toUtf8());
+            EXPECT_EQ(number([&] { return reader->Float(c); }), number([&] { return f->AsFloat(); }));
+            EXPECT_EQ(number([&] { return reader->Int(c); }), number([&] { return f->AsLargeInt(); }));
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, 5);
+    EXPECT_FALSE(reader->Next());
+    // The walk's query is at its end too.
+    walk.Next();
+    EXPECT_TRUE(walk.Eof());
+}
+
+// Plain UTF-8 is what QString::fromUtf8 gives back unchanged; ill-formed
+// sequences and a leading byte-order mark are not.
+TEST(SqliteRowReader, PlainUtf8IsWhatQStringKeeps)
+{
+    const struct
+    {
+        const char *Bytes;
+        bool Plain;
+    } cases[] = {
+        {"", true},           {"abc", true},          {"\xC3\xA9", true},       {"\xE2\x82\xAC", true},
+        {"\xF0\x9F\x98\x80", true}, {"\xF4\x8F\xBF\xBF", true}, {"a\xEF\xBB\xBF", true},
+        {"\xEF\xBB\xBF" "a", false}, {"\xC3", false},        {"\xC0\xAF", false},       {"\xE0\x9F\xBF", false},
+        {"\xED\xA0\x80", false},  {"\xF4\x90\x80\x80", false}, {"\xF5\x80\x80\x80", false}, {"\x80", false},
+        {"\xE2\x82", false},
+    };
+    for (const auto &c : cases) {
+        const QByteArray bytes(c.Bytes);
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const bool plain = IsPlainUtf8({bytes.constData(), size_t(bytes.size())});
+        EXPECT_EQ(plain, c.Plain);
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8() == bytes, c.Plain);
+    }
 }
 
 TEST(MemDataset, EditsRowsAndShowsThemInAGrid)

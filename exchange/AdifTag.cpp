@@ -82,9 +82,15 @@ qsizetype DeclaredLength(const QByteArray &text, qsizetype colon, qsizetype clos
     return static_cast<qsizetype>(n);
 }
 
+// A valid tag: its '<', '>' and first ':' (-1 when none).
+struct TTagAt
+{
+    qsizetype Lt, Close, Colon;
+};
+
 // Past TAB, LF, CR and spaces from pos: the start of a valid tag, the end of
-// the text, or -1 when other text comes first.
-qsizetype NextFieldAt(const QByteArray &text, qsizetype pos)
+// the text, or -1 when other text comes first. tag: that valid tag.
+qsizetype NextFieldAt(const QByteArray &text, qsizetype pos, TTagAt *tag = nullptr)
 {
     while (pos < text.size()) {
         const char c = text[pos];
@@ -94,14 +100,11 @@ qsizetype NextFieldAt(const QByteArray &text, qsizetype pos)
     }
     if (pos >= text.size())
         return text.size();
-    return text[pos] == '<' && IsAdifTagAt(text, pos) ? pos : -1;
+    if (!tag)
+        return text[pos] == '<' && IsAdifTagAt(text, pos) ? pos : -1;
+    tag->Lt = pos;
+    return text[pos] == '<' && IsAdifTagAt(text, pos, &tag->Close, &tag->Colon) ? pos : -1;
 }
-
-// A valid tag: its '<', '>' and first ':' (-1 when none).
-struct TTagAt
-{
-    qsizetype Lt, Close, Colon;
-};
 
 // Whether the bytes at at are word (upper case) in any mix of case.
 bool IsWordAt(const QByteArray &text, qsizetype at, const char *word)
@@ -184,6 +187,7 @@ struct TLengthEnd
     qsizetype End;
     bool Good;                // a tag or the very end of the text follows End
     qsizetype RecordEnd = -1; // an EOR or EOH that n characters would step over
+    TTagAt Next{-1, -1, -1};  // the tag after End, where it was read
 };
 
 TLengthEnd LengthEnd(const QByteArray &text, qsizetype start, qsizetype n, bool intl)
@@ -196,10 +200,15 @@ TLengthEnd LengthEnd(const QByteArray &text, qsizetype start, qsizetype n, bool 
     }
     const qsizetype byteEnd = start + n;
     const bool byteInsideChar = IsContinuation(text[byteEnd]);
-    const bool byteGood = !byteInsideChar && NextFieldAt(text, byteEnd) >= 0;
+    TTagAt next{-1, -1, -1};
+    const bool byteGood = !byteInsideChar && NextFieldAt(text, byteEnd, &next) >= 0;
     // Unless the length counts characters, a good byte end wins anyway.
-    if (byteGood && !intl)
-        return {byteEnd, true};
+    if (byteGood && !intl) {
+        TLengthEnd end{byteEnd, true};
+        if (next.Lt < text.size())
+            end.Next = next;
+        return end;
+    }
     bool complete = false;
     qsizetype recordEnd = -1;
     const qsizetype charEnd = StepCharsInRecord(text, start, n, complete, recordEnd);
@@ -347,15 +356,24 @@ void AssignBytes(QByteArray &to, const QByteArray &text, qsizetype from, qsizety
 } // namespace
 
 bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value,
-                 TAdifLengthFault *fault)
+                 TAdifLengthFault *fault, TAdifTagHint *hint)
 {
     name.resize(0);
     value.resize(0);
     if (fault)
         *fault = TAdifLengthFault::None;
-    qsizetype lt = text.indexOf('<', pos);
     TTagAt t{0, 0, -1};
-    for (;; lt = text.indexOf('<', lt + 1)) {
+    // The tag the last value's length was checked against is this one: it
+    // is not checked again.
+    const bool known = hint && hint->From == pos && hint->Data == text.constData() && hint->Size == text.size();
+    if (hint)
+        hint->From = -1;
+    qsizetype lt = known ? hint->Lt : text.indexOf('<', pos);
+    if (known) {
+        t.Close = hint->Close;
+        t.Colon = hint->Colon;
+    }
+    for (; !known; lt = text.indexOf('<', lt + 1)) {
         if (lt < 0) {
             pos = text.size();
             return false;
@@ -401,6 +419,9 @@ bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByte
     TrimBounds(text, from, to);
     AssignBytes(value, text, from, to - from);
     pos = end;
+    if (hint && length.Good && length.Next.Lt >= 0 && end == length.End) {
+        *hint = {text.constData(), text.size(), end, length.Next.Lt, length.Next.Close, length.Next.Colon};
+    }
     return true;
 }
 

@@ -31,20 +31,34 @@ enum class TAdifLengthFault {
 // (past the '>' for a tag without a length); on false it is the end of the
 // text or the '<' of an unfinished tag. An "_INTL" ending is dropped from
 // the name, whose length then counts characters.
+// hint: what one text's reader knows of the next tag from the call before.
+struct TAdifTagHint
+{
+    const char *Data = nullptr; // the text it was read in
+    qsizetype Size = -1;
+    qsizetype From = -1; // the position it is for; -1 none
+    qsizetype Lt = -1, Close = -1, Colon = -1;
+};
 bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value,
-                 TAdifLengthFault *fault = nullptr);
+                 TAdifLengthFault *fault = nullptr, TAdifTagHint *hint = nullptr);
 
 // Walks one whole text tag by tag; Pos is where the next scan starts.
 class TAdifReader
 {
 public:
     explicit TAdifReader(QByteArray text) : Text(std::move(text)) {}
-    bool NextTag(QByteArray &name, QByteArray &value) { return ReadAdifTag(Text, Pos, name, value, &LengthFault); }
+    bool NextTag(QByteArray &name, QByteArray &value)
+    {
+        return ReadAdifTag(Text, Pos, name, value, &LengthFault, &Hint);
+    }
 
     QByteArray Text;
     qsizetype Pos = 0;
     // Of the tag read last.
     TAdifLengthFault LengthFault = TAdifLengthFault::None;
+
+private:
+    TAdifTagHint Hint;
 };
 
 // Reads the buffer's first tag and cuts it, its value and anything up to

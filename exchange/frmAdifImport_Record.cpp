@@ -147,10 +147,6 @@ bool StoreAsciiValue(const QByteArray &value, int limit, unsigned treatment, QSt
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The accepted names in an open-addressed table by a hash of the name: a
 // file's every tag is looked up, one probe mostly.
 class TTagIndex

@@ -67,6 +67,25 @@ protected:
         d.replace(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("TODAY"));
         return d;
     }
+    // What a failure shows of a dump: each part's size and beginning, so a
+    // missing row, a changed counter or a new box is seen at once.
+    static std::string Summary(const QString &dump)
+    {
+        std::string out;
+        const QStringList parts = dump.split(QStringLiteral("\n--"));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QStringList lines = parts[i].split(QLatin1Char('\n'));
+            const QString name = i == 0 ? QStringLiteral("rows") : lines.value(0);
+            const QStringList body = i == 0 ? lines : lines.mid(1);
+            out += "\n[" + name.toStdString() + ": " + std::to_string(body.size()) + " lines, sha256 "
+                   + QCryptographicHash::hash(body.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256)
+                         .toHex()
+                         .left(16)
+                         .toStdString()
+                   + "]\n" + body.mid(0, 4).join(QLatin1Char('\n')).left(800).toStdString();
+        }
+        return out;
+    }
 };
 
 TEST_P(TAdifImportEqualityTest, SamplesAndAGeneratedLogGiveTheRecordedResults)
@@ -117,7 +136,7 @@ TEST_P(TAdifImportEqualityTest, SamplesAndAGeneratedLogGiveTheRecordedResults)
         }
         const QString dump = Dump(boxes);
         const std::string digest = QCryptographicHash::hash(dump.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString();
-        EXPECT_EQ(digest, IsSqlite() ? c.SqliteDigest : c.MariaDbDigest) << dump.left(3000).toStdString();
+        EXPECT_EQ(digest, IsSqlite() ? c.SqliteDigest : c.MariaDbDigest) << Summary(dump);
     }
 }
 

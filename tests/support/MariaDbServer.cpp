@@ -29,11 +29,13 @@
 
 namespace {
 
-// Small memory and no durability: a test server holds a few rows and its
-// data is thrown away, so it should start and write as fast as possible.
-// The same InnoDB settings go to the bootstrap run and to the server.
+// Small memory and no durability: a test server holds a few thousand rows
+// and its data is thrown away, so it should start and write as fast as
+// possible. The same InnoDB settings go to the bootstrap run and to the
+// server. Below about 48 MB a log of 10,000 QSOs with its indexes no longer
+// fits: deleting and loading it again then takes 15 times as long.
 const QStringList kInnoDbArgs = {
-    QStringLiteral("--innodb-buffer-pool-size=16M"),
+    QStringLiteral("--innodb-buffer-pool-size=64M"),
     QStringLiteral("--innodb-log-file-size=8M"),
     QStringLiteral("--innodb-log-buffer-size=2M"),
     // io_uring/libaio are often unavailable in containers; simulated I/O

@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@
 #endif
 
 namespace {
+
+// CPU seconds of the calling thread so far.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 // The generated file of count QSOs, made once and kept in the cache.
 QString GeneratedFile(const TdmUtils &utils, int count)
@@ -177,6 +186,7 @@ void Import(benchmark::State &state, bool lotOfQso)
     side.Dm->OpenLog(1);
     const QString path = GeneratedFile(*side.Utils, count);
     double longestPause = 0;
+    double guiCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         side.Dm->MainCon->ExecuteDirect(QStringLiteral("DELETE FROM havrik_main"));
@@ -196,7 +206,9 @@ void Import(benchmark::State &state, bool lotOfQso)
         tick.start(5);
         since.start();
         state.ResumeTiming();
+        const double cpuFrom = ThreadCpuSeconds();
         form.findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
+        guiCpu += ThreadCpuSeconds() - cpuFrom;
         state.PauseTiming();
         longestPause = std::max(longestPause, std::max(pause, since.nsecsElapsed() / 1e6));
         tick.stop();
@@ -208,6 +220,9 @@ void Import(benchmark::State &state, bool lotOfQso)
     }
     state.counters["QSO/s"] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["gui_pause_ms"] = longestPause;
+    // The GUI thread's share of the work: what a second thread can take off it.
+    state.counters["gui_cpu_s"] = guiCpu / double(state.iterations());
+    state.counters["gui_cpu_us_per_qso"] = guiCpu * 1e6 / (double(count) * double(state.iterations()));
     // The floors, on the rows this import gave.
     const QString columns = dmSqlImpExp->ImportColumnList();
     TRowStore rows;

@@ -14,6 +14,7 @@
 #include "data/dmSqlSchema.h"
 #include "data/dmSqlUserData.h"
 #include "exchange/AdifErrorFile.h"
+#include "exchange/AdifRecordQueue.h"
 #include "exchange/CodePage.h"
 #include "platform/HavrikError.h"
 #include "platform/db/Field.h"
@@ -357,8 +358,8 @@ void TfrmAdifImport::ShowProgress(bool now)
         return;
     ProgressClock.start();
     ui->lblCount->setText(QString::number(ImportedCount));
-    if (Reader && !Reader->Text.isEmpty())
-        ui->pbImport->setValue(static_cast<int>(Reader->Pos * 100 / Reader->Text.size()));
+    if (ProgressSize > 0)
+        ui->pbImport->setValue(static_cast<int>(ProgressPos * 100 / ProgressSize));
     QCoreApplication::processEvents();
 }
 
@@ -610,11 +611,10 @@ void TfrmAdifImport::ImportFile()
     Batch = std::make_unique<TBatchInsert>(dmData->MainCon, trImport, QStringLiteral("havrik_main"),
                                            dmSqlImpExp->ImportColumnList());
     auto reader = std::make_unique<TAdifReader>(std::move(text));
-    Reader = reader.get();
+    ProgressSize = 0;
+    ProgressPos = 0;
     ui->pbImport->setValue(0);
     ProgressClock.start();
-    TnewQSOEntry entry;
-    ClearEntry(entry);
 
     // On SQLite the indexes go and come back inside the import's own
     // transaction, so a run killed at any moment leaves them all; MySQL
@@ -669,7 +669,6 @@ void TfrmAdifImport::ImportFile()
             if (!readError.isEmpty()) {
                 trImport->Rollback();
                 restoreCacheSize();
-                Reader = nullptr;
                 Batch.reset();
                 RowValues.reset();
                 cannotRead(readError);
@@ -677,6 +676,7 @@ void TfrmAdifImport::ImportFile()
             }
             reader->Text = std::move(text);
         }
+        ProgressSize = reader->Text.size();
         if (DatabaseBackend == cBackendSqlite)
             dmData->SuspendKeptQsoCount();
         // Without the box a big file still gets its indexes built after the
@@ -703,45 +703,53 @@ void TfrmAdifImport::ImportFile()
         // every other use of the connection waits for it (WaitForRows).
         Batch->WriteInBackground();
 
-        auto finishRecord = [&](qsizetype from, qsizetype to, bool closed) {
-            // The record's text is only needed for the error file.
-            auto raw = [&] {
-                QByteArray r = TrimAdifBytes(reader->Text.mid(from, to - from));
-                // The error file is read as ADIF again: each record in it ends in EOR.
-                if (!closed)
-                    r += "\r\n<EOR>";
-                return r;
-            };
-            QString error;
-            if (!SaveQSO(entry, error))
-                WriteErrorRecord(raw(), error);
-            if (!ShrinkReport.isEmpty())
-                WriteErrorRecord(raw(), QStringLiteral("Imported with shrink(s):\n") + ShrinkReport);
-        };
-        qsizetype recordStart = 0;
-        QByteArray name, value;
-        while (!CancelImport && reader->NextTag(name, value)) {
-            const int tag = AdifTagNumber(name);
-            if (tag == afEOH || tag == afEOR) {
-                const qsizetype from = recordStart;
-                recordStart = reader->Pos;
-                if (tag == afEOR)
-                    finishRecord(from, reader->Pos, true);
-                else
-                    ClearEntry(entry);
-                ShrinkReport.clear();
-            } else if (reader->LengthFault != TAdifLengthFault::None) {
-                StoreLengthFault(entry, name, reader->LengthFault);
-            } else {
-                StoreAdifField(tag, value, entry, name);
+        // The file is read into records on a thread of its own; this thread
+        // takes them in file order and does everything that has effects.
+        TAdifRecordQueue queue;
+        struct TReaderThread
+        {
+            TAdifRecordQueue &Queue;
+            std::thread Thread;
+            ~TReaderThread()
+            {
+                Queue.Stop();
+                if (Thread.joinable())
+                    Thread.join();
             }
-        }
-        // A last record without EOR, cut off or not; tags of no QSO (a
-        // trailer) are no record.
-        if (!CancelImport
-            && (!entry[afCALL].isEmpty() || !entry[afQSO_DATE].isEmpty() || !entry.LengthError.isEmpty())) {
-            finishRecord(recordStart, reader->Text.size(), false);
-            ShrinkReport.clear();
+        } readerThread{queue, std::thread([&queue, r = reader.get()] {
+                           try {
+                               ReadAdifRecords(*r, queue);
+                           } catch (...) {
+                               queue.Finish(r->Pos, std::current_exception());
+                           }
+                       })};
+        const auto idle = [] { QCoreApplication::processEvents(); };
+        for (bool last = false; !last && !CancelImport;) {
+            TAdifRecordQueue::TBlock &block = queue.Take(idle);
+            for (int i = 0; i < block.Count && !CancelImport; ++i) {
+                TAdifRecord &record = block.Records[static_cast<size_t>(i)];
+                ProgressPos = record.ReadPos;
+                // The record's text is only needed for the error file.
+                auto raw = [&] {
+                    QByteArray r = TrimAdifBytes(reader->Text.mid(record.From, record.To - record.From));
+                    // The error file is read as ADIF again: each record in it ends in EOR.
+                    if (!record.Closed)
+                        r += "\r\n<EOR>";
+                    return r;
+                };
+                QString error;
+                if (!SaveQSO(record.Entry, error))
+                    WriteErrorRecord(raw(), error);
+                if (!record.ShrinkReport.isEmpty())
+                    WriteErrorRecord(raw(), QStringLiteral("Imported with shrink(s):\n") + record.ShrinkReport);
+            }
+            last = block.Last;
+            if (last && !CancelImport) {
+                ProgressPos = block.EndPos;
+                if (block.Error)
+                    std::rethrow_exception(block.Error);
+            }
+            queue.GiveBack();
         }
         if (!CancelImport)
             ShowProgress(true);
@@ -776,7 +784,7 @@ void TfrmAdifImport::ImportFile()
 
     restoreCacheSize();
     const int failedRow = Batch ? Batch->FailedRow : 0;
-    Reader = nullptr;
+    ProgressSize = 0;
     reader.reset();
     Batch.reset();
     RowValues.reset();

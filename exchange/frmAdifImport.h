@@ -50,6 +50,20 @@ struct TnewQSOEntry
     const QString &operator[](TAdifField f) const { return Values[static_cast<size_t>(f)]; }
 };
 
+// A record as the reader thread hands it over: its fields, the shrinks of
+// its values, and where its text lies in the file (for the error file).
+struct TAdifRecord
+{
+    TnewQSOEntry Entry;
+    QString ShrinkReport;
+    qsizetype From = 0, To = 0;
+    bool Closed = true; // ended by an EOR
+    // The reader's position once it had read the record.
+    qsizetype ReadPos = 0;
+};
+
+class TAdifRecordQueue;
+
 struct TImportNote
 {
     QString Callsign;
@@ -106,16 +120,23 @@ public:
     int AddImportNote(const QString &callsign);
     void SetImportNote(const QString &callsign, const QString &note);
     void SaveImportNotes();
-    void ClearEntry(TnewQSOEntry &entry);
+    static void ClearEntry(TnewQSOEntry &entry);
     void WriteErrorRecord(const QByteArray &record, const QString &error);
     // The rows handed to the batch are stored (or the refusal is raised).
     void WaitForRows();
 
     // One record (the mapping of tags to a QSO).
     bool StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name);
+    // The same with the shrinks reported into report; touches nothing
+    // shared, so the reader thread runs it.
+    static bool StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name,
+                               QString &report);
+    // Reads the whole text into records for queue, in order, until the end
+    // or queue is stopped (the reader thread's work).
+    static void ReadAdifRecords(TAdifReader &reader, TAdifRecordQueue &queue);
     // A field whose length ran past its record or out of range: its value is
     // not kept, and the record is rejected.
-    void StoreLengthFault(TnewQSOEntry &entry, const QByteArray &name, TAdifLengthFault fault);
+    static void StoreLengthFault(TnewQSOEntry &entry, const QByteArray &name, TAdifLengthFault fault);
     bool SaveQSO(TnewQSOEntry &entry, QString &error);
     QByteArray CutToMaxChars(const QByteArray &name, const QByteArray &value, int limit);
     QString MakeDupeKey(const QString &date, const QString &time, const QString &call, const QString &band,
@@ -178,7 +199,9 @@ private:
     void ShowProgress(bool now = false);
     static constexpr int cProgressMs = 40;
     QElapsedTimer ProgressClock;
-    const TAdifReader *Reader = nullptr;
+    // The file's size and how far the records taken so far reach into it.
+    qsizetype ProgressSize = 0;
+    qsizetype ProgressPos = 0;
     // The QSO table's indexes around a big import (see chkLotOfQSO).
     void DropIndexesForImport();
     void CreateIndexesAfterImport();

@@ -6,6 +6,7 @@
 
 #include "core/dmUtils.h"
 #include "data/BatchInsert.h"
+#include "exchange/AdifRecordQueue.h"
 #include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "data/dmSqlRef.h"
@@ -231,6 +232,12 @@ QByteArray TfrmAdifImport::CutToMaxChars(const QByteArray &name, const QByteArra
 
 bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name)
 {
+    return StoreAdifField(tag, value, entry, name, ShrinkReport);
+}
+
+bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &entry, const QByteArray &name,
+                                    QString &report)
+{
     if (tag == afEOH || tag == afEOR)
         return false;
     value = TrimAdifBytes(value);
@@ -254,7 +261,7 @@ bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &en
         } else if (t.Treatment & tTime) {
             text = QString::fromUtf8(value).remove(QLatin1Char(':')).left(4);
         } else {
-            text = QString::fromUtf8(CutToMaxChars(name, value, t.Limit));
+            text = QString::fromUtf8(ShrinkToMaxChars(name, value, t.Limit, report));
             if (t.Treatment & tUpper)
                 text = text.toUpper();
         }
@@ -262,6 +269,49 @@ bool TfrmAdifImport::StoreAdifField(int tag, QByteArray &value, TnewQSOEntry &en
     }
     ++entry.TagCount;
     return true;
+}
+
+void TfrmAdifImport::ReadAdifRecords(TAdifReader &reader, TAdifRecordQueue &queue)
+{
+    TAdifRecord *record = queue.NextRecord();
+    qsizetype recordStart = 0;
+    QByteArray name, value;
+    while (record && reader.NextTag(name, value)) {
+        const int tag = AdifTagNumber(name);
+        if (tag == afEOH || tag == afEOR) {
+            const qsizetype from = recordStart;
+            recordStart = reader.Pos;
+            if (tag == afEOR) {
+                record->From = from;
+                record->To = reader.Pos;
+                record->Closed = true;
+                record->ReadPos = reader.Pos;
+                queue.RecordDone();
+                record = queue.NextRecord();
+            } else {
+                // A header's fields belong to no record.
+                ClearEntry(record->Entry);
+                record->ShrinkReport.clear();
+            }
+        } else if (reader.LengthFault != TAdifLengthFault::None) {
+            StoreLengthFault(record->Entry, name, reader.LengthFault);
+        } else {
+            StoreAdifField(tag, value, record->Entry, name, record->ShrinkReport);
+        }
+    }
+    if (!record)
+        return;
+    // A last record without EOR, cut off or not; tags of no QSO (a trailer)
+    // are no record.
+    const TnewQSOEntry &e = record->Entry;
+    if (!e[afCALL].isEmpty() || !e[afQSO_DATE].isEmpty() || !e.LengthError.isEmpty()) {
+        record->From = recordStart;
+        record->To = reader.Text.size();
+        record->Closed = false;
+        record->ReadPos = reader.Pos;
+        queue.RecordDone();
+    }
+    queue.Finish(reader.Pos);
 }
 
 void TfrmAdifImport::StoreLengthFault(TnewQSOEntry &entry, const QByteArray &name, TAdifLengthFault fault)

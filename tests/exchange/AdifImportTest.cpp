@@ -679,6 +679,69 @@ TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoe
     EXPECT_EQ(QsoIndexes(), indexesBefore);
 }
 
+TEST_P(TAdifRecordTest, ACancelFarIntoAFileKeepsTheErrorFileAndCountsOfTheRecordsBeforeIt)
+{
+    auto record = [](const QByteArray &call, const QByteArray &extra = {}) {
+        return F("CALL", call) + F("QSO_DATE", "20240105") + F("TIME_ON", "1200") + F("FREQ", "7.01")
+               + F("MODE", "CW") + extra + "<EOR>\n";
+    };
+    auto noCall = [](int i) { return F("QSO_DATE", "20240105") + F("QTH", "NC" + QByteArray::number(i) + "E") + "<EOR>\n"; };
+    const QByteArray longName = QByteArray(60, 'x');
+    auto shrunk = [&](int i) { return F("NAME", "L" + QByteArray::number(i) + "E" + longName); };
+    auto shrinkError = [&](int i) {
+        const QByteArray value = "L" + QByteArray::number(i) + "E" + longName;
+        return "Imported with shrink(s):\nNAME shrink to 40 chrs:" + value + " -> " + value.left(40) + "\n";
+    };
+    TMessageDlgRecorder boxes;
+    Import(WriteAdif(QStringLiteral("first.adi"), "<EOH>" + record("DL1DUP")));
+    ASSERT_EQ(QsoCount(), 1);
+    ASSERT_FALSE(QFile::exists(ErrorFile()));
+
+    // Rejected and shrunk records before and after a duplicate the user
+    // cancels at, many blocks of records into the file; a header value too
+    // long for its field is no record's shrink.
+    QByteArray file = F("NAME", QByteArray(60, 'h')) + "<EOH>\n";
+    QByteArray expected;
+    int imported = 1, rejected = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const bool before = i < 700;
+        QByteArray r;
+        if (i == 700) {
+            r = record("DL1DUP");
+        } else if (i % 97 == 5 || i == 701) {
+            r = noCall(i);
+            if (before) {
+                expected += TrimAdifBytes(r) + "\r\nERROR: Wrong QSO call: \r\n\r\n";
+                ++rejected;
+            }
+        } else if (i % 89 == 7 || i == 702) {
+            r = record("OK" + QByteArray::number(i) + "S", shrunk(i));
+            if (before) {
+                expected += TrimAdifBytes(r) + "\r\nERROR: " + shrinkError(i) + "\r\n\r\n";
+                ++imported;
+            }
+        } else {
+            r = record("OK" + QByteArray::number(i) + "A");
+            imported += before ? 1 : 0;
+        }
+        file += r;
+    }
+    // Cut off in a last record that would be rejected.
+    file += F("QSO_DATE", "20240105");
+    boxes.Answer({mrCancel});
+    Import(WriteAdif(QStringLiteral("long.adi"), file));
+    ASSERT_EQ(boxes.Calls().size(), 1u) << boxes.Last().Text.toStdString();
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("It looks like this QSO is in the log.")));
+    EXPECT_EQ(QsoCount(), imported);
+    EXPECT_EQ(Text("lblCount"), QString::number(imported - 1));
+    EXPECT_EQ(Text("lblErrors"), QString::number(rejected));
+    EXPECT_EQ(Status(), QStringLiteral("Done ..."));
+    const QByteArray errors = ErrorFileText();
+    const qsizetype body = errors.indexOf("<EOH>\r\n");
+    ASSERT_GE(body, 0) << errors.toStdString();
+    EXPECT_EQ(errors.mid(body + 7).toStdString(), expected.toStdString());
+}
+
 HAVRIK_DATA_MODULE_ENGINES(TAdifRecordTest);
 
 TEST(AdifImportTags, NumbersOfTheAcceptedTags)

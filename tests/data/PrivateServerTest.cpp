@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -180,6 +181,8 @@ TEST_F(PrivateServerTest, FirstStartInAHomeWithBlanksInitialisesAndStartsAServer
     // The socket path must fit the 108 bytes of a socket address.
     QTemporaryDir base(QStringLiteral("/tmp/hvk srv XXXXXX"));
     ASSERT_TRUE(base.isValid());
+    // The module writes its settings into the home as it goes: it goes first.
+    const auto moduleFirst = qScopeGuard([this] { Dm.reset(); });
     // Config puts the variable back at the end.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base.path() + QStringLiteral("/my config")));
     Start(FreeLoopbackPort());

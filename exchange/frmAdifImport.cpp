@@ -750,6 +750,10 @@ void TfrmAdifImport::ImportFile()
                     std::rethrow_exception(block.Error);
             }
             queue.GiveBack();
+            // However fast the blocks come, a click on Close or Cancel is
+            // taken within one of them.
+            if (!last)
+                QCoreApplication::processEvents();
         }
         if (!CancelImport)
             ShowProgress(true);

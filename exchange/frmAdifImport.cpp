@@ -753,7 +753,7 @@ void TfrmAdifImport::ImportFile()
             // However fast the blocks come, a click on Close or Cancel is
             // taken within one of them.
             if (!last)
-                QCoreApplication::processEvents();
+                idle();
         }
         if (!CancelImport)
             ShowProgress(true);

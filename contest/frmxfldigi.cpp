@@ -4,6 +4,7 @@
 
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
+#include "core/RemoteFreqSource.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "logging/frmNewQSO.h"
@@ -162,12 +163,8 @@ void Tfrmxfldigi::GetFldigiData()
     bool ok = true;
     QString rigMode, rigFreq;
 
-    switch (IntSetting("freq", 0)) {
-    case 0:
-        if (frmTRXControl && frmTRXControl->GetModeFreqNewQSO(rigMode, rigFreq))
-            e.Freq = rigFreq;
-        break;
-    case 1: {
+    // fldigi's frequency; false when it gave none on a band.
+    const auto fromFldigi = [&] {
         QString khz;
         ok = XmlRpcCall(S("log.get_frequency"), khz);
         khz = khz.trimmed();
@@ -175,17 +172,27 @@ void Tfrmxfldigi::GetFldigiData()
             khz[comma] = QLatin1Char('.');
         bool number = false;
         const double value = khz.toDouble(&number);
-        if (number && dmDXCluster && !dmDXCluster->GetBandFromFreq(khz, true).isEmpty()) {
-            e.Freq = QString::number(value / 1000.0, 'f', 5);
-            const QString band = dmUtils->BandFromFreq(e.Freq);
-            if (band != frmNewQSO->LastBand) {
-                frmNewQSO->LastBand = band;
-                frmNewQSO->btnClearSatelliteClick();
-            }
+        if (!number || !dmDXCluster || dmDXCluster->GetBandFromFreq(khz, true).isEmpty())
+            return false;
+        e.Freq = QString::number(value / 1000.0, 'f', 5);
+        const QString band = dmUtils->BandFromFreq(e.Freq);
+        if (band != frmNewQSO->LastBand) {
+            frmNewQSO->LastBand = band;
+            frmNewQSO->btnClearSatelliteClick();
         }
+        return true;
+    };
+    switch (RemoteFreqSource(S("fldigi"))) {
+    case rfsRig:
+        if (frmTRXControl && frmTRXControl->GetModeFreqNewQSO(rigMode, rigFreq))
+            e.Freq = rigFreq;
+        else if (fromFldigi()) // the window's frequency may be stale by now
+            frmNewQSO->ReportFreqFromLink(S("fldigi"), e.Freq);
         break;
-    }
-    case 2:
+    case rfsProgram:
+        fromFldigi();
+        break;
+    case rfsDefault:
         e.Freq = Setting("deffreq", "3.600");
         break;
     default:

@@ -571,6 +571,8 @@ public:
     void RunRemoteOptionCheck() { CheckRemoteOption(); }
     void EnableRemoteMode(int kind);
     void DisableRemoteMode();
+    // fldigi is read over XML-RPC only: asks to switch it on, true when it is.
+    bool AskFldigiXmlRpc();
     // Saves the QSO a remote link filled in through the ordinary checks and
     // write, but never opens a box: a QSO that fails is reported in the
     // status bar and the console and kept in the link's error file with
@@ -580,6 +582,9 @@ public:
     // A remote link's report: the status bar's link panel and a console line.
     void ReportRemoteLink(const QString &text);
     QString RemoteLinkReport() const;
+    // The link's frequency was taken because the rig did not answer: said on
+    // the link panel (once while it stays so).
+    void ReportFreqFromLink(const QString &link, const QString &freq);
     // The error file of the running link, in the configuration folder.
     QString RemoteErrorFilePath() const;
     // A failed bind of a link's listening port, said in words with the
@@ -700,8 +705,9 @@ private:
     // Set while a remote link saves: a refusal is kept here instead of a box.
     bool RemoteSaveRunning = false;
     QString RemoteSaveRefusal;
-    // The window's fields as one ADIF record, for a link's error file.
-    QByteArray RemoteFieldsAdif();
+    // The window's fields as one ADIF record with the band of its frequency,
+    // for a link's error file; freq, when given, stands for the window's.
+    QByteArray RemoteFieldsAdif(const QString &freq = QString());
     // The callbook wait of the remote links, only for a lookup that runs.
     void WaitForRemoteCallbook();
     class QLabel *lblRemoteLink = nullptr;

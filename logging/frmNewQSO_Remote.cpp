@@ -171,6 +171,9 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
     // sockets a second time beside the running ones.
     if (items[kind]->isChecked())
         return;
+    const bool xmlRpcSwitchedOn = kind == 0 && !ConfigIni->ReadBool(S("fldigi"), S("xmlrpc"), false);
+    if (xmlRpcSwitchedOn && !AskFldigiXmlRpc())
+        return;
     ConfigIni->WriteInteger(S("Pref"), S("ActPageIdx"), 20);
     // Switching from one mode to another keeps the state from before the
     // first, so that the stop restores what the operator had.
@@ -199,6 +202,9 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
         runProgram = ConfigIni->ReadBool(S("fldigi"), S("run"), false);
         path = ConfigIni->ReadString(S("fldigi"), TdmUtils::PlatformKey(S("path")), QString());
         FldigiXmlRpc = ConfigIni->ReadBool(S("fldigi"), S("xmlrpc"), false);
+        if (xmlRpcSwitchedOn)
+            ReportRemoteLink(QStringLiteral("\"Use XmlRpc\" is on now (Preferences \u2192 fldigi/wsjt interface): "
+                                            "the fldigi link reads fldigi."));
         tmrFldigi->start();
         if (FldigiXmlRpc && frmxfldigi)
             frmxfldigi->show();
@@ -254,6 +260,20 @@ void TfrmNewQSO::EnableRemoteMode(int kind)
             ConsoleWriteLine(S("Could not start ") + path + S(": ") + QString::fromUtf8(e.what()));
         }
     }
+}
+
+bool TfrmNewQSO::AskFldigiXmlRpc()
+{
+    // Without XML-RPC nothing reads fldigi: the mode would only lock the window.
+    const QString need =
+        QStringLiteral("The fldigi link needs \"Use XmlRpc\" (Preferences \u2192 fldigi/wsjt interface).");
+    if (MessageDlg(S("fldigi"), need + S("\r\n\r\nSwitch \"Use XmlRpc\" on now?"), mtConfirmation, mbYesNo, this)
+        != mrYes) {
+        ReportRemoteLink(S("Remote mode for fldigi is off: ") + need);
+        return false;
+    }
+    ConfigIni->WriteBool(S("fldigi"), S("xmlrpc"), true);
+    return true;
 }
 
 void TfrmNewQSO::DisableRemoteMode()
@@ -342,14 +362,16 @@ void TfrmNewQSO::FillRemoteFields(const TRemoteFields &f)
     set(ui->edtRemQSO, f.Comment);
 }
 
-QByteArray TfrmNewQSO::RemoteFieldsAdif()
+QByteArray TfrmNewQSO::RemoteFieldsAdif(const QString &freq)
 {
+    const QString qsoFreq = freq.isEmpty() ? ui->cmbFreq->currentText().trimmed() : freq;
     const std::pair<const char *, QString> fields[] = {
         {"<CALL", ui->edtCall->text()},
         {"<QSO_DATE", AdifDateFromIso(ui->edtDate->text())},
         {"<TIME_ON", AdifTimeFromHhMm(ui->edtStartTime->text())},
         {"<TIME_OFF", AdifTimeFromHhMm(ui->edtEndTime->text())},
-        {"<FREQ", ui->cmbFreq->currentText()},
+        {"<FREQ", qsoFreq},
+        {"<BAND", qsoFreq.isEmpty() ? QString() : dmUtils->BandFromFreq(qsoFreq)},
         {"<MODE", ui->cmbMode->currentText()},
         {"<RST_SENT", ui->edtHisRST->text()},
         {"<RST_RCVD", ui->edtMyRST->text()},
@@ -427,6 +449,14 @@ void TfrmNewQSO::ReportRemoteLink(const QString &text)
     lblRemoteLink->setText(text);
     lblRemoteLink->setToolTip(text);
     ConsoleWriteLine(text);
+}
+
+void TfrmNewQSO::ReportFreqFromLink(const QString &link, const QString &freq)
+{
+    const QString text = S("%1: the rig did not answer, the frequency %2 MHz is taken from %1.").arg(link, freq);
+    // A Status a second must not fill the console with the same line.
+    if (lblRemoteLink->text() != text)
+        ReportRemoteLink(text);
 }
 
 QString TfrmNewQSO::RemoteLinkReport() const

@@ -7,6 +7,7 @@
 
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
+#include "core/RemoteFreqSource.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "logging/ComboText.h"
@@ -225,17 +226,20 @@ void TfrmNewQSO::WsjtStatus(TWsjtReader &reader)
     bool changed = false;
     bool first = false;
     const quint64 dialHz = reader.WsjtReadUInt64();
-    const int freqSource = WsjtSetting("freq", 0);
+    const int freqSource = RemoteFreqSource(S("wsjt"));
     const int modeSource = WsjtSetting("mode", 1);
     QString freq;
     QString rigMode, rigFreq;
     const bool rigAnswered =
-        (freqSource == 0 || modeSource == 0) && RigModeFreq && RigModeFreq(rigMode, rigFreq);
-    if (freqSource == 0)
-        freq = rigAnswered ? rigFreq : QString();
-    else if (freqSource == 1)
+        (freqSource == rfsRig || modeSource == 0) && RigModeFreq && RigModeFreq(rigMode, rigFreq);
+    bool freqFromMessage = false;
+    if (freqSource == rfsRig) {
+        // Without an answering rig WSJT-X's dial frequency is the best there is.
+        freqFromMessage = !rigAnswered;
+        freq = rigAnswered ? rigFreq : MhzText(dialHz).trimmed();
+    } else if (freqSource == rfsProgram)
         freq = MhzText(dialHz).trimmed();
-    else if (freqSource == 2)
+    else if (freqSource == rfsDefault)
         freq = ConfigIni->ReadString(S("wsjt"), S("deffreq"), S("3.600"));
     else
         freq = QString::number(dialHz);
@@ -293,6 +297,8 @@ void TfrmNewQSO::WsjtStatus(TWsjtReader &reader)
         MonWsjtx.SetDoubleClickedCall(call);
     }
     const bool showFreq = !dmUtils->BandFromFreq(freq).isEmpty();
+    if (freqFromMessage && showFreq)
+        ReportFreqFromLink(S("WSJT-X"), freq);
     auto show = [&] {
         if (showFreq) {
             ui->cmbFreq->setEditText(freq);
@@ -404,21 +410,28 @@ void TfrmNewQSO::WsjtQsoLogged(TWsjtReader &reader)
         ui->edtGrid->setText(grid);
 
     const quint64 txHz = reader.WsjtReadUInt64();
+    const QString messageFreq = MhzText(txHz).trimmed();
+    const bool messageFreqValid = !dmUtils->BandFromFreq(messageFreq).isEmpty();
     QString freq;
     QString rigMode, rigFreq;
-    switch (WsjtSetting("freq", 0)) {
-    case 0:
+    switch (RemoteFreqSource(S("wsjt"))) {
+    case rfsRig:
         if (RigModeFreq && RigModeFreq(rigMode, rigFreq)) {
             freq = rigFreq;
             ui->cmbFreq->setEditText(freq);
+        } else if (messageFreqValid) {
+            // The window's frequency may be from another band by now.
+            freq = messageFreq;
+            ui->cmbFreq->setEditText(freq);
+            ReportFreqFromLink(S("WSJT-X"), freq);
         }
         break;
-    case 1:
-        freq = MhzText(txHz).trimmed();
-        if (!dmUtils->BandFromFreq(freq).isEmpty())
+    case rfsProgram:
+        freq = messageFreq;
+        if (messageFreqValid)
             ui->cmbFreq->setEditText(freq);
         break;
-    case 2:
+    case rfsDefault:
         freq = ConfigIni->ReadString(S("wsjt"), S("deffreq"), S("3.600"));
         ui->cmbFreq->setEditText(freq);
         break;
@@ -521,7 +534,10 @@ void TfrmNewQSO::WsjtQsoLogged(TWsjtReader &reader)
     if (ui->cmbPropagation->currentText().isEmpty() && dmSatellite)
         SelectComboText(ui->cmbPropagation, dmSatellite->GetPropModeLine(propagation));
 
-    SaveRemoteQSO(QByteArray(), S("Datagram: ") + QString::fromLatin1(reader.Datagram().toHex()));
+    // A refused QSO is kept with the datagram's frequency, so that the error
+    // file can be imported later whatever the window had.
+    SaveRemoteQSO(RemoteFieldsAdif(messageFreqValid ? messageFreq : QString()),
+                  S("Datagram: ") + QString::fromLatin1(reader.Datagram().toHex()));
     if (MonWsjtx.Exists && MonWsjtx.Exists() && MonWsjtx.DoubleClickedCall && MonWsjtx.SetDoubleClickedCall
         && !MonWsjtx.DoubleClickedCall().isEmpty())
         MonWsjtx.SetDoubleClickedCall(QString());

@@ -7,6 +7,7 @@
 
 #include "contest/frmContest.h"
 #include "core/MyIni.h"
+#include "core/RemoteFreqSource.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "logging/ComboText.h"
@@ -142,11 +143,9 @@ void TfrmNewQSO::tmrRadioTimer()
             return;
         if (offline) {
             // The remote program, or its default, gives the frequency then.
-            if (RemoteModeName == QLatin1String("fldigi") &&
-                ConfigIni->ReadInteger(QStringLiteral("fldigi"), QStringLiteral("freq"), 0) > 0)
+            if (RemoteModeName == QLatin1String("fldigi") && RemoteFreqSource(QStringLiteral("fldigi")) != rfsRig)
                 return;
-            if (RemoteModeName == QLatin1String("wsjtx") &&
-                ConfigIni->ReadInteger(QStringLiteral("wsjt"), QStringLiteral("freq"), 0) > 0)
+            if (RemoteModeName == QLatin1String("wsjtx") && RemoteFreqSource(QStringLiteral("wsjt")) != rfsRig)
                 return;
         }
         QString mode, freq;

@@ -6,6 +6,7 @@
 #include "ui_frmPreferences.h"
 
 #include "core/MyIni.h"
+#include "core/RemoteFreqSource.h"
 #include "core/dmUtils.h"
 #include "platform/security/Protect.h"
 #include "platform/ui/MessageDlg.h"
@@ -170,7 +171,7 @@ std::vector<TKey> LoTWKeys(Ui::TfrmPreferences *ui)
 
 std::vector<TKey> FldigiKeys(Ui::TfrmPreferences *ui)
 {
-    return {R(ui->rgFreqFrom, "freq", 1),
+    return {R(ui->rgFreqFrom, "freq", cRemoteFreqSourceDefault),
             T(ui->edtDefaultFreq, "deffreq", QStringLiteral("3.600")),
             R(ui->rgModeFrom, "mode", 1),
             {TKey::Combo, ui->cmbDefaultMode, QStringLiteral("defmode"), QStringLiteral("RTTY")},
@@ -191,7 +192,7 @@ std::vector<TKey> WsjtKeys(Ui::TfrmPreferences *ui)
             T(ui->edtWsjtPort, "port", QStringLiteral("2237")),
             T(ui->edtWsjtIp, "ip", QStringLiteral("127.0.0.1")),
             B(ui->chkRunWsjt, "run", false),
-            R(ui->rgWsjtFreqFrom, "freq", 1),
+            R(ui->rgWsjtFreqFrom, "freq", cRemoteFreqSourceDefault),
             T(ui->edtWsjtDefaultFreq, "deffreq", QStringLiteral("3.600")),
             R(ui->rgWsjtModeFrom, "mode", 1),
             {TKey::Combo, ui->cmbWsjtDefaultMode, QStringLiteral("defmode"), QStringLiteral("FT8")},

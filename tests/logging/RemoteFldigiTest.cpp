@@ -391,6 +391,55 @@ TEST_F(TRemoteFldigiTest, AnAnswerAboveTheLimitIsRefusedWithItsReason)
     Tfrmxfldigi::MaxReplyBytes = saved;
 }
 
+TEST_F(TRemoteFldigiTest, FrequencyIsFldigisOnAFreshConfigurationAndWhenTheRigIsSilent)
+{
+    ConfigIni->DeleteKey(S("fldigi"), S("freq"));
+    Start();
+    Entry("OK2ABC", "RX");
+    Widget<QComboBox>("cmbFreq")->setEditText(S("3.525"));
+    Poll();
+    EXPECT_EQ(Widget<QComboBox>("cmbFreq")->currentText(), S("7.04000"));
+    EXPECT_FALSE(frmNewQSO->RemoteLinkReport().contains(S("did not answer")))
+        << frmNewQSO->RemoteLinkReport().toStdString();
+
+    // The rig chosen, none answering: fldigi's frequency, said so.
+    ConfigIni->WriteInteger(S("fldigi"), S("freq"), 0);
+    Fldigi.Answer(S("log.get_frequency"), S("14070"));
+    Poll();
+    EXPECT_EQ(Widget<QComboBox>("cmbFreq")->currentText(), S("14.07000"));
+    EXPECT_EQ(frmNewQSO->RemoteLinkReport(),
+              S("fldigi: the rig did not answer, the frequency 14.07000 MHz is taken from fldigi."));
+}
+
+// fldigi is read over XML-RPC only: the mode asks to switch it on rather
+// than lock the window and follow nothing.
+TEST_F(TRemoteFldigiTest, WithoutXmlRpcTheModeAsksToSwitchItOn)
+{
+    ConfigIni->WriteBool(S("fldigi"), S("xmlrpc"), false);
+    Entry("OK2ABC", "RX");
+    const QString need = S("The fldigi link needs \"Use XmlRpc\" (Preferences \u2192 fldigi/wsjt interface).");
+    Boxes.Answer({mrNo});
+    QuietStdout([] { frmNewQSO->EnableRemoteMode(0); });
+    ASSERT_EQ(Boxes.Calls().size(), 1u);
+    EXPECT_EQ(Boxes.Last().Text, need + S("\r\n\r\nSwitch \"Use XmlRpc\" on now?"));
+    EXPECT_EQ(Boxes.Last().Buttons, (TMsgDlgButtons{mbYes, mbNo}));
+    EXPECT_EQ(frmNewQSO->RemoteLinkReport(), S("Remote mode for fldigi is off: ") + need);
+    EXPECT_FALSE(frmNewQSO->mnuRemoteMode->isChecked());
+    EXPECT_TRUE(Widget<QLineEdit>("edtCall")->isEnabled());
+    EXPECT_FALSE(ConfigIni->ReadBool(S("fldigi"), S("xmlrpc"), false));
+    EXPECT_TRUE(Fldigi.Requests().isEmpty());
+
+    Boxes.Answer({mrYes});
+    Start();
+    EXPECT_EQ(Boxes.Calls().size(), 2u);
+    EXPECT_TRUE(ConfigIni->ReadBool(S("fldigi"), S("xmlrpc"), false));
+    EXPECT_TRUE(frmNewQSO->RemoteLinkReport().startsWith(S("\"Use XmlRpc\" is on now")))
+        << frmNewQSO->RemoteLinkReport().toStdString();
+    EXPECT_TRUE(frmxfldigi->isVisible());
+    QuietStdout([] { frmNewQSO->tmrFldigiTimer(); });
+    EXPECT_EQ(Text("edtCall"), S("OK2ABC"));
+}
+
 TEST_F(TRemoteFldigiTest, RigOrDefaultsGiveFrequencyAndMode)
 {
     THamlibDaemon daemon(THamlibDaemon::Kind::Rig);

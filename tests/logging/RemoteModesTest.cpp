@@ -126,6 +126,60 @@ TEST_F(TRemoteModesTest, QsoLoggedIsSavedThroughTheSaveFromAnyLocalSender)
     EXPECT_TRUE(wsjtx.Received().isEmpty());
 }
 
+// Nothing saved but the port: the link as a fresh install has it, no rig.
+class TRemoteWsjtxFreshTest : public TRemoteModesTest
+{
+protected:
+    void BeforeStart() override { ConfigIni->WriteString(S("wsjt"), S("port"), S("0")); }
+    static void Tail(QDataStream &out)
+    {
+        out << QByteArray("") << QByteArray("OK1XYZ") << QByteArray("JO70FD") << QByteArray() << QByteArray()
+            << QByteArray();
+    }
+    QString Freq() { return Widget<QComboBox>("cmbFreq")->currentText(); }
+};
+
+TEST_F(TRemoteWsjtxFreshTest, QsosGoOnWsjtxsFrequencyWhenNoRigAnswers)
+{
+    TFakeWsjtx wsjtx;
+    ASSERT_TRUE(wsjtx.Bound);
+    StartWsjtx();
+    Widget<QComboBox>("cmbFreq")->setEditText(S("7.025"));
+    QsoLogged(wsjtx, "SP5ABC", Tail);
+    ASSERT_TRUE(Until([&] { return Stored("callsign").size() == 1; }, 20000));
+    EXPECT_EQ(T(Stored("callsign,freq,band")), "SP5ABC|144.174|2M");
+    EXPECT_FALSE(frmNewQSO->RemoteLinkReport().contains(S("did not answer")))
+        << frmNewQSO->RemoteLinkReport().toStdString();
+
+    // The rig chosen but silent: the message's frequency, and the status
+    // line says where it came from.
+    ConfigIni->WriteInteger(S("wsjt"), S("freq"), 0);
+    Widget<QComboBox>("cmbFreq")->setEditText(S("7.025"));
+    wsjtx.Status(14074000, "FT8", "");
+    ASSERT_TRUE(Handled(wsjtx));
+    EXPECT_EQ(Freq(), S("14.07400"));
+    EXPECT_EQ(frmNewQSO->RemoteLinkReport(),
+              S("WSJT-X: the rig did not answer, the frequency 14.07400 MHz is taken from WSJT-X."));
+    Widget<QComboBox>("cmbFreq")->setEditText(S("7.025"));
+    QsoLogged(wsjtx, "DL1ABC", Tail);
+    ASSERT_TRUE(Until([&] { return Stored("callsign").size() == 2; }, 20000));
+    EXPECT_EQ(Stored("callsign,freq,band").value(1).toStdString(), "DL1ABC|144.174|2M");
+    EXPECT_EQ(frmNewQSO->RemoteLinkReport(),
+              S("WSJT-X: the rig did not answer, the frequency 144.17400 MHz is taken from WSJT-X."));
+
+    // A QSO the window refuses is kept with its datagram's frequency and
+    // band, whatever the window had.
+    ConfigIni->WriteInteger(S("wsjt"), S("freq"), 2);
+    ConfigIni->WriteString(S("wsjt"), S("deffreq"), S("abc"));
+    QsoLogged(wsjtx, "G4BAD", Tail);
+    ASSERT_TRUE(Until([&] { return frmNewQSO->RemoteLinkReport().contains(S("G4BAD not logged")); }, 20000))
+        << frmNewQSO->RemoteLinkReport().toStdString();
+    const QByteArray kept = ReadTestFile(dmData->HomeDir + S("remote_wsjtx_errors.adi"));
+    for (const char *field : {"<CALL:5>G4BAD", "<FREQ:9>144.17400", "<BAND:2>2M"})
+        EXPECT_TRUE(kept.contains(field)) << field << "\n" << kept.toStdString();
+    EXPECT_EQ(Stored("callsign").size(), 2);
+}
+
 TEST_F(TRemoteModesTest, StatusFollowsWsjtxAndConfigureFollowsBandChanges)
 {
     TFakeWsjtx wsjtx;

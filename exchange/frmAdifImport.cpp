@@ -16,6 +16,7 @@
 #include "exchange/AdifErrorFile.h"
 #include "exchange/AdifRecordQueue.h"
 #include "exchange/CodePage.h"
+#include "exchange/ContestExportCommon.h"
 #include "platform/HavrikError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Param.h"
@@ -369,6 +370,23 @@ QString TfrmAdifImport::ErrorFilePath() const
     return home + ErrorFileName;
 }
 
+void TfrmAdifImport::ShowOutcome()
+{
+    const QString errors =
+        ErrorCount == 1 ? QStringLiteral("1 error") : QString::number(ErrorCount) + QStringLiteral(" errors");
+    QString text;
+    if (ImportedCount > 0)
+        text = ErrorCount == 0 ? QStringLiteral("Complete!")
+                               : QStringLiteral("Complete! ") + errors + QStringLiteral(" went to ") + ErrorFilePath();
+    else if (ErrorCount > 0)
+        text = QStringLiteral("No QSO imported: ") + errors + QStringLiteral(", see ") + ErrorFilePath();
+    else if (RecordCount == 0)
+        text = QStringLiteral("No ADIF record found in this file");
+    else
+        text = QStringLiteral("No QSO imported: its records are in the log already or outside the date range");
+    ShowResultLine(ui->lblComplete, text, ImportedCount == 0 || ErrorCount > 0);
+}
+
 bool TfrmAdifImport::CheckDateRange()
 {
     DateFilterOn = ui->chkFilterDateRange->isChecked();
@@ -580,6 +598,7 @@ void TfrmAdifImport::ImportFile()
     ImportedCount = 0;
     ErrorCount = 0;
     FilteredOutCount = 0;
+    RecordCount = 0;
     if (!CheckDateRange())
         return;
     const bool lotOfQso = ui->chkLotOfQSO->isChecked();
@@ -738,6 +757,8 @@ void TfrmAdifImport::ImportFile()
                     return r;
                 };
                 QString error;
+                if (record.Entry.TagCount > 0)
+                    ++RecordCount;
                 if (!SaveQSO(record.Entry, error))
                     WriteErrorRecord(raw(), error);
                 if (!record.ShrinkReport.isEmpty())
@@ -879,7 +900,7 @@ void TfrmAdifImport::ImportFile()
     } else {
         SetStatus(decoderMessage.isEmpty() ? QStringLiteral("Done ...") : QStringLiteral("Done (") + decoderMessage + QStringLiteral(")"));
         ui->pbImport->setValue(100);
-        ui->lblComplete->show();
+        ShowOutcome();
     }
     if (!indexError.isEmpty())
         MessageDlg(QStringLiteral("Error"), QStringLiteral("The QSO indexes could not be created again: ") + indexError,

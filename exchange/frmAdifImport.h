@@ -107,6 +107,9 @@ public:
     // The run and its steps.
     void ImportFile();
     bool CheckDateRange();
+    // The end-of-run line: "Complete!" only when QSOs went in and none
+    // went to the error file; a warning otherwise.
+    void ShowOutcome();
     QByteArray DetectEncoding(const QString &path, QString &message);
     // The file read and decoded as the encoding box (index encoding) says;
     // touches no window, so it may run on any thread.
@@ -134,6 +137,9 @@ public:
     // Reads the whole text into records for queue, in order, until the end
     // or queue is stopped (the reader thread's work).
     static void ReadAdifRecords(TAdifReader &reader, TAdifRecordQueue &queue);
+    // Tests: called on the reader thread with the number of records read so
+    // far after each one; what it throws ends the reading as a failure does.
+    static inline std::function<void(int records)> AfterRecordRead;
     // A field whose length ran past its record or out of range: its value is
     // not kept, and the record is rejected.
     static void StoreLengthFault(TnewQSOEntry &entry, const QByteArray &name, TAdifLengthFault fault);
@@ -151,6 +157,7 @@ public:
     int ImportedCount = 0;
     int ErrorCount = 0;
     int FilteredOutCount = 0;
+    int RecordCount = 0; // records of the file taken so far
     bool CancelImport = false;
     bool Busy = false;
     QString ShrinkReport;

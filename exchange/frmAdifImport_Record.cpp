@@ -275,6 +275,7 @@ void TfrmAdifImport::ReadAdifRecords(TAdifReader &reader, TAdifRecordQueue &queu
 {
     TAdifRecord *record = queue.NextRecord();
     qsizetype recordStart = 0;
+    int records = 0;
     QByteArray name, value;
     while (record && reader.NextTag(name, value)) {
         const int tag = AdifTagNumber(name);
@@ -287,6 +288,8 @@ void TfrmAdifImport::ReadAdifRecords(TAdifReader &reader, TAdifRecordQueue &queu
                 record->Closed = true;
                 record->ReadPos = reader.Pos;
                 queue.RecordDone();
+                if (AfterRecordRead)
+                    AfterRecordRead(++records);
                 record = queue.NextRecord();
             } else {
                 // A header's fields belong to no record.

@@ -325,6 +325,30 @@ TEST_P(SqlQslTest, PaperMarksOfASelectionAreOneTransaction)
     EXPECT_EQ(Count("qsl_s <> '' or qsl_r <> ''"), 4);
 }
 
+// The auto-mark pass writes its marks without a commit each; its end must
+// commit them, or only this connection ever sees them (and the next
+// statement's rollback takes them). Another connection reads them here.
+TEST_P(SqlQslTest, AutoMarkPassIsCommittedForOtherConnections)
+{
+    std::unique_ptr<TSQLConnection> other = NewConnection();
+    other->Open();
+    Qsl.BeginQslMarks();
+    Qsl.SetQslSent(S("SB"), 1);
+    // The pass looks the log up between its marks, as the dialog does.
+    EXPECT_TRUE(Qsl.QsoExists(0, true, S("id_havrik_main = 1"), S("DL1ABC"), 0, QString(), QString()));
+    Qsl.SetQslSent(S("SB"), 3);
+    Qsl.EndQslMarks();
+    EXPECT_EQ(QueryRows(other.get(), S("select id_havrik_main from havrik_main where qsl_s = 'SB' "
+                                       "order by id_havrik_main")),
+              (QStringList{S("1"), S("3")}));
+    // Nothing is left open on the pass's connection that could undo them.
+    EXPECT_FALSE(Qsl.StatementCursor()->Transaction()->Active());
+    Qsl.SetQslSent(S("N"), 5);
+    EXPECT_EQ(QueryRows(other.get(), S("select id_havrik_main, qsl_s from havrik_main where qsl_s <> '' "
+                                       "order by id_havrik_main")),
+              (QStringList{S("1|SB"), S("3|SB"), S("5|N")}));
+}
+
 TEST_P(SqlQslTest, LoTWMarksGoFiveHundredAStatementAndKeepFirstDates)
 {
     Run(S("update havrik_main set lotw_qsls = 'Y', lotw_qslsdate = '2020-01-01' where id_havrik_main = 10"));

@@ -4,6 +4,7 @@
 
 #include "core/dmUtils.h"
 #include "data/SqlCursor.h"
+#include "exchange/ContestExportCommon.h"
 #include "exchange/frmExportProgress.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -519,6 +521,92 @@ TEST_P(TAdifRecordTest, NothingAfterARefusedRowIsCountedReportedOrAsked)
         EXPECT_TRUE(written.contains("OK1BAD"));
         for (const char *later : {"OK2BAD", "OK9LONG", "FAIL"})
             EXPECT_FALSE(written.contains(later)) << later;
+    }
+}
+
+// The line at the end of a run says what became of the file: "Complete!" in
+// the colour of success only when QSOs went in and none was refused.
+TEST_P(TAdifRecordTest, TheEndLineSaysWhenNothingOrNotEverythingWasImported)
+{
+    auto record = [](const char *call, const char *date) {
+        return F("CALL", call) + F("QSO_DATE", date) + F("TIME_ON", "1200") + F("BAND", "40M") + F("FREQ", "7.01")
+               + F("MODE", "CW") + "<EOR>\n";
+    };
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char((i * 37 + 11) % 256);
+    const struct
+    {
+        const char *Name;
+        QByteArray File;
+        TModalResult DupeAnswer; // mrNone: no duplicate question
+        const char *Count;
+        const char *Line; // %1: the error file
+        bool Warning;
+    } cases[] = {
+        {"clean run", "<EOH>" + record("OK1ABC", "20240101"), mrNone, "1", "Complete!", false},
+        {"refusals beside QSOs",
+         "<EOH>" + record("OK1BAD", "20241399") + record("OK2ABC", "20240101") + record("OK2BAD", "20241399"), mrNone,
+         "1", "Complete! 2 errors went to %1", true},
+        {"only duplicates declined", "<EOH>" + record("OK1ABC", "20240101"), mrNo, "0",
+         "No QSO imported: its records are in the log already or outside the date range", true},
+        {"the only record refused", "<EOH>" + record("OK3BAD", "20241399"), mrNone, "0",
+         "No QSO imported: 1 error, see %1", true},
+        {"binary junk", junk, mrNone, "0", "No ADIF record found in this file", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form.reset();
+        OpenWindow();
+        TMessageDlgRecorder boxes;
+        if (c.DupeAnswer != mrNone)
+            boxes.Answer({c.DupeAnswer});
+        Import(WriteAdif(QStringLiteral("end.adi"), c.File));
+        EXPECT_EQ(boxes.Calls().size(), c.DupeAnswer == mrNone ? 0u : 1u);
+        EXPECT_EQ(Text("lblCount"), QLatin1String(c.Count));
+        QLabel *line = W<QLabel>("lblComplete");
+        EXPECT_TRUE(line->isVisibleTo(Form.get()));
+        const QString expected = QString::fromLatin1(c.Line);
+        EXPECT_EQ(line->text(), expected.contains(u'%') ? expected.arg(ErrorFile()) : expected);
+        EXPECT_EQ(IsWarningLine(line), c.Warning);
+    }
+}
+
+// A failure while the file is read into records (on the reader's thread)
+// ends the run as a refused row does: none of the file's QSOs stays.
+TEST_P(TAdifRecordTest, AReaderFailureLeavesNothingOfTheFile)
+{
+    QByteArray file = "<EOH>";
+    for (int i = 1; i <= 300; ++i)
+        file += F("CALL", "OK" + QByteArray::number(i) + "A") + F("QSO_DATE", "20240101") + F("TIME_ON", "1200")
+                + F("FREQ", "7.01") + F("MODE", "CW") + "<EOR>\n";
+    struct TFailAfter
+    {
+        explicit TFailAfter(int records)
+        {
+            TfrmAdifImport::AfterRecordRead = [records](int read) {
+                if (read == records)
+                    throw std::runtime_error("injected reader failure");
+            };
+        }
+        ~TFailAfter() { TfrmAdifImport::AfterRecordRead = nullptr; }
+    };
+    for (const int after : {1, 250}) {
+        SCOPED_TRACE(after);
+        Form.reset();
+        const TFailAfter failing(after);
+        TMessageDlgRecorder boxes;
+        Import(WriteAdif(QStringLiteral("reader.adi"), file));
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Error"));
+        EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("Import failed at QSO nr. ")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral(", nothing was imported.\r\n\r\ninjected reader failure")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_EQ(Status(), QStringLiteral("Import failed, nothing imported"));
+        EXPECT_EQ(Text("lblCount"), QStringLiteral("0"));
+        EXPECT_FALSE(W<QLabel>("lblComplete")->isVisibleTo(Form.get()));
+        EXPECT_EQ(QsoCount(), 0);
     }
 }
 

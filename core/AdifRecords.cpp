@@ -97,7 +97,7 @@ public:
     {
         QString r = Header;
         for (const auto &[field, value] : Items)
-            r += FormatAdifFieldText(QLatin1Char('<') + field, CleanAdifValue(value));
+            r += AdifFieldUnlessEmpty(field, CleanAdifValue(value));
         return r + RecordEnd;
     }
 
@@ -343,7 +343,7 @@ QString Js8CallLogToAdif(const QString &message)
         QString name = f.Name;
         if (name.size() > 5 && name.endsWith(u"_INTL", Qt::CaseInsensitive))
             name.chop(5); // the writer adds it again where it belongs
-        record += FormatAdifFieldText(QLatin1Char('<') + name, CleanAdifValue(f.Value));
+        record += AdifFieldUnlessEmpty(name, CleanAdifValue(f.Value));
     }
     return record + RecordEnd;
 }

@@ -41,7 +41,14 @@ const char *const cSubmodeModeLines[] = {
     "THOR22=THOR", "THOR25X4=THOR", "THOR50X1=THOR", "THOR50X2=THOR", "THOR100=THOR", "THRBX=THRB",
     "THRBX1=THRB", "THRBX2=THRB", "THRBX4=THRB", "THROB1=THRB", "THROB2=THRB", "THROB4=THRB", "USB=SSB",
 };
+// Every submode is written on export, as ADIF 3.1 readers expect: the list
+// starts empty for the operator's own entries.
 const char *const cImportModeLines[] = {
+    "for_import_only",
+};
+// The list this file once held by default: such a file, never edited, is
+// replaced at the next start so its submodes are exported again.
+const char *const cFormerImportModeLines[] = {
     "for_import_only", "AMTORFEC", "ASCI", "CHIP64", "CHIP128", "DOMINOF", "FMHELL", "FSK31", "GTOR",
     "HELL80", "HFSK", "JT4A", "JT4B", "JT4C", "JT4D", "JT4E", "JT4F", "JT4G", "JT65A", "JT65B", "JT65C",
     "MFSK8", "MFSK16", "PAC2", "PAC3", "PAX2", "PCW", "PSK10", "PSK31", "PSK63", "PSK63F", "PSK125",
@@ -63,8 +70,9 @@ const char *const cReadmeLines[] = {
     "submode_mode.txt: lines SUBMODE=MODE. An imported submode listed here is kept",
     "  as the QSO's mode; on export the mode is written as the submode of MODE.",
     "  When a submode appears more than once, the export uses the first line.",
-    "import_mode.txt: one submode per line. These submodes are accepted on import",
-    "  but never written on export; only their ADIF mode is written then.",
+    "import_mode.txt: one submode per line, none by default. These submodes are",
+    "  accepted on import but never written on export; only their ADIF mode is",
+    "  written then (for a program that reads no submodes).",
     "exception_mode.txt: lines EXTERNAL=INTERNAL for modes whose name in the log",
     "  differs from the ADIF name (USB=SSB, PACKET=PKT), in both directions.",
     "",
@@ -74,8 +82,8 @@ const char *const cReadmeLines[] = {
     "",
     "You may edit these files; they are read when the program starts, so changes",
     "take effect at the next start. A deleted file is written again with its",
-    "default content. submode_mode.txt and import_mode.txt were derived from the",
-    "ADIF 3.1.2 mode enumeration.",
+    "default content. submode_mode.txt was derived from the ADIF 3.1.2 mode",
+    "enumeration.",
 };
 
 template <std::size_t N>
@@ -111,6 +119,16 @@ QString DefaultModeFileText(const QString &fileName)
     if (fileName == QLatin1String(cModeFilesReadme))
         return JoinLines(cReadmeLines);
     return {};
+}
+
+bool IsFormerImportModeDefault(const QStringList &lines)
+{
+    if (lines.size() != qsizetype(std::size(cFormerImportModeLines)))
+        return false;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].trimmed().compare(QLatin1String(cFormerImportModeLines[i]), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
 }
 
 QStringList ReadModeFile(const QString &path)

@@ -29,6 +29,8 @@ QString DefaultModeFileText(const QString &fileName);
 // The lines of a UTF-8 text file with LF, CR LF or CR line ends; a final
 // line end adds no empty line. Throws EModeFileError.
 QStringList ReadModeFile(const QString &path);
+// The lines of an "import_mode.txt" as an earlier version wrote it by default.
+bool IsFormerImportModeDefault(const QStringList &lines);
 // Writes the text to path + ".part" and renames that into place. Without
 // replace an existing file is kept and the write fails. Throws EModeFileError.
 void WriteModeFile(const QString &path, const QString &text, bool replace);

@@ -34,23 +34,16 @@ qsizetype Utf8CodePointCount(std::string_view utf8)
     return count;
 }
 
-bool AdifNameTakesIntlForm(const QString &name)
-{
-    // An empty name is "part" of every field name; it is no field.
-    return !name.isEmpty() && std::any_of(AdifIntlFields.begin(), AdifIntlFields.end(),
-                                          [&](QLatin1String f) { return f.contains(name); });
-}
-
 QString FormatAdifFieldText(const QString &tag, const QString &value)
 {
-    const qsizetype bytes = value.toUtf8().size();
-    const qsizetype chars = CodePointCount(value);
-    if (chars != bytes) {
-        const bool intl = AdifNameTakesIntlForm(tag.mid(1).toUpper());
-        if (intl)
-            return tag + QLatin1String("_INTL:") + QString::number(chars) + QLatin1Char('>') + value;
-    }
-    return tag + QLatin1Char(':') + QString::number(bytes) + QLatin1Char('>') + value;
+    // ADI readers skip the _INTL fields (they belong to ADX files), so a
+    // value outside ASCII goes in the plain field as UTF-8, counted in bytes.
+    return tag + QLatin1Char(':') + QString::number(value.toUtf8().size()) + QLatin1Char('>') + value;
+}
+
+QString AdifFieldUnlessEmpty(const QString &name, const QString &value)
+{
+    return value.isEmpty() ? QString() : FormatAdifFieldText(QLatin1Char('<') + name, value);
 }
 
 QString TrimControlChars(const QString &text)

@@ -20,12 +20,12 @@ extern const std::array<QLatin1String, 19> AdifIntlFields;
 qsizetype CodePointCount(QStringView text);
 qsizetype Utf8CodePointCount(std::string_view utf8);
 
-// tag + ":" + UTF-8 byte length + ">" + value; for a non-ASCII value whose
-// tag (without its first character, upper-cased) is part of one of
-// AdifIntlFields, tag + "_INTL:" + number of characters + ">" + value.
+// tag + ":" + UTF-8 byte length + ">" + value, also for a value outside
+// ASCII (the reader takes both that and the _INTL form).
 QString FormatAdifFieldText(const QString &tag, const QString &value);
-// The rule above for an upper-case field name without "<".
-bool AdifNameTakesIntlForm(const QString &name);
+// The field of a name without "<", or nothing for an empty value: other
+// readers ask about an empty field in every record.
+QString AdifFieldUnlessEmpty(const QString &name, const QString &value);
 
 // The text without the characters of code 32 and below at both ends (blanks
 // and control characters; other white space such as no-break spaces stays).

@@ -223,9 +223,8 @@ public:
     // No state between calls; any thread, except ShowEnterFreqDialog (GUI).
     // The routines behind them are in core/TextHelpers.h and core/AdifRecords.h.
     using TExplodeArray = QStringList;
-    // tag + ":" + UTF-8 byte length + ">" + value; for a non-ASCII value of a
-    // field with an "_INTL" variant, tag + "_INTL:" + characters + ">" +
-    // value. The caller puts the "<" into the tag ("<NAME").
+    // tag + ":" + UTF-8 byte length + ">" + value, for a value outside ASCII
+    // too. The caller puts the "<" into the tag ("<NAME").
     QString FormatAdifField(const QString &tag, const QString &value) const;
     // "<ADIF_VER:5>3.1.0<EOH>", one record and "<EOR>"; empty for a message
     // that is no well-formed record (or, N1MM+, not the original contact).

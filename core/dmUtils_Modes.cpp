@@ -57,6 +57,11 @@ void TdmUtils::LoadModeConversionFiles(bool load)
     try {
         SubmodeList = ReadModeFile(dir + QLatin1String(cSubmodeModeFile));
         ImportModeList = ReadModeFile(dir + QLatin1String(cImportModeFile));
+        if (IsFormerImportModeDefault(ImportModeList)) {
+            WriteModeFile(dir + QLatin1String(cImportModeFile), DefaultModeFileText(QLatin1String(cImportModeFile)),
+                          true);
+            ImportModeList = ReadModeFile(dir + QLatin1String(cImportModeFile));
+        }
         ExceptionModeList = ReadModeFile(dir + QLatin1String(cExceptionModeFile));
         EnsureSubmodeEntries();
     } catch (const std::exception &) {

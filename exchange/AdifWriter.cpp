@@ -110,8 +110,10 @@ QString AdifTimeFromHhMm(const QString &time)
 void WriteAdifRecord(QIODevice &file, TDataSet *qso)
 {
     QString out;
+    // An empty field is left out: other readers ask about it per record.
     auto WriteAdifField = [&out](const char *name, const QString &value) {
-        out += dmUtils->FormatAdifField(QLatin1Char('<') + QLatin1String(name), value) + cLineEnd;
+        if (!value.isEmpty())
+            out += dmUtils->FormatAdifField(QLatin1Char('<') + QLatin1String(name), value) + cLineEnd;
     };
     auto WriteAdifOptionalField = [&](const char *name, const char *column) {
         const QString value = qso->FieldByName(QLatin1String(column))->AsString();

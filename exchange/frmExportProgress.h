@@ -108,7 +108,8 @@ private:
     void WriteHtmlRow(const TSourceFields &f);
     // Entries 1 to 27 of the page: head, style sheet, summary and header row.
     QString HtmlPageHead(const QString &stationCall);
-    // name (a literal) and value as one ADIF field; a line ends after the field that
+    // name (a literal) and value as one ADIF field, its length in UTF-8
+    // bytes; an empty value writes nothing. A line ends after the field that
     // takes it past 200 bytes. A UTF-8 value (as QString::toUtf8 gives it)
     // makes the same field as its QString.
     void WriteField(std::string_view name, const QString &value);
@@ -116,9 +117,6 @@ private:
     // The "<NAME:length>" of a field of size bytes, with room for them after
     // it; returns where they go.
     char *WriteFieldHead(std::string_view name, qsizetype size);
-    // A value that is not ASCII, of that many characters, written at start
-    // (where its field began) in place of what is there.
-    void WriteTextField(qsizetype start, std::string_view name, std::string_view utf8, qsizetype characters);
     void EndField(qsizetype start);
     // The field of a date column, "YYYYMMDD"; an empty value only when always.
     void WriteDateField(std::string_view name, TExportRow &row, const TField *column, bool always);
@@ -166,8 +164,6 @@ private:
     QHash<quint64, QByteArray> BandBytes, LowerBandBytes;
     // Room for the texts of a record made from numbers.
     QByteArray FreqSpace, RxFreqSpace;
-    // Whether a field name takes the _INTL form, by the name's literal.
-    QHash<const char *, bool> IntlNames;
     // The width attribute of a data cell by its key, read once per job.
     QHash<QString, QString> WidthStyles;
     bool ShowMiles = false;

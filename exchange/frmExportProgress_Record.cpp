@@ -231,9 +231,12 @@ void TfrmExportProgress::EndField(qsizetype start)
 void TfrmExportProgress::WriteField(std::string_view name, const QString &value)
 {
     // The field goes straight into the buffer as UTF-8, counted as
-    // WriteWrappedField counts; the same bytes as the field formatter's.
+    // the field formatter counts; the same bytes as the formatter's.
     // An ASCII value is written in one step: the buffer grows once, and the
     // copy checks the characters as it goes (for both forms of the value).
+    // An empty field is left out: other readers ask about it per record.
+    if (value.isEmpty())
+        return;
     const qsizetype start = Buffer.size();
     const qsizetype size = value.size();
     const char16_t *text = reinterpret_cast<const char16_t *>(value.utf16());
@@ -244,43 +247,20 @@ void TfrmExportProgress::WriteField(std::string_view name, const QString &value)
         out[i] = char(text[i]);
     }
     if (high >= 0x80) {
+        // Not ASCII: the length in bytes of its UTF-8 form.
+        Buffer.resize(start);
         const QByteArray bytes = value.toUtf8();
-        WriteTextField(start, name, View(bytes), CodePointCount(value));
+        std::memcpy(WriteFieldHead(name, bytes.size()), bytes.constData(), size_t(bytes.size()));
     }
     EndField(start);
 }
 
-void TfrmExportProgress::WriteTextField(qsizetype start, std::string_view name, std::string_view utf8,
-                                        qsizetype characters)
-{
-    // The _INTL form with its length in characters where the name takes
-    // it, else the length in bytes.
-    Buffer.resize(start);
-    Buffer += '<';
-    Buffer.append(name.data(), qsizetype(name.size()));
-    auto intl = IntlNames.constFind(name.data());
-    if (intl == IntlNames.constEnd())
-        intl = IntlNames.insert(name.data(), AdifNameTakesIntlForm(QString::fromLatin1(name.data(), qsizetype(name.size()))));
-    const qsizetype length = *intl ? characters : qsizetype(utf8.size());
-    Buffer += *intl ? "_INTL:" : ":";
-    char number[24];
-    Buffer.append(number, std::to_chars(number, number + sizeof number, length).ptr - number);
-    Buffer += '>';
-    Buffer.append(utf8.data(), qsizetype(utf8.size()));
-}
-
 void TfrmExportProgress::WriteField(std::string_view name, std::string_view value)
 {
+    if (value.empty())
+        return;
     const qsizetype start = Buffer.size();
-    const qsizetype size = qsizetype(value.size());
-    char *out = WriteFieldHead(name, size);
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        high |= static_cast<unsigned char>(value[size_t(i)]);
-        out[i] = value[size_t(i)];
-    }
-    if (high >= 0x80)
-        WriteTextField(start, name, value, Utf8CodePointCount(value));
+    std::memcpy(WriteFieldHead(name, qsizetype(value.size())), value.data(), value.size());
     EndField(start);
 }
 

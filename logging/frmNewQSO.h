@@ -143,6 +143,7 @@ public:
     bool edtCallKeyDown(int key, Qt::KeyboardModifiers shift);
     void edtCallKeyUp(int key);
     void GetCallInfo(const QString &call, const QString &mode, const QString &report);
+    void TakePendingWsjtDxCall();
     void WaitForCallbookLookup(int seconds);
     void FillFromPreviousQsos();
     void ShowDxccInfo(quint16 adif);
@@ -622,6 +623,12 @@ public:
     QByteArray WsjtTemplate;
     QString WsjtClientId, WsjtMode, WsjtBand;
     quint8 WsjtDxCallRepeats = 0;
+    // The last new DX call of a Status and its report: taken when no other
+    // Status follows for WsjtDxCallSettleMs, so the call typed last into
+    // WSJT-X wins even when WSJT-X sends nothing more for a while.
+    QString WsjtPendingDxCall, WsjtPendingReport;
+    QTimer *tmrWsjtDxCall = nullptr;
+    static inline int WsjtDxCallSettleMs = 1000;
     int WsjtSpecialOperation = 0;
     bool WsjtDecodeRunning = false;
     int WsjtFastInterval = 10, WsjtSlowInterval = 1000;

@@ -83,6 +83,9 @@ void TfrmNewQSO::ConnectRemoteModes()
     tmrFldigi = new QTimer(this);
     tmrADIF = new QTimer(this);
     tmrADIF->setInterval(250);
+    tmrWsjtDxCall = new QTimer(this);
+    tmrWsjtDxCall->setSingleShot(true);
+    connect(tmrWsjtDxCall, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { TakePendingWsjtDxCall(); }); });
     connect(tmrWsjtx, &QTimer::timeout, this, [this] { tmrWsjtxTimer(); });
     connect(tmrWsjtSpd, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrWsjtSpdTimer(); }); });
     connect(tmrFldigi, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrFldigiTimer(); }); });
@@ -281,6 +284,7 @@ void TfrmNewQSO::DisableRemoteMode()
     if (mnuRemoteModeWsjt && mnuRemoteModeWsjt->isChecked()) {
         tmrWsjtx->stop();
         tmrWsjtSpd->stop();
+        tmrWsjtDxCall->stop();
         for (int step = 0; step < 10 && WsjtDecodeRunning; ++step) {
             Debug(S("+Waiting WsjtDecode to end/Disableremotemode"));
             QElapsedTimer wait;

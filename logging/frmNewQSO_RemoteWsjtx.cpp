@@ -25,8 +25,10 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -307,16 +309,27 @@ void TfrmNewQSO::WsjtStatus(TWsjtReader &reader)
     };
     show();
     if (!changed) {
-        if (dxCall == ui->edtCall->text())
+        if (dxCall == ui->edtCall->text()) {
             WsjtDxCallRepeats = 0;
-        else if (WsjtDxCallRepeats < 3)
+            tmrWsjtDxCall->stop();
+        } else if (WsjtDxCallRepeats < 3) {
             ++WsjtDxCallRepeats;
-        else {
+            // An emptied DX call is left to the count: it would take a call
+            // the operator types into this window.
+            WsjtPendingDxCall = dxCall;
+            WsjtPendingReport = report;
+            if (dxCall.isEmpty())
+                tmrWsjtDxCall->stop();
+            else
+                tmrWsjtDxCall->start(std::max(WsjtDxCallSettleMs, 1));
+        } else {
+            tmrWsjtDxCall->stop();
             GetCallInfo(dxCall, WsjtMode, report);
             WsjtDxCallRepeats = 0;
         }
         return;
     }
+    tmrWsjtDxCall->stop();
     // WSJT-X drops its DX call on a band or mode change.
     if (!WsjtTemplate.isEmpty() && !SpotConfigureSent && !first)
         WsjtSendConfigure(QString(), QString(), S(" "), S(" "), cWsjtUnchanged, cWsjtUnchanged, cWsjtUnchanged, false,
@@ -577,4 +590,13 @@ void TfrmNewQSO::tmrWsjtSpdTimer()
         tmrWsjtx->setInterval(WsjtSlowInterval);
         Debug(S("-Setting UDP decode to LoSpeed not in FT mode "));
     }
+}
+
+void TfrmNewQSO::TakePendingWsjtDxCall()
+{
+    // Only while the link runs and nothing newer has set the call.
+    if (!mnuRemoteModeWsjt || !mnuRemoteModeWsjt->isChecked() || WsjtPendingDxCall == ui->edtCall->text())
+        return;
+    WsjtDxCallRepeats = 0;
+    GetCallInfo(WsjtPendingDxCall, WsjtMode, WsjtPendingReport);
 }

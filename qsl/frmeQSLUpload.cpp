@@ -193,19 +193,18 @@ bool TfrmeQSLUpload::ExportToAdif(const QString &fileName, QByteArray &data)
     bool ok = true;
     try {
         WriteAdifHeader(buffer);
-        WriteAdifText(buffer, dmUtils->FormatAdifField(QStringLiteral("<EQSL_USER"),
-                                                       ConfigIni->ReadString(cLoTW, QStringLiteral("eQSLName"), QString()))
-                                  + QStringLiteral("\r\n"));
-        WriteAdifText(buffer, dmUtils->FormatAdifField(QStringLiteral("<EQSL_PSWD"), QslServicePassword(QStringLiteral("eQSLPass")))
-                                  + QStringLiteral("\r\n"));
+        auto line = [](const char *name, const QString &value) {
+            const QString field = AdifFieldUnlessEmpty(QLatin1String(name), value);
+            return field.isEmpty() ? field : field + QStringLiteral("\r\n");
+        };
+        WriteAdifText(buffer, line("EQSL_USER", ConfigIni->ReadString(cLoTW, QStringLiteral("eQSLName"), QString())));
+        WriteAdifText(buffer, line("EQSL_PSWD", QslServicePassword(QStringLiteral("eQSLPass"))));
         WriteAdifText(buffer, QStringLiteral("<EOH>\r\n"));
         for (list->First(); !list->Eof(); list->Next()) {
             ui->lblInfo->setText(QStringLiteral("Exporting QSO nr. ") + QString::number(ExportedCount));
             WriteAdifRecord(buffer, list);
             QString extra;
-            auto add = [&](const char *tag, const QString &value) {
-                extra += dmUtils->FormatAdifField(QString::fromLatin1(tag), value) + QStringLiteral("\r\n");
-            };
+            auto add = [&](const char *tag, const QString &value) { extra += line(tag + 1, value); };
             if (Field(list, "prop_mode") == QLatin1String("SAT")) {
                 const QString satMode = TdmSatellite::GetSatMode(Field(list, "freq"), Field(list, "rxfreq"));
                 if (!satMode.isEmpty())

@@ -64,20 +64,18 @@ TEST_F(ModeConversionTest, FirstStartWritesBuiltInFilesAndLaterStartsKeepThem)
     EXPECT_TRUE(submode.startsWith("submode=mode\n8PSK125=PSK\n"));
     EXPECT_TRUE(submode.endsWith("\nTHROB4=THRB\nUSB=SSB\n"));
     EXPECT_TRUE(submode.contains("\nJT9D=JT9\nJT9E=JT9\nJT9E=FAST\nJT9F=JT9\nJT9F=FAST\n"));
-    EXPECT_EQ(import.count('\n'), 41);
-    EXPECT_TRUE(import.startsWith("for_import_only\nAMTORFEC\n"));
+    // Every submode is exported: the import-only list holds its header alone.
+    EXPECT_EQ(import, QByteArray("for_import_only\n"));
     // Digests of the exact expected texts, LF line ends, final LF.
     EXPECT_EQ(QCryptographicHash::hash(submode, QCryptographicHash::Md5).toHex(),
               QByteArray("5b6ae6d4db0afae696696e601cff8f8a"));
-    EXPECT_EQ(QCryptographicHash::hash(import, QCryptographicHash::Md5).toHex(),
-              QByteArray("b025125b23082fa4f461c6f947860437"));
     EXPECT_EQ(Read(cExceptionModeFile), QByteArray("ex_mode=havrikmode\nUSB=SSB\nLSB=SSB\nASCI=RTTY\nPACKET=PKT\n"
                                                    "PKTUSB=PKT\nPKTLSB=PKT\nPKTFM=PKT\nPKTAM=PKT\n"));
-    EXPECT_EQ(Read(cModeFilesReadme).count('\n'), 22);
+    EXPECT_EQ(Read(cModeFilesReadme).count('\n'), 23);
 
     // The lists hold the files, header included.
     EXPECT_EQ(Utils.SubmodeList.size(), 170);
-    EXPECT_EQ(Utils.ImportModeList.size(), 41);
+    EXPECT_EQ(Utils.ImportModeList.size(), 1);
     EXPECT_EQ(Utils.ExceptionModeList.size(), 9);
     EXPECT_EQ(Utils.SubmodeList.first(), S("submode=mode"));
 
@@ -93,7 +91,7 @@ TEST_F(ModeConversionTest, FirstStartWritesBuiltInFilesAndLaterStartsKeepThem)
     EXPECT_EQ(QFileInfo(PathOf(cSubmodeModeFile)).lastModified(), submodeTime);
     EXPECT_EQ(Read(cImportModeFile), import);
     EXPECT_EQ(Read(cExceptionModeFile), edited);
-    EXPECT_EQ(Read(cModeFilesReadme).count('\n'), 22);
+    EXPECT_EQ(Read(cModeFilesReadme).count('\n'), 23);
     EXPECT_EQ(next.ExceptionModeList, QStringList({S("ex_mode=havrikmode"), S("MYMODE=CW")}));
     QString mode, submodeOut;
     next.ModeFromHvk(S("mymode"), mode, submodeOut);
@@ -125,6 +123,32 @@ TEST_F(ModeConversionTest, OldSubmodeFileGainsMissingEntriesOnce)
     third.LoadModeConversionFiles(true);
     EXPECT_EQ(Read(cSubmodeModeFile), QByteArray("submode=mode\nPSK31=PSK\nFT2=MFSK\nJTTY=MFSK\n"));
     EXPECT_TRUE(Boxes.Calls().empty());
+}
+
+TEST_F(ModeConversionTest, TheFormerDefaultImportListGoesAndAnEditedOneStays)
+{
+    // The list an earlier version wrote kept PSK31 and 39 others from export.
+    const QByteArray former("for_import_only\nAMTORFEC\nASCI\nCHIP64\nCHIP128\nDOMINOF\nFMHELL\nFSK31\nGTOR\n"
+                            "HELL80\nHFSK\nJT4A\nJT4B\nJT4C\nJT4D\nJT4E\nJT4F\nJT4G\nJT65A\nJT65B\nJT65C\nMFSK8\n"
+                            "MFSK16\nPAC2\nPAC3\nPAX2\nPCW\nPSK10\nPSK31\nPSK63\nPSK63F\nPSK125\nPSKAM10\nPSKAM31\n"
+                            "PSKAM50\nPSKFEC31\nPSKHELL\nQPSK31\nQPSK63\nQPSK125\nTHRBX\n");
+    Write(cImportModeFile, former);
+    Utils.LoadModeConversionFiles(true);
+    EXPECT_EQ(Read(cImportModeFile), QByteArray("for_import_only\n"));
+    QString mode, submode;
+    Utils.ModeFromHvk(S("PSK31"), mode, submode);
+    EXPECT_EQ(mode + S("/") + submode, S("PSK/PSK31"));
+
+    // The operator's own list is the operator's choice.
+    const QByteArray edited = former + "MFSK32\n";
+    Write(cImportModeFile, edited);
+    TdmUtils next;
+    next.LoadModeConversionFiles(true);
+    EXPECT_EQ(Read(cImportModeFile), edited);
+    next.ModeFromHvk(S("PSK31"), mode, submode);
+    EXPECT_EQ(mode + S("/") + submode, S("PSK/"));
+    EXPECT_TRUE(Boxes.Calls().empty());
+    EXPECT_TRUE(Leftovers().isEmpty());
 }
 
 TEST_F(ModeConversionTest, WriteFailureIsReportedAndLoadingGoesOn)
@@ -185,8 +209,9 @@ TEST_F(ModeConversionTest, ModeFromHvkOnDefaultFiles)
         {"OLIVIA 8/250", "OLIVIA", "OLIVIA 8/250"},
         {"olivia 8/250", "OLIVIA", "OLIVIA 8/250"},
         {"JT9E", "JT9", "JT9E"},       // first entry wins over JT9E=FAST
-        {"PSK31", "PSK", ""},          // import-only
-        {"JT65A", "JT65", ""},         // import-only
+        {"PSK31", "PSK", "PSK31"},
+        {"JT65A", "JT65", "JT65A"},
+        {"QPSK31", "PSK", "QPSK31"},
         {"PSK250", "PSK", "PSK250"},
         {"USB", "SSB", ""},
         {"lsb", "SSB", ""},

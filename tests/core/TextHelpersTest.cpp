@@ -98,22 +98,18 @@ TEST_F(TextHelpersTest, AdifFieldCountsBytesOrCharactersOfIntlFields)
         const char *Expected;
     } cases[] = {
         {"<CALL", "DL1ABC", "<CALL:6>DL1ABC"},
-        {"<NAME", "Jürgen", "<NAME_INTL:6>Jürgen"},
-        {"<name", "Jürgen", "<name_INTL:6>Jürgen"},
-        {"<QTH", "München", "<QTH_INTL:7>München"},
-        {"<COMMENT", "café", "<COMMENT_INTL:4>café"},
-        {"<ADDRESS", "東京都", "<ADDRESS_INTL:3>東京都"},
-        {"<MY_CITY", "Kraków", "<MY_CITY_INTL:6>Kraków"},
-        // A surrogate pair is one character, four bytes.
-        {"<NOTES", "73 🙂", "<NOTES_INTL:4>73 🙂"},
+        // Outside ASCII: the plain field, its length in UTF-8 bytes, also
+        // for the fields that have an _INTL variant (ADI readers skip those).
+        {"<NAME", "Jürgen", "<NAME:7>Jürgen"},
+        {"<name", "Jürgen", "<name:7>Jürgen"},
+        {"<QTH", "München", "<QTH:8>München"},
+        {"<COMMENT", "café", "<COMMENT:5>café"},
+        {"<ADDRESS", "東京都", "<ADDRESS:9>東京都"},
+        // A surrogate pair is four bytes.
+        {"<NOTES", "73 🙂", "<NOTES:7>73 🙂"},
         {"<NOTES", "line 1\r\nline 2", "<NOTES:14>line 1\r\nline 2"},
-        // No "_INTL" variant: UTF-8 bytes.
         {"<CALL", "ÖE1ABC", "<CALL:7>ÖE1ABC"},
         {"<STATE", "Zürich", "<STATE:7>Zürich"},
-        // A part of a name is enough ("CITY" occurs in MY_CITY_INTL).
-        {"<CITY", "Kraków", "<CITY_INTL:6>Kraków"},
-        // The bare name form loses its first letter to the search.
-        {"COMMENT", "café", "COMMENT_INTL:4>café"},
         {"<NAME", "", "<NAME:0>"},
         {"<NAME", "Jo", "<NAME:2>Jo"},
     };
@@ -334,8 +330,8 @@ TEST_F(TextHelpersTest, N1mmContactBecomesAnAdifRecord)
     const QString record = Utils.N1MMToAdif(N1mmContact(S(N1mmFields)));
     EXPECT_EQ(record, S("<ADIF_VER:5>3.1.0<EOH><CONTEST_ID:8>DARC-10M<QSO_DATE:8>20241123<TIME_ON:6>140509"
                         "<TIME_OFF:6>140509<BAND:3>10M<OPERATOR:6>DL2ABC<MODE:2>CW<CALL:6>OE1XYZ"
-                        "<RST_SENT:3>599<STX:1>5<RST_RCVD:3>599<SRX:2>17<COMMENT_INTL:19>Grüße aus Wien & 73"
-                        "<NAME_INTL:6>Jürgen<TX_PWR:3>100<SRX_STRING:3>W17<FREQ:8>28.02510<EOR>"));
+                        "<RST_SENT:3>599<STX:1>5<RST_RCVD:3>599<SRX:2>17<COMMENT:21>Grüße aus Wien & 73"
+                        "<NAME:7>Jürgen<TX_PWR:3>100<SRX_STRING:3>W17<FREQ:8>28.02510<EOR>"));
     EXPECT_EQ(RecordProblem(record), "");
 }
 
@@ -357,7 +353,7 @@ TEST_F(TextHelpersTest, N1mmFrequenciesOriginalFlagAndMalformedMessages)
          S("<FREQ:8>14.07460<EOR>")},
         {"equal 14.074 MHz", with("2802510", "1407400"), S("<FREQ:8>14.07400<EOR>")},
         {"no frequencies", with("<txfreq>2802510</txfreq>", "").replace(S("<rxfreq>2802510</rxfreq>"), S("")),
-         S("<FREQ:0><EOR>")},
+         S("<SRX_STRING:3>W17<EOR>")},
         {"case of element names", with("<call>OE1XYZ</call>", "<Call>OE1XYZ</Call>"), S("<CALL:6>OE1XYZ")},
         {"not the original", with("<isoriginal>True", "<isoriginal>False"), QString()},
         {"no original flag", with("<isoriginal>True</isoriginal>", ""), QString()},
@@ -415,9 +411,9 @@ TEST_F(TextHelpersTest, HostileN1mmContactGivesASoundRecord)
     EXPECT_EQ(record.count(S("<EOR>")), 1);
     EXPECT_EQ(record.count(S("<CALL:")), 1);
     EXPECT_TRUE(record.contains(S("<CALL:6>OE1XYZ")));
-    // The whole tag name is looked up: "ODE" would find MY_POSTAL_CODE_INTL.
+    // Lengths count UTF-8 bytes.
     EXPECT_TRUE(record.contains(S("<MODE:5>ÇW\tx<"))) << record.toStdString();
-    EXPECT_TRUE(record.contains(S("<COMMENT_INTL:28>ok EORCALL:4EVILEOR 73 Grüße"))) << record.toStdString();
+    EXPECT_TRUE(record.contains(S("<COMMENT:30>ok EORCALL:4EVILEOR 73 Grüße"))) << record.toStdString();
 }
 
 // ---- JS8Call log records ----
@@ -476,7 +472,7 @@ TEST_F(TextHelpersTest, HostileJs8CallRecordNeverPassesThrough)
         // A length that honestly covers markup: the record is written anew
         // without it, so no reader can find a second record inside.
         {"markup covered by its length", "<call:5>DL1AB<comment_intl:27>hi <eor><call:4>EVIL<eor> ü",
-         "<ADIF_VER:5>3.1.0<EOH><call:5>DL1AB<comment_INTL:21>hi eorcall:4EVILeor ü<EOR>"},
+         "<ADIF_VER:5>3.1.0<EOH><call:5>DL1AB<comment:22>hi eorcall:4EVILeor ü<EOR>"},
     };
     for (const auto &c : cases) {
         const QString record = Utils.JS8CallToAdif(Js8Message(S(c.Value)));

@@ -3,6 +3,11 @@
 // large round trip runs through the same export.
 #include "tests/exchange/AdifExportFixture.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
 
 namespace {
 
@@ -75,6 +80,143 @@ TEST_P(TAdifExportRoundTripTest, EveryExportedColumnComesBack)
         for (int i = 0; i < cols.size(); ++i)
             EXPECT_EQ(value(got[i], i), value(want[i], i)) << "row " << row << " column " << cols[i].toStdString();
     }
+}
+
+// A strict reader of ADI text as other loggers read it: lengths in bytes,
+// the _INTL fields skipped (they belong to ADX files). One map a record;
+// an empty field is recorded under "(empty) NAME".
+std::vector<QMap<QString, QString>> ReadAsAdiReader(const QByteArray &file)
+{
+    std::vector<QMap<QString, QString>> records;
+    qsizetype p = file.toUpper().indexOf("<EOH>");
+    p = p < 0 ? 0 : p + 5;
+    QMap<QString, QString> record;
+    while ((p = file.indexOf('<', p)) >= 0) {
+        const qsizetype close = file.indexOf('>', p);
+        if (close < 0)
+            break;
+        const QList<QByteArray> parts = file.mid(p + 1, close - p - 1).split(':');
+        const QString name = QString::fromLatin1(parts[0]).toUpper();
+        p = close + 1;
+        if (name == QLatin1String("EOR")) {
+            records.push_back(record);
+            record.clear();
+            continue;
+        }
+        const int length = parts.size() > 1 ? parts[1].toInt() : 0;
+        const QString value = QString::fromUtf8(file.mid(p, length));
+        p += length;
+        if (name.endsWith(QLatin1String("_INTL")))
+            continue;
+        record[length == 0 ? QStringLiteral("(empty) ") + name : name] = value;
+    }
+    return records;
+}
+
+TEST_P(TAdifExportRoundTripTest, ValuesOutsideAsciiGoInThePlainFieldsAndNoFieldIsEmpty)
+{
+    // No station call set: the file must not ask for one in every record.
+    ConfigIni->WriteString(QStringLiteral("Station"), QStringLiteral("Call"), QString());
+    const struct
+    {
+        const char *Call, *Name, *Qth, *Remarks;
+    } qsos[] = {
+        {"OK1ABC", "Jiří", "Brno-Líšeň", "Díky za QSO"},
+        {"DL1ABC", "Jürgen", "Köln", "73 🙂 ß"},
+        {"JA1ABC", "東京", "大阪", "ascii only"},
+        {"K1ABC", "Bob", "Boston", ""},
+    };
+    int minute = 10;
+    for (const auto &q : qsos)
+        AddQso({{"callsign", QString::fromUtf8(q.Call)}, {"name", QString::fromUtf8(q.Name)},
+                {"qth", QString::fromUtf8(q.Qth)}, {"remarks", QString::fromUtf8(q.Remarks)},
+                {"time_on", QStringLiteral("13:%1").arg(minute++)}, {"qsl_via", ""}, {"state", ""}});
+    for (const bool all : {false, true}) {
+        if (all)
+            AllColumns();
+        RunExport(Target());
+        QFile f(Target());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray file = f.readAll();
+        EXPECT_FALSE(file.contains("_INTL")) << "all columns: " << all;
+        const std::vector<QMap<QString, QString>> records = ReadAsAdiReader(file);
+        ASSERT_EQ(records.size(), std::size(qsos));
+        for (const auto &q : qsos) {
+            const auto r = std::find_if(records.begin(), records.end(), [&](const QMap<QString, QString> &r) {
+                return r.value(QStringLiteral("CALL")) == QLatin1String(q.Call);
+            });
+            ASSERT_NE(r, records.end()) << q.Call;
+            EXPECT_EQ(r->value(QStringLiteral("NAME")).toStdString(), q.Name) << q.Call;
+            EXPECT_EQ(r->value(QStringLiteral("QTH")).toStdString(), q.Qth) << q.Call;
+            // Remarks are no default column.
+            if (all)
+                EXPECT_EQ(r->value(QStringLiteral("COMMENT")).toStdString(), q.Remarks) << q.Call;
+            for (const QString &name : r->keys())
+                EXPECT_FALSE(name.startsWith(QLatin1String("(empty)"))) << name.toStdString() << " in " << q.Call;
+        }
+    }
+
+    // HAVRIK reads its own file back whole.
+    const QString select = QStringLiteral("SELECT callsign, name, qth, remarks FROM havrik_main ORDER BY time_on");
+    const QStringList before = Rows(select);
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    TMessageDlgRecorder boxes;
+    Import(Target());
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+    QStringList after = Rows(select);
+    // An empty remark comes back as the import's empty value.
+    for (QString &row : after)
+        row.replace(QStringLiteral("|~"), QStringLiteral("|"));
+    QStringList want = before;
+    for (QString &row : want)
+        row.replace(QStringLiteral("|~"), QStringLiteral("|"));
+    EXPECT_EQ(after, want);
+}
+
+TEST_P(TAdifExportRoundTripTest, EverySubmodeOfTheConversionListGoesOutAsModeAndSubmodeAndComesBack)
+{
+    // Those the exception list renames (USB=SSB) are stored under the other
+    // name by design. A user's own digital modes count too.
+    ConfigIni->WriteString(QStringLiteral("Modes"), QStringLiteral("Digi"), QStringLiteral("PSK31,QPSK31,OLIVIA 8/250,THROB2"));
+    QStringList renamed;
+    for (const QString &line : Utils->ExceptionModeList)
+        renamed << line.section(QLatin1Char('='), 0, 0).toUpper();
+    QStringList modes;
+    for (const QString &line : Utils->SubmodeList.mid(1)) {
+        const QString submode = line.section(QLatin1Char('='), 0, 0).toUpper();
+        // Only a mode the log takes can be stored (the import refuses the rest).
+        if (!renamed.contains(submode) && !modes.contains(submode) && Utils->IsModeValid(submode))
+            modes << submode;
+    }
+    ASSERT_GE(modes.size(), 10);
+    for (qsizetype i = 0; i < modes.size(); ++i)
+        AddQso({{"callsign", QStringLiteral("DL%1AB").arg(i)}, {"mode", modes[i]},
+                {"time_on", QStringLiteral("%1:%2").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))}});
+    RunExport(Target());
+    const QString records = Records(Target());
+    for (const char *submode : {"PSK31", "PSK63", "PSK125", "QPSK31", "JT65A", "FT4", "JS8"}) {
+        const QString mode = Utils->SubmodeList.filter(QRegularExpression(QStringLiteral("^%1=").arg(QLatin1String(submode)),
+                                                                          QRegularExpression::CaseInsensitiveOption))
+                                 .value(0)
+                                 .section(QLatin1Char('='), 1);
+        EXPECT_TRUE(records.contains(QStringLiteral("<MODE:%1>%2<SUBMODE:%3>%4")
+                                         .arg(mode.size())
+                                         .arg(mode)
+                                         .arg(qstrlen(submode))
+                                         .arg(QLatin1String(submode))))
+            << submode;
+    }
+    const QString select = QStringLiteral("SELECT callsign, mode FROM havrik_main ORDER BY callsign");
+    const QStringList before = Rows(select);
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    TMessageDlgRecorder boxes;
+    Import(Target());
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0")) << ErrorFileText().left(3000).toStdString();
+    const QStringList after = Rows(select);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
 HAVRIK_DATA_MODULE_ENGINES(TAdifExportRoundTripTest);

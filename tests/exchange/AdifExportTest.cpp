@@ -54,7 +54,7 @@ TEST_P(TAdifWriterTest, HeaderIsTheTenLinesAndTheExportFormEndsWithEoh)
     EXPECT_TRUE(link->isHidden());
 }
 
-TEST_P(TAdifWriterTest, RecordHasEightFieldsOrNineWithSubmodeAndSatelliteFieldsOnlyWhenSet)
+TEST_P(TAdifWriterTest, RecordHasEightFieldsOrNineWithSubmodeAndSatelliteFieldsOnlyWhenSetAndNoEmptyField)
 {
     AddQso({{QStringLiteral("callsign"), QStringLiteral("OK1AB\n")}, {QStringLiteral("mode"), QStringLiteral("FT4")},
             {QStringLiteral("freq"), QStringLiteral("14.074")}, {QStringLiteral("rst_r"), QStringLiteral("-10")}});
@@ -74,8 +74,7 @@ TEST_P(TAdifWriterTest, RecordHasEightFieldsOrNineWithSubmodeAndSatelliteFieldsO
     dmSqlImpExp->CloseList();
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0], QStringLiteral("<QSO_DATE:8>20250105\r\n<TIME_ON:4>1345\r\n<CALL:5>OK1AB\r\n<MODE:4>MFSK\r\n"
-                                         "<SUBMODE:3>FT4\r\n<BAND:3>20M\r\n<FREQ:6>14.074\r\n<RST_SENT:0>\r\n"
-                                         "<RST_RCVD:3>-10\r\n"));
+                                         "<SUBMODE:3>FT4\r\n<BAND:3>20M\r\n<FREQ:6>14.074\r\n<RST_RCVD:3>-10\r\n"));
     EXPECT_EQ(records[1], QStringLiteral("<QSO_DATE:8>20250106\r\n<TIME_ON:4>1345\r\n<CALL:5>ÖH2X\r\n<MODE:2>CW\r\n"
                                          "<BAND:2>2M\r\n<FREQ:5>145.9\r\n<RST_SENT:3>599\r\n<RST_RCVD:3>579\r\n"
                                          "<PROP_MODE:3>SAT\r\n<SAT_NAME:4>AO-7\r\n<FREQ_RX:5>435.1\r\n"));
@@ -131,10 +130,10 @@ TEST_P(TAdifExportTest, FieldMappings)
          "<QSLSDATE:8>20250401", "QSLRDATE"},
         {"operator is the station", {{"operator", "XX9XX"}}, {{"Operator", true}}, "<EOR>", "<OPERATOR"},
         {"other operator", {{"operator", "OK1XYZ"}}, {{"Operator", true}}, "<OPERATOR:6>OK1XYZ", none},
-        {"name with accents", {{"name", "Jiří"}}, {}, "<NAME_INTL:4>Jiří", "<NAME:"},
+        {"name with accents", {{"name", "Jiří"}}, {}, "<NAME:6>Jiří", "_INTL"},
         {"profile number", {{"profile", "3"}}, {{"Profile", true}}, "\r\n<APP_HAVRIK_PROFILE:23>3|JO70FD|Praha|IC-7300|",
          none},
-        {"profile without row", {{"profile", "7"}}, {{"Profile", true}}, "\r\n<APP_HAVRIK_PROFILE:0>", none},
+        {"profile without row", {{"profile", "7"}}, {{"Profile", true}}, "<EOR>", "APP_HAVRIK_PROFILE"},
         {"no profile", {{"profile", "0"}}, {{"Profile", true}}, "<EOR>", "APP_HAVRIK_PROFILE"},
         {"no profile -1", {{"profile", "-1"}}, {{"Profile", true}}, "<EOR>", "APP_HAVRIK_PROFILE"},
         {"continent of two", {{"cont", "EU"}}, {{"Continent", true}}, "<CONT:2>EU", none},

@@ -94,8 +94,8 @@ TEST_P(TAdifExportValueTest, ValuesAtTheirEdgesGiveTheFileTheyGaveBefore)
     const struct
     {
         const char *Sqlite, *MariaDb;
-    } expected[] = {{"f12eaff5112c38fd14c80eb8", "4a2df495cd909198b35dbf84"},
-                    {"310b20bba385ee35ceab01ae", "4bff4d5ddf2807dd28e801db"}};
+    } expected[] = {{"47472ac21089a3bc450ffe76", "7322933fa9d993e3c9ea1975"},
+                    {"fd08d892995ef46747973212", "aed43579290e5e7e86d2637a"}};
     for (int all = 0; all < 2; ++all) {
         SCOPED_TRACE(all ? "every column" : "default columns");
         ConfigIni->EraseSection(QLatin1String(cExportSection));

@@ -3,7 +3,8 @@
 // generated 10,000-QSO log with most columns set, each with the default
 // columns, every column and as the HTML page, on both engines. The digests
 // were taken from the export as it stood before its read and write path
-// was reworked for speed.
+// was reworked for speed, and taken again when values outside ASCII moved
+// into the plain fields (lengths in bytes) and empty fields were left out.
 #include "tests/exchange/AdifExportFixture.h"
 #include "tests/exchange/GeneratedLog.h"
 
@@ -33,15 +34,15 @@ const TDigestCase cDigestCases[] = {
      {"836d58b2a37be6bbe64240c6", "408f0b03f4ef01326c7160b8", "e22a05321192ae12ef8b605d"},
      {"836d58b2a37be6bbe64240c6", "408f0b03f4ef01326c7160b8", "e22a05321192ae12ef8b605d"}},
     {"all_ADIF_fields_example.adi",
-     {"a8a3e0dda0ee4dcdaa942b81", "a0435c617e06b6b033ebe2e4", "98793d221922b5b1842f4f03"},
-     {"a8a3e0dda0ee4dcdaa942b81", "a0435c617e06b6b033ebe2e4", "98793d221922b5b1842f4f03"}},
+     {"a8a3e0dda0ee4dcdaa942b81", "fc516bc0ccd8a6acc173dd6f", "98793d221922b5b1842f4f03"},
+     {"a8a3e0dda0ee4dcdaa942b81", "fc516bc0ccd8a6acc173dd6f", "98793d221922b5b1842f4f03"}},
     {"test_intl.adi",
      {"b3b399803ba7d0fe6ea9525e", "9c4730e88c9f96749e8cefec", "17327d2d4b03450a7f50c3e7"},
      {"32eec8f9c45bdebba2a194ac", "c4fed0748113d426b652519f", "bc7a2804ff116a7c14d80221"},
      true},
     {"generated",
-     {"72fd9d7b236897729ee0db63", "bda42e01f2c91a1ebb81bb99", "8870f4f7304f29f2cf51179e"},
-     {"72fd9d7b236897729ee0db63", "bda42e01f2c91a1ebb81bb99", "8870f4f7304f29f2cf51179e"}},
+     {"1d73ad2d17396324710d4117", "5c665fcf28c221a20b31fd3f", "8870f4f7304f29f2cf51179e"},
+     {"1d73ad2d17396324710d4117", "5c665fcf28c221a20b31fd3f", "8870f4f7304f29f2cf51179e"}},
 };
 
 class TExportDigestTest : public TAdifExportTest

@@ -47,11 +47,14 @@ protected:
         ConfigIni->WriteString(S("wsjt"), S("port"), S("0"));
         ConfigIni->WriteInteger(S("wsjt"), S("freq"), 1);
         ConfigIni->WriteInteger(S("wsjt"), S("mode"), 1);
+        // The count alone decides, unless a test says otherwise.
+        TfrmNewQSO::WsjtDxCallSettleMs = 600000;
     }
     void TearDown() override
     {
         TfrmNewQSO::WsjtBindRetryWait = nullptr;
         TfrmNewQSO::WsjtClock = nullptr;
+        TfrmNewQSO::WsjtDxCallSettleMs = 1000;
         TQsoWindowTest::TearDown();
     }
     QAction *Item(const char *name) { return frmNewQSO->findChild<QAction *>(S(name)); }
@@ -239,6 +242,33 @@ TEST_F(TRemoteModesTest, StatusFollowsWsjtxAndConfigureFollowsBandChanges)
     wsjtx.Status(14074000, "FT4", "DL1ABC");
     ASSERT_TRUE(Handled(wsjtx));
     EXPECT_EQ(Edit("edtCall")->text(), S("DL1ABC"));
+}
+
+TEST_F(TRemoteModesTest, TheDxCallTypedLastIntoWsjtxWinsOnceItsStatusesStop)
+{
+    TfrmNewQSO::WsjtDxCallSettleMs = 300;
+    TFakeWsjtx wsjtx;
+    ASSERT_TRUE(wsjtx.Bound);
+    StartWsjtx();
+    wsjtx.Status(14074000, "FT8", "");
+    ASSERT_TRUE(Handled(wsjtx));
+    // One Status a letter as the operator types; WSJT-X then goes quiet.
+    for (const char *typed : {"O", "OK", "OK1", "OK1A", "OK1AB", "OK1ABC"})
+        wsjtx.Status(14074000, "FT8", typed);
+    ASSERT_TRUE(Handled(wsjtx));
+    ASSERT_TRUE(Until([&] { return Edit("edtCall")->text() == S("OK1ABC"); }))
+        << Edit("edtCall")->text().toStdString();
+    // A later burst ending in the call already shown changes nothing.
+    for (const char *typed : {"DL", "OK1ABC"})
+        wsjtx.Status(14074000, "FT8", typed);
+    ASSERT_TRUE(Handled(wsjtx));
+    QTest::qWait(600);
+    EXPECT_EQ(Edit("edtCall")->text(), S("OK1ABC"));
+    // An emptied DX call is no call to take at once.
+    wsjtx.Status(14074000, "FT8", "");
+    ASSERT_TRUE(Handled(wsjtx));
+    QTest::qWait(600);
+    EXPECT_EQ(Edit("edtCall")->text(), S("OK1ABC"));
 }
 
 TEST_F(TRemoteModesTest, CloseAndTheWindowCloseEndTheMode)

@@ -77,9 +77,10 @@ TEST_P(TeQSLUploadEngineTest, ServiceReceivesOneTextInMemoryAndItsAcceptanceMark
     // Only an upper-case "SAT" with both frequencies has a satellite mode.
     EXPECT_EQ(body.count("<SAT_MODE:"), 1);
     EXPECT_TRUE(body.contains("<SAT_MODE:2>VU\r\n"));
-    // Remarks outside ASCII as _INTL fields, their length in characters.
-    EXPECT_TRUE(body.contains(QStringLiteral("<COMMENT_INTL:11>Díky za QSO\r\n").toUtf8()));
-    EXPECT_TRUE(body.contains(QStringLiteral("<QSLMSG_INTL:11>Díky za QSO\r\n").toUtf8()));
+    // Remarks outside ASCII in the plain fields, their length in bytes.
+    EXPECT_TRUE(body.contains(QStringLiteral("<COMMENT:12>Díky za QSO\r\n").toUtf8()));
+    EXPECT_TRUE(body.contains(QStringLiteral("<QSLMSG:12>Díky za QSO\r\n").toUtf8()));
+    EXPECT_FALSE(body.contains("_INTL"));
     EXPECT_EQ(body.count("<COMMENT"), 1);
     EXPECT_FALSE(body.contains("JA1OLD"));
 

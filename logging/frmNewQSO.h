@@ -704,7 +704,7 @@ private:
     QByteArray RemoteFieldsAdif();
     // The callbook wait of the remote links, only for a lookup that runs.
     void WaitForRemoteCallbook();
-    class QLabel *lblRemoteLink = nullptr;
+    class TElidedLabel *lblRemoteLink = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

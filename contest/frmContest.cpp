@@ -11,6 +11,7 @@
 #include "station/CWDevice.h"
 #include "station/frmTRXControl.h"
 #include "data/HelpPage.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -284,7 +285,7 @@ void TfrmContest::SetStatusBar(int panel, const QString &text)
 {
     auto *l = findChild<QLabel *>(QStringLiteral("sbPanel%1").arg(panel));
     if (!l) {
-        l = new QLabel(ui->sbContest);
+        l = new TElidedLabel(ui->sbContest);
         l->setObjectName(QStringLiteral("sbPanel%1").arg(panel));
         static const int widths[5] = {450, 65, 65, 65, 20};
         l->setMinimumWidth(widths[panel]);

@@ -22,7 +22,6 @@ QString RigctldDefault()
 }
 QString QrzHostDefault() { return QStringLiteral("https://xmldata.qrz.com"); }
 QString QrzcqHostDefault() { return QStringLiteral("https://ssl.qrzcq.com"); }
-QString ZorvanHostDefault() { return QStringLiteral("https://www.zorvan.net"); }
 
 bool SectionMatches(const TComputerBoundKey &entry, const QString &section)
 {
@@ -75,7 +74,7 @@ const std::vector<TComputerBoundKey> &ComputerBoundKeys()
         {"ROT", true, "ExtraRotCtldArgs_win", K::Arguments, NoDefault},
         {"Callbook", false, "QRZHost", K::Host, QrzHostDefault},
         {"Callbook", false, "QRZCQHost", K::Host, QrzcqHostDefault},
-        {"Callbook", false, "ZorvanHost", K::Host, ZorvanHostDefault},
+        {"Callbook", false, "ZorvanHost", K::Host, NoDefault},
         {"Program", false, "Proxy", K::Host, NoDefault},
         {"Program", false, "Port", K::Port, NoDefault},
     };

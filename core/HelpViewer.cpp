@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
@@ -89,8 +90,14 @@ void ShowHelpFile(const QString &file)
                                 : WebBrowserAvailable() && QDesktopServices::openUrl(HelpFileUrl(file));
     if (opened)
         return;
+    // A window without an owner takes no input while a modal dialog runs:
+    // opened from one (first start, preferences, the export dialogs), the
+    // window is that dialog's, so it can be read, clicked and closed above it.
+    QWidget *owner = QApplication::activeModalWidget();
     if (!Viewer)
-        Viewer = new THelpViewer();
+        Viewer = new THelpViewer(owner);
+    else if (Viewer->parentWidget() != owner)
+        Viewer->setParent(owner, Qt::Window);
     Viewer->ShowPage(file);
 }
 
@@ -132,6 +139,13 @@ THelpViewer::THelpViewer(QWidget *owner) : QWidget(owner, Qt::Window)
     connect(back, &QPushButton::clicked, FBrowser, &QTextBrowser::backward);
     connect(index, &QPushButton::clicked, this, [this] { ShowPage(FFolder + QStringLiteral("index.html")); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // The page's own title tells the windows apart in the task bar.
+    connect(FBrowser, &QTextBrowser::sourceChanged, this, [this] {
+        const QString title = FBrowser->documentTitle();
+        setWindowTitle(title.isEmpty() ? QStringLiteral("HAVRIK help") : title);
+    });
     resize(760, 560);
 }
 

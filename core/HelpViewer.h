@@ -10,7 +10,8 @@ class QTextBrowser;
 class QUrl;
 
 // Shows a help file (absolute path, "#anchor" allowed) in the browser, or in
-// the help window where this computer has no browser for it.
+// the help window where this computer has no browser for it; that window
+// belongs to the modal dialog running, if any, so that it takes input.
 void ShowHelpFile(const QString &file);
 
 // "/path/h21.html#bh19" as a file address with its fragment.

@@ -497,6 +497,7 @@ public:
     void OpenQSLImage(const QString &callsign) const;
     // Web pages; every substituted value is URL-encoded.
     void OpenQRZPage(const QString &callsign) const;
+    // The callsign's page under [Callbook] ZorvanHost; says so when unset.
     void OpenZorvanPage(const QString &callsign) const;
     void OpenGridMapPage(const QString &locator) const;
     // [NewQSO] UsrBtn with $CALL, $BAND, $MODE, $FREQ, $LOC and $MYLOC.
@@ -558,7 +559,7 @@ public:
     // QRZ XML, QRZCQ XML or the Zorvan callbook, as [Callbook] QRZ / QRZCQ
     // choose; credentials in [CallBook] (passwords and the QRZCQ key stored
     // protected, older plain values accepted). Service addresses: [Callbook]
-    // QRZHost, QRZCQHost, ZorvanHost (https defaults). Blocking, any thread:
+    // QRZHost, QRZCQHost (https defaults), ZorvanHost (no default). Blocking, any thread:
     // the session fields are guarded by CallbookLock, never held during a
     // request. Every failure is result false plus the error text; nothing
     // throws. Secrets never reach the console or the debug log.
@@ -569,9 +570,12 @@ public:
     bool LoginQRZ(QString &error);
     bool LoginQRZCQ(QString &error);
     bool LoginZorvan(QString &error);
-    // [Callbook] ZorvanHost without a trailing "/" (default
-    // "https://www.zorvan.net"): the one address of every Zorvan request.
+    // [Callbook] ZorvanHost without a trailing "/": the one address of every
+    // Zorvan request. Empty until the user fills it in (nobody runs a Zorvan
+    // service for this program); no request goes out then.
     static QString ZorvanHost();
+    // "The Zorvan address is not set: fill in the setting [Callbook] ZorvanHost."
+    static QString ZorvanHostNotSetText();
     // Between the first opening tag ("<name>") and its closing tag, trimmed;
     // console line at debug level 1 and above.
     QString XmlTagValue(const QString &answer, const QString &openingTag) const;

@@ -102,7 +102,12 @@ QString TdmUtils::CallbookHost(const QString &key, const QString &fallback)
 
 QString TdmUtils::ZorvanHost()
 {
-    return CallbookHost(QStringLiteral("ZorvanHost"), QStringLiteral("https://www.zorvan.net"));
+    return CallbookHost(QStringLiteral("ZorvanHost"), QString());
+}
+
+QString TdmUtils::ZorvanHostNotSetText()
+{
+    return HostNotSetText(QStringLiteral("The Zorvan address"), cSelect, QStringLiteral("ZorvanHost"));
 }
 
 bool TdmUtils::LookupCallbook(const QString &callsign, TCallbookResult &result, QString &error)
@@ -368,13 +373,17 @@ QString TdmUtils::XmlTagValue(const QString &answer, const QString &openingTag) 
 bool TdmUtils::LoginZorvan(QString &error)
 {
     error.clear();
+    const QString host = ZorvanHost();
+    if (host.isEmpty()) {
+        error = ZorvanHostNotSetText();
+        return false;
+    }
     const QString user = ReadSetting(cLogin, QStringLiteral("CbZorvanUser"));
     const QString password = ReadSecret(QStringLiteral("CbZorvanPass"));
     if (user.isEmpty() || password.isEmpty()) {
         error = cEmptyLogin;
         return false;
     }
-    const QString host = ZorvanHost();
     int status = 0;
     QString answer;
     if (!SendHttpRequest(QStringLiteral("POST"), host + QLatin1String(ZorvanLoginPath), QString(),
@@ -403,6 +412,10 @@ bool TdmUtils::LookupZorvan(const QString &callsign, TCallbookResult &result, QS
     const QString path = ZorvanCallbookPath(GetBaseCall(callsign));
     if (callsign.isEmpty() || path.isEmpty()) {
         error = cEmptyCallsign;
+        return false;
+    }
+    if (ZorvanHost().isEmpty()) {
+        error = ZorvanHostNotSetText();
         return false;
     }
     QString token;

@@ -34,7 +34,6 @@ const QString cDefaultTextEditor = QStringLiteral("xdg-open");
 #endif
 
 const QString cQrzPage = QStringLiteral("https://www.qrz.com/db/");
-const QString cZorvanPage = QStringLiteral("https://www.zorvan.net/");
 const QString cGridMapPage = QStringLiteral("https://k7fry.com/grid/");
 const QString cDefaultUserButton = QStringLiteral("https://www.qrzcq.com/call/$CALL");
 
@@ -448,7 +447,12 @@ void TdmUtils::OpenQRZPage(const QString &callsign) const
 
 void TdmUtils::OpenZorvanPage(const QString &callsign) const
 {
-    OpenInBrowser(cZorvanPage + UrlEncode(GetBaseCall(callsign)));
+    const QString host = ZorvanHost();
+    if (host.isEmpty()) {
+        MessageDlg(QStringLiteral("Info ..."), ZorvanHostNotSetText(), mtInformation, mbOK);
+        return;
+    }
+    OpenInBrowser(host + QLatin1Char('/') + UrlEncode(GetBaseCall(callsign)));
 }
 
 void TdmUtils::OpenGridMapPage(const QString &locator) const

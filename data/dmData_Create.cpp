@@ -67,7 +67,9 @@ void TdmData::InsertDefaultBands()
 
 void TdmData::InsertDefaultDxClusters()
 {
-    // Hosts are settings, so a node that moves can be fixed without a new program.
+    // Hosts are settings, so a node that moves can be fixed without a new
+    // program. Nobody runs a Zorvan node for this program: its row waits for
+    // [DXCluster] ZorvanClusterHost.
     const auto setting = [](const char *key, const char *def) {
         return ConfigIni ? ConfigIni->ReadString(QStringLiteral("DXCluster"), QLatin1String(key), QLatin1String(def))
                          : QString::fromLatin1(def);
@@ -75,7 +77,7 @@ void TdmData::InsertDefaultDxClusters()
     const QString rows[3][3] = {
         {setting("DefaultNode1Call", "DB0SUE-7"), setting("DefaultNode1Host", "db0sue.de"), QStringLiteral("41112")},
         {setting("DefaultNode2Call", "OH8X"), setting("DefaultNode2Host", "oh8x.net"), QStringLiteral("8000")},
-        {QStringLiteral("Zorvan"), setting("ZorvanClusterHost", "cluster.zorvan.net"), QStringLiteral("7300")},
+        {QStringLiteral("Zorvan"), setting("ZorvanClusterHost", ""), QStringLiteral("7300")},
     };
     Q->Close();
     trQ->Rollback();

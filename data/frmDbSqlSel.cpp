@@ -19,6 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -71,6 +72,8 @@ TfrmDbSqlSel::TfrmDbSqlSel(QWidget *owner) : QDialog(owner), ui(std::make_unique
     };
     connect(ui->btnOK, &QPushButton::clicked, this, guard(&TfrmDbSqlSel::btnOKClick));
     connect(ui->btnHelp, &QPushButton::clicked, this, guard(&TfrmDbSqlSel::btnHelpClick));
+    // F1 is help, as everywhere on the desktop.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui->btnHelp, &QPushButton::click);
     connect(ui->rbSqlite, &QRadioButton::clicked, this, guard(&TfrmDbSqlSel::rbSqliteClick));
     connect(ui->rbFolder, &QRadioButton::clicked, this, guard(&TfrmDbSqlSel::rbFolderClick));
     connect(ui->rbLocal, &QRadioButton::toggled, this, guardChange(&TfrmDbSqlSel::rbLocalChange));

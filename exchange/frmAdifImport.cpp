@@ -305,8 +305,7 @@ void TfrmAdifImport::DropIndexesForImport()
 
 void TfrmAdifImport::CreateIndexesAfterImport()
 {
-    SetStatus(QStringLiteral("Recreating indexes ..."));
-    LetEventsRun();
+    ShowBusyStep(QStringLiteral("Recreating indexes ..."));
     if (DatabaseBackend == cBackendSqlite)
         ExecSqliteStatements(TdmData::MainIndexCreateStatements());
     else
@@ -342,6 +341,25 @@ void TfrmAdifImport::ExecSqliteStatements(const QStringList &statements)
                 connection->RaiseLastError();
         });
     }
+}
+
+void TfrmAdifImport::ShowBusyStep(const QString &text)
+{
+    // The share of the file says nothing after the file is read: a moving
+    // bar shows that the step goes on.
+    if (ui->pbImport->maximum() > 0)
+        ShareShown = ui->pbImport->value();
+    ui->pbImport->setRange(0, 0);
+    SetStatus(text);
+    LetEventsRun();
+}
+
+void TfrmAdifImport::EndBusySteps()
+{
+    if (ui->pbImport->maximum() > 0)
+        return;
+    ui->pbImport->setRange(0, 100);
+    ui->pbImport->setValue(ShareShown);
 }
 
 void TfrmAdifImport::LetEventsRun()
@@ -825,6 +843,7 @@ void TfrmAdifImport::ImportFile()
     DupeKeys = QSet<QString>();
     QString commitError;
     if (!failed) {
+        ShowBusyStep(QStringLiteral("Saving ..."));
         try {
             // Writing a big import out takes a while on SQLite: the window
             // keeps painting meanwhile (the exclusive transaction keeps
@@ -889,6 +908,7 @@ void TfrmAdifImport::ImportFile()
         }
     }
 
+    EndBusySteps();
     if (failed) {
         SetStatus(QStringLiteral("Import failed, nothing imported"));
         ui->lblCount->setText(QStringLiteral("0"));

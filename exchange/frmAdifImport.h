@@ -201,6 +201,11 @@ protected:
 private:
     void SetStatus(const QString &text);
     void LetEventsRun();
+    // A step after the file is read ("Saving ...") with a moving bar, until
+    // EndBusySteps gives the bar its share of the file back.
+    void ShowBusyStep(const QString &text);
+    void EndBusySteps();
+    int ShareShown = 0; // the bar's value before the busy steps
     // The count and the share of the file read, shown and the window's
     // events run at most every cProgressMs (at once with now).
     void ShowProgress(bool now = false);

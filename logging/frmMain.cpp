@@ -16,6 +16,7 @@
 #include "spots/frmPropDK0WCY.h"
 #include "spots/frmRbnMonitor.h"
 #include "station/frmTRXControl.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,7 +39,7 @@ TfrmMain::TfrmMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<Ui:
     ui->setupUi(this);
     static const int widths[] = {150, 100, 100, 100, 50};
     for (int i = 0; i < 5; ++i) {
-        auto *panel = new QLabel(ui->sbMain);
+        auto *panel = new TElidedLabel(ui->sbMain);
         panel->setObjectName(QStringLiteral("sbMainPanel%1").arg(i));
         panel->setMinimumWidth(widths[i]);
         if (i == 4) {

@@ -717,7 +717,7 @@ private:
     QByteArray RemoteFieldsAdif(const QString &freq = QString());
     // The callbook wait of the remote links, only for a lookup that runs.
     void WaitForRemoteCallbook();
-    class QLabel *lblRemoteLink = nullptr;
+    class TElidedLabel *lblRemoteLink = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -16,6 +16,7 @@
 #include "logging/ComboText.h"
 #include "platform/ui/MessageDlg.h"
 #include "station/frmTRXControl.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ void TfrmNewQSO::ConnectRemoteModes()
     connect(tmrWsjtSpd, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrWsjtSpdTimer(); }); });
     connect(tmrFldigi, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrFldigiTimer(); }); });
     connect(tmrADIF, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrADIFTimer(); }); });
-    lblRemoteLink = new QLabel(ui->sbNewQSO);
+    lblRemoteLink = new TElidedLabel(ui->sbNewQSO);
     lblRemoteLink->setObjectName(S("lblRemoteLink"));
     ui->sbNewQSO->addPermanentWidget(lblRemoteLink);
 

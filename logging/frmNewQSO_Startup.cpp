@@ -38,6 +38,7 @@
 #include "station/frmCWType.h"
 #include "station/frmRotControl.h"
 #include "station/frmTRXControl.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -641,7 +642,7 @@ void TfrmNewQSO::EnsureStatusPanels()
     if (!StatusPanels.empty())
         return;
     for (int i = 0; i < 5; ++i) {
-        auto *panel = new QLabel(ui->sbNewQSO);
+        auto *panel = new TElidedLabel(ui->sbNewQSO);
         panel->setObjectName(QStringLiteral("sbNewQSOPanel%1").arg(i));
         ui->sbNewQSO->addWidget(panel);
         StatusPanels.push_back(panel);

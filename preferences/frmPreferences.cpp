@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -82,6 +83,8 @@ void TfrmPreferences::ConnectHandlers()
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     click(ui->btnHelp, &TfrmPreferences::btnHelpClick);
     click(ui->btnHelp1, &TfrmPreferences::btnHelp1Click);
+    // F1 is the help of the page shown, as everywhere on the desktop.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui->btnHelp, &QPushButton::click);
     connect(ui->btnAlertCallsigns, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { btnAlertCallsignsClick(this); }); });
     connect(ui->lbPreferences, &QListWidget::currentRowChanged, this,

@@ -48,6 +48,12 @@ void ReportRigStatus(double FreqKHz, const QString &Mode)
     const QString user = ConfigIni->ReadString(QStringLiteral("OnlineLog"), QStringLiteral("ZoUserName"), QString());
     const QString password =
         UnprotectText(ConfigIni->ReadString(QStringLiteral("OnlineLog"), QStringLiteral("ZoPasswd"), QString()));
+    if (TdmUtils::ZorvanHost().isEmpty()) {
+        if (!s.RigReportWarned)
+            WriteDebugLog(cZorvan, QStringLiteral("rig status report: ") + TdmUtils::ZorvanHostNotSetText());
+        s.RigReportWarned = true;
+        return;
+    }
     if (user.isEmpty() || password.isEmpty()) {
         if (!s.RigReportWarned)
             WriteDebugLog(cZorvan, QStringLiteral("rig status report: user name or password is empty "
@@ -112,6 +118,8 @@ void TRigReportThread::run()
         if (s.BeforeRequest)
             s.BeforeRequest();
         const QString base = TdmUtils::ZorvanHost();
+        if (base.isEmpty())
+            return; // cleared since the report was started
         int status = 0;
         QString answer;
         bool performed = false;

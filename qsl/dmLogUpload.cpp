@@ -2,6 +2,7 @@
 
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
+#include "core/dmUtils.h"
 #include "data/DatabaseBackend.h"
 #include "data/LogSchema.h"
 #include "data/ScriptLines.h"
@@ -99,6 +100,8 @@ QString TdmLogUpload::CheckUserUploadSettings(int Service) const
     };
     if (Service < 0 || Service > 3)
         return {};
+    if (Service == 0 && TdmUtils::ZorvanHost().isEmpty())
+        return TdmUtils::ZorvanHostNotSetText();
     for (const TNeed &n : needs[Service]) {
         const QString value =
             ConfigIni ? ConfigIni->ReadString(QStringLiteral("OnlineLog"), QLatin1String(n.Key), QString()) : QString();

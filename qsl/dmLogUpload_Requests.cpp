@@ -368,6 +368,10 @@ bool ZorvanRequest(const QString &method, const QString &url, const QString &tok
 bool TdmLogUpload::SendToZorvan(const QString &Method, const QStringList &data, QString &Response, int &ResultCode)
 {
     const QString base = TdmUtils::ZorvanHost();
+    if (base.isEmpty()) {
+        Response = TdmUtils::ZorvanHostNotSetText();
+        return false;
+    }
     const int timeout = RequestTimeout();
     bool ok = false;
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -176,6 +176,11 @@ void TSkimmerListThread::run()
 
 void TSkimmerListThread::Download()
 {
+    const QString host = TdmUtils::ZorvanHost();
+    if (host.isEmpty()) {
+        WriteDebugLog(Tag, QStringLiteral("skimmer list: ") + TdmUtils::ZorvanHostNotSetText());
+        return;
+    }
     THttpClient http;
     http.ProxyHost = ProxyHost;
     http.ProxyPort = ProxyPort;
@@ -187,7 +192,7 @@ void TSkimmerListThread::Download()
     const QFileInfo old(FileName);
     if (old.exists())
         http.Headers.append({"If-Modified-Since", old.lastModified().toString(Qt::RFC2822Date).toLatin1()});
-    if (!http.HttpMethod(QStringLiteral("GET"), TdmUtils::ZorvanHost() + QLatin1String(ZorvanSkimmersPath)))
+    if (!http.HttpMethod(QStringLiteral("GET"), host + QLatin1String(ZorvanSkimmersPath)))
         return;
     if (http.ResultCode == 304) {
         // Only a copy that is there is refreshed: an empty new file would

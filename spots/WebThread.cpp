@@ -73,12 +73,20 @@ void TWebThread::Fetch()
 {
     const int limit = FirstFetch ? FirstLimit : NextLimit;
     Show(QStringLiteral("Connecting ..."));
+    const QString host = TdmUtils::ZorvanHost();
+    if (host.isEmpty()) {
+        Show(TdmUtils::ZorvanHostNotSetText());
+        WriteDebugLog(QString::fromLatin1(TfrmDXCluster::cTag), QStringLiteral("web spots: ") + TdmUtils::ZorvanHostNotSetText());
+        TfrmDXCluster *window = Window;
+        CallOnGuiThread(window, [window] { window->WebUnreachable(); }, StopRequested);
+        return;
+    }
     THttpClient http;
     TdmUtils::ApplyProxySettings(http);
     http.ConnectTimeout = RequestTimeoutMs;
     http.Timeout = RequestTimeoutMs;
     http.TotalTimeout = 2 * RequestTimeoutMs;
-    if (!http.HttpMethod(QStringLiteral("GET"), TdmUtils::ZorvanHost() + ZorvanSpotsPath(limit))) {
+    if (!http.HttpMethod(QStringLiteral("GET"), host + ZorvanSpotsPath(limit))) {
         WriteDebugLog(QString::fromLatin1(TfrmDXCluster::cTag), QStringLiteral("web spots: ") + http.ResultString);
         TfrmDXCluster *window = Window;
         CallOnGuiThread(window, [window] { window->WebUnreachable(); }, StopRequested);

@@ -7,6 +7,7 @@
 #include "spots/BandMapWindows.h"
 #include "spots/RbnLogCache.h"
 #include "spots/colorMemo.h"
+#include "platform/ui/ElidedLabel.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -104,7 +105,7 @@ TfrmBandMapGfx::TfrmBandMapGfx() : QWidget(nullptr, Qt::Window), ui(std::make_un
     btnMenu = ui->btnMenu;
     cmbSpan = ui->cmbSpan;
     for (QLabel *&panel : StatusPanels) {
-        panel = new QLabel(sbStatus);
+        panel = new TElidedLabel(sbStatus);
         sbStatus->addWidget(panel, 1);
     }
     for (int span : SpanTable)

@@ -236,6 +236,28 @@ void TfrmDXCluster::ConnectToTelnet()
     }
 }
 
+bool TfrmDXCluster::NodeAddressKnown()
+{
+    if (!NodeAddress.trimmed().isEmpty() || ui->edtTelAddress->text().isEmpty())
+        return true;
+    // The new log's Zorvan row has no address: nobody runs that node for
+    // this program, so it waits for the user's setting.
+    const bool zorvan = NodeDescription == QLatin1String("Zorvan");
+    if (zorvan && ConfigIni)
+        NodeAddress = ConfigIni->ReadString(QStringLiteral("DXCluster"), QStringLiteral("ZorvanClusterHost"), QString())
+                          .trimmed();
+    if (!NodeAddress.isEmpty())
+        return true;
+    const QString text = zorvan ? HostNotSetText(QStringLiteral("The Zorvan cluster address"), QStringLiteral("DXCluster"),
+                                                 QStringLiteral("ZorvanClusterHost"))
+                                : QStringLiteral("The node ") + NodeDescription
+                                      + QStringLiteral(" has no address: fill it in the cluster list (Select).");
+    WriteDebugLog(Tag, text);
+    TelnetMemo->AddLine(text, clWindowText, clWindow, 0);
+    ui->lblInfo->setText(text);
+    return false;
+}
+
 void TfrmDXCluster::OpenSocket()
 {
     TelnetClient->SetHost(NodeAddress);
@@ -282,6 +304,8 @@ void TfrmDXCluster::btnTelConnectClick(bool realClick)
         ui->btnTelConnect->setText(QStringLiteral("Connect"));
         ui->pgDXCluster->setTabVisible(2, false);
     } else {
+        if (!NodeAddressKnown())
+            return;
         ConnectToTelnet();
         ui->btnTelConnect->setText(QStringLiteral("Disconnect"));
         TelnetConnected = true;

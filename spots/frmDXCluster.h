@@ -214,6 +214,8 @@ private:
     void SetChatHeight(int height);
     QLineEdit *FKeyEdit(int n) const;
     void OpenSocket();
+    // Whether the chosen node has an address to connect to; says what to fill in when not.
+    bool NodeAddressKnown();
     void TelnetConnect();
     void TelnetDisconnect();
     void TelnetReceive();

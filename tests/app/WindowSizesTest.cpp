@@ -122,6 +122,8 @@
 #include <QMap>
 #include <QPixmap>
 #include <QScreen>
+#include <QStatusBar>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -390,6 +392,30 @@ QSize ModalFrame(const std::function<void()> &run)
     return frame;
 }
 
+// The longest a status line gets: the remote link's advice when its port is
+// taken, with the longest path and setting names, and then some.
+const QString cLongestStatus =
+    QStringLiteral("UDP port 2237 on 127.0.0.1 is in use by another program (another running HAVRIK?): WSJT-X is not "
+                   "heard. Move it to a free port in Preferences \u2192 fldigi/wsjt interface \u2192 WSJT-X port and "
+                   "in the sending program. ")
+        .repeated(2);
+
+// Every label of the window's status bars, and the cluster's status line
+// that takes the web service's message, gets the longest text, as a running
+// program may give them at any time: a window must not grow for it.
+void FillStatusLines(QWidget *window)
+{
+    QList<QLabel *> lines;
+    for (QStatusBar *bar : window->findChildren<QStatusBar *>())
+        lines += bar->findChildren<QLabel *>();
+    if (dynamic_cast<TfrmDXCluster *>(window))
+        lines << window->findChild<QLabel *>(QStringLiteral("lblInfo"));
+    for (QLabel *line : lines)
+        line->setText(cLongestStatus);
+    for (QStatusBar *bar : window->findChildren<QStatusBar *>())
+        bar->showMessage(cLongestStatus);
+}
+
 QString SizeText(const QSize &size)
 {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
@@ -440,6 +466,9 @@ QStringList WindowProblems()
                 const QDeadlineTimer deadline(2000);
                 while (!window->isVisible() && !deadline.hasExpired())
                     QApplication::processEvents(QEventLoop::AllEvents, 10);
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                FillStatusLines(window);
                 for (int i = 0; i < 3; ++i)
                     QApplication::processEvents();
             },

@@ -317,6 +317,21 @@ TEST(CallbookXmlTest, TagValueAndQrzReaders)
 
 // A callbook address of plain http on another computer gets neither the
 // password nor the session key; the message names the setting to change.
+// Nobody runs a Zorvan service for this program: a new user has no address,
+// and a lookup sends nothing, tries no login and names the setting to fill.
+TEST_F(CallbookTest, ZorvanWithoutAnAddressSendsNothing)
+{
+    ConfigIni->WriteString("Callbook", "ZorvanHost", QString());
+    SetLogin("CbZorvanUser", "CbZorvanPass");
+    EXPECT_EQ(TdmUtils::ZorvanHost(), QString());
+    TdmUtils utils;
+    EXPECT_FALSE(utils.LookupZorvan("W1AW", FResult, FError));
+    EXPECT_EQ(FError, QStringLiteral("The Zorvan address is not set: fill in the setting [Callbook] ZorvanHost."));
+    EXPECT_FALSE(utils.LoginZorvan(FError));
+    EXPECT_EQ(FError, QStringLiteral("The Zorvan address is not set: fill in the setting [Callbook] ZorvanHost."));
+    EXPECT_TRUE(FServer.Requests().isEmpty());
+}
+
 TEST_F(CallbookTest, NoLoginOrKeyLeavesForAPlainHttpHost)
 {
     TFakeProxy proxy;

@@ -114,8 +114,9 @@ protected:
              read("Callbook", "QRZHost", S("https://xmldata.qrz.com"))},
             {S("Callbook"), S("QRZCQHost"), LogServer.BaseUrl(), LocalServer.BaseUrl(), S("https://ssl.qrzcq.com"),
              read("Callbook", "QRZCQHost", S("https://ssl.qrzcq.com"))},
-            {S("Callbook"), S("ZorvanHost"), LogServer.BaseUrl(), LocalServer.BaseUrl(), S("https://www.zorvan.net"),
-             read("Callbook", "ZorvanHost", S("https://www.zorvan.net"))},
+            // Nobody runs a Zorvan service for this program: no default.
+            {S("Callbook"), S("ZorvanHost"), LogServer.BaseUrl(), LocalServer.BaseUrl(), QString(),
+             [] { return TdmUtils::ZorvanHost(); }},
             // This computer connects directly: its empty values hold.
             {S("Program"), S("Proxy"), S("198.51.100.7"), QString(), QString(), proxy(false)},
             {S("Program"), S("Port"), S("3128"), QString(), QString(), proxy(true)},

@@ -3,7 +3,14 @@
 // hands outside addresses to the system. With a browser, none of it shows.
 #include "core/HelpViewer.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QWindow>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -104,6 +111,46 @@ TEST_F(HelpViewerTest, WithoutABrowserThePageShowsInTheHelpWindowWithItsLinks)
     emit Browser()->anchorClicked(QUrl(S("https://example.org/x")));
     EXPECT_EQ(web.Urls, QList<QUrl>{QUrl(S("https://example.org/x"))});
     EXPECT_EQ(Browser()->source().toLocalFile(), File(S("index.html")));
+}
+
+// Opened from a dialog's own event loop (the first start, the preferences,
+// the export dialogs), the window takes the mouse: a link is followed and
+// Close closes it, while the dialog still runs.
+TEST_F(HelpViewerTest, OpenedFromARunningDialogTheWindowTakesTheMouse)
+{
+    WebBrowserCheck = [] { return false; };
+    Page(S("modal.html"), S("<p><a href=\"b.html#far\">the far section of the second page</a></p>"));
+    QDialog dialog;
+    dialog.resize(600, 400);
+    bool shown = false, followed = false, closed = false;
+    // Clicks as the window system delivers them: a window blocked by the
+    // dialog would not get them.
+    const auto click = [](QWidget *widget, const QPoint &at) {
+        QWindow *window = widget->window()->windowHandle();
+        const QPoint local = window->mapFromGlobal(widget->mapToGlobal(at));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, local);
+        QApplication::processEvents();
+    };
+    QTimer::singleShot(0, &dialog, [&] {
+        ShowHelpFile(File(S("modal.html")));
+        QPointer<THelpViewer> viewer = THelpViewer::Instance();
+        if (!viewer || !QTest::qWaitForWindowExposed(viewer)) {
+            dialog.reject();
+            return;
+        }
+        shown = true;
+        QTextCursor link(Browser()->document());
+        link.setPosition(4);
+        click(Browser()->viewport(), Browser()->cursorRect(link).center());
+        followed = Browser()->source().toLocalFile() == File(S("b.html"));
+        click(viewer->findChild<QPushButton *>(S("btnClose")), QPoint(5, 5));
+        closed = !viewer || !viewer->isVisible();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(HelpViewerTest, WithABrowserThePageGoesThereAndNoWindowShows)

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -739,11 +740,26 @@ TEST_P(TAdifRecordTest, ABigFileShowsTheShareReadAndLeavesEveryIndexWhetherItGoe
     auto *bar = W<QProgressBar>("pbImport");
     std::vector<int> seen;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { seen.push_back(bar->value()); });
+    // The share read, while the bar shows it.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (bar->maximum() > 0)
+            seen.push_back(bar->value());
+    });
     watch.start(0);
+    // After the file is read, each step says what it does over a moving bar.
+    QStringList steps;
+    QObject::connect(W<QStatusBar>("sb"), &QStatusBar::messageChanged, [&](const QString &text) {
+        steps << text + (bar->maximum() == 0 ? QStringLiteral(" (moving bar)") : QString());
+    });
     TMessageDlgRecorder boxes;
     Import(path);
     watch.stop();
+    // On SQLite the indexes are built inside the transaction, before it is
+    // saved; MySQL keeps them without the box.
+    QStringList expected = {QStringLiteral("Saving ... (moving bar)"), QStringLiteral("Done ...")};
+    if (IsSqlite())
+        expected.prepend(QStringLiteral("Recreating indexes ... (moving bar)"));
+    EXPECT_EQ(steps.mid(steps.size() - expected.size()), expected) << steps.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(QsoCount(), 10000);
     EXPECT_EQ(Status(), QStringLiteral("Done ..."));

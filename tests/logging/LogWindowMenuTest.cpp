@@ -193,6 +193,8 @@ TEST_F(TLogMenuSqliteTest, MenusHoldEveryCommandAndEachOpensItsWindow)
     // Web pages of the current call; the QSL-manager search encodes it.
     Exec(S("UPDATE havrik_main SET callsign = 'DL1ABC/P'"));
     ReloadList();
+    // Zorvan has no address until the user gives one.
+    ConfigIni->WriteString(S("Callbook"), S("ZorvanHost"), S("https://zorvan.example.org"));
     for (const auto &[web, call] : {std::pair{"acQRZ", "DL1ABC"}, {"acZorvan", "DL1ABC"}, {"mnuQSLMgrWeb", "DL1ABC%2FP"}}) {
         SCOPED_TRACE(web);
         Launched.clear();

@@ -124,6 +124,8 @@ TEST_F(TQsoBeforeGridTest, ThePopupIsDisabledWhenEmptyAndItsEntriesReachTheirPag
     ASSERT_FALSE(Urls.isEmpty());
     EXPECT_TRUE(Urls.last().endsWith(S("?call=OK2ABC"))) << Urls.last().toStdString();
     Item("mnuQrz")->trigger();
+    // Zorvan has no address until the user gives one.
+    ConfigIni->WriteString(S("Callbook"), S("ZorvanHost"), S("https://zorvan.example.org"));
     Item("mnuZorvan")->trigger();
     EXPECT_EQ(Urls.size(), 3);
     EXPECT_TRUE(Urls.last().contains(S("OK2ABC")));

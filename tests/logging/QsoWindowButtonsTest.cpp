@@ -71,7 +71,16 @@ TEST_F(TQsoWindowButtonsTest, EveryButtonDoesItsWorkOrSaysItIsNotAvailable)
     auto click = [this](const char *name) { return [this, name] { Click(name); }; };
     const TCase cases[] = {
         {"sbtnQRZ", click("sbtnQRZ"), "https://www.qrz.com/db/OK1ABC", nullptr},
-        {"sbtnZorvan", click("sbtnZorvan"), "https://www.zorvan.net/OK1ABC", nullptr},
+        // Nobody runs a Zorvan site for this program: its page waits for the address.
+        {"sbtnZorvan", click("sbtnZorvan"), nullptr,
+         "The Zorvan address is not set: fill in the setting [Callbook] ZorvanHost."},
+        {"sbtnZorvan",
+         [&] {
+             ConfigIni->WriteString(QStringLiteral("Callbook"), QStringLiteral("ZorvanHost"),
+                                    QStringLiteral("https://zorvan.example.org/"));
+             Click("sbtnZorvan");
+         },
+         "https://zorvan.example.org/OK1ABC", nullptr},
         {"sbtnUsrbtn", click("sbtnUsrbtn"), "https://example.net/log?c=OK1ABC%2FP&m=CW&l=JO80&my=JO70FD", nullptr},
         {"sbtnLocatorMap", click("sbtnLocatorMap"), "https://k7fry.com/grid/?qth=JO80LL&from=JO70FD", nullptr},
     };

@@ -24,6 +24,9 @@ protected:
     void TearDown() override
     {
         TMembershipFixture::TearDown();
+        // The hook outlives the test: left set, the next suite's log open
+        // would call into the freed module.
+        TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
         Quiet([&] { Dxcc.reset(); });
     }
     // The shipped country files, one entity with ADIF number 0, a "%" line

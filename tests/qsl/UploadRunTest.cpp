@@ -285,27 +285,32 @@ TEST_P(TUploadRunTest, SwitchedOffOrUnsetServicesEndTheRunWithTheirLine)
 {
     const struct
     {
+        const char *Section;
         const char *Key;
         QString Value;
         int Service;
         bool Silent;
         QStringList Lines;
     } cases[] = {
-        {"ZoUP", "0", 0, true, {}},
-        {"ZoUP", "0", 0, false, {"Zorvan: Upload to Zorvan is not enabled! Go to Preferences and change settings."}},
-        {"ClEmail", "", 1, false, {"ClubLog Email is not set! Go to Preferences and change settings."}},
-        {"HrCode", "", 2, true, {"HRDLog Code is not set! Go to Preferences and change settings."}},
-        {"UdAddress", "", 3, false, {"UDPLog Address is not set! Go to Preferences and change settings."}},
+        {"OnlineLog", "ZoUP", "0", 0, true, {}},
+        {"OnlineLog", "ZoUP", "0", 0, false,
+         {"Zorvan: Upload to Zorvan is not enabled! Go to Preferences and change settings."}},
+        // Nobody runs a Zorvan service for this program: no login goes out.
+        {"Callbook", "ZorvanHost", "", 0, false,
+         {"The Zorvan address is not set: fill in the setting [Callbook] ZorvanHost."}},
+        {"OnlineLog", "ClEmail", "", 1, false, {"ClubLog Email is not set! Go to Preferences and change settings."}},
+        {"OnlineLog", "HrCode", "", 2, true, {"HRDLog Code is not set! Go to Preferences and change settings."}},
+        {"OnlineLog", "UdAddress", "", 3, false, {"UDPLog Address is not set! Go to Preferences and change settings."}},
     };
     InsertQso("QX8AA");
     for (const auto &c : cases) {
-        const QString old = ConfigIni->ReadString(S("OnlineLog"), QLatin1String(c.Key), QString());
-        ConfigIni->WriteString(S("OnlineLog"), QLatin1String(c.Key), c.Value);
+        const QString old = ConfigIni->ReadString(QLatin1String(c.Section), QLatin1String(c.Key), QString());
+        ConfigIni->WriteString(QLatin1String(c.Section), QLatin1String(c.Key), c.Value);
         Window->hide();
         Window->acClearMessagesExecute();
         EXPECT_EQ(Run(c.Service, c.Silent), c.Lines) << c.Key;
         EXPECT_TRUE(Window->isVisible()) << c.Key;
-        ConfigIni->WriteString(S("OnlineLog"), QLatin1String(c.Key), old);
+        ConfigIni->WriteString(QLatin1String(c.Section), QLatin1String(c.Key), old);
     }
     EXPECT_EQ(Web.Requests().size() + Zorvan.Requests().size(), 0);
 }

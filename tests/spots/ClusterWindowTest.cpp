@@ -9,6 +9,7 @@
 #include "platform/security/Protect.h"
 #include "spots/frmDXCluster.h"
 #include "tests/data/OpenDataModule.h"
+#include "tests/data/TestQueries.h"
 #include "tests/spots/ClusterTestSupport.h"
 #include "tests/support/LocalTelnetServer.h"
 
@@ -325,3 +326,30 @@ TEST_F(ClusterWindowTest, DoubleClickCopiesTheCommentAndOpensAQsoOnlyForASpotInA
 }
 
 } // namespace
+
+// Nobody runs a Zorvan node for this program: the new log's row has no
+// address, connecting to it names the setting and stays off, and the filled
+// setting is taken at the next click.
+TEST_F(ClusterWindowTest, TheZorvanRowWaitsForItsAddressSetting)
+{
+    const QStringList rows = QueryRows(Dm->MainCon, QStringLiteral("select description, address, port from ")
+                                                        + CommonTableNameFor(cBackendSqlite, QStringLiteral("dxclusters"))
+                                                        + QStringLiteral(" order by description"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Zorvan||7300"))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(rows.join(QLatin1Char('\n')).contains(QStringLiteral("zorvan."), Qt::CaseInsensitive));
+
+    Window->show();
+    Window->SetNode(QStringLiteral("Zorvan"), QString(), QString::number(Node.Port()), QString(), QString());
+    C<QPushButton>("btnTelConnect")->click();
+    const QString text = QStringLiteral("The Zorvan cluster address is not set: fill in the setting [DXCluster] "
+                                        "ZorvanClusterHost.");
+    EXPECT_TRUE(MemoLines(Window->TelnetMemo).contains(text)) << MemoLines(Window->TelnetMemo).join('\n').toStdString();
+    EXPECT_FALSE(Window->TelnetConnected);
+    EXPECT_EQ(C<QPushButton>("btnTelConnect")->text(), QStringLiteral("Connect"));
+    QTest::qWait(0);
+    EXPECT_EQ(Node.Connections(), 0);
+
+    ConfigIni->WriteString(Dxc, QStringLiteral("ZorvanClusterHost"), QStringLiteral("127.0.0.1"));
+    C<QPushButton>("btnTelConnect")->click();
+    ASSERT_TRUE(PumpUntil([&] { return Node.Connections() == 1 && Window->TelnetClient->Connected(); }));
+}

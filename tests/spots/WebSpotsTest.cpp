@@ -284,6 +284,20 @@ TEST_F(WebSpotsTest, AnUnreachableServiceDisconnectsQuietlyAnErrorPageKeepsTheSo
     Dm->DebugLevel = 0;
 }
 
+// Nobody runs a Zorvan service for this program: without the address the
+// source asks nothing, names the setting and disconnects.
+TEST_F(WebSpotsTest, WithoutTheZorvanAddressNothingIsAskedAndTheSettingIsNamed)
+{
+    ConfigIni->WriteString(QStringLiteral("Callbook"), QStringLiteral("ZorvanHost"), QString());
+    WebButton()->click();
+    ASSERT_TRUE(PumpUntil([&] { return !Window->WebRunning && !Window->WebConnected; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>("lblInfo")->text(),
+              QStringLiteral("The Zorvan address is not set: fill in the setting [Callbook] ZorvanHost."));
+    EXPECT_EQ(WebButton()->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(Zorvan.Requests().isEmpty());
+}
+
 TEST_F(WebSpotsTest, AFetchThatFailsAfterTheUserDisconnectedLeavesTheSourceDisconnected)
 {
     {

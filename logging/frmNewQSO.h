@@ -38,6 +38,10 @@ public:
     // Status bar panel 0..4.
     QString StatusPanelText(int panel);
     void SetStatusPanelText(int panel, const QString &text);
+    // The state of the log's server while it is away, and when it is back
+    // (that text goes after cServerBackShownMs), in its own status panel.
+    void ShowServerState(const QString &text);
+    static constexpr int cServerBackShownMs = 15000;
     // The own locator shown in status panel 0 (that of the QSO in edit mode).
     QString StatusBarMyLocator();
 

@@ -700,6 +700,9 @@ private:
     // Frequency, mode, power and offline state for the next QSO, after the
     // save; one that cannot be stored is a warning, the QSO stays saved.
     void StoreNextQsoSettings(bool offline);
+    // One box (or the remote link's report) for the steps after a stored
+    // QSO that failed: the QSO is in the log all the same.
+    void ReportFollowUpFailures(const QStringList &steps, QStringList reasons);
     bool SaveBusy = false; // a modal wait inside the save must not start a second one
     // Set while a remote link saves: a refusal is kept here instead of a box.
     bool RemoteSaveRunning = false;

@@ -6,6 +6,7 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "platform/db/MySQLConnection.h"
+#include "logging/frmMain.h"
 #include "qsl/dmLogUpload.h"
 
 #include <QComboBox>
@@ -144,6 +145,32 @@ TEST_F(QsoSaveReconnectTest, ARestartBetweenSavesReconnectsAndAServerThatStaysAw
     EXPECT_EQ(Call(), QString());
     EXPECT_EQ(Count("DL3AA"), 1);
     EXPECT_EQ(Count("DL3AA", true), 1);
+}
+
+TEST_F(QsoSaveReconnectTest, AFailureAfterTheQsoIsStoredSaysItIsSavedAndTheWindowIsReadyForTheNext)
+{
+    TMariaDbServer &server = TMariaDbServer::Shared();
+    dmData->LostReconnectMs = 300;
+    QuietStdout([] { frmMain->show(); });
+    const auto refresh = TfrmNewQSO::RefreshLogWindow;
+    // The server goes away just after the QSO is stored: the log window's
+    // refresh finds it gone.
+    TfrmNewQSO::RefreshLogWindow = [&server](bool) {
+        server.Stop();
+        QueryRows(dmData->MainCon, S("select count(*) from havrik_main"));
+    };
+    EnterQso("DL7AA");
+    Save();
+    TfrmNewQSO::RefreshLogWindow = refresh;
+    frmMain->hide();
+    ASSERT_TRUE(server.Restart().IsReady());
+
+    ASSERT_EQ(Boxes.Calls().size(), 1u) << T(BoxTexts());
+    EXPECT_TRUE(Boxes.Last().Text.startsWith(S("The QSO is saved, but the log window could not be refreshed:\n")))
+        << Boxes.Last().Text.toStdString();
+    EXPECT_TRUE(frmNewQSO->LastSaveStored);
+    EXPECT_EQ(Call(), QString());
+    EXPECT_EQ(Count("DL7AA"), 1);
 }
 
 TEST_F(QsoSaveReconnectTest, AServerKilledWhileTheInsertWaitsLeavesTheQsoOutOfTheLogAndInTheWindow)

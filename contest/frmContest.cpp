@@ -61,6 +61,8 @@ template <class F> void Guarded(QWidget *w, F work)
     }
 }
 
+const char cDupeCheckUnavailable[] = "dupe check unavailable";
+
 const char *const cMsgItems[8] = {"MSG is Name",   "MSG is Grid",  "MSG is IOTA",    "Msg is State",
                                   "MSG is County", "MSG is Award", "MSG is QSl via", "MSG is Comment"};
 const char *const cMsgCaptions[8] = {"MSG is Name", "MSG is Grid", "MSG is IOTA", "MSG is Stat",
@@ -219,14 +221,17 @@ void TfrmContest::edtCallChange()
         else
             ShowScp(QString());
     }
-    if (call.size() < 3) {
-        ui->edtCall->setStyleSheet(QString());
-    } else {
-        IsDupe(call);
-    }
+    // The QSO window gets the call before any statement runs: a failing
+    // dupe check or lookup must never leave it another call to save.
     if (!call.isEmpty())
         if (auto *f = QsoField<QLineEdit>("edtCall"))
             f->setText(call);
+    if (call.size() < 3) {
+        ui->edtCall->setStyleSheet(QString());
+        ui->edtCall->setToolTip(QString());
+    } else {
+        IsDupe(call);
+    }
 }
 
 void TfrmContest::ResetReports()
@@ -304,9 +309,19 @@ bool TfrmContest::IsDupe(const QString &call)
 {
     if (ui->rbIgnoreDupes->isChecked())
         return false;
-    const int wkd = TfrmWorkedGrids::WkdCall(call, QsoBand(), QsoMode());
+    int wkd = 0;
+    try {
+        wkd = TfrmWorkedGrids::WkdCall(call, QsoBand(), QsoMode());
+    } catch (const std::exception &e) {
+        // Unknown is no dupe: the check never changes or blocks a save.
+        ui->edtCall->setStyleSheet(QString());
+        ui->edtCall->setToolTip(QString::fromLatin1(cDupeCheckUnavailable));
+        SetStatusBar(0, QString::fromLatin1(cDupeCheckUnavailable) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return false;
+    }
     const bool dupe = ui->rbNoMode4Dupe->isChecked() ? wkd == 1 : (wkd == 1 || wkd == 2);
     ui->edtCall->setStyleSheet(dupe ? QStringLiteral("color: red; font-weight: bold") : QString());
+    ui->edtCall->setToolTip(QString());
     return dupe;
 }
 
@@ -336,6 +351,9 @@ void TfrmContest::btSaveClick()
                    mtInformation, mbOK, this);
         return;
     }
+    // The call saved is the call shown here, whatever happened before.
+    if (auto *f = QsoField<QLineEdit>("edtCall"))
+        f->setText(ui->edtCall->text());
     tmrScore->stop();
     const QString msgR = ui->edtSRXStr->text();
     if (ui->chkLoc->isChecked()) {
@@ -430,6 +448,7 @@ void TfrmContest::ClearAll()
     ui->edtSRX->clear();
     ui->edtSRXStr->clear();
     ui->edtCall->setStyleSheet(QString());
+    ui->edtCall->setToolTip(QString());
     ui->edtCall->clear();
     EscCount = 0;
     SetTabOrder();

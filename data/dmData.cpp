@@ -490,6 +490,7 @@ void TdmData::DataModuleDestroy()
     BandMapCon->Disconnect();
     MainCon->Disconnect();
     tmrDBPing->stop();
+    EndMainConAway();
     RbnLogCache.reset();
     ScpIndex.reset();
     RemoveStaleServerFiles(false);

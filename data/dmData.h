@@ -130,6 +130,21 @@ public:
     // raises with a message for the user when the server stays away.
     bool ReconnectLostMainCon();
     int LostReconnectMs = 10000;
+    // Once that bounded reconnect failed the server is "away": statements
+    // on MainCon fail at once (EServerAway), the keep-alive leaves MainCon
+    // alone, and tmrMainConBack tries every MainConBackMs, each attempt
+    // bounded by MainConBackTimeoutS, until the server is back.
+    bool MainConAway = false;
+    QString MainConAwayReason;
+    QTimer *tmrMainConBack = nullptr;
+    int MainConBackMs = 3000;
+    int MainConBackTimeoutS = 2;
+    void MarkMainConAway(const QString &reason);
+    // Leaves the away state without a word (the log was closed or switched).
+    void EndMainConAway();
+    void tmrMainConBackTimer();
+    // Puts the server's state in the QSO window's status line; set by it.
+    static inline std::function<void(const QString &)> ShowServerState;
     // CheckConnection of RbnMonCon under RbnMonLock.
     bool CheckRbnMonConnection();
     // The RBN monitor's recovery after a database error: under RbnMonLock

@@ -8,6 +8,7 @@
 
 void TdmData::DisconnectAll()
 {
+    EndMainConAway();
     for (TSQLConnection *c : {MainCon, dbDXC, LogUploadCon, RbnMonCon, BandMapCon})
         if (c->Connected())
             c->Disconnect();

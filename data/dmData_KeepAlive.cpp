@@ -6,6 +6,7 @@
 #include "data/InternalConnection.h"
 #include "data/dmData.h"
 #include "data/dmSqlSchema.h"
+#include "data/ServerAway.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -30,12 +32,46 @@ bool DefaultTransactionActive(TSQLConnection *connection)
     TSQLTransaction *t = connection->Transaction();
     return t && t->Active();
 }
+
+// The connection's options with the connect timeout replaced.
+QStringList WithConnectTimeout(const QStringList &params, qint64 seconds)
+{
+    QStringList r;
+    for (const QString &p : params)
+        if (!p.trimmed().startsWith(QLatin1String("ConnectTimeout="), Qt::CaseInsensitive))
+            r << p;
+    r << QStringLiteral("ConnectTimeout=%1").arg(std::max<qint64>(seconds, 1));
+    return r;
+}
+
+// The log window's list was closed with the old session; it is reopened
+// once the statement that found the session gone is done.
+void ReopenLogWindowListLater(QObject *context)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [] {
+            try {
+                if (TdmData::LogWindowVisible && TdmData::LogWindowVisible() && TdmData::LogWindowCancelFilter)
+                    TdmData::LogWindowCancelFilter();
+            } catch (const std::exception &e) {
+                WriteDebugLog(cTag, QStringLiteral("MainCon: reopening the log window's list failed: ") + FailureText(e));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+const QString cServerAwayText = QStringLiteral("The database server is away; trying to reconnect every few seconds");
+const QString cServerBackText = QStringLiteral("The database server is back");
 } // namespace
 
 void TdmData::tmrDBPingTimer()
 {
     // The private server's start cycles MainCon while it waits.
     if (LogDatabase.isEmpty() || MysqldStarting)
+        return;
+    // The background attempt owns MainCon while its server is away.
+    if (MainConAway)
         return;
     try {
         bool reconnected = false;
@@ -130,6 +166,12 @@ bool TdmData::ReconnectLostMainCon()
     // A log switch or the private server's start closes MainCon on purpose.
     if (MainCon->Engine() != TDbEngine::MySql || LogDatabase.isEmpty() || MysqldStarting)
         return false;
+    // One bounded wait per outage: while the server is known to be away a
+    // statement fails at once.
+    if (MainConAway)
+        throw EServerAway(2003, QStringLiteral("The database server is away (%1). Nothing was written; try again "
+                                               "when the server is back.")
+                                    .arg(MainConAwayReason));
     const QStringList params = MainCon->Params();
     QElapsedTimer clock;
     clock.start();
@@ -137,12 +179,7 @@ bool TdmData::ReconnectLostMainCon()
     for (;;) {
         // An unreachable host must not hold the window past the bound.
         const qint64 left = std::max<qint64>(LostReconnectMs - clock.elapsed(), 0);
-        QStringList attempt;
-        for (const QString &p : params)
-            if (!p.trimmed().startsWith(QLatin1String("ConnectTimeout="), Qt::CaseInsensitive))
-                attempt << p;
-        attempt << QStringLiteral("ConnectTimeout=%1").arg(std::max<qint64>((left + 999) / 1000, 1));
-        MainCon->SetParams(attempt);
+        MainCon->SetParams(WithConnectTimeout(params, (left + 999) / 1000));
         ok = ReconnectConnection(MainCon, QStringLiteral("MainCon"));
         if (ok || clock.elapsed() >= LostReconnectMs)
             break;
@@ -150,25 +187,80 @@ bool TdmData::ReconnectLostMainCon()
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(200, LostReconnectMs - clock.elapsed())));
     }
     MainCon->SetParams(params);
-    if (!ok)
-        throw EDatabaseError(2003, QStringLiteral("The connection to the database server was lost and could not be "
-                                                  "made again (%1). Nothing was written; try again when the server "
-                                                  "is back.")
-                                       .arg(LastReconnectError));
-    // As after the keep-alive's reconnect, the log window's list (closed
-    // with the old session) is reopened, but only once this statement is done.
+    if (!ok) {
+        MarkMainConAway(LastReconnectError);
+        throw EServerAway(2003, QStringLiteral("The connection to the database server was lost and could not be "
+                                               "made again (%1). Nothing was written; try again when the server "
+                                               "is back.")
+                                    .arg(LastReconnectError));
+    }
+    ReopenLogWindowListLater(this);
+    return true;
+}
+
+void TdmData::MarkMainConAway(const QString &reason)
+{
+    MainConAwayReason = reason;
+    if (MainConAway)
+        return;
+    MainConAway = true;
+    WriteDebugLog(cTag, QStringLiteral("MainCon: server away, reconnecting in the background"));
+    // The timer and the status line live on the module's (GUI) thread.
     QMetaObject::invokeMethod(
         this,
-        [] {
-            try {
-                if (LogWindowVisible && LogWindowVisible() && LogWindowCancelFilter)
-                    LogWindowCancelFilter();
-            } catch (const std::exception &e) {
-                WriteDebugLog(cTag, QStringLiteral("MainCon: reopening the log window's list failed: ") + FailureText(e));
+        [this, reason] {
+            if (!MainConAway)
+                return;
+            if (!tmrMainConBack) {
+                tmrMainConBack = new QTimer(this);
+                connect(tmrMainConBack, &QTimer::timeout, this, &TdmData::tmrMainConBackTimer);
             }
+            tmrMainConBack->start(std::max(MainConBackMs, 1));
+            if (ShowServerState)
+                ShowServerState(cServerAwayText + QStringLiteral(" (") + reason + QLatin1Char(')'));
         },
-        Qt::QueuedConnection);
-    return true;
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+void TdmData::EndMainConAway()
+{
+    MainConAway = false;
+    MainConAwayReason.clear();
+    if (tmrMainConBack)
+        tmrMainConBack->stop();
+}
+
+void TdmData::tmrMainConBackTimer()
+{
+    if (!MainConAway || !MainCon) {
+        EndMainConAway();
+        return;
+    }
+    if (MysqldStarting)
+        return;
+    // The log was closed or switched meanwhile: nothing left to bring back.
+    if (MainCon->Engine() != TDbEngine::MySql || LogDatabase.isEmpty()) {
+        EndMainConAway();
+        return;
+    }
+    bool ok = false;
+    try {
+        // Each attempt is short: it runs on the GUI thread.
+        const QStringList params = MainCon->Params();
+        MainCon->SetParams(WithConnectTimeout(params, MainConBackTimeoutS));
+        ok = ReconnectConnection(MainCon, QStringLiteral("MainCon"));
+        MainCon->SetParams(params);
+    } catch (const std::exception &e) {
+        WriteDebugLog(cTag, QStringLiteral("MainCon: background reconnect: ") + FailureText(e));
+    }
+    if (!ok) {
+        MainConAwayReason = LastReconnectError;
+        return;
+    }
+    EndMainConAway();
+    if (ShowServerState)
+        ShowServerState(cServerBackText);
+    ReopenLogWindowListLater(this);
 }
 
 bool TdmData::CheckRbnMonConnection()

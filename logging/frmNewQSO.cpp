@@ -2,7 +2,12 @@
 
 #include "ui_frmNewQSO.h"
 
+#include "data/dmData.h"
+
 #include <QHeaderView>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
 #include <QShowEvent>
 #include <QTableWidget>
 
@@ -46,6 +51,8 @@ TfrmNewQSO::TfrmNewQSO(QWidget *owner) : QMainWindow(owner), ui(std::make_unique
     ConnectStationInfo();
     ConnectKeys();
     ConnectMenu();
+    // The state of the log's server while it is away shows in the status line.
+    TdmData::ShowServerState = [this](const QString &text) { ShowServerState(text); };
     FormCreate();
 }
 
@@ -61,10 +68,27 @@ TfrmNewQSO::~TfrmNewQSO()
         StartCallbookLookup = nullptr;
         DisconnectContestWindows();
         DisconnectMonitorWsjtx();
+        TdmData::ShowServerState = nullptr;
     }
     FreeCWKeyer();
     if (frmNewQSO == this)
         frmNewQSO = nullptr;
+}
+
+void TfrmNewQSO::ShowServerState(const QString &text)
+{
+    auto *label = findChild<QLabel *>(QStringLiteral("lblServerState"));
+    if (!label) {
+        label = new QLabel(ui->sbNewQSO);
+        label->setObjectName(QStringLiteral("lblServerState"));
+        ui->sbNewQSO->addPermanentWidget(label);
+    }
+    label->setText(text);
+    // "Back" is news for a while; "away" stays until it is over.
+    QTimer::singleShot(cServerBackShownMs, label, [label, text] {
+        if (label->text() == text && !(dmData && dmData->MainConAway))
+            label->clear();
+    });
 }
 
 void TfrmNewQSO::showEvent(QShowEvent *event)

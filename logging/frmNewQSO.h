@@ -38,6 +38,10 @@ public:
     // Status bar panel 0..4.
     QString StatusPanelText(int panel);
     void SetStatusPanelText(int panel, const QString &text);
+    // The state of the log's server while it is away, and when it is back
+    // (that text goes after cServerBackShownMs), in its own status panel.
+    void ShowServerState(const QString &text);
+    static constexpr int cServerBackShownMs = 15000;
     // The own locator shown in status panel 0 (that of the QSO in edit mode).
     QString StatusBarMyLocator();
 
@@ -708,6 +712,9 @@ private:
     // Frequency, mode, power and offline state for the next QSO, after the
     // save; one that cannot be stored is a warning, the QSO stays saved.
     void StoreNextQsoSettings(bool offline);
+    // One box (or the remote link's report) for the steps after a stored
+    // QSO that failed: the QSO is in the log all the same.
+    void ReportFollowUpFailures(const QStringList &steps, QStringList reasons);
     bool SaveBusy = false; // a modal wait inside the save must not start a second one
     // Set while a remote link saves: a refusal is kept here instead of a box.
     bool RemoteSaveRunning = false;

@@ -8,6 +8,7 @@
 #include "contest/frmSCP.h"
 #include "contest/frmWorkedGrids.h"
 #include "core/dmUtils.h"
+#include "data/ServerAway.h"
 #include "logging/frmMain.h"
 #include "station/frmTRXControl.h"
 
@@ -17,7 +18,8 @@ void TfrmNewQSO::ConnectContestWindows()
 {
     TContestQsoLink &link = TfrmContest::QsoLink;
     link.Window = [this] { return static_cast<QWidget *>(this); };
-    link.CallExit = [this] { edtCallExit(); };
+    // A lookup that finds the server away shows no box: the status line says it.
+    link.CallExit = [this] { RunLookupGuarded(this, [this] { edtCallExit(); }); };
     link.ClearForm = [this] { ClearForm(); };
     link.SetNewQSOMode = [this] {
         if (dmUtils)

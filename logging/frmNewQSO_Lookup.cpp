@@ -9,6 +9,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/DxccStatusGrid.h"
+#include "data/ServerAway.h"
 #include "data/dmDXCC.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
@@ -78,12 +79,12 @@ protected:
         case QEvent::FocusIn:
             // Coming back to the window is no entering of the field.
             if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
-                RunGuarded(Window, [this] { Window->edtCallEnter(); });
+                RunLookupGuarded(Window, [this] { Window->edtCallEnter(); });
             break;
         case QEvent::FocusOut: {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                RunGuarded(Window, [this] { Window->edtCallExit(); });
+                RunLookupGuarded(Window, [this] { Window->edtCallExit(); });
             break;
         }
         case QEvent::KeyPress: {
@@ -94,7 +95,7 @@ protected:
         case QEvent::KeyRelease: {
             auto *key = static_cast<QKeyEvent *>(event);
             if (!key->isAutoRepeat())
-                RunGuarded(Window, [&] { Window->edtCallKeyUp(key->key()); });
+                RunLookupGuarded(Window, [&] { Window->edtCallKeyUp(key->key()); });
             break;
         }
         default:
@@ -113,7 +114,7 @@ void TfrmNewQSO::ConnectLookupHandlers()
 {
     CallFieldFilter = new TCallFieldFilter(this, ui->edtCall);
     ui->edtCall->installEventFilter(CallFieldFilter);
-    connect(ui->edtCall, &QLineEdit::textChanged, this, [this] { RunGuarded(this, [this] { edtCallChange(); }); });
+    connect(ui->edtCall, &QLineEdit::textChanged, this, [this] { RunLookupGuarded(this, [this] { edtCallChange(); }); });
     auto onClick = [this](QAbstractButton *button, void (TfrmNewQSO::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
     };

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -115,6 +116,19 @@ void TfrmNewQSO::StoreNextQsoSettings(bool offline)
         MessageDlg(QStringLiteral("Warning"), text, mtWarning, mbOK, this);
 }
 
+void TfrmNewQSO::ReportFollowUpFailures(const QStringList &steps, QStringList reasons)
+{
+    if (steps.isEmpty())
+        return;
+    reasons.removeDuplicates();
+    const QString text = QStringLiteral("The QSO is saved, but %1:\n%2")
+                             .arg(steps.join(QStringLiteral(", ")), reasons.join(QLatin1Char('\n')));
+    if (RemoteSaveRunning)
+        ReportRemoteLink(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    else
+        MessageDlg(QStringLiteral("Warning"), text, mtWarning, mbOK, this);
+}
+
 void TfrmNewQSO::btnCancelClick()
 {
     ui->acClose->trigger();
@@ -130,8 +144,19 @@ void TfrmNewQSO::SaveEnteredQSO()
         edtStartTimeExit();
         edtEndTimeExit();
     }
-    if (ViewMode || ui->edtCall->text().isEmpty())
+    if (ViewMode || ui->edtCall->text().isEmpty()) {
+        // A save that does nothing says why: else the operator believes the QSO is logged.
+        const QString why = ViewMode ? QStringLiteral("The QSO is shown for viewing only; it cannot be saved.")
+                                     : QStringLiteral("You must enter a callsign!");
+        if (RemoteSaveRunning) {
+            RemoteSaveRefusal = why;
+            return;
+        }
+        MessageDlg(QStringLiteral("Error"), why, mtError, mbOK, this);
+        if (!ViewMode)
+            ui->edtCall->setFocus();
         return;
+    }
 
     ZeroWhenEmpty(ui->edtITU);
     ZeroWhenEmpty(ui->edtWAZ);
@@ -189,6 +214,21 @@ void TfrmNewQSO::SaveEnteredQSO()
     auto zone = [](QLineEdit *edit) { return edit->text().toInt(); };
     const bool offline = ui->cbOffline->isChecked();
 
+    // After the QSO is stored a failing step is reported, not thrown: it
+    // must not look like a failed save.
+    QStringList failedSteps, failureReasons;
+    auto followUp = [&](const QString &what, const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            failedSteps << what;
+            failureReasons << QString::fromUtf8(e.what());
+        } catch (...) {
+            failedSteps << what;
+            failureReasons << QStringLiteral("Unknown error");
+        }
+    };
+
     if (EditMode) {
         const bool triggersDropped =
             !LoadFromQSOBefore && dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreEdit"));
@@ -212,6 +252,7 @@ void TfrmNewQSO::SaveEnteredQSO()
             throw;
         }
         dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
+        LastSaveStored = true;
 
         const auto origFreq = TFixed4::Parse(OrigFreq);
         const bool changed = call != OrigCall || ui->cmbMode->currentText() != OrigMode
@@ -219,10 +260,11 @@ void TfrmNewQSO::SaveEnteredQSO()
                              || date() != dmUtils->ParseIsoDateShort(OrigDate)
                              || ui->edtStartTime->text() != OrigTimeOn || ui->edtHisRST->text() != OrigRstS
                              || ui->edtMyRST->text() != OrigRstR;
-        if (changed) {
-            dmData->ReseteQSLQSLSent(EditQSOId);
-            dmData->ResetLoTWQSLSent(EditQSOId);
-        }
+        if (changed)
+            followUp(QStringLiteral("the QSL sent marks could not be reset"), [this] {
+                dmData->ReseteQSLQSLSent(EditQSOId);
+                dmData->ResetLoTWQSLSent(EditQSOId);
+            });
     } else {
         if (!RemoteModeActive && ui->edtCall->hasFocus())
             edtCallExit();
@@ -260,6 +302,7 @@ void TfrmNewQSO::SaveEnteredQSO()
                         PropMode, SatelliteName, rxFreq, ui->edtContestSerialReceived->text(),
                         ui->edtContestSerialSent->text(), ui->edtContestExchangeMessageReceived->text(),
                         ui->edtContestExchangeMessageSent->text(), ui->edtContestName->text(), OperatorCall);
+        LastSaveStored = true;
 
         // Only now, so that a settings folder that cannot be written never
         // keeps a QSO out of the log.
@@ -267,39 +310,44 @@ void TfrmNewQSO::SaveEnteredQSO()
     }
 
     // From here on the QSO is in the log; the follow-ups never undo that.
-    LastSaveStored = true;
+    // The report reads the QSO's fields before they are cleared.
     if (ui->cmbPropagation->currentText() == QLatin1String("SAT|Satellite")
         && ConfigIni->ReadBool(newQso, QStringLiteral("UpdateAMSATstatus"), false) && dmSatellite)
-        dmSatellite->SendSatStatusReport(ui->edtDate->text(), ui->edtStartTime->text(), ui->cmbSatellite->currentText(),
-                             ui->cmbFreq->currentText(), ui->edtRXFreq->text(), ui->cmbMode->currentText());
-
-    if (returnToLog)
-        dmData->RunWorkingWindow(EditQSOId);
+        followUp(QStringLiteral("the satellite status report could not be sent"), [&] {
+            dmSatellite->SendSatStatusReport(ui->edtDate->text(), ui->edtStartTime->text(),
+                                             ui->cmbSatellite->currentText(), ui->cmbFreq->currentText(),
+                                             ui->edtRXFreq->text(), ui->cmbMode->currentText());
+        });
+    // The window is made ready for the next QSO first, whatever fails.
     if (!RemoteModeActive)
-        SetNewQSOMode();
-
-    if (dmData->qQSOBefore)
-        dmData->qQSOBefore->Close();
+        followUp(QStringLiteral("the window could not be set for a new QSO"), [this] { SetNewQSOMode(); });
+    followUp(QStringLiteral("the list of previous QSOs could not be closed"), [] {
+        if (dmData->qQSOBefore)
+            dmData->qQSOBefore->Close();
+    });
     LastSavedCall = call;
     const bool wasEdit = EditMode;
     ui->edtCall->clear();
-
-    if (ConfigIni->ReadBool(newQso, QStringLiteral("RefreshAfterSave"), true) && Showing(frmMain) && RefreshLogWindow)
-        RefreshLogWindow(!wasEdit);
     if (wasEdit)
         ClearForm();
     LastSpotCall.clear();
     LastSpotFreq.clear();
     LastSpotMode.clear();
-    if (ConfigIni->ReadBool(newQso, QStringLiteral("ClearRIT"), false) && ClearRigRitXit)
-        ClearRigRitXit();
     EditMode = false;
+
+    if (returnToLog)
+        followUp(QStringLiteral("the log window could not show the QSO"), [this] { dmData->RunWorkingWindow(EditQSOId); });
+    if (ConfigIni->ReadBool(newQso, QStringLiteral("RefreshAfterSave"), true) && Showing(frmMain) && RefreshLogWindow)
+        followUp(QStringLiteral("the log window could not be refreshed"), [wasEdit] { RefreshLogWindow(!wasEdit); });
+    if (ConfigIni->ReadBool(newQso, QStringLiteral("ClearRIT"), false) && ClearRigRitXit)
+        followUp(QStringLiteral("the RIT/XIT could not be cleared"), [] { ClearRigRitXit(); });
 
     StartUploadAllTimer();
     if (Showing(frmWorkedGrids) && UpdateWorkedGridsMap)
-        UpdateWorkedGridsMap();
+        followUp(QStringLiteral("the worked grids map could not be updated"), [] { UpdateWorkedGridsMap(); });
     OperatorCall = ConfigIni->ReadString(tmp, QStringLiteral("OP"), QString());
     ShowOperatorInStatusBar();
+    ReportFollowUpFailures(failedSteps, failureReasons);
 
     if (RemoteModeActive) {
         lower();

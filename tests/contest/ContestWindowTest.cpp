@@ -1,5 +1,6 @@
 // The contest window driving the real QSO window: serials, dupes, messages,
-// the Esc stages, refused saves, the status texts, SCP and the contest filter.
+// the Esc stages, refused saves, the status texts, SCP and the contest filter;
+// and the window on a MariaDB log whose server goes away.
 #include "tests/logging/QsoWindowFixture.h"
 #include "tests/logging/QsoWindowRig.h"
 
@@ -18,6 +19,7 @@
 #include "tests/support/HamlibDaemon.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -521,5 +523,146 @@ INSTANTIATE_TEST_SUITE_P(Engines, TContestWindowTest, ::testing::Values(cBackend
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(i.param == cBackendSqlite ? "Sqlite" : "MariaDb");
                          });
+
+// The contest window on a MariaDB log whose server goes away: the call saved
+// is the call the operator sees here, whatever the QSO window held; a failed
+// dupe check marks the dupe state unknown and blocks nothing; while the
+// server is away statements fail at once, the status line says so and then
+// that it is back.
+class TContestOutageTest : public TContestWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TContestWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        dmData->LostReconnectMs = 1500;
+        dmData->MainConBackMs = 100;
+        Edit("edtSTX")->setText(S("123"));
+        C<QCheckBox>("chkNRInc")->setChecked(true);
+    }
+    void TearDown() override
+    {
+        if (!TMariaDbServer::Shared().IsRunning())
+            (void)TMariaDbServer::Shared().Restart();
+        TContestWindowTest::TearDown();
+    }
+    // The button, as the operator clicks it: through the window's guard.
+    void SaveByButton()
+    {
+        ValidQsoTimes();
+        QuietStdout([this] { C<QPushButton>("btSave")->click(); });
+        frmNewQSO->tmrUploadAll->stop();
+    }
+    // Rows of the log counted by a session of its own: "call/serial" each.
+    QStringList Stored()
+    {
+        return TMariaDbServer::Shared().QueryColumn(
+            S("select concat(callsign, '/', stx) from %1.havrik_main order by id_havrik_main").arg(dmData->LogDatabase));
+    }
+    QString ServerState() const
+    {
+        auto *l = frmNewQSO->findChild<QLabel *>(S("lblServerState"));
+        return l ? l->text() : QString();
+    }
+    bool WaitForServerBack()
+    {
+        return RunEventsWhile([this] { return ServerState() != S("The database server is back"); }, 60000);
+    }
+    QStringList BoxTexts()
+    {
+        QStringList r;
+        for (const TMessageDlgCall &c : Boxes.Calls())
+            r << c.Text;
+        return r;
+    }
+};
+
+TEST_P(TContestOutageTest, TheCallSavedIsTheCallInTheContestWindowAfterAnOutage)
+{
+    TMariaDbServer &server = TMariaDbServer::Shared();
+    enum TQsoCall { Empty, Stale, TypedKeyByKey };
+    struct TCase
+    {
+        TQsoCall QsoCall;
+        const char *Call;
+    };
+    const TCase cases[] = {{Empty, "S2X00124"}, {Stale, "S2X00125"}, {TypedKeyByKey, "S1X00169"}};
+    QStringList expected;
+    int serial = 123;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Call);
+        const size_t boxesBefore = Boxes.Calls().size();
+        // What the QSO window holds when the outage begins.
+        QsoEdit("edtCall")->setText(c.QsoCall == Stale ? S("S2X00123") : QString());
+        server.Stop();
+        if (c.QsoCall == TypedKeyByKey) {
+            Edit("edtCall")->setFocus();
+            QTest::keyClicks(Edit("edtCall"), S(c.Call));
+        } else {
+            Edit("edtCall")->setText(S(c.Call));
+        }
+        EXPECT_EQ(Edit("edtCall")->text(), S(c.Call));
+        ASSERT_TRUE(server.Restart().IsReady());
+
+        SaveByButton();
+        if (Stored().size() == expected.size()) {
+            // Refused while the server was still taken for away: told so,
+            // and the QSO stays in the contest window for the next try.
+            ASSERT_GT(Boxes.Calls().size(), boxesBefore);
+            EXPECT_TRUE(Boxes.Last().Text.contains(S("Nothing was written"))) << Boxes.Last().Text.toStdString();
+            EXPECT_EQ(Edit("edtCall")->text(), S(c.Call));
+            ASSERT_TRUE(WaitForServerBack()) << ServerState().toStdString();
+            SaveByButton();
+        }
+        expected << S(c.Call) + S("/") + QString::number(serial++);
+        EXPECT_EQ(Stored(), expected) << BoxTexts().join(S("\n")).toStdString();
+        EXPECT_EQ(Edit("edtCall")->text(), QString());
+        EXPECT_EQ(QsoEdit("edtCall")->text(), QString());
+        ASSERT_TRUE(WaitForServerBack()) << ServerState().toStdString();
+    }
+}
+
+TEST_P(TContestOutageTest, AnOutageCostsOneBoundedWaitAndOneBoxForASave)
+{
+    TMariaDbServer &server = TMariaDbServer::Shared();
+    dmData->LostReconnectMs = 4000;
+    server.Stop();
+
+    // Eight keys, six dupe checks and the lookups on leaving the field: one
+    // bounded wait in all, no box.
+    QElapsedTimer clock;
+    clock.start();
+    Edit("edtCall")->setFocus();
+    QTest::keyClicks(Edit("edtCall"), S("S1X00170"));
+    // Leaving the field, guarded as the window's focus handler guards it.
+    QuietStdout([] { RunGuarded(frmContest, [] { frmContest->edtCallExit(); }); });
+    const qint64 typing = clock.elapsed();
+    EXPECT_LT(typing, 3 * dmData->LostReconnectMs);
+    EXPECT_TRUE(Boxes.Calls().empty()) << BoxTexts().join(S("\n")).toStdString();
+    EXPECT_EQ(Edit("edtCall")->toolTip(), S("dupe check unavailable"));
+    EXPECT_TRUE(ServerState().startsWith(S("The database server is away"))) << ServerState().toStdString();
+    EXPECT_EQ(QsoEdit("edtCall")->text(), S("S1X00170"));
+
+    // The save fails at once with one box and keeps the QSO.
+    clock.restart();
+    SaveByButton();
+    EXPECT_LT(clock.elapsed(), dmData->LostReconnectMs);
+    ASSERT_EQ(Boxes.Calls().size(), 1u);
+    EXPECT_TRUE(Boxes.Last().Text.contains(S("Nothing was written"))) << Boxes.Last().Text.toStdString();
+    EXPECT_EQ(Edit("edtCall")->text(), S("S1X00170"));
+    EXPECT_EQ(QsoEdit("edtCall")->text(), S("S1X00170"));
+
+    ASSERT_TRUE(server.Restart().IsReady());
+    ASSERT_TRUE(WaitForServerBack()) << ServerState().toStdString();
+    SaveByButton();
+    EXPECT_EQ(Boxes.Calls().size(), 1u) << Boxes.Last().Text.toStdString();
+    EXPECT_EQ(Stored(), QStringList{S("S1X00170/123")});
+    EXPECT_EQ(Edit("edtCall")->toolTip(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TContestOutageTest, ::testing::Values(cBackendMySql),
+                         [](const ::testing::TestParamInfo<int> &) { return std::string("MariaDb"); });
 
 } // namespace

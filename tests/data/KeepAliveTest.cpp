@@ -1,12 +1,17 @@
 // The keep-alive of the data module's connections: sessions the server
 // dropped come back with their SQL mode and the open log, an unreachable
-// server stops a tick at MainCon, a user's transaction survives a ping, and
-// the spot threads' answers run beside it without a deadlock.
+// server stops a tick at MainCon, a server found gone is "away" (statements
+// fail at once) until the background attempt brings it back, a user's
+// transaction survives a ping, and the spot threads' answers run beside it
+// without a deadlock.
 #include "core/DebugLog.h"
+#include "data/ServerAway.h"
 #include "spots/dmDXCluster.h"
 #include "tests/data/EngineConnection.h"
 #include "tests/data/OpenDataModule.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -335,6 +340,49 @@ TEST_F(KeepAliveServerTest, AnUnreachableServerEndsTheTickAtMainConUntilItIsBack
     EXPECT_EQ(Starting(lines, QStringLiteral("RbnMonCon: reconnected")).size(), 1);
     EXPECT_EQ(Starting(lines, QStringLiteral("dbDXC: reconnected")).size(), 1);
     EXPECT_EQ(QueryValue(Dm->MainCon, QStringLiteral("SELECT DATABASE()")), QStringLiteral("havrik001"));
+    StopModule();
+}
+
+TEST_F(KeepAliveServerTest, AServerFoundGoneIsAwayUntilTheBackgroundAttemptBringsItBack)
+{
+    TMariaDbServer srv;
+    HAVRIK_REQUIRE(srv.Start());
+    ASSERT_TRUE(srv.Exec(QStringLiteral("CREATE DATABASE havrik001")));
+    StartModule(cBackendMySql);
+    ASSERT_TRUE(Dm->ConnectToMySQL(srv.Host(), QString::number(srv.Port()), srv.User(), srv.Password()));
+    Dm->LogDatabase = QStringLiteral("havrik001");
+    Dm->LostReconnectMs = 300;
+    Dm->MainConBackMs = 50;
+    QStringList states;
+    TdmData::ShowServerState = [&states](const QString &text) { states << text; };
+    auto statement = [this] { return QueryValue(Dm->MainCon, QStringLiteral("SELECT DATABASE()")); };
+
+    srv.Stop();
+    // The first statement does the one bounded reconnect, the next fails at once.
+    for (const char *start : {"The connection to the database server was lost", "The database server is away ("}) {
+        try {
+            (void)statement();
+            ADD_FAILURE() << "no error while the server is away";
+        } catch (const EServerAway &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String(start))) << e.what();
+        }
+    }
+    EXPECT_TRUE(Dm->MainConAway);
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_TRUE(states[0].startsWith(QStringLiteral("The database server is away"))) << states[0].toStdString();
+    // The keep-alive leaves MainCon to the background attempt.
+    NewLogLines();
+    Tick();
+    EXPECT_TRUE(Starting(NewLogLines(), QStringLiteral("MainCon:")).isEmpty());
+
+    HAVRIK_REQUIRE(srv.Restart());
+    QDeadlineTimer deadline(60000);
+    while (Dm->MainConAway && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Dm->MainConAway);
+    EXPECT_EQ(states.value(1), QStringLiteral("The database server is back"));
+    EXPECT_EQ(statement(), QStringLiteral("havrik001"));
+    TdmData::ShowServerState = nullptr;
     StopModule();
 }
 

@@ -6,6 +6,7 @@
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "platform/db/MySQLConnection.h"
+#include "logging/frmMain.h"
 #include "qsl/dmLogUpload.h"
 
 #include <QComboBox>
@@ -120,25 +121,56 @@ TEST_F(QsoSaveReconnectTest, ARestartBetweenSavesReconnectsAndAServerThatStaysAw
     EXPECT_EQ(Count("DL2AA"), 1);
     EXPECT_EQ(Count("DL2AA", true), 1);
 
-    // Down: each save tries again within its bound and keeps the QSO.
+    // Down: the first save tries again within its bound, the next one is
+    // refused at once; both keep the QSO.
     server.Stop();
     dmData->LostReconnectMs = 300;
+    dmData->MainConBackMs = 100;
     EnterQso("DL3AA");
     Save();
     Save();
     ASSERT_EQ(Boxes.Calls().size(), 2u) << T(BoxTexts());
+    EXPECT_TRUE(BoxTexts()[0].startsWith(S("The connection to the database server was lost and could not be made again")))
+        << BoxTexts()[0].toStdString();
+    EXPECT_TRUE(BoxTexts()[1].startsWith(S("The database server is away ("))) << BoxTexts()[1].toStdString();
     for (const QString &text : BoxTexts())
-        EXPECT_TRUE(text.startsWith(S("The connection to the database server was lost and could not be made again")))
-            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(S("Nothing was written; try again when the server is back."))) << text.toStdString();
     EXPECT_EQ(Call(), S("DL3AA"));
 
     ASSERT_TRUE(server.Restart().IsReady());
     dmData->LostReconnectMs = 60000;
+    ASSERT_TRUE(RunEventsWhile([] { return dmData->MainConAway; }, 60000));
     Save();
     EXPECT_EQ(Boxes.Calls().size(), 2u) << Boxes.Last().Caption.toStdString() << ": " << Boxes.Last().Text.toStdString();
     EXPECT_EQ(Call(), QString());
     EXPECT_EQ(Count("DL3AA"), 1);
     EXPECT_EQ(Count("DL3AA", true), 1);
+}
+
+TEST_F(QsoSaveReconnectTest, AFailureAfterTheQsoIsStoredSaysItIsSavedAndTheWindowIsReadyForTheNext)
+{
+    TMariaDbServer &server = TMariaDbServer::Shared();
+    dmData->LostReconnectMs = 300;
+    QuietStdout([] { frmMain->show(); });
+    const auto refresh = TfrmNewQSO::RefreshLogWindow;
+    // The server goes away just after the QSO is stored: the log window's
+    // refresh finds it gone.
+    TfrmNewQSO::RefreshLogWindow = [&server](bool) {
+        server.Stop();
+        QueryRows(dmData->MainCon, S("select count(*) from havrik_main"));
+    };
+    EnterQso("DL7AA");
+    Save();
+    TfrmNewQSO::RefreshLogWindow = refresh;
+    frmMain->hide();
+    ASSERT_TRUE(server.Restart().IsReady());
+
+    ASSERT_EQ(Boxes.Calls().size(), 1u) << T(BoxTexts());
+    EXPECT_TRUE(Boxes.Last().Text.startsWith(S("The QSO is saved, but the log window could not be refreshed:\n")))
+        << Boxes.Last().Text.toStdString();
+    EXPECT_TRUE(frmNewQSO->LastSaveStored);
+    EXPECT_EQ(Call(), QString());
+    EXPECT_EQ(Count("DL7AA"), 1);
 }
 
 TEST_F(QsoSaveReconnectTest, AServerKilledWhileTheInsertWaitsLeavesTheQsoOutOfTheLogAndInTheWindow)

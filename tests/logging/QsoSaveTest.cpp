@@ -231,18 +231,23 @@ TEST_P(TQsoSaveTest, EachCheckRefusesWithItsMessageAndFocusAndWritesNothing)
     }
 }
 
-TEST_P(TQsoSaveTest, EmptyCallOrViewModeSavesNothingSilently)
+TEST_P(TQsoSaveTest, EmptyCallOrViewModeSavesNothingAndSaysWhy)
 {
     const int before = QsoCount();
     EnterPlainQso();
     Edit("edtCall")->clear();
     Edit("edtWAZ")->setText(S("bad")); // no check runs either
     Save();
+    EXPECT_FALSE(frmNewQSO->LastSaveStored);
     EnterPlainQso();
     frmNewQSO->ViewMode = true;
     Save();
     frmNewQSO->ViewMode = false;
-    EXPECT_TRUE(Boxes.Calls().empty());
+    QStringList texts;
+    for (const TMessageDlgCall &c : Boxes.Calls())
+        texts << c.Text;
+    EXPECT_EQ(texts, (QStringList{S("You must enter a callsign!"),
+                                  S("The QSO is shown for viewing only; it cannot be saved.")}));
     EXPECT_EQ(QsoCount(), before);
 }
 

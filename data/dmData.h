@@ -125,7 +125,8 @@ public:
     // Reopens the connection with its SQL mode and the open log selected.
     // A failure's text goes to error, or to LastReconnectError without one.
     bool ReconnectConnection(TSQLConnection *connection, const QString &name, QString *error = nullptr);
-    // The failure text of the last ReconnectConnection that failed.
+    // The failure text of the last failed reconnect of the GUI thread's
+    // connections; the other threads' reconnects keep theirs.
     QString LastReconnectError;
     // MainCon's handler of a session found gone before a statement runs:
     // reconnects within LostReconnectMs (attempts bounded by what is left);

@@ -221,5 +221,7 @@ bool TdmData::ReconnectRbnMonCon()
     } catch (const std::exception &e) {
         WriteDebugLog(cTag, QStringLiteral("RbnMonCon: closing the query failed: ") + FailureText(e));
     }
-    return ReconnectConnection(RbnMonCon, QStringLiteral("RbnMonCon"));
+    // On the RBN thread: the shared failure text is MainCon's.
+    QString error;
+    return ReconnectConnection(RbnMonCon, QStringLiteral("RbnMonCon"), &error);
 }

@@ -216,6 +216,14 @@ void TdmData::DataModuleCreate()
     MainCon->SetKeepConnection(true);
     MainCon->SetTransaction(trmQ);
     MainCon->ConnectionLostHandler = [this] { return ReconnectLostMainCon(); };
+    // The others come back on their next use too, on the thread using them.
+    for (const auto &[con, name] : {std::pair<TSQLConnection *, const char *>{BandMapCon, "BandMapCon"},
+                                    {RbnMonCon, "RbnMonCon"},
+                                    {LogUploadCon, "LogUploadCon"}})
+        con->ConnectionLostHandler = [this, con, name = QString::fromLatin1(name),
+                                      failedAt = std::make_shared<std::atomic<qint64>>(-1)] {
+            return ReconnectLostConnection(con, name, *failedAt);
+        };
     for (TSQLTransaction *t : findChildren<TSQLTransaction *>(QString(), Qt::FindDirectChildrenOnly))
         t->SetDatabase(MainCon);
     for (TSQLQuery *query : findChildren<TSQLQuery *>(QString(), Qt::FindDirectChildrenOnly))

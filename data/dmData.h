@@ -17,6 +17,7 @@
 #include "qsl/Club.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 class QComboBox;
@@ -122,8 +123,10 @@ public:
     bool PingConnection(TSQLConnection *connection, const QString &name, bool &reconnected);
     bool CheckConnection(TSQLConnection *connection, const QString &name);
     // Reopens the connection with its SQL mode and the open log selected.
-    bool ReconnectConnection(TSQLConnection *connection, const QString &name);
-    // The failure text of the last ReconnectConnection that failed.
+    // A failure's text goes to error, or to LastReconnectError without one.
+    bool ReconnectConnection(TSQLConnection *connection, const QString &name, QString *error = nullptr);
+    // The failure text of the last failed reconnect of the GUI thread's
+    // connections; the other threads' reconnects keep theirs.
     QString LastReconnectError;
     // MainCon's handler of a session found gone before a statement runs:
     // reconnects within LostReconnectMs (attempts bounded by what is left);
@@ -145,6 +148,19 @@ public:
     void tmrMainConBackTimer();
     // Puts the server's state in the QSO window's status line; set by it.
     static inline std::function<void(const QString &)> ShowServerState;
+    // ReconnectConnection tried again until it works or LostReconnectMs is
+    // used up, each attempt's connect time-out cut to what is left.
+    bool ReconnectWithinBound(TSQLConnection *connection, const QString &name, QString &error);
+    // The handler of a session found gone on BandMapCon, RbnMonCon and
+    // LogUploadCon: runs on the thread of the statement, which holds the
+    // connection's lock, and reconnects within LostReconnectMs. After a
+    // failed try the connection's next ones fail at once for
+    // LostRetryPauseMs, so a thread asking many times a second (a spot
+    // flood) does not hold its lock through one bounded try after another.
+    // failedAt is the connection's own (ms of the steady clock, -1: none).
+    // Never raises.
+    bool ReconnectLostConnection(TSQLConnection *connection, const QString &name, std::atomic<qint64> &failedAt);
+    int LostRetryPauseMs = 5000;
     // CheckConnection of RbnMonCon under RbnMonLock.
     bool CheckRbnMonConnection();
     // The RBN monitor's recovery after a database error: under RbnMonLock

@@ -161,6 +161,9 @@ bool TdmData::BandMapWorkedBefore(const QString &call, const QString &band, cons
         qBandMapFil->Close();
         trBandMapFil->Rollback();
     }
+    // Begun before the statement is prepared: a session lost or closed
+    // after a loss comes back there.
+    trBandMapFil->StartTransaction();
     qBandMapFil->Prepare();
     qBandMapFil->ParamByName(QStringLiteral("callsign"))->SetAsString(call);
     qBandMapFil->ParamByName(QStringLiteral("band"))->SetAsString(band);
@@ -181,6 +184,7 @@ QString TdmData::RbnWorkedInfo(const QString &call, const QString &band, const Q
     std::lock_guard<std::mutex> lock(*RbnMonLock);
     TQueryFinally finally(qRbnMon, trRbnMon);
     StartFresh(qRbnMon, trRbnMon, sql, true);
+    trRbnMon->StartTransaction();
     qRbnMon->Prepare();
     qRbnMon->ParamByName(QStringLiteral("callsign"))->SetAsString(call);
     qRbnMon->ParamByName(QStringLiteral("band"))->SetAsString(band);

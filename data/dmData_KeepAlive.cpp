@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 const QString cTag = QStringLiteral("DB");
@@ -121,7 +122,7 @@ bool TdmData::CheckConnection(TSQLConnection *connection, const QString &name)
     return PingConnection(connection, name, reconnected);
 }
 
-bool TdmData::ReconnectConnection(TSQLConnection *connection, const QString &name)
+bool TdmData::ReconnectConnection(TSQLConnection *connection, const QString &name, QString *error)
 {
     try {
         if (DefaultTransactionActive(connection)) {
@@ -150,8 +151,10 @@ bool TdmData::ReconnectConnection(TSQLConnection *connection, const QString &nam
         WriteDebugLog(cTag, name + QStringLiteral(": reconnected"));
         return true;
     } catch (const std::exception &e) {
-        LastReconnectError = FailureText(e);
-        WriteDebugLog(cTag, name + QStringLiteral(": reconnect failed: ") + LastReconnectError);
+        // Another thread's connection must not write the shared text.
+        QString &failure = error ? *error : LastReconnectError;
+        failure = FailureText(e);
+        WriteDebugLog(cTag, name + QStringLiteral(": reconnect failed: ") + failure);
     }
     try {
         if (connection->Connected())
@@ -172,21 +175,7 @@ bool TdmData::ReconnectLostMainCon()
         throw EServerAway(2003, QStringLiteral("The database server is away (%1). Nothing was written; try again "
                                                "when the server is back.")
                                     .arg(MainConAwayReason));
-    const QStringList params = MainCon->Params();
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = false;
-    for (;;) {
-        // An unreachable host must not hold the window past the bound.
-        const qint64 left = std::max<qint64>(LostReconnectMs - clock.elapsed(), 0);
-        MainCon->SetParams(WithConnectTimeout(params, (left + 999) / 1000));
-        ok = ReconnectConnection(MainCon, QStringLiteral("MainCon"));
-        if (ok || clock.elapsed() >= LostReconnectMs)
-            break;
-        // A restarting server refuses logins for a moment.
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(200, LostReconnectMs - clock.elapsed())));
-    }
-    MainCon->SetParams(params);
+    const bool ok = ReconnectWithinBound(MainCon, QStringLiteral("MainCon"), LastReconnectError);
     if (!ok) {
         MarkMainConAway(LastReconnectError);
         throw EServerAway(2003, QStringLiteral("The connection to the database server was lost and could not be "
@@ -263,6 +252,53 @@ void TdmData::tmrMainConBackTimer()
     ReopenLogWindowListLater(this);
 }
 
+bool TdmData::ReconnectWithinBound(TSQLConnection *connection, const QString &name, QString &error)
+{
+    const QStringList params = connection->Params();
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = false;
+    for (;;) {
+        // An unreachable host must not hold the caller past the bound.
+        const qint64 left = std::max<qint64>(LostReconnectMs - clock.elapsed(), 0);
+        connection->SetParams(WithConnectTimeout(params, (left + 999) / 1000));
+        ok = ReconnectConnection(connection, name, &error);
+        if (ok || clock.elapsed() >= LostReconnectMs)
+            break;
+        // A restarting server refuses logins for a moment.
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(200, LostReconnectMs - clock.elapsed())));
+    }
+    connection->SetParams(params);
+    return ok;
+}
+
+bool TdmData::ReconnectLostConnection(TSQLConnection *connection, const QString &name, std::atomic<qint64> &failedAt)
+{
+    // As for MainCon: a closed log or the private server's start closes
+    // the connection on purpose.
+    if (connection->Engine() != TDbEngine::MySql || LogDatabase.isEmpty() || MysqldStarting)
+        return false;
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const qint64 last = failedAt.load();
+    if (last >= 0 && now() - last < LostRetryPauseMs)
+        return false;
+    try {
+        QString error;
+        if (ReconnectWithinBound(connection, name, error)) {
+            failedAt = -1;
+            return true;
+        }
+    } catch (const std::exception &e) {
+        WriteDebugLog(cTag, name + QStringLiteral(": reconnect failed: ") + FailureText(e));
+    } catch (...) {
+    }
+    failedAt = now();
+    return false;
+}
+
 bool TdmData::CheckRbnMonConnection()
 {
     std::lock_guard lock(*RbnMonLock);
@@ -277,5 +313,7 @@ bool TdmData::ReconnectRbnMonCon()
     } catch (const std::exception &e) {
         WriteDebugLog(cTag, QStringLiteral("RbnMonCon: closing the query failed: ") + FailureText(e));
     }
-    return ReconnectConnection(RbnMonCon, QStringLiteral("RbnMonCon"));
+    // On the RBN thread: the shared failure text is MainCon's.
+    QString error;
+    return ReconnectConnection(RbnMonCon, QStringLiteral("RbnMonCon"), &error);
 }

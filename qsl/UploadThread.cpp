@@ -3,15 +3,19 @@
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "data/DatabaseBackend.h"
+#include "data/dmData.h"
 #include "data/dmSqlUpload.h"
 #include "platform/HavrikError.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/Field.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "qsl/UploadFields.h"
 #include "qsl/dmLogUpload.h"
 #include "qsl/frmLogUploadStatus.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -119,8 +123,25 @@ void TUploadThread::Echo(const QString &response, int code) const
 
 void TUploadThread::run()
 {
+    // Only a run that finds the server gone asks for another: one switched
+    // off meanwhile, stopped or answered ends the retries of its service.
+    Window->RetryServices &= ~(1u << Service);
+    Window->LastRunLostServer = false;
     try {
         Execute();
+    } catch (const EDatabaseError &e) {
+        const QString text = dmLogUpload ? dmLogUpload->MaskSecrets(ExceptionMessage(e)) : ExceptionMessage(e);
+        ConsoleWriteLine(text);
+        // Rows may wait for a server that is back in a moment: the window
+        // runs this service again soon, not at the next save.
+        TSQLConnection *con = dmData ? dmData->LogUploadCon : nullptr;
+        if (con && (!con->Connected() || con->IsConnectionLost(e)) && !Window->StopRequested) {
+            Window->RetryServices |= 1u << Service;
+            Window->LastRunLostServer = true;
+            const int seconds = std::max((TfrmLogUploadStatus::RetryIntervalMs + 999) / 1000, 1);
+            Show(QStringLiteral("The log could not be read (%1); trying again in %2 s")
+                     .arg(text, QString::number(seconds)));
+        }
     } catch (const std::exception &e) {
         ConsoleWriteLine(dmLogUpload ? dmLogUpload->MaskSecrets(ExceptionMessage(e)) : ExceptionMessage(e));
     } catch (...) {

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString cSection = QStringLiteral("LogUploadStatus");
@@ -37,6 +39,10 @@ TfrmLogUploadStatus::TfrmLogUploadStatus(QWidget *owner) : QMainWindow(owner), u
             [this] { RunGuarded(this, [this] { acClearMessagesExecute(); }); });
     connect(ui->acFontSettings, &QAction::triggered, this,
             [this] { RunGuarded(this, [this] { acFontSettingsExecute(); }); });
+    tmrRetryUpload = new QTimer(this);
+    tmrRetryUpload->setObjectName(QStringLiteral("tmrRetryUpload"));
+    tmrRetryUpload->setSingleShot(true);
+    connect(tmrRetryUpload, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { tmrRetryUploadTimer(); }); });
 }
 
 TfrmLogUploadStatus::~TfrmLogUploadStatus()
@@ -57,6 +63,7 @@ void TfrmLogUploadStatus::UploadDataToOnlineLog(int Service, bool Silent)
     StopRequested = false;
     auto *thread = new TUploadThread(this, Service, Silent);
     thread->setStackSize(4 * 1024 * 1024);
+    connect(thread, &QThread::finished, this, [this] { RunGuarded(this, [this] { RunEnded(); }); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     Thread = thread;
     thread->start();
@@ -86,6 +93,29 @@ void TfrmLogUploadStatus::StopUpload()
     if (Thread)
         Thread->wait();
     StopRequested = false;
+}
+
+void TfrmLogUploadStatus::RunEnded()
+{
+    if (RetryServices == 0 || tmrRetryUpload->isActive())
+        return;
+    // Once the server answers again the other waiting services follow at once.
+    tmrRetryUpload->start(LastRunLostServer ? std::max(RetryIntervalMs, 1) : 0);
+}
+
+void TfrmLogUploadStatus::tmrRetryUploadTimer()
+{
+    const unsigned waiting = RetryServices;
+    if (waiting == 0)
+        return;
+    // A run started meanwhile (a save's round) ends in RunEnded, which
+    // starts the timer again.
+    if (Running)
+        return;
+    int service = 0;
+    while (!(waiting & (1u << service)))
+        ++service;
+    UploadDataToOnlineLog(service, true);
 }
 
 void TfrmLogUploadStatus::SyncUpdate()

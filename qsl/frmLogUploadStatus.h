@@ -16,6 +16,7 @@ namespace Ui {
 class TfrmLogUploadStatus;
 }
 class QFontDialog;
+class QTimer;
 class TUploadThread;
 
 class TfrmLogUploadStatus : public QMainWindow
@@ -56,6 +57,15 @@ public:
     std::atomic<bool> Running{false};
     std::atomic<bool> StopRequested{false};
 
+    // Services (bit 0 Zorvan .. bit 3 UDPLog) whose last run could not
+    // reach the log's server: each is run again RetryIntervalMs after a
+    // failed run, the next at once after one that got through. Set by the
+    // upload thread.
+    std::atomic<unsigned> RetryServices{0};
+    std::atomic<bool> LastRunLostServer{false};
+    static inline int RetryIntervalMs = 15000;
+    QTimer *tmrRetryUpload = nullptr;
+
     // Pauses of a run, in ms: after each delivered row and at its end.
     static inline int RowPauseMs = 2000;
     static inline int EndPauseMs = 500;
@@ -70,6 +80,8 @@ protected:
 private:
     void FormShow();
     void FormClose();
+    void RunEnded();
+    void tmrRetryUploadTimer();
 
     std::unique_ptr<Ui::TfrmLogUploadStatus> ui;
     QPointer<TUploadThread> Thread;

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -291,6 +293,134 @@ TEST_P(KeepAliveMySqlTest, AnOpenTransactionOnAKilledSessionDoesNotStopTheReconn
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KeepAliveMySqlTest, ::testing::Values(cBackendMySql), EngineParamName);
+
+// The shared server stopped under the open log: the spot and upload
+// connections come back on their next use, each on the thread that uses it,
+// without a keep-alive tick.
+class KeepAliveRestartTest : public KeepAliveTest
+{
+protected:
+    void SetUp() override
+    {
+        KeepAliveTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        AddQso(QStringLiteral("DL1ABC"));
+        UploadTr = std::make_unique<TSQLTransaction>();
+        UploadQ = std::make_unique<TSQLQuery>();
+        UploadTr->SetDatabase(Dm->LogUploadCon);
+        UploadQ->SetDatabase(Dm->LogUploadCon);
+        UploadQ->SetTransaction(UploadTr.get());
+        UploadQ->SetParseSQL(false);
+    }
+    void TearDown() override
+    {
+        // Gone before the connection is.
+        UploadQ.reset();
+        UploadTr.reset();
+        // The next test finds the server running.
+        if (!TMariaDbServer::Shared().IsRunning())
+            (void)TMariaDbServer::Shared().Restart();
+        KeepAliveTest::TearDown();
+    }
+
+    struct TUse
+    {
+        QString Name;
+        TSQLConnection *Connection;
+        std::function<QString()> Run;
+        QString Answer;
+    };
+    std::vector<TUse> Uses()
+    {
+        return {{QStringLiteral("BandMapCon"), Dm->BandMapCon,
+                 [this] {
+                     return Dm->BandMapWorkedBefore(QStringLiteral("DL1ABC"), QStringLiteral("20M"), QStringLiteral("CW"),
+                                                    QStringLiteral("2026-01-01"), QStringLiteral("00:00"))
+                                ? QStringLiteral("worked")
+                                : QStringLiteral("new");
+                 },
+                 QStringLiteral("worked")},
+                {QStringLiteral("RbnMonCon"), Dm->RbnMonCon,
+                 [this] { return Dm->RbnWorkedInfo(QStringLiteral("DL1ABC"), QStringLiteral("20M"), QStringLiteral("CW")); },
+                 QStringLiteral("2026-05-01 10:00")},
+                {QStringLiteral("LogUploadCon"), Dm->LogUploadCon, [this] {
+                     UploadQ->Close();
+                     UploadTr->Rollback();
+                     UploadQ->SetSQL(QStringLiteral("SELECT COUNT(*) FROM havrik_main"));
+                     UploadQ->Open();
+                     const QString count = UploadQ->Fields(0)->AsString();
+                     UploadQ->Close();
+                     UploadTr->Rollback();
+                     return count;
+                 },
+                 QStringLiteral("1")}};
+    }
+    // The answer, or "error: " and the failure, asked on a thread of its own.
+    static QString OnOwnThread(const TUse &use)
+    {
+        QString result;
+        std::thread worker([&] {
+            try {
+                result = use.Run();
+            } catch (const std::exception &e) {
+                result = QStringLiteral("error: ") + QString::fromUtf8(e.what());
+            }
+        });
+        worker.join();
+        return result;
+    }
+
+    // As the upload module's queries: a transaction of their own.
+    std::unique_ptr<TSQLTransaction> UploadTr;
+    std::unique_ptr<TSQLQuery> UploadQ;
+};
+
+TEST_P(KeepAliveRestartTest, AfterARestartEachConnectionWorksOnItsNextUse)
+{
+    // A restart on a loaded machine may take a while.
+    Dm->LostReconnectMs = 60000;
+    for (const TUse &use : Uses())
+        ASSERT_EQ(OnOwnThread(use).toStdString(), use.Answer.toStdString()) << use.Name.toStdString();
+    TMariaDbServer::Shared().Stop();
+    HAVRIK_REQUIRE(TMariaDbServer::Shared().Restart());
+    NewLogLines();
+    for (const TUse &use : Uses()) {
+        SCOPED_TRACE(use.Name.toStdString());
+        EXPECT_EQ(OnOwnThread(use).toStdString(), use.Answer.toStdString());
+        const QStringList lines = NewLogLines();
+        EXPECT_EQ(Starting(lines, use.Name + QStringLiteral(": reconnected")).size(), 1)
+            << lines.join(QLatin1Char('\n')).toStdString();
+        const QString mode = QueryValue(use.Connection, QStringLiteral("SELECT @@SESSION.sql_mode"));
+        EXPECT_TRUE(mode.contains(QLatin1String("NO_BACKSLASH_ESCAPES"))) << mode.toStdString();
+    }
+    EXPECT_TRUE(Dm->MainCon->Connected()); // not used, so not noticed
+}
+
+TEST_P(KeepAliveRestartTest, WhileTheServerIsAwayEachFailsWithinTheBoundThenAtOnceUntilItIsBack)
+{
+    Dm->LostReconnectMs = 300;
+    Dm->LostRetryPauseMs = 600000;
+    TMariaDbServer::Shared().Stop();
+    NewLogLines();
+    for (const TUse &use : Uses()) {
+        SCOPED_TRACE(use.Name.toStdString());
+        EXPECT_TRUE(OnOwnThread(use).startsWith(QStringLiteral("error: ")));
+        QStringList lines = NewLogLines();
+        EXPECT_GE(Starting(lines, use.Name + QStringLiteral(": reconnect failed: ")).size(), 1)
+            << lines.join(QLatin1Char('\n')).toStdString();
+        // Known away: the next use does not wait for another try.
+        EXPECT_TRUE(OnOwnThread(use).startsWith(QStringLiteral("error: ")));
+        EXPECT_EQ(NewLogLines(), QStringList());
+    }
+    HAVRIK_REQUIRE(TMariaDbServer::Shared().Restart());
+    Dm->LostReconnectMs = 60000;
+    Dm->LostRetryPauseMs = 0;
+    for (const TUse &use : Uses())
+        EXPECT_EQ(OnOwnThread(use).toStdString(), use.Answer.toStdString()) << use.Name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KeepAliveRestartTest, ::testing::Values(cBackendMySql), EngineParamName);
 
 // A server of the test's own that goes away and comes back.
 class KeepAliveServerTest : public KeepAliveBase, public ::testing::Test

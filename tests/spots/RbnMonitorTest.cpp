@@ -162,17 +162,23 @@ TEST_P(RbnJudgeTest, AllowedSpotAppliesTheFilterTestsInOrder)
 TEST_P(RbnJudgeTest, ReconnectRbnMonConBringsTheLostConnectionBack)
 {
     InsertQsoAt(Dm->MainCon, "2026-06-01", "11:00", "DL1AAA", 230, "20M", "14.025", "CW");
-    if (GetParam() == cBackendMySql) {
+    auto killSession = [&] {
         QString id;
         {
             std::lock_guard lock(*Dm->RbnMonLock);
             id = QueryValue(Dm->RbnMonCon, QStringLiteral("SELECT CONNECTION_ID()"));
         }
-        ASSERT_TRUE(TMariaDbServer::Shared().Exec(QStringLiteral("KILL ") + id));
+        return TMariaDbServer::Shared().Exec(QStringLiteral("KILL ") + id);
+    };
+    if (GetParam() == cBackendMySql) {
+        ASSERT_TRUE(killSession());
+        // The next answer finds the session gone and brings it back itself.
+        EXPECT_EQ(Dm->RbnWorkedInfo("DL1AAA", "20M", "CW"), "2026-06-01 11:00");
+        ASSERT_TRUE(killSession());
     } else {
         Dm->RbnMonCon->Disconnect();
+        EXPECT_THROW(Dm->RbnWorkedInfo("DL1AAA", "20M", "CW"), EDatabaseError);
     }
-    EXPECT_THROW(Dm->RbnWorkedInfo("DL1AAA", "20M", "CW"), EDatabaseError);
     EXPECT_TRUE(Dm->ReconnectRbnMonCon());
     EXPECT_EQ(Dm->RbnWorkedInfo("DL1AAA", "20M", "CW"), "2026-06-01 11:00");
 }

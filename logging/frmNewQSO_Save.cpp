@@ -8,6 +8,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
+#include "data/dmSqlQso.h"
 #include "data/dmSqlUserData.h"
 #include "logging/dmSatellite.h"
 #include "logging/QsoModeCheck.h"
@@ -190,9 +191,9 @@ void TfrmNewQSO::SaveEnteredQSO()
     const bool offline = ui->cbOffline->isChecked();
 
     if (EditMode) {
-        const bool triggersDropped =
-            !LoadFromQSOBefore && dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreEdit"));
-        try {
+        {
+            const TJournalSkipScope skip(dmSqlQso,
+                                         !LoadFromQSOBefore && dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreEdit")));
             dmData->EditQSO(date(), ui->edtStartTime->text(), ui->edtEndTime->text(), call, freq(),
                             ui->cmbMode->currentText(), ui->edtHisRST->text(), ui->edtMyRST->text(),
                             ui->edtName->text(), ui->edtQTH->text(), ui->cmbQSL_S->currentText(),
@@ -206,12 +207,7 @@ void TfrmNewQSO::SaveEnteredQSO()
                             rxFreq, EditQSOId, ui->edtContestSerialReceived->text(),
                             ui->edtContestSerialSent->text(), ui->edtContestExchangeMessageReceived->text(),
                             ui->edtContestExchangeMessageSent->text(), ui->edtContestName->text(), OperatorCall);
-        } catch (...) {
-            // The triggers come back also when the edit failed.
-            dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
-            throw;
         }
-        dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
 
         const auto origFreq = TFixed4::Parse(OrigFreq);
         const bool changed = call != OrigCall || ui->cmbMode->currentText() != OrigMode

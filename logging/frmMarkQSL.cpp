@@ -147,6 +147,8 @@ void TfrmMarkQSL::btnApplyClick()
                     }
                 }
             }
+            if (AfterQsoChecked)
+                AfterQsoChecked(n);
             list->Next();
         }
     } catch (const std::exception &e) {

@@ -278,9 +278,9 @@ public:
                  bool qso_dxcc, qint32 profile, const QString &prop_mode, const QString &satellite, TFixed4 rxfreq,
                  qint32 id, const QString &srx, const QString &stx, const QString &srx_string,
                  const QString &stx_string, const QString &contestname, const QString &operator_);
-    // Mark QSO id as not sent to eQSL / LoTW, with the change triggers
-    // dropped so the journal never sees it; afterwards the triggers exist
-    // exactly when an online-log upload is enabled.
+    // Mark QSO id as not sent to eQSL / LoTW; the journal row of the change
+    // is deleted in its own transaction (the triggers stay), so the journal
+    // never sees it.
     void ReseteQSLQSLSent(qint32 id);
     void ResetLoTWQSLSent(qint32 id);
 

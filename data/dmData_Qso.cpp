@@ -4,6 +4,7 @@
 
 #include "core/ConsoleLog.h"
 #include "core/dmUtils.h"
+#include "data/JournalSkip.h"
 #include "data/dmSqlQsl.h"
 #include "data/dmSqlQso.h"
 #include "data/dmSqlUpload.h"
@@ -11,7 +12,6 @@
 #include "platform/HavrikError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
-#include "qsl/dmLogUpload.h"
 #include "spots/RbnLogCache.h"
 
 #include <QDate>
@@ -72,13 +72,6 @@ TdmSqlQso &SqlQso()
     return *dmSqlQso;
 }
 
-TdmLogUpload &LogUpload()
-{
-    if (!dmLogUpload)
-        throw EHavrikError(QStringLiteral("The online-log module does not exist"));
-    return *dmLogUpload;
-}
-
 QString BandOf(TFixed4 frequency)
 {
     return Utils().BandFromFreq(TdmSqlQso::FreqSql(frequency));
@@ -101,61 +94,45 @@ qint64 ReadNumber(TSQLQuery &query, const QString &sql)
     return value;
 }
 
-// Runs one sent-mark reset so the journal never keeps it. On MySQL/MariaDB,
-// where other stations may be saving into the same log, the triggers stay
-// (dropping them would leave their QSOs out of the journal meanwhile): the
-// row the reset's update wrote is deleted in the same transaction. The
-// QSO's row is locked by the update, so no other station can journal it
-// until the commit. On SQLite the triggers are dropped and re-created; they
-// exist afterwards exactly when an upload is on.
+// Runs one sent-mark reset so the journal never keeps it. The triggers stay
+// (dropping them would leave other stations' QSOs, and this station's own
+// remote-mode saves, out of the journal meanwhile): the row the reset's
+// update wrote is deleted in the same transaction. The QSO's row is locked
+// by the update, so no other station can journal it until the commit.
 void RunUnjournaled(TdmData &dm, qint32 id, const QString &sql)
 {
-    TdmLogUpload &upload = LogUpload();
-    const bool shared = dm.MainCon->Engine() == TDbEngine::MySql;
     TSQLTransaction transaction;
     transaction.SetDatabase(dm.MainCon);
     TSQLQuery query;
     query.SetDatabase(dm.MainCon);
     query.SetTransaction(&transaction);
     query.SetParseSQL(false);
-    auto restoreTriggers = [&] {
-        if (!shared && upload.LogUploadEnabled())
-            upload.EnableOnlineLogSupport(false);
-    };
     try {
-        if (!shared)
-            upload.DisableOnlineLogSupport();
         transaction.StartTransaction();
-        const qint64 before = shared ? ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id)) : 0;
+        TJournalSkip::TakeWriteLock(query);
+        const qint64 before = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
         query.SetSQL(sql);
         if (dm.DebugLevel > 0)
             ConsoleWriteLine(sql);
         query.ExecSQL();
         query.Close();
-        if (shared) {
-            const qint64 after = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
-            if (after > before) {
-                query.SetSQL(TdmSqlUpload::DeleteChangeSql(after));
-                query.ExecSQL();
-                query.Close();
-            }
+        const qint64 after = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
+        if (after > before) {
+            query.SetSQL(TdmSqlUpload::DeleteChangeSql(after));
+            query.ExecSQL();
+            query.Close();
         }
         transaction.Commit();
     } catch (...) {
-        // A failed update is rolled back, not committed; the triggers come
-        // back all the same, and the first error is the one reported.
+        // A failed update is rolled back, not committed; the first error is
+        // the one reported.
         try {
             query.Close();
             transaction.Rollback();
         } catch (...) {
         }
-        try {
-            restoreTriggers();
-        } catch (...) {
-        }
         throw;
     }
-    restoreTriggers();
 }
 
 } // namespace

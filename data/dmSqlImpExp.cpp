@@ -1,7 +1,9 @@
 #include "data/dmSqlImpExp.h"
 
 #include "data/DatabaseBackend.h"
+#include "data/JournalSkip.h"
 #include "data/SqlCursor.h"
+#include "data/dmSqlUpload.h"
 #include "platform/HavrikError.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -102,21 +104,6 @@ qint64 TdmSqlImpExp::CountOn(TSqlCursor *cursor, const QString &sql)
     return count;
 }
 
-// The QSOs as committed, read on the statement cursor and closed.
-qint64 TdmSqlImpExp::CountQsosNow()
-{
-    FStatementCursor->Close();
-    qint64 count = 0;
-    try {
-        count = CountOn(FStatementCursor, QLatin1String(cCountQsos));
-    } catch (...) {
-        CloseQuietly(FStatementCursor);
-        throw;
-    }
-    FStatementCursor->Close();
-    return count;
-}
-
 // ---------------------------------------------------------------- DXCC re-assignment
 
 QString TdmSqlImpExp::QsosForDxccUpdateSql() const
@@ -201,18 +188,15 @@ void TdmSqlImpExp::PrepareTempDupes()
                                : QStringLiteral("select count(*) from information_schema.tables "
                                                 "where table_schema=database() and table_name='tempdupes'");
     FStatementCursor->Close();
-    qint64 missing = 0;
     bool stale = false;
     try {
         stale = CountOn(FStatementCursor, exists) > 0;
-        if (stale)
-            missing = CountOn(FStatementCursor, QStringLiteral("select count(*) from tempdupes where id_havrik_main "
-                                                               "not in (select id_havrik_main from havrik_main)"));
     } catch (...) {
         CloseQuietly(FStatementCursor);
         throw;
     }
     FStatementCursor->Close();
+    const qint64 missing = stale ? MissingFromLog() : 0;
     if (missing > 0)
         throw EHavrikError(QStringLiteral("The table tempdupes of an earlier duplicate removal holds %1 QSOs that are "
                                           "not in the log; copy them back or drop the table before removing duplicates")
@@ -220,6 +204,21 @@ void TdmSqlImpExp::PrepareTempDupes()
     if (stale)
         ExecStatement(DropTempDupesSql());
     ExecStatement(CreateTempDupesSql());
+}
+
+qint64 TdmSqlImpExp::MissingFromLog()
+{
+    FStatementCursor->Close();
+    qint64 missing = 0;
+    try {
+        missing = CountOn(FStatementCursor, QStringLiteral("select count(*) from tempdupes where id_havrik_main "
+                                                           "not in (select id_havrik_main from havrik_main)"));
+    } catch (...) {
+        CloseQuietly(FStatementCursor);
+        throw;
+    }
+    FStatementCursor->Close();
+    return missing;
 }
 
 qint64 TdmSqlImpExp::RemoveDupes()
@@ -233,8 +232,13 @@ qint64 TdmSqlImpExp::RemoveDupes()
     qint64 kept = 0;
     try {
         FCommandCursor->Close();
-        before = CountOn(FCommandCursor, QLatin1String(cCountQsos));
+        // First, before any read: the copy locks every QSO of the log until
+        // the commit (MariaDB: the copy's shared locks; SQLite: the write
+        // lock), so what is read after it is the log the job works on, and
+        // every journal row written after it until the commit is the job's.
         ExecCommand(FillTempDupesSql());
+        before = CountOn(FCommandCursor, QLatin1String(cCountQsos));
+        const qint64 lastChange = TJournalSkip::LastChangeId(*FCommandCursor->Query());
         kept = CountOn(FCommandCursor, QLatin1String(cCountTempDupes));
         if (before > 0 && kept == 0)
             throw EHavrikError(QStringLiteral("No QSO was copied into tempdupes; the log is left as it was"));
@@ -247,26 +251,26 @@ qint64 TdmSqlImpExp::RemoveDupes()
             throw EHavrikError(QStringLiteral("%1 of %2 kept QSOs were copied back; the log is left as it was")
                                    .arg(restored)
                                    .arg(kept));
+        // Deleting and copying back the whole log must not reach the online
+        // logs: the journal would replay a delete of every QSO (which takes
+        // the kept twin of a duplicate along) and an insert of every survivor.
+        ExecCommand(TdmSqlUpload::DeleteChangesAfterSql(lastChange));
         CommitCommand();
     } catch (...) {
         CloseQuietly(FCommandCursor);
-        // The copy goes only when the roll-back gave every QSO back (or the
-        // job failed before it touched a QSO).
+        // The copy goes when the roll-back gave every QSO of it back. Other
+        // stations' saves meanwhile do not matter here: the log is checked
+        // against the copy, not counted.
         try {
-            if (before < 0 || CountQsosNow() == before)
+            if (MissingFromLog() == 0)
                 ExecStatement(DropTempDupesSql());
         } catch (...) {
             CloseQuietly(FStatementCursor);
         }
         throw;
     }
-
-    const qint64 now = CountQsosNow();
-    if (now != kept)
-        throw EHavrikError(QStringLiteral("The log holds %1 QSOs after removing duplicates instead of %2; "
-                                          "the kept QSOs stay in the table tempdupes")
-                               .arg(now)
-                               .arg(kept));
+    // The job's own work was checked inside its transaction; what other
+    // stations saved after its commit is theirs, not a failure of the job.
     ExecStatement(DropTempDupesSql());
     return before - kept;
 }

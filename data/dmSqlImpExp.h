@@ -54,10 +54,14 @@ public:
     // band; one row of each group stays, with its id) in one call: no window
     // messages are processed while it runs, and its transaction is exclusive,
     // so no other transaction on the connection can start and commit the job
-    // half-way. The row count of havrik_main is checked before the commit and
-    // again after it; tempdupes is dropped only when the log is verified
-    // (whole after a failure, the kept rows after success). Raises after a
-    // failure, with every QSO in place. Gives the number of QSOs removed.
+    // half-way. The copy into tempdupes comes first: it locks the log's rows
+    // until the commit, so other stations' saves wait for the job and the
+    // counts read after it hold for the job's own work. The journal rows of
+    // the job's deletes and copies are deleted before the commit (the
+    // triggers stay for everyone else); the rows the other stations save
+    // after it keep theirs. tempdupes is dropped after success, and after a
+    // failure when every row of it is in the log. Raises after a failure,
+    // with every QSO in place. Gives the number of QSOs removed.
     // A tempdupes left by an earlier run is dropped when all its rows are in
     // the log; otherwise the job refuses to start, since it may hold QSOs.
     qint64 RemoveDupes();
@@ -144,8 +148,9 @@ public:
 
 private:
     qint64 CountOn(TSqlCursor *cursor, const QString &sql);
-    qint64 CountQsosNow();
     void PrepareTempDupes();
+    // Rows of tempdupes that are not in the log, on the statement cursor.
+    qint64 MissingFromLog();
     QString DxccRefInsert(const QString &pref, const QString &name, const QString &cont, const QString &utc,
                           const QString &lat, const QString &longit, const QString &itu, const QString &waz, int number,
                           const char *deleted) const;

@@ -96,15 +96,50 @@ void TdmSqlQsl::RunCommand()
     // command transaction starts afresh and what follows stays one unit.
     TSQLTransaction *list = FListCursor->Transaction();
     if (list->Active()) {
+        const QString sql = FCommandCursor->Query()->SQL();
         list->Rollback();
-        FCommandCursor->Commit();
+        CommitMarks();
+        FCommandCursor->SetSql(sql);
     }
     FCommandCursor->Exec();
 }
 
+void TdmSqlQsl::ExecMark(const QString &sql, const QString &idList)
+{
+    if (FSkip.Active() && !FSkip.Begun()) {
+        FCommandCursor->SetSql(TJournalSkip::WriteLockSql());
+        RunCommand();
+        FSkip.Begin(*FCommandCursor->Query());
+    }
+    ExecCommand(sql);
+    FSkip.Note(idList);
+}
+
+void TdmSqlQsl::CommitMarks()
+{
+    if (FCommandCursor->Transaction()->Active())
+        FSkip.Forget(*FCommandCursor->Query());
+    else
+        FSkip.Reset();
+    FCommandCursor->Commit();
+}
+
+void TdmSqlQsl::CommitCommand()
+{
+    CommitMarks();
+    FCommandCursor->Close();
+}
+
 void TdmSqlQsl::RollbackCommand()
 {
+    FSkip.Reset();
     FCommandCursor->Close();
+}
+
+void TdmSqlQsl::SetJournalSkip(bool on)
+{
+    FSkip.SetActive(on);
+    FPassSkip.SetActive(on);
 }
 
 // ---------------------------------------------------------------- auto-marking test
@@ -199,33 +234,49 @@ void TdmSqlQsl::EndQslMarks()
         return;
     FInMarkPass = false;
     FStatementCursor->Query()->Close();
+    if (FStatementCursor->Transaction()->Active())
+        FPassSkip.Forget(*FStatementCursor->Query());
+    else
+        FPassSkip.Reset();
+    FStatementCursor->Commit();
+}
+
+void TdmSqlQsl::ExecStatementMark(const QString &sql, int id)
+{
+    if (!FInMarkPass)
+        FStatementCursor->StartSql(sql);
+    if (FPassSkip.Active() && !FPassSkip.Begun()) {
+        FStatementCursor->SetSql(TJournalSkip::WriteLockSql());
+        FStatementCursor->Exec();
+        FPassSkip.Begin(*FStatementCursor->Query());
+    }
+    FStatementCursor->SetSql(sql);
+    FStatementCursor->Exec();
+    FPassSkip.Note(id);
+    if (FInMarkPass)
+        return; // a commit per mark costs a disk flush each: the pass commits once
+    FPassSkip.Forget(*FStatementCursor->Query());
     FStatementCursor->Commit();
 }
 
 void TdmSqlQsl::SetQslSent(const QString &mark, int id)
 {
-    if (FInMarkPass) {
-        // A commit per mark costs a disk flush each: the pass commits once.
-        FStatementCursor->SetSql(SetQslSentSql(mark, id));
-        FStatementCursor->Exec();
-        return;
-    }
-    ExecStatement(SetQslSentSql(mark, id));
+    ExecStatementMark(SetQslSentSql(mark, id), id);
 }
 
 void TdmSqlQsl::MarkQslSent(const QString &mark, const QString &date, int id)
 {
-    ExecCommand(MarkQslSentSql(mark, date, id));
+    ExecMark(MarkQslSentSql(mark, date, id), QString::number(id));
 }
 
 void TdmSqlQsl::MarkQslReceived(const QString &date, int id)
 {
-    ExecCommand(MarkQslReceivedSql(date, id));
+    ExecMark(MarkQslReceivedSql(date, id), QString::number(id));
 }
 
 void TdmSqlQsl::MarkLabelQslSent(const QString &mark, const QString &date, int id)
 {
-    ExecCommand(MarkLabelQslSentSql(mark, date, id));
+    ExecMark(MarkLabelQslSentSql(mark, date, id), QString::number(id));
 }
 
 // ---------------------------------------------------------------- uploads
@@ -317,7 +368,7 @@ void TdmSqlQsl::MarkLoTWSent(const QString &date, const QString &idList)
 void TdmSqlQsl::MarkLoTWSentBatch(const QString &date, const QStringList &ids)
 {
     for (const QString &chunk : SplitIdList(ids))
-        ExecCommand(LoTWMarkSql(date, chunk));
+        ExecMark(LoTWMarkSql(date, chunk), chunk);
 }
 
 void TdmSqlQsl::MarkAllLoTWSent(const QString &date)
@@ -333,7 +384,7 @@ TSQLQuery *TdmSqlQsl::OpenEqslUploadList(bool unsentOnly, const QString &filterQ
 void TdmSqlQsl::MarkEqslSentBatch(const QString &date, const QStringList &ids)
 {
     for (const QString &chunk : SplitIdList(ids))
-        ExecCommand(EqslMarkSql(date, chunk));
+        ExecMark(EqslMarkSql(date, chunk), chunk);
 }
 
 void TdmSqlQsl::MarkAllEqslSent(const QString &date)

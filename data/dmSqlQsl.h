@@ -14,6 +14,7 @@
 // Condition and filter-query arguments are the caller's own SQL (the log
 // filter) and are inserted unchanged; every other value enters quoted or as
 // a number. Id lists are re-formatted from their parsed numbers.
+#include "data/JournalSkip.h"
 #include "data/SqlCursorModule.h"
 
 #include <QObject>
@@ -78,6 +79,12 @@ public:
     void DropQslExport(); // committed
 
     void RollbackCommand();
+    // Commits the command's work; with the journal skip on, the journal rows
+    // of its marks are deleted first, in the same transaction.
+    void CommitCommand();
+    // While on, the marks of the commands and of a mark pass stay out of
+    // the change journal; the triggers stay for every other change.
+    void SetJournalSkip(bool on);
 
     // The ids of SplitIdList's rule (trimmed of characters below 33, kept
     // when a non-negative decimal integer), as decimal numbers joined by ","
@@ -113,6 +120,15 @@ public:
 private:
     void ExecCommand(const QString &sql);
     void RunCommand();
+    // A mark command on the QSOs of idList ("1,2,3").
+    void ExecMark(const QString &sql, const QString &idList);
+    // A mark of the statement cursor (inside a mark pass or committed alone).
+    void ExecStatementMark(const QString &sql, int id);
+    // The command's earlier work committed, its skipped rows deleted first.
+    void CommitMarks();
+
+    TJournalSkip FSkip;
+    TJournalSkip FPassSkip;
 
     // The command cursor holds the prepared qslexport insert.
     bool FQslExportPrepared = false;
@@ -120,3 +136,4 @@ private:
 };
 
 extern TdmSqlQsl *dmSqlQsl;
+

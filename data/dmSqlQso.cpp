@@ -154,18 +154,31 @@ void TdmSqlQso::ExecSql(const QString &sql)
     RunCommand(sql, nullptr);
 }
 
-bool TdmSqlQso::RunCommand(const QString &sql, TCommandLoss *loss)
+bool TdmSqlQso::RunCommand(const QString &sql, TCommandLoss *loss, qint32 skipId)
 {
     bool commitSent = false;
     qint64 insertId = 0;
+    const bool skip = skipId >= 0 && FSkip.Active();
     try {
-        FCommandCursor->StartSql(sql);
+        if (skip) {
+            FCommandCursor->StartSql(TJournalSkip::WriteLockSql());
+            FCommandCursor->Exec();
+            FSkip.Begin(*FCommandCursor->Query());
+            FCommandCursor->SetSql(sql);
+        } else {
+            FCommandCursor->StartSql(sql);
+        }
         FCommandCursor->Exec();
         insertId = FCommandCursor->Query()->InsertId();
+        if (skip) {
+            FSkip.Note(skipId);
+            FSkip.Forget(*FCommandCursor->Query());
+        }
         commitSent = true;
         FCommandCursor->Commit();
         return true;
     } catch (const EDatabaseError &e) {
+        FSkip.Reset();
         // A session lost before the transaction started left nothing behind
         // (and was reconnected when it could be); one lost later did.
         const bool started = FCommandCursor->Transaction()->Active();
@@ -177,6 +190,7 @@ bool TdmSqlQso::RunCommand(const QString &sql, TCommandLoss *loss)
         loss->InsertId = insertId;
         return false;
     } catch (...) {
+        FSkip.Reset();
         CloseAfterFailure(FCommandCursor);
         throw;
     }
@@ -354,7 +368,7 @@ void TdmSqlQso::UpdateQso(const QString &qsodate, const QString &time_on, const 
     if (RunCommand(UpdateQsoSql(qsodate, time_on, time_off, callsign, freq, mode, rst_s, rst_r, qsl_s, qsl_r, qsl_via, iota,
                          pwr, waz, itu, loc, my_loc, county, remarks, adif, qso_dxcc, name, qth, award, band, profile,
                          idcall, state, cont, prop_mode, satellite, rxfreq, stx, stx_string, srx, srx_string,
-                         contestname, dok, operator_, id), &loss))
+                         contestname, dok, operator_, id), &loss, id))
         return;
     // A lost commit of an edit cannot be told from the row: the user checks.
     throw EHavrikError(LostSaveMessage(true, loss.CommitSent ? TStored::Unknown : TStored::No));

@@ -15,6 +15,7 @@
 // from typed arguments. Texts marked "caller SQL" are statement pieces the
 // caller built (filters, assignment lists); they enter as they are.
 #include "core/Fixed4.h"
+#include "data/JournalSkip.h"
 
 #include <QList>
 #include <QObject>
@@ -73,6 +74,9 @@ public:
                    const QString &satellite, std::optional<TFixed4> rxfreq, const QString &srx, const QString &stx,
                    const QString &srx_string, const QString &stx_string, const QString &contestname,
                    const QString &dok, const QString &operator_);
+    // While on, an edit (UpdateQso) stays out of the change journal: its
+    // journal row is deleted in the edit's own transaction.
+    void SetJournalSkip(bool on) { FSkip.SetActive(on); }
     // Values in the order of the SET list, then the id.
     void UpdateQso(const QString &qsodate, const QString &time_on, const QString &time_off,
                    const QString &callsign, TFixed4 freq, const QString &mode, const QString &rst_s,
@@ -265,8 +269,11 @@ private:
     };
     // ExecSql; with loss, a session lost after the transaction started is
     // reported there (false) instead of raised.
-    bool RunCommand(const QString &sql, TCommandLoss *loss);
+    // skipId: the QSO the statement updates, for the journal skip.
+    bool RunCommand(const QString &sql, TCommandLoss *loss, qint32 skipId = -1);
     TStored QsoStored(qint64 id);
+
+    TJournalSkip FSkip;
 
     TSqlCursor *FCommandCursor;
     TSqlCursor *FListCursor;

@@ -46,6 +46,11 @@ QString TdmSqlUpload::DeleteChangesBeforeSql(int id)
     return QStringLiteral("delete from log_changes where id < ") + Num(id);
 }
 
+QString TdmSqlUpload::DeleteChangesAfterSql(qint64 id)
+{
+    return QStringLiteral("delete from log_changes where id > %1").arg(id);
+}
+
 QString TdmSqlUpload::ChangeByIdSql(int id)
 {
     return QStringLiteral("select * from log_changes where id = ") + Num(id);

@@ -24,6 +24,7 @@ public:
     // Reading and trimming the journal.
     static QString LastChangeIdSql();
     static QString DeleteChangesBeforeSql(int id);
+    static QString DeleteChangesAfterSql(qint64 id);
     static QString ChangeByIdSql(int id);
     static QString ChangesAfterSql(int id);
     // Adds the bit of the service (index 0 to 3) to the row's delete mark.

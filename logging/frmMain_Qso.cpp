@@ -291,12 +291,12 @@ void TfrmMain::MarkOneQslSent(const QString &Code)
 }
 
 // Runs marks over the selected rows (or the current one) as one command,
-// the journal triggers dropped when the option says so; a failure is rolled
-// back and reported, the triggers restored either way. The last marked id.
+// kept out of the change journal when the option says so; a failure is
+// rolled back and reported. The last marked id.
 static int RunQslMarks(TfrmMain *window, const QList<int> &rows, bool useSelection,
                        const std::function<void()> &markCurrent)
 {
-    const bool flag = dmLogUpload ? dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreQSL")) : false;
+    const TJournalSkipScope skip(dmSqlQsl, dmLogUpload && dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreQSL")));
     TSQLQuery *list = dmData->qHAVRIK;
     int last = 0;
     try {
@@ -316,13 +316,9 @@ static int RunQslMarks(TfrmMain *window, const QList<int> &rows, bool useSelecti
             dmSqlQsl->RollbackCommand();
         } catch (...) {
         }
-        if (dmLogUpload)
-            dmLogUpload->EnableOnlineLogSupportIf(flag);
         ShowExceptionMessage(error, window);
         return -1;
     }
-    if (dmLogUpload)
-        dmLogUpload->EnableOnlineLogSupportIf(flag);
     return last;
 }
 

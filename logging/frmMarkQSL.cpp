@@ -108,7 +108,7 @@ void TfrmMarkQSL::btnApplyClick()
     const QString where = InsideFilterCondition(dmData->FilterWhere);
     const bool dxccMode = ui->cmbType->currentIndex() == 1;
     const QString code = ui->cmbQSLS->currentText();
-    const bool flag = dmLogUpload ? dmLogUpload->DisableOnlineLogSupportIf(S("IgnoreQSL")) : false;
+    const TJournalSkipScope skip(dmSqlQsl, dmLogUpload && dmLogUpload->KeepsOutOfJournal(S("IgnoreQSL")));
     QSet<QString> keys[4];
     QString error;
     try {
@@ -147,6 +147,8 @@ void TfrmMarkQSL::btnApplyClick()
                     }
                 }
             }
+            if (AfterQsoChecked)
+                AfterQsoChecked(n);
             list->Next();
         }
     } catch (const std::exception &e) {
@@ -159,8 +161,6 @@ void TfrmMarkQSL::btnApplyClick()
         if (error.isEmpty())
             error = QString::fromUtf8(e.what());
     }
-    if (dmLogUpload)
-        dmLogUpload->EnableOnlineLogSupportIf(flag);
     ui->lblProg->setText(S("Complete!"));
     if (!error.isEmpty())
         MessageDlg(S("Error ..."), error, mtError, mbOK, this);

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -33,6 +34,8 @@ public:
     // over the log table's own columns; true exactly for the QSOs the
     // filter condition where holds for.
     static QString InsideFilterCondition(const QString &where);
+    // Test hook: called inside the pass after each QSO of the list.
+    static inline std::function<void(int nr)> AfterQsoChecked;
 
 protected:
     void showEvent(QShowEvent *event) override;

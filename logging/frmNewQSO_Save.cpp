@@ -8,6 +8,7 @@
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
+#include "data/dmSqlQso.h"
 #include "data/dmSqlUserData.h"
 #include "logging/dmSatellite.h"
 #include "logging/QsoModeCheck.h"
@@ -230,9 +231,9 @@ void TfrmNewQSO::SaveEnteredQSO()
     };
 
     if (EditMode) {
-        const bool triggersDropped =
-            !LoadFromQSOBefore && dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreEdit"));
-        try {
+        {
+            const TJournalSkipScope skip(dmSqlQso,
+                                         !LoadFromQSOBefore && dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreEdit")));
             dmData->EditQSO(date(), ui->edtStartTime->text(), ui->edtEndTime->text(), call, freq(),
                             ui->cmbMode->currentText(), ui->edtHisRST->text(), ui->edtMyRST->text(),
                             ui->edtName->text(), ui->edtQTH->text(), ui->cmbQSL_S->currentText(),
@@ -246,12 +247,7 @@ void TfrmNewQSO::SaveEnteredQSO()
                             rxFreq, EditQSOId, ui->edtContestSerialReceived->text(),
                             ui->edtContestSerialSent->text(), ui->edtContestExchangeMessageReceived->text(),
                             ui->edtContestExchangeMessageSent->text(), ui->edtContestName->text(), OperatorCall);
-        } catch (...) {
-            // The triggers come back also when the edit failed.
-            dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
-            throw;
         }
-        dmLogUpload->EnableOnlineLogSupportIf(triggersDropped);
         LastSaveStored = true;
 
         const auto origFreq = TFixed4::Parse(OrigFreq);

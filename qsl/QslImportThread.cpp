@@ -256,7 +256,6 @@ void TQslImportThread::ImportConfirmationReport()
     QFile file(ImportForm->FileName);
     std::vector<TQslRec> batch;
     batch.reserve(cBatchSize);
-    bool dropped = false;
     TSQLTransaction *tr = Connection->Transaction.get();
 
     auto cleanUp = [&] {
@@ -268,13 +267,14 @@ void TQslImportThread::ImportConfirmationReport()
         file.close();
         Connection.reset();
         LastPhases = Phases;
-        if (dropped)
-            Synchronize([] { dmLogUpload->EnableOnlineLogSupportIf(true); });
+        Skip.SetActive(false);
     };
     try {
-        Synchronize([&dropped] {
-            dropped = dmLogUpload && dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreLoTWeQSL"));
+        bool keepOut = false;
+        Synchronize([&keepOut] {
+            keepOut = dmLogUpload && dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreLoTWeQSL"));
         });
+        Skip.SetActive(keepOut);
         tr->StartTransaction();
         if (!file.open(QIODevice::ReadOnly))
             throw EHavrikError(QStringLiteral("Cannot open file ") + ImportForm->FileName + QStringLiteral(": ")
@@ -300,6 +300,7 @@ void TQslImportThread::ImportConfirmationReport()
             };
             auto commit = [&](bool last) {
                 const QElapsedTimer clock = StartedClock();
+                Skip.Forget(*Connection->Query2);
                 if (last)
                     tr->Commit();
                 else
@@ -505,10 +506,13 @@ void TQslImportThread::MatchBatch(std::vector<TQslRec> &records, int count, int 
     const QElapsedTimer updating = StartedClock();
     TSQLQuery *u = Connection->Query2.get();
     u->SetParseSQL(false);
+    if (!updates.empty())
+        Skip.Begin(*u);
     for (const auto &[sql, ids] : updates) {
         u->Close();
         u->SetSQL(sql + QStringLiteral(" where id_havrik_main in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'));
         u->ExecSQL();
+        Skip.Note(ids.join(QLatin1Char(',')));
     }
     Phases.UpdateNs += updating.nsecsElapsed();
 }

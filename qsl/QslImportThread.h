@@ -6,6 +6,8 @@
 // imported again. Everything that touches the window, a message box, the
 // upload triggers or the band table runs on the GUI thread through
 // blocking calls.
+#include "data/JournalSkip.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -136,6 +138,9 @@ protected:
 
     TfrmImportProgress *ImportForm;
     std::unique_ptr<TinternalConnection> Connection;
+    // The marks of a run kept out of the change journal when the option
+    // says so: each batch's rows go in that batch's own transaction.
+    TJournalSkip Skip;
     QString StatusText;
     int NotFoundCount = 0;
     // What the run could not take as the report gave it: values cut or

@@ -254,18 +254,9 @@ void TdmLogUpload::EnableOnlineLogSupport(bool ClearJournal)
     }
 }
 
-bool TdmLogUpload::DisableOnlineLogSupportIf(const QString &OptionName)
+bool TdmLogUpload::KeepsOutOfJournal(const QString &OptionName) const
 {
-    if (!ConfigIni || !ConfigIni->ReadBool(QStringLiteral("OnlineLog"), OptionName, false) || !LogUploadEnabled())
-        return false;
-    DisableOnlineLogSupport();
-    return true;
-}
-
-void TdmLogUpload::EnableOnlineLogSupportIf(bool Flag)
-{
-    if (Flag)
-        EnableOnlineLogSupport(false);
+    return ConfigIni && ConfigIni->ReadBool(QStringLiteral("OnlineLog"), OptionName, false) && LogUploadEnabled();
 }
 
 bool TdmLogUpload::MarkAllAsUploaded()

@@ -40,12 +40,10 @@ public:
     // ClearJournal: empty upload_status and log_changes first (nothing is
     // created when that fails) and seed the journal again afterwards.
     void EnableOnlineLogSupport(bool ClearJournal);
-    // For a change that must not be journaled: drops the triggers when the
-    // OnlineLog option OptionName is on and an upload is enabled; true when
-    // it dropped them. Pass the result to EnableOnlineLogSupportIf after the
-    // change.
-    bool DisableOnlineLogSupportIf(const QString &OptionName);
-    void EnableOnlineLogSupportIf(bool Flag);
+    // True when the OnlineLog option OptionName is on and an upload is
+    // enabled: the job keeps its own changes out of the journal (deleting
+    // their rows before its commit) and leaves the triggers alone.
+    bool KeepsOutOfJournal(const QString &OptionName) const;
 
     // Everything journaled so far counts as delivered: to every online log
     // (the older journal rows are deleted), or to the one named (the rows

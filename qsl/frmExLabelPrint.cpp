@@ -396,13 +396,12 @@ void TfrmExLabelPrint::btnExportClick()
     const int perLabel = NormalizedPerLabel(ui->edtQSOsToLabel->text()).toInt();
 
     bool created = false;
-    bool keep = false;
     bool failed = false;
+    const TJournalSkipScope skip(dmSqlQsl, dmLogUpload && dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreQSL")));
     try {
         dmData->CreateQSLExportTable();
         created = true;
         FillQslExportTable();
-        keep = dmLogUpload && dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreQSL"));
         // Written under a temporary name: a failed export keeps the old file.
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
@@ -476,6 +475,4 @@ void TfrmExLabelPrint::btnExportClick()
         step([] { dmSqlQsl->DropQslExport(); });
     ui->lblProgress->setText(QStringLiteral("Complete!"));
     step([] { dmData->RunWorkingWindow(0); });
-    if (dmLogUpload)
-        step([keep] { dmLogUpload->EnableOnlineLogSupportIf(keep); });
 }

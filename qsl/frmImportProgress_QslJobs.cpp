@@ -15,7 +15,6 @@
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
-#include "qsl/dmLogUpload.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -165,20 +164,13 @@ void TfrmImportProgress::RemoveDupes()
     QCoreApplication::processEvents();
     ui->lblComment->setText(QStringLiteral("Checking for dupe QSOs"));
     Pause(200);
-    // Deleting and re-inserting the whole log must not reach the online
-    // logs: the journal would replay a delete of every QSO (which takes the
-    // kept twin of a duplicate along) and an insert of every survivor.
-    const bool triggers = dmLogUpload && dmLogUpload->LogUploadEnabled();
-    if (triggers)
-        dmLogUpload->DisableOnlineLogSupport();
+    // The job keeps its own deletes and copies out of the journal itself.
     QString failure;
     try {
         dmSqlImpExp->RemoveDupes();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (triggers)
-        dmLogUpload->EnableOnlineLogSupport(false);
     if (!failure.isEmpty())
         MessageDlg(QStringLiteral("Error .."), QStringLiteral("ERROR:") + failure + QStringLiteral("\n"), mtError, mbOK,
                    this);

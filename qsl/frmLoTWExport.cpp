@@ -556,17 +556,15 @@ void TfrmLoTWExport::Upload()
         AddStat(QStringLiteral("Error: ") + client.ResultString);
 
     if (accepted) {
-        const bool dropped = dmLogUpload->DisableOnlineLogSupportIf(QStringLiteral("IgnoreLoTWeQSL"));
+        const TJournalSkipScope skip(dmSqlQsl, dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreLoTWeQSL")));
         try {
             dmSqlQsl->MarkLoTWSentBatch(Today(), IdList);
             dmSqlQsl->CommitCommand();
         } catch (...) {
             dmSqlQsl->RollbackCommand();
-            dmLogUpload->EnableOnlineLogSupportIf(dropped);
             UpdateButtons();
             throw;
         }
-        dmLogUpload->EnableOnlineLogSupportIf(dropped);
         ClearPendingUpload();
     } else {
         AddStat(QStringLiteral("The signed file was kept, press Upload to send it again."));

@@ -4,6 +4,7 @@
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "data/JournalSkip.h"
 #include "data/DatabaseBackend.h"
 #include "data/SqlCursor.h"
 #include "data/dmData.h"
@@ -203,11 +204,10 @@ void TfrmRebuildMembStat::btnStartClick()
     q->SetSQL(QString());
     for (int n = 1; n <= 5; ++n)
         findChild<QLabel *>(QStringLiteral("lblDone%1").arg(n))->hide();
-    // The triggers go first: their statements run on a transaction of
-    // their own, which the exclusive run below would refuse.
-    const bool dropped = ignore && dmLogUpload && dmLogUpload->LogUploadEnabled();
-    if (dropped)
-        dmLogUpload->DisableOnlineLogSupport();
+    // The triggers stay for the other stations' QSOs: the rebuild's own
+    // journal rows go before its commit.
+    TJournalSkip skip;
+    skip.SetActive(ignore && dmLogUpload && dmLogUpload->LogUploadEnabled());
     setCursor(Qt::WaitCursor);
     ui->lblInfo->setText(QStringLiteral("Working ..."));
     repaint();
@@ -216,11 +216,15 @@ void TfrmRebuildMembStat::btnStartClick()
     t->SetExclusive(true);
     try {
         t->StartTransaction();
+        skip.Begin(*q);
+        skip.NoteEvery();
         for (int n = 1; n <= 5; ++n) {
             if (!findChild<QCheckBox *>(QStringLiteral("chkRebClub%1").arg(n))->isChecked())
                 continue;
             RebuildClub(dmData->GetClub(n), QString::number(n),
                         findChild<QLineEdit *>(QStringLiteral("edtSince%1").arg(n))->text());
+            if (AfterClubRebuilt)
+                AfterClubRebuilt();
             findChild<QLabel *>(QStringLiteral("lblDone%1").arg(n))->show();
             repaint();
         }
@@ -236,6 +240,7 @@ void TfrmRebuildMembStat::btnStartClick()
     unsetCursor();
     if (!failed) {
         try {
+            skip.Forget(*q);
             t->Commit();
         } catch (const std::exception &e) {
             t->Rollback();
@@ -243,7 +248,5 @@ void TfrmRebuildMembStat::btnStartClick()
         }
     }
     t->SetExclusive(false);
-    if (dropped)
-        dmLogUpload->EnableOnlineLogSupport(false);
     ui->lblInfo->setText(QStringLiteral("Done ..."));
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -31,6 +32,8 @@ public:
     static QString StoreTextSql(const TClub &club);
     // The statement texts, for the engine of the run.
     static QStringList RebuildClubSql(const TClub &club, const QString &nr, const QString &since);
+    // Test hook: called inside the run's transaction after each club.
+    static inline std::function<void()> AfterClubRebuilt;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -134,17 +134,10 @@ void TfrmeQSLUpload::btnUploadClick()
     }
     // The name the form part carries; the text itself stays in memory.
     const QString fileName = dmData->HomeDir + QStringLiteral("eQSL/") + QslFileStamp() + QStringLiteral(".adi");
-    const bool ignore = ConfigIni->ReadBool(QStringLiteral("OnlineLog"), QStringLiteral("IgnoreLoTWeQSL"), false)
-                        && dmLogUpload->LogUploadEnabled();
-    if (ignore)
-        dmLogUpload->DisableOnlineLogSupport();
+    const TJournalSkipScope skip(dmSqlQsl, dmLogUpload->KeepsOutOfJournal(QStringLiteral("IgnoreLoTWeQSL")));
     FBusy = true;
     bool closeWindow = false;
-    auto finish = [&] {
-        FBusy = false;
-        if (ignore)
-            dmLogUpload->EnableOnlineLogSupport(false);
-    };
+    auto finish = [&] { FBusy = false; };
     try {
         QByteArray data;
         if (ExportToAdif(fileName, data)) {

@@ -176,13 +176,13 @@ TEST_P(ChangeJournalTest, EnableWithAJournalThatCannotBeEmptiedCreatesNothing)
     EXPECT_EQ(Triggers(), AllTriggers);
 }
 
-TEST_P(ChangeJournalTest, ConditionalDropOnlyWithTheOptionAndAnUpload)
+TEST_P(ChangeJournalTest, KeptOutOnlyWithTheOptionAndAnUpload)
 {
     const struct
     {
         const char *Option;
         const char *Set;    // OnlineLog switches set, "" none
-        bool Dropped;
+        bool KeptOut;
     } cases[] = {
         {"IgnoreEdit", "IgnoreEdit,ZoUp", true},
         {"IgnoreQSL", "IgnoreQSL,UdUp", true},
@@ -195,18 +195,8 @@ TEST_P(ChangeJournalTest, ConditionalDropOnlyWithTheOptionAndAnUpload)
         const QStringList set = QString::fromLatin1(c.Set).split(QLatin1Char(','));
         for (const QString &k : keys)
             ConfigIni->WriteBool(QStringLiteral("OnlineLog"), k, set.contains(k));
-        Quiet([&] { Upload->EnableOnlineLogSupport(false); });
-        bool flag = !c.Dropped;
-        Quiet([&] { flag = Upload->DisableOnlineLogSupportIf(QLatin1String(c.Option)); });
-        EXPECT_EQ(flag, c.Dropped) << c.Set;
-        EXPECT_EQ(Triggers(), c.Dropped ? CountTriggers : AllTriggers) << c.Set;
-        if (!c.Dropped) // false must not create anything either
-            Quiet([&] { Upload->DisableOnlineLogSupport(); });
-        Quiet([&] { Upload->EnableOnlineLogSupportIf(flag); });
-        EXPECT_EQ(Triggers(), c.Dropped ? AllTriggers : CountTriggers) << c.Set;
-        Quiet([&] { Upload->DisableOnlineLogSupport(); });
+        EXPECT_EQ(Upload->KeepsOutOfJournal(QLatin1String(c.Option)), c.KeptOut) << c.Set;
     }
-    EXPECT_EQ(Journal(), QStringList{"1|ALLDONE"}) << "re-creating keeps the journal";
 }
 
 TEST_P(ChangeJournalTest, MarksMoveThePositions)

@@ -225,9 +225,8 @@ TEST_P(QsoSaveTest, SaveEditAndDeleteAreJournaled)
 }
 
 // A start time changed: both sent marks are cleared and the journal keeps
-// neither reset. On SQLite the triggers are dropped around each reset and
-// afterwards exist exactly when an upload is enabled; on a MariaDB log, which
-// other stations may be filling, the triggers are never dropped.
+// neither reset. The triggers are never dropped, on either engine: other
+// stations, or this station's own remote-mode saves, may be filling the log.
 TEST_P(QsoSaveTest, SentMarkResetsAreNeverJournaled)
 {
     for (const bool uploadEnabled : {true, false}) {
@@ -254,11 +253,11 @@ TEST_P(QsoSaveTest, SentMarkResetsAreNeverJournaled)
                          "where id_havrik_main = %1")
                            .arg(id)),
                   QStringList{S("|~||~|10:01")});
-        EXPECT_EQ(Triggers(), uploadEnabled || GetParam() == cBackendMySql ? AllTriggers : CountTriggers);
+        EXPECT_EQ(Triggers(), AllTriggers);
     }
 }
 
-TEST_P(QsoSaveTest, FailedResetRaisesAndStillRestoresTheTriggers)
+TEST_P(QsoSaveTest, FailedResetRaisesAndKeepsTheTriggers)
 {
     SetUploadEnabled(true);
     Quiet([&] { Upload->EnableOnlineLogSupport(false); });

@@ -17,6 +17,7 @@
 #include "spots/frmGrayline.h"
 #include "statistics/frmDOKStat.h"
 #include "statistics/frmWAZITUStat.h"
+#include "tests/data/SecondStation.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/TestCertificates.h"
@@ -602,6 +603,31 @@ TEST_P(TMarkQslTest, IgnoreQslKeepsThePassOutOfTheJournalAndAnErrorIsShown)
     const QString after = Rows(journal).value(0);
     Exec(S("UPDATE havrik_main SET name = 'y'"));
     EXPECT_NE(Rows(journal).value(0), after);
+}
+
+// The pass keeps its marks out of the journal with the triggers in place: a
+// QSO another station saves during the pass gets its journal row.
+TEST_P(TMarkQslTest, AQsoAnotherStationSavesDuringAnIgnoredPassIsJournaled)
+{
+    Insert(S("('2026-05-01','10:00','DL1ABC',14.025,'CW',230,'20M','in','','')"));
+    Insert(S("('2026-05-01','10:05','OK1ABC',14.025,'CW',503,'20M','in','','')"));
+    ConfigIni->WriteBool(S("OnlineLog"), S("UdUP"), true);
+    ConfigIni->WriteBool(S("OnlineLog"), S("IgnoreQSL"), true);
+    QuietStdout([] { dmLogUpload->EnableOnlineLogSupport(true); });
+    const QString last = Rows(S("SELECT coalesce(max(id), 0) FROM log_changes")).value(0);
+    Filter(S("qth = 'in'"));
+    TSecondStation station;
+    TfrmMarkQSL::AfterQsoChecked = [&](int nr) {
+        if (nr == 1)
+            station.Save(S("S2PASS"));
+    };
+    Pass(0, {0});
+    TfrmMarkQSL::AfterQsoChecked = nullptr;
+    station.Join();
+    EXPECT_TRUE(station.Errors.isEmpty()) << station.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(Marked().size(), 2);
+    EXPECT_EQ(Rows(S("SELECT cmd, callsign FROM log_changes WHERE id > %1 ORDER BY id").arg(last)),
+              QStringList{S("INSERT|S2PASS")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TMarkQslTest, ::testing::Values(cBackendSqlite, cBackendMySql),

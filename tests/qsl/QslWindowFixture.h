@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTimer>
 
 #include <functional>
@@ -34,11 +35,19 @@ protected:
         if (HasFatalFailure())
             return;
         dmUtils->UrlOpener = [this](const QUrl &url) { Urls << url.toString(); };
+        // A "show the file?" answered Yes would start the desktop's opener:
+        // a named editor, recorded, on a machine with an opener or without.
+        ConfigIni->WriteString(S("ExtView"), S("txt_win"), S("/bin/true"));
+        dmUtils->ProgramLauncher = [this](QProcess &process, bool) {
+            Launched << (QStringList{process.program()} + process.arguments()).join(u' ');
+        };
     }
     void TearDown() override
     {
-        if (dmUtils)
+        if (dmUtils) {
             dmUtils->UrlOpener = nullptr;
+            dmUtils->ProgramLauncher = nullptr;
+        }
         TQsoWindowTest::TearDown();
     }
 
@@ -114,4 +123,5 @@ protected:
 
     QString Home() const { return dmData->HomeDir; }
     QStringList Urls;
+    QStringList Launched;
 };

@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTimer>
 
 #include <functional>
@@ -35,19 +34,15 @@ protected:
         if (HasFatalFailure())
             return;
         dmUtils->UrlOpener = [this](const QUrl &url) { Urls << url.toString(); };
-        // A "show the file?" answered Yes would start the desktop's opener:
-        // a named editor, recorded, on a machine with an opener or without.
+        // A "show the file?" answered Yes starts a named editor that opens
+        // nothing, on a machine with a desktop opener or without; the fake
+        // tqsl of these tests still runs through the real launcher.
         ConfigIni->WriteString(S("ExtView"), S("txt_win"), S("/bin/true"));
-        dmUtils->ProgramLauncher = [this](QProcess &process, bool) {
-            Launched << (QStringList{process.program()} + process.arguments()).join(u' ');
-        };
     }
     void TearDown() override
     {
-        if (dmUtils) {
+        if (dmUtils)
             dmUtils->UrlOpener = nullptr;
-            dmUtils->ProgramLauncher = nullptr;
-        }
         TQsoWindowTest::TearDown();
     }
 
@@ -123,5 +118,4 @@ protected:
 
     QString Home() const { return dmData->HomeDir; }
     QStringList Urls;
-    QStringList Launched;
 };

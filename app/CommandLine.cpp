@@ -47,7 +47,7 @@ QString HelpText()
         "       --debug=NR       Set debug level to NR",
         "",
         "Debug level NRs:",
-        "     0  No debug meesages",
+        "     0  No debug messages",
         "     1  All debug messages",
         "     2  All debug messages + some additional RBNmonitor & DXCluster debugs",
         "Negative values can be combined (binary bitwise OR)",

@@ -79,6 +79,14 @@ QStringList DefaultProgramFolders()
 #endif
 }
 
+void CannotOpenInTextEditor(const QString &file)
+{
+    MessageDlg(QStringLiteral("Error"),
+               QStringLiteral("Cannot open the file in a text editor:\r\n") + file
+                   + QStringLiteral("\r\n\r\nChoose the program for text files in Preferences -> External viewers."),
+               mtError, mbOK);
+}
+
 void DefaultLauncher(QProcess &process, bool wait)
 {
     if (wait) {
@@ -308,13 +316,33 @@ void TdmUtils::OpenInTextEditor(const QString &file) const
         editor = cDefaultTextEditor;
     QProcess process;
     if (!SetupProcessCommand(process, editor, {file})) {
-        MessageDlg(QStringLiteral("Error"),
-                   QStringLiteral("Cannot open the file in a text editor:\r\n") + file
-                       + QStringLiteral("\r\n\r\nChoose the program for text files in Preferences -> External viewers."),
-                   mtError, mbOK);
+        CannotOpenInTextEditor(file);
         return;
     }
-    LaunchProcess(process, false);
+    if (ProgramLauncher) {
+        ProgramLauncher(process, false);
+        return;
+    }
+    // Not detached: the desktop's opener finds no program and says so only by
+    // its exit code (xdg-open exits 3), which would otherwise go unseen. The
+    // watcher has no parent, so the program's end never ends the editor.
+    auto *watched = new QProcess;
+    watched->setProgram(process.program());
+    watched->setArguments(process.arguments());
+    watched->setProcessChannelMode(QProcess::ForwardedChannels);
+    watched->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(watched, &QProcess::finished, watched, [watched, file](int code, QProcess::ExitStatus status) {
+        watched->deleteLater();
+        if (status == QProcess::NormalExit && code != 0)
+            CannotOpenInTextEditor(file);
+    });
+    QObject::connect(watched, &QProcess::errorOccurred, watched, [watched, file](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        watched->deleteLater();
+        CannotOpenInTextEditor(file);
+    });
+    watched->start();
 }
 
 QString TdmUtils::ConfiguredBrowser() const

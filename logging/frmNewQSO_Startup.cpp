@@ -516,7 +516,8 @@ void TfrmNewQSO::WarnStationCallMissing()
         "For other Tabs set their values by your needs.",
         "",
         "PLEASE use top menu HELP/HELP INDEX for more help for",
-        "settings and operation. Help opens to your web browser.",
+        "settings and operation. Help opens in your web browser, or in",
+        "HAVRIK's own help window where there is no browser.",
         "",
         "73, gl DX!",
     };

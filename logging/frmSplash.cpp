@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLinearGradient>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
 
@@ -23,16 +24,23 @@ QPixmap ProgramLogo(int width, int height)
     p.drawLine(mastX, height - height / 8, mastX, height / 4);
     p.drawLine(mastX - width / 10, height / 4, mastX + width / 10, height / 4);
     p.drawLine(mastX - width / 14, height / 3, mastX + width / 14, height / 3);
+    // The texts shrink to the room right of the mast, so a small logo (the
+    // About box's) shows the whole name.
+    const int left = width / 3;
+    const int room = width - left - qMax(2, width / 32);
+    const auto fitted = [&p, room](QFont font, int pixels, const QString &text) {
+        font.setPixelSize(pixels);
+        while (font.pixelSize() > 4 && QFontMetrics(font).horizontalAdvance(text) > room)
+            font.setPixelSize(font.pixelSize() - 1);
+        p.setFont(font);
+    };
     QFont font(QStringLiteral("Sans Serif"));
     font.setBold(true);
-    font.setPixelSize(qMax(10, height / 4));
-    p.setFont(font);
-    p.drawText(QRect(width / 3, 0, width - width / 3, height * 2 / 3), Qt::AlignVCenter | Qt::AlignLeft,
-               QStringLiteral("HAVRIK"));
+    fitted(font, qMax(10, height / 4), QStringLiteral("HAVRIK"));
+    p.drawText(QRect(left, 0, room, height * 2 / 3), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("HAVRIK"));
     font.setBold(false);
-    font.setPixelSize(qMax(8, height / 14));
-    p.setFont(font);
-    p.drawText(QRect(width / 3, height / 2, width - width / 3, height / 4), Qt::AlignTop | Qt::AlignLeft,
+    fitted(font, qMax(8, height / 14), QStringLiteral("amateur radio logbook"));
+    p.drawText(QRect(left, height / 2, room, height / 4), Qt::AlignTop | Qt::AlignLeft,
                QStringLiteral("amateur radio logbook"));
     return pixmap;
 }

@@ -113,8 +113,13 @@ void TfrmExLabelPrint::FormShow()
 {
     if (dmUtils)
         dmUtils->ApplyFontSettings(this);
-    ui->edtFile->setText(ConfigIni->ReadString(cSection, TdmUtils::PlatformKey(QStringLiteral("Path")),
-                                               dmData->DataDir + QStringLiteral("qsl.csv")));
+    // The file starts where the user's files are, as the other exports do;
+    // the hidden folder given by earlier versions counts as no choice.
+    const QString hidden = dmData->DataDir + QStringLiteral("qsl.csv");
+    QString file = ConfigIni->ReadString(cSection, TdmUtils::PlatformKey(QStringLiteral("Path")), QString());
+    if (file.isEmpty() || QDir::cleanPath(QFileInfo(file).absoluteFilePath()) == QDir::cleanPath(hidden))
+        file = FileDialogFolder(QStringLiteral("LabelExport")) + QStringLiteral("qsl.csv");
+    ui->edtFile->setText(file);
     ui->edtQSOsToLabel->setText(ConfigIni->ReadString(cSection, QStringLiteral("QSOs"), QStringLiteral("6")));
     ui->edtRemarks->setText(ConfigIni->ReadString(cSection, QStringLiteral("Remarks"), QString()));
     ui->chkRemoveSep->setChecked(ConfigIni->ReadBool(cSection, QStringLiteral("RemoveSep"), true));

@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QShowEvent>
 
+#include <algorithm>
+
 // ---- Entry dialog ----
 
 TfrmNewDXCluster::TfrmNewDXCluster(QWidget *owner) : QDialog(owner), ui(std::make_unique<Ui::TfrmNewDXCluster>())
@@ -181,6 +183,14 @@ void TfrmDXClusterList::btnNewClick()
     };
     RunChange(insert(f->edtPassword->text()), insert(QString()));
     RefreshList(0);
+    // The new node is the chosen one, so Apply connects to it. It has the
+    // highest id on both engines.
+    TSQLQuery *q = dmData->qDXClusters;
+    int newest = 0;
+    for (q->First(); !q->Eof(); q->Next())
+        newest = std::max(newest, CurrentId());
+    RefreshList(newest);
+    MarkApply();
 }
 
 void TfrmDXClusterList::btnEditClick()

@@ -87,7 +87,7 @@ TEST(Program, VersionAndHelpPrintWithoutAWindow)
                               "       --debug=NR       Set debug level to NR\n"
                               "\n"
                               "Debug level NRs:\n"
-                              "     0  No debug meesages\n"
+                              "     0  No debug messages\n"
                               "     1  All debug messages\n"
                               "     2  All debug messages + some additional RBNmonitor & DXCluster debugs\n"
                               "Negative values can be combined (binary bitwise OR)\n"

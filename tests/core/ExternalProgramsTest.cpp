@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlgRecorder.h"
 #include "tests/support/TempConfigDir.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -259,6 +260,34 @@ TEST_F(ExternalProgramTest, OpenInTextEditor)
     EXPECT_EQ(boxes.Last().Text, S("Cannot open the file in a text editor:\r\n") + file
                                      + S("\r\n\r\nChoose the program for text files in Preferences -> External viewers."));
     EXPECT_EQ(Launches.size(), 1u);
+}
+
+// The desktop's opener that finds no program for the file (xdg-open exits 3)
+// gives the same box as an editor that is not there.
+TEST_F(ExternalProgramTest, OpenerThatFindsNoProgramGivesTheCannotOpenBox)
+{
+    Utils.ProgramLauncher = nullptr;
+    const QString file = Path("errors file.adi");
+    WriteFile(file, "x");
+    const QString seen = Path("opener-args");
+    WriteFile(Path("path/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + seen.toUtf8() + "\"\nexit 3\n", true);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", Path("path").toUtf8() + ':' + oldPath);
+    TMessageDlgRecorder boxes;
+    Utils.OpenInTextEditor(file);
+    QDeadlineTimer deadline(20000);
+    while (boxes.Calls().empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    qputenv("PATH", oldPath);
+    ASSERT_EQ(boxes.Calls().size(), 1u) << "no box after the opener failed";
+    EXPECT_EQ(boxes.Last().DlgType, mtError);
+    EXPECT_EQ(boxes.Last().Text, S("Cannot open the file in a text editor:\r\n") + file
+                                     + S("\r\n\r\nChoose the program for text files in Preferences -> External viewers."));
+    QFile args(seen);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()), file + u'\n');
 }
 
 TEST_F(ExternalProgramTest, CallsignFileNamesStayInsideTheAttachmentFolder)

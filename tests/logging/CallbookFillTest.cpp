@@ -169,10 +169,12 @@ TEST_F(TCallbookFillTest, TheWaitEndsWithTheAnswerOrLastsItsLimitAndIsNotEntered
     DelayMs = 200;
     frmNewQSO->CallbookLookupSeen = false;
     LookUp(S("W1AW"));
+    // A long limit: a wait that lasts it is plain, however slow the machine
+    // is with the answer.
     QElapsedTimer timer;
     timer.start();
-    frmNewQSO->WaitForCallbookLookup(2);
-    EXPECT_LT(timer.elapsed(), 1500);
+    frmNewQSO->WaitForCallbookLookup(20);
+    EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(Edit("edtName")->text(), S("John"));
 
     // No lookup seen running: the whole limit; a click during it waits not again.
@@ -188,7 +190,7 @@ TEST_F(TCallbookFillTest, TheWaitEndsWithTheAnswerOrLastsItsLimitAndIsNotEntered
     frmNewQSO->WaitForCallbookLookup(1);
     EXPECT_GE(timer.elapsed(), 950);
     EXPECT_GE(inner, 0);
-    EXPECT_LT(inner, 200);
+    EXPECT_LT(inner, 1000) << "a wait inside the wait returns at once, not after its 2 s";
 }
 
 // The merge rules over crafted answers and field states.

@@ -2,6 +2,7 @@
 // settings stored on the way out.
 #include "tests/logging/QsoWindowFixture.h"
 
+#include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "exchange/frmExportProgress.h"
 #include "logging/frmMain.h"
@@ -10,7 +11,9 @@
 #include "tests/logging/RecordingKeyer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -138,11 +141,21 @@ TEST_F(ShutdownTest, NoMakesNoBackupButRunsTheStopScriptAndStoresTheSettings)
     Set("FullPath_win", full);
     ConfigIni->WriteString(QStringLiteral("TMPQSO"), QStringLiteral("OP"), QStringLiteral("OK2ABC"));
     Boxes.Answer({mrNo});
+    // No fixed pause for the script: it has started when the close returns,
+    // and the close goes on at once. Timed from the script's start, so the
+    // backup question and the work before it do not count on a slow machine.
     QElapsedTimer clock;
     clock.start();
+    qint64 startedAt = -1;
+    dmUtils->ProgramLauncher = [&](QProcess &process, bool) {
+        startedAt = clock.elapsed();
+        ASSERT_TRUE(process.startDetached());
+    };
     EXPECT_TRUE(frmNewQSO->close());
-    // No fixed pause for the script: it has started when the close returns.
-    EXPECT_LT(clock.elapsed(), 900);
+    const qint64 closedAt = clock.elapsed();
+    dmUtils->ProgramLauncher = nullptr;
+    ASSERT_GE(startedAt, 0);
+    EXPECT_LT(closedAt - startedAt, 900);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
     EXPECT_TRUE(Exports.empty());
     EXPECT_TRUE(QDir(full).entryList(QDir::Files).isEmpty());

@@ -1,15 +1,19 @@
 // The reference-call prompt, the long-note editor with the QSO window's
-// menu around it, and the callbook window against a fake QRZ service.
+// menu around it, the callbook window against a fake QRZ service, and the
+// About box.
 #include "tests/logging/QsoWindowFixture.h"
 
 #include "core/dmUtils.h"
 #include "data/dmSqlUserData.h"
+#include "logging/frmAbout.h"
 #include "logging/frmCallbook.h"
 #include "logging/frmMain.h"
 #include "logging/frmSmallDialogs.h"
+#include "logging/frmSplash.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -201,6 +205,29 @@ TEST_F(TSmallWindowsTest, F6OnTheLogWindowLooksUpTheCurrentQso)
     EXPECT_EQ(LookedUp(), QStringList{S("W1AW")});
     EXPECT_TRUE(address.contains(S("12 Main St"))) << address.toStdString();
     EXPECT_EQ(gridSquare, S("FN31PR"));
+}
+
+} // namespace
+
+namespace {
+
+// The logo's white texts keep off its right edge, at the About box's size as
+// at the splash screen's, and the box's title label gets its whole width.
+TEST(AboutBoxTest, TheLogoAndTitleShowTheWholeName)
+{
+    for (const QSize size : {QSize(128, 128), QSize(399, 262)}) {
+        const QImage logo = ProgramLogo(size.width(), size.height()).toImage();
+        int white = 0;
+        for (int x = size.width() - 2; x < size.width(); ++x)
+            for (int y = 0; y < size.height(); ++y)
+                white += qRed(logo.pixel(x, y)) > 150;
+        EXPECT_EQ(white, 0) << "text cut at the edge of the " << size.width() << " px logo";
+    }
+    TfrmAbout about;
+    about.show();
+    auto *title = about.findChild<QLabel *>(S("Label1"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->width(), title->sizeHint().width());
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
+#include <utility>
+
 namespace {
 
 class TLabelExportTest : public TDxccLogTest
@@ -176,13 +178,42 @@ HAVRIK_DATA_MODULE_ENGINES(TLabelExportTest);
 // Help opens the label page, in the program's help window on a computer
 // without a browser; Browse opens in the home folder rather than the hidden
 // configuration folder, and then in the folder last chosen for labels.
+TEST_P(TLabelExportTest, TheFileStartsInTheHomeOrTheFolderLastUsedNotTheHiddenOne)
+{
+    QTemporaryDir used;
+    ASSERT_TRUE(used.isValid());
+    const QString key = TdmUtils::PlatformKey(S("Path"));
+    struct TCase
+    {
+        QString Stored, Remembered, Shown;
+    } cases[] = {
+        {QString(), QString(), QDir::homePath() + S("/qsl.csv")},
+        {Dm->DataDir + S("qsl.csv"), QString(), QDir::homePath() + S("/qsl.csv")}, // earlier versions' default
+        {QString(), used.path() + S("/x.csv"), used.path() + S("/qsl.csv")},
+        {Path, used.path() + S("/x.csv"), Path}, // a file the user chose stays
+    };
+    for (const TCase &c : cases) {
+        ConfigIni->DeleteKey(S("QSLExport"), key);
+        if (!c.Stored.isEmpty())
+            ConfigIni->WriteString(S("QSLExport"), key, c.Stored);
+        ConfigIni->WriteString(S("FileDialogs"), S("LabelExport"), QString(), true);
+        RememberFileDialogFolder(S("LabelExport"), c.Remembered);
+        TfrmExLabelPrint window;
+        window.show();
+        EXPECT_EQ(window.findChild<QLineEdit *>(S("edtFile"))->text(), c.Shown) << c.Stored.toStdString();
+        window.close();
+    }
+}
+
 TEST_P(TLabelExportTest, HelpShowsTheLabelPageAndBrowseStartsInTheFolderLastUsed)
 {
     OpenList();
     TfrmExLabelPrint window;
     window.show();
     WebBrowserCheck = [] { return false; };
+    const auto launcher = std::exchange(Utils->ProgramLauncher, nullptr); // a replaced one stands for a browser
     window.findChild<QPushButton *>(S("btnHelp"))->click();
+    Utils->ProgramLauncher = launcher;
     WebBrowserCheck = nullptr;
     ASSERT_NE(THelpViewer::Instance(), nullptr);
     EXPECT_TRUE(THelpViewer::Instance()->isVisible());

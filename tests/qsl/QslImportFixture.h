@@ -2,6 +2,7 @@
 // The report imports on an open log of either engine: QSOs put in by
 // statement, report files written by the test, the job window run modally
 // and its boxes answered by script.
+#include "core/MyIni.h"
 #include "exchange/AdifTag.h"
 #include "platform/ui/MessageDlgRecorder.h"
 #include "qsl/QslImportThread.h"
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 
 inline QString S(const char *text)
 {
@@ -25,8 +27,15 @@ protected:
         TdmData::RunImportJob = nullptr;
         TdmData::LogOpenHooks = {};
         TOpenDataModuleTest::SetUp();
-        if (!HasFatalFailure() && !IsSkipped())
-            Quiet([&] { Utils->LoadModeConversionFiles(true); });
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        Quiet([&] { Utils->LoadModeConversionFiles(true); });
+        // A "show the file?" answered Yes would start the desktop's opener:
+        // a named editor, recorded, on a machine with an opener or without.
+        ConfigIni->WriteString(S("ExtView"), S("txt_win"), S("/bin/true"));
+        Utils->ProgramLauncher = [this](QProcess &process, bool) {
+            Launched << (QStringList{process.program()} + process.arguments()).join(u' ');
+        };
     }
     void TearDown() override
     {
@@ -84,4 +93,5 @@ protected:
     static QString TodayAdif() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
 
     std::unique_ptr<TfrmImportProgress> Window;
+    QStringList Launched;
 };

@@ -82,7 +82,9 @@ TEST_P(TQslReportDigestTest, AGeneratedReportLeavesTheSameRowsListNotesAndErrorF
         texts += call.Caption + u'|' + QString(call.Text).replace(Dm->HomeDir, S("HOME/")) + u'\n';
     EXPECT_EQ(Digest(rows.toUtf8()).toStdString(), "a59486874e4d3a2e79c08524");
     EXPECT_EQ(Digest(Window->LotwNewQsos.join(u'\n').toUtf8()).toStdString(), "24effdac5d4375c69479a5ec");
-    EXPECT_EQ(Digest(texts.toUtf8()).toStdString(), "7918ba9d0124387ca28e0744");
+    // Yes to "show the file?" opens the error file; no box follows.
+    EXPECT_EQ(Digest(texts.toUtf8()).toStdString(), "286541899d66de8af598fd59");
+    EXPECT_EQ(Launched, QStringList{S("/bin/true ") + Dm->HomeDir + S("errors_LoTW.adi")});
     // The records of the error file carry the day of the import.
     const QByteArray errors =
         HomeFile(S("errors_LoTW.adi")).replace(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1(), "TODAY");

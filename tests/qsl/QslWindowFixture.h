@@ -34,6 +34,10 @@ protected:
         if (HasFatalFailure())
             return;
         dmUtils->UrlOpener = [this](const QUrl &url) { Urls << url.toString(); };
+        // A "show the file?" answered Yes starts a named editor that opens
+        // nothing, on a machine with a desktop opener or without; the fake
+        // tqsl of these tests still runs through the real launcher.
+        ConfigIni->WriteString(S("ExtView"), S("txt_win"), S("/bin/true"));
     }
     void TearDown() override
     {

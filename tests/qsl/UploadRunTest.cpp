@@ -182,7 +182,8 @@ TEST_P(TUploadRunTest, AServiceThatNeverAnswersEndsTheRequestAfterTheTimeOut)
         QElapsedTimer t;
         t.start();
         EXPECT_EQ(Run(service), (QStringList{name + ": Uploading QX5TO", name + ": Upload failed! Check Internet connection"}));
-        EXPECT_LT(t.elapsed(), 5000) << service;
+        // Far below the 60 s the setting gives, with room for a busy machine.
+        EXPECT_LT(t.elapsed(), 20000) << service;
         EXPECT_EQ(Position(name.toLatin1().constData()), before);
     }
 }

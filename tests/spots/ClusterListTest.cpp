@@ -127,13 +127,18 @@ TEST_P(ClusterListTest, EditAndCancelBothStayOnTheNodeAndARowClickMarksApply)
     EXPECT_EQ(apply->palette().color(QPalette::ButtonText), QColor(0x00, 0x80, 0x00));
 }
 
-TEST_P(ClusterListTest, NewNodesLeaveTheListOnItsFirstRowAndDeleteAsksFirst)
+TEST_P(ClusterListTest, ANewNodeIsTheChosenOneForApplyAndDeleteAsksFirst)
 {
     OpenList(QStringLiteral("Zorvan"));
-    for (const QString &description : {QStringLiteral("AAA first"), QStringLiteral("zzz last")}) {
+    QTableView *grid = Child<QTableView>(List.get(), "dbgrdDXClusterList");
+    // Sorted first and last, so neither the first row nor the end of the list
+    // passes for the new one.
+    for (const QString &description : {QStringLiteral("zzz last"), QStringLiteral("AAA first")}) {
         EnterNode({description, QStringLiteral("node.example"), QStringLiteral("7300")});
         Child<QPushButton>(List.get(), "btnNew")->click();
-        EXPECT_EQ(Current(), QStringLiteral("AAA first"));
+        EXPECT_EQ(Current(), description);
+        EXPECT_EQ(grid->currentIndex().row(), int(Dm->qDXClusters->RecNo()) - 1);
+        EXPECT_TRUE(Child<QPushButton>(List.get(), "btnApply")->font().bold());
     }
     EXPECT_EQ(Column(QStringLiteral("select count(*) from ") + CommonTableName(QStringLiteral("dxclusters"))),
               QStringList{"5"});

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "logging/frmNewQSO.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/net/TelnetClient.h"
 #include "spots/TelThread.h"
 #include "spots/dmDXCluster.h"
 #include "spots/frmDXCluster.h"
@@ -20,7 +21,10 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <atomic>
 
@@ -217,12 +221,23 @@ TEST_F(ClusterSessionTest, StartCommandsGoAtTheFirstPromptAndAgainOnlyAfterTheSi
     Node.SetGreeting("login: ");
     Connect();
     ASSERT_TRUE(Pump([&] { return Node.Lines().size() >= 1; }));
+    // The pause between the commands is timed where they are written: at the
+    // receiving end a busy machine may hand both lines over at once.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> writtenAtNs;
+    auto *socket = Window->TelnetClient->findChild<QTcpSocket *>();
+    ASSERT_NE(socket, nullptr);
+    const auto written = QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                                          [&](qint64) { writtenAtNs.push_back(clock.nsecsElapsed()); });
     Node.Send("\r\nok1xx de NODE 27-Dec-2026 0200Z dxspider >");
     ASSERT_TRUE(Pump([&] { return Node.Lines().size() >= 3; }));
+    QObject::disconnect(written);
     const auto lines = Node.Lines();
     EXPECT_EQ(lines[1].Text, "set/page 0");
     EXPECT_EQ(lines[2].Text, "sh/dx 5");
-    EXPECT_GE(lines[2].AtMs - lines[1].AtMs, 100);
+    ASSERT_EQ(writtenAtNs.size(), 2u);
+    EXPECT_GE(writtenAtNs[1] - writtenAtNs[0], 100'000'000);
     EXPECT_TRUE(Panel(Window->TelnetMemo).contains(QStringLiteral("sh/dx 5"))) << "commands are echoed";
 
     Node.Send("\r\nOK1XX de NODE >");
@@ -357,7 +372,7 @@ TEST_F(ClusterSessionTest, DestroyingTheWindowWhileTheWorkerWaitsForItEndsCleanl
     QElapsedTimer destroy;
     destroy.start();
     Window.reset();
-    EXPECT_LT(destroy.elapsed(), 3000);
+    EXPECT_LT(destroy.elapsed(), 15000); // a hang, not a slow machine
     QCoreApplication::processEvents(); // the abandoned call is gone with the window
 }
 

@@ -3,7 +3,10 @@
 // log through the contest window and the QSO window while one more station
 // edits and deletes some of them; then the log, its change journal, the
 // serials and the log window's counter are checked against what each station
-// says it did. The load test runs it small, the benchmark at full size.
+// says it did. A plan may add a server stop in the middle of the saves and a
+// station running a bulk job beside them; then a save may fail while the
+// server is away, but only with a box saying so, and a QSO given up is not
+// in the log. The load test runs it small, the benchmark at full size.
 #pragma once
 
 #include <QList>

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -51,6 +52,61 @@ void BM_ClubLoad(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ClubLoad)->Args({8, 2000})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same at full size with the stations typing their calls, the server
+// stopped for 15 s a third of the way in and a further station running
+// Remove dupes over and over: QSOs per second held (outage included), the
+// longest save, and the seconds from the server's return to each station's
+// next stored QSO (back_s_<station>).
+void BM_ClubLoadWithRestartAndJob(benchmark::State &state)
+{
+    TMariaDbServer server;
+    const TRequirement up = server.Start();
+    if (!up.IsReady()) {
+        state.SkipWithError("the private MariaDB server did not start");
+        return;
+    }
+    TClubLoadPlan plan;
+    plan.Stations = int(state.range(0));
+    plan.PerStation = int(state.range(1));
+    plan.TypeCalls = true;
+    plan.StationSeconds = 7200;
+    plan.OutageMs = 15000;
+    plan.JobStation = true;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/havrik_club_station");
+    TClubLoadResult r;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        r = RunClubLoad(server, program, plan, dir.path());
+    }
+    state.counters["qsos"] = r.Saved;
+    state.counters["failed_in_outage"] = r.Failed;
+    state.counters["qsos_per_s"] = r.QsosPerSecond();
+    state.counters["longest_save_ms"] = double(r.LongestSaveUs) / 1000.0;
+    state.counters["job_runs"] = r.JobRuns;
+    for (qsizetype k = 0; k < r.SecondsToNextSave.size(); ++k)
+        state.counters["back_s_" + std::to_string(k + 1)] = r.SecondsToNextSave[k];
+    // The figures also when a check failed (the run is then an error).
+    QStringList back;
+    for (const double s : r.SecondsToNextSave)
+        back << QString::number(s, 'f', 1);
+    std::cerr << QStringLiteral("%1 QSOs, %2 QSOs/s, longest save %3 ms, %4 failed in the outage, %5 job runs, "
+                                "seconds from the server's return to each station's next stored QSO: %6")
+                     .arg(r.Saved)
+                     .arg(r.QsosPerSecond(), 0, 'f', 1)
+                     .arg(double(r.LongestSaveUs) / 1000.0, 0, 'f', 1)
+                     .arg(r.Failed)
+                     .arg(r.JobRuns)
+                     .arg(back.join(QStringLiteral(", ")))
+                     .toStdString()
+              << std::endl;
+    if (!r.Problems.isEmpty()) {
+        std::cerr << r.Problems.join(QStringLiteral("\n")).toStdString() << std::endl;
+        state.SkipWithError("a check of the club log failed");
+    }
+}
+
+BENCHMARK(BM_ClubLoadWithRestartAndJob)->Args({8, 2000})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

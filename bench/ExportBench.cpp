@@ -200,18 +200,18 @@ void BM_ExportFloorDefaultColumnsSynced(benchmark::State &state)
 }
 
 // The three log sizes, the floor beside each.
-BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
-BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
-BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
-BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(10);
-BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
-BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
-BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(5);
-BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(3);
-BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
-BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
-BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(2);
-BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10000)->Iterations(10);
+BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(100000)->Iterations(5);
+BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(100000)->Iterations(5);
+BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(100000)->Iterations(5);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(100000)->Iterations(3);
+BENCHMARK(BM_ExportFloorDefaultColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1000000)->Iterations(2);
+BENCHMARK(BM_ExportFloorDefaultColumnsSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1000000)->Iterations(2);
+BENCHMARK(BM_ExportDefaultColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1000000)->Iterations(2);
+BENCHMARK(BM_ExportAllColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1000000)->Iterations(1);
 
 } // namespace
 

@@ -218,6 +218,8 @@ void Import(benchmark::State &state, bool lotOfQso)
             return;
         }
     }
+    // A rate of the wall time (UseRealTime): the rows are written on another
+    // thread, so the main thread's CPU time would overstate it.
     state.counters["QSO/s"] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["gui_pause_ms"] = longestPause;
     // The GUI thread's share of the work: what a second thread can take off it.
@@ -275,12 +277,12 @@ void BM_ReadDamagedFile(benchmark::State &state)
     ReadTags(state, true);
 }
 
-BENCHMARK(BM_ReadGeneratedFile)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_ReadDamagedFile)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000000);
-BENCHMARK(BM_ImportLotOfQso)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_ImportLotOfQso)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000000);
+BENCHMARK(BM_ReadGeneratedFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_ReadDamagedFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(1000000);
+BENCHMARK(BM_ImportLotOfQso)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ImportLotOfQso)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(1000000);
 
 } // namespace
 

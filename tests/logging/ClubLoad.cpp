@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -21,6 +23,29 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 // Generous: a loaded machine starts nine program instances at once.
 constexpr int cStartMs = 180000;
+// A save that began this soon after the server's return may still fail: the
+// station may not have noticed yet that the server is back.
+constexpr qint64 cReturnGraceMs = 5000;
+
+qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The box that tells the operator that the QSO was not stored.
+bool SaysNotStored(const QString &text)
+{
+    static const QRegularExpression re(S("not (been )?(stored|saved|written)|nothing was (written|stored|saved)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(text).hasMatch();
+}
+
+// The last lines of a file, joined.
+QString Tail(const QString &path, int lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return all.mid(std::max<qsizetype>(0, all.size() - lines)).join(S(" | "));
+}
 
 struct TReport
 {
@@ -55,8 +80,8 @@ public:
         env.insert(S("XDG_DATA_HOME"), Dir + S("/") + name + S("/data"));
         env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
         p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(ErrorsOf(name));
         p->start(Program, QStringList{S("--host"), Server.Host(), S("--port"), QString::number(Server.Port()),
                                       S("--user"), Server.User(), S("--password"), Server.Password(), S("--out"),
                                       ReportOf(name)} + extra);
@@ -64,6 +89,24 @@ public:
         return Processes.back().get();
     }
     QString ReportOf(const QString &name) const { return Dir + S("/") + name + S(".txt"); }
+    QString ErrorsOf(const QString &name) const { return Dir + S("/") + name + S(".err"); }
+
+    // Why a helper failed, never empty: how it ended, the end of what it
+    // reported and of what it printed.
+    QString Why(const QString &name, const QProcess *p, bool finished) const
+    {
+        QString why = !finished ? S("did not finish in time and was killed")
+                      : p->exitStatus() == QProcess::CrashExit
+                          ? S("crashed (%1)").arg(p->errorString())
+                          : S("ended with exit code %1").arg(p->exitCode());
+        if (p->error() == QProcess::FailedToStart)
+            why = S("could not be started: ") + p->errorString() + S(" (") + Program + S(")");
+        const QString report = Tail(ReportOf(name), 6), errors = Tail(ErrorsOf(name), 6);
+        why += report.isEmpty() ? S("; no report") : S("; report: ") + report;
+        if (!errors.isEmpty())
+            why += S("; printed: ") + errors;
+        return why;
+    }
 
     // False when the process did not end in time (it is then killed).
     static bool Wait(QProcess *p, QDeadlineTimer deadline)
@@ -84,74 +127,199 @@ int Number(const QStringList &column) { return column.value(0, S("-1")).toInt();
 
 } // namespace
 
-TClubLoadResult RunClubLoad(const TMariaDbServer &server, const QString &stationProgram, int stations,
+TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgram, int stations,
                             int perStation, const QString &workDir)
 {
+    TClubLoadPlan plan;
+    plan.Stations = stations;
+    plan.PerStation = perStation;
+    return RunClubLoad(server, stationProgram, plan, workDir);
+}
+
+TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgram, const TClubLoadPlan &plan,
+                            const QString &workDir)
+{
+    const int stations = plan.Stations, perStation = plan.PerStation;
     TClubLoadResult result;
     QStringList &problems = result.Problems;
     TRun run(server, stationProgram, workDir);
 
     // The log and its journal exist before the stations come.
     QProcess *prepare = run.Start(S("prepare"), {S("--prepare")});
-    if (!TRun::Wait(prepare, QDeadlineTimer(cStartMs)) || prepare->exitCode() != 0
-        || !ReadReport(run.ReportOf(S("prepare"))).Done) {
-        problems << S("the log could not be prepared: ") + ReadReport(run.ReportOf(S("prepare"))).Lines.join(S(" | "));
+    const bool prepared = TRun::Wait(prepare, QDeadlineTimer(cStartMs));
+    if (!prepared || prepare->exitCode() != 0 || !ReadReport(run.ReportOf(S("prepare"))).Done) {
+        problems << S("the log could not be prepared: the helper ") + run.Why(S("prepare"), prepare, prepared);
         return result;
     }
 
     const QString stop = workDir + S("/stop"), go = workDir + S("/go");
     QProcess *editor = run.Start(S("editor"), {S("--editor"), S("--stop"), stop, S("--go"), go});
+    QProcess *job = plan.JobStation ? run.Start(S("job"), {S("--job"), S("--stop"), stop, S("--go"), go}) : nullptr;
     std::vector<QProcess *> savers;
     QStringList names{S("editor")};
+    if (job)
+        names << S("job");
     for (int k = 1; k <= stations; ++k) {
         names << S("s%1").arg(k);
-        savers.push_back(run.Start(names.last(), {S("--station"), QString::number(k), S("--count"),
-                                                   QString::number(perStation), S("--go"), go}));
+        QStringList args{S("--station"), QString::number(k), S("--count"), QString::number(perStation), S("--go"), go};
+        if (plan.TypeCalls)
+            args << S("--type") << S("--seconds") << QString::number(plan.StationSeconds);
+        savers.push_back(run.Start(names.last(), args));
     }
     // Started together once all are up, so the editor works beside the saves.
     const QDeadlineTimer ready(cStartMs);
     for (const QString &name : names)
         while (!QFile::exists(run.ReportOf(name) + S(".ready")) && !ready.hasExpired())
             QThread::msleep(10);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (!QFile::exists(run.ReportOf(names[i]) + S(".ready")))
+            problems << S("%1 was not ready in time: ").arg(names[i])
+                            + run.Why(names[i], run.Processes[size_t(i) + 1].get(),
+                                   run.Processes[size_t(i) + 1]->state() == QProcess::NotRunning);
     QFile(go).open(QIODevice::WriteOnly);
-    // A save takes well under a second even on a busy machine.
-    const QDeadlineTimer deadline(cStartMs + qint64(perStation) * 1000);
-    for (int k = 0; k < stations; ++k)
-        if (!TRun::Wait(savers[size_t(k)], deadline))
-            problems << S("station %1 did not finish in time").arg(k + 1);
+    // A save takes well under a second even on a busy machine; a typing
+    // station gives up by itself after its time.
+    const QDeadlineTimer deadline(plan.TypeCalls ? qint64(plan.StationSeconds) * 1000 + 120000
+                                                 : cStartMs + qint64(perStation) * 1000);
+    std::vector<bool> finished(savers.size(), false);
+    for (;;) {
+        bool running = false;
+        for (size_t k = 0; k < savers.size(); ++k) {
+            if (!finished[k])
+                finished[k] = savers[k]->waitForFinished(20);
+            running = running || !finished[k];
+        }
+        if (!running || deadline.hasExpired())
+            break;
+        if (plan.OutageMs <= 0 || result.StopMs != 0)
+            continue;
+        // The outage comes once a third of the QSOs are stored.
+        int stored = 0;
+        for (int k = 1; k <= stations; ++k)
+            for (const QString &line : ReadReport(run.ReportOf(S("s%1").arg(k))).Lines)
+                stored += line.startsWith(S("QSO ")) ? 1 : 0;
+        if (stored * 3 < stations * perStation)
+            continue;
+        result.StopMs = NowMs();
+        server.Stop();
+        // The server stays away for the outage; the stations go on meanwhile.
+        const QDeadlineTimer away(plan.OutageMs);
+        while (!away.hasExpired())
+            QThread::msleep(50);
+        const TRequirement back = server.Restart();
+        result.ReturnMs = NowMs();
+        if (!back.IsReady())
+            problems << S("the server did not come back: ") + QString::fromStdString(back.message);
+    }
+    for (size_t k = 0; k < savers.size(); ++k)
+        if (!finished[k] && !TRun::Wait(savers[k], QDeadlineTimer(1)))
+            problems << S("station %1 ").arg(k + 1) + run.Why(S("s%1").arg(k + 1), savers[k], false);
+    if (plan.OutageMs > 0 && result.StopMs == 0)
+        problems << S("the stations finished before the server was stopped");
     QFile(stop).open(QIODevice::WriteOnly);
     if (!TRun::Wait(editor, QDeadlineTimer(60000)))
-        problems << S("the editor did not finish in time");
+        problems << S("the editor ") + run.Why(S("editor"), editor, false);
+    if (job && !TRun::Wait(job, QDeadlineTimer(120000)))
+        problems << S("the job station ") + run.Why(S("job"), job, false);
+
+    // Inside the outage: a save that ended after the stop and began before
+    // the server was back (with a little grace).
+    auto inOutage = [&](qint64 from, qint64 to) {
+        return result.StopMs != 0 && to >= result.StopMs
+               && from <= (result.ReturnMs != 0 ? result.ReturnMs : NowMs()) + cReturnGraceMs;
+    };
 
     // What the stations say they did.
-    QMap<QString, int> savedCalls; // call -> station
+    QMap<QString, int> savedCalls;      // call -> station
+    QMap<QString, QString> savedSerial; // call -> serial sent
+    QSet<QString> failedCalls;
     qint64 first = 0, last = 0;
     for (int k = 1; k <= stations; ++k) {
         const TReport report = ReadReport(run.ReportOf(S("s%1").arg(k)));
         if (!report.Done)
             problems << S("station %1 gave no complete report").arg(k);
         QSet<QString> serials;
+        int stored = 0;
+        qint64 nextAfterReturn = -1;
+        // FAIL lines of the outage with their time, for the boxes they showed.
+        QList<std::pair<qint64, qint64>> outageFails;
+        QStringList boxes;
         for (const QString &line : report.Lines) {
             const QStringList f = line.split(QLatin1Char(' '));
-            if (f[0] == S("QSO") && f.size() == 4) {
+            if (f[0] == S("QSO") && f.size() >= 4) {
+                ++stored;
                 savedCalls[f[1]] = k;
+                savedSerial[f[1]] = f[2];
                 if (serials.contains(f[2]))
                     problems << S("station %1 sent serial %2 twice").arg(k).arg(f[2]);
                 serials << f[2];
                 result.LongestSaveUs = std::max(result.LongestSaveUs, f[3].toLongLong());
-            } else if (f[0] == S("FAIL") || f[0] == S("BOX")) {
-                problems << S("station %1: %2").arg(k).arg(line);
+                const qint64 end = f.value(5).toLongLong();
+                if (result.ReturnMs != 0 && end >= result.ReturnMs && nextAfterReturn < 0)
+                    nextAfterReturn = end;
+            } else if (f[0] == S("FAIL") && f.size() >= 3) {
+                ++result.Failed;
+                failedCalls << f[1];
+                const qint64 from = f.value(3).toLongLong(), to = f.value(4).toLongLong();
+                if (!inOutage(from, to))
+                    problems << S("station %1: %2 (outside the outage)").arg(k).arg(line);
+                else if (f.value(5).toInt() == 0)
+                    problems << S("station %1: %2 (no box said so)").arg(k).arg(line);
+                else
+                    outageFails.append({from, to});
+            } else if (f[0] == S("BOX")) {
+                boxes << line;
+            } else if (f[0] == S("GIVEUP")) {
+                problems << S("station %1 gave up: %2 QSOs stored in %3 attempts").arg(k).arg(f.value(1), f.value(2));
             } else if (f[0] == S("START") && f.size() == 2) {
                 first = first == 0 ? f[1].toLongLong() : std::min(first, f[1].toLongLong());
             } else if (f[0] == S("END") && f.size() == 2) {
                 last = std::max(last, f[1].toLongLong());
             }
         }
+        // Only a "not stored" box of a save that failed in the outage is
+        // allowed; any other box is a problem.
+        for (const QString &line : boxes) {
+            const qint64 at = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+            const bool ofAFail = std::any_of(outageFails.cbegin(), outageFails.cend(), [at](const auto &fail) {
+                return at >= fail.first && at <= fail.second;
+            });
+            if (!ofAFail || !SaysNotStored(line))
+                problems << S("station %1: %2").arg(k).arg(line);
+        }
+        if (stored != perStation)
+            problems << S("station %1 stored %2 of %3 QSOs").arg(k).arg(stored).arg(perStation);
+        if (result.ReturnMs != 0) {
+            result.SecondsToNextSave << (nextAfterReturn < 0 ? -1.0 : double(nextAfterReturn - result.ReturnMs) / 1000.0);
+            if (nextAfterReturn < 0)
+                problems << S("station %1 stored nothing after the server was back").arg(k);
+        }
     }
     result.Saved = int(savedCalls.size());
     result.Seconds = last > first ? double(last - first) / 1000.0 : 0;
     if (result.Saved != stations * perStation)
         problems << S("%1 of %2 saves stored").arg(result.Saved).arg(stations * perStation);
+
+    // The editor and the job station may see boxes only while the server is away.
+    auto otherBoxes = [&](const QString &who, const QStringList &lines) {
+        for (const QString &line : lines) {
+            if (!line.startsWith(S("BOX ")))
+                continue;
+            const qint64 at = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+            if (!inOutage(at, at))
+                problems << who + S(": ") + line;
+        }
+    };
+    if (job) {
+        const TReport jobReport = ReadReport(run.ReportOf(S("job")));
+        if (!jobReport.Done)
+            problems << S("the job station gave no complete report");
+        for (const QString &line : jobReport.Lines)
+            result.JobRuns += line.startsWith(S("JOB ")) ? 1 : 0;
+        if (result.JobRuns == 0)
+            problems << S("the bulk job never ran");
+        otherBoxes(S("job"), jobReport.Lines);
+    }
 
     const TReport editorReport = ReadReport(run.ReportOf(S("editor")));
     if (!editorReport.Done)
@@ -167,9 +335,8 @@ TClubLoadResult RunClubLoad(const TMariaDbServer &server, const QString &station
             deleted << f[1].toInt();
         else if (f[0] == S("COUNT") && f.size() == 2)
             counter = f[1];
-        else if (f[0] == S("BOX"))
-            problems << S("editor: ") + line;
     }
+    otherBoxes(S("editor"), editorReport.Lines);
     for (const int n : edits)
         result.Edits += n;
     result.Deletes = int(deleted.size());
@@ -206,6 +373,32 @@ TClubLoadResult RunClubLoad(const TMariaDbServer &server, const QString &station
     for (const QString &call : deletedCalls)
         if (present.contains(call))
             extra << call + S(" (deleted)");
+    QStringList stillThere;
+    for (const QString &call : failedCalls)
+        if (present.contains(call) || deletedCalls.contains(call))
+            stillThere << call;
+    if (!stillThere.isEmpty())
+        problems << S("%1 QSOs reported as not stored are in the log: ").arg(stillThere.size())
+                        + stillThere.mid(0, 10).join(S(", "));
+    // Each stored QSO carries the serial its station sent with it.
+    QStringList wrongSerial;
+    for (const QString &row : column(S("select concat(callsign, ' ', coalesce(stx, '')) from {db}havrik_main"))) {
+        const QString call = row.section(QLatin1Char(' '), 0, 0), stx = row.section(QLatin1Char(' '), 1, 1);
+        if (savedSerial.contains(call) && stx.toInt() != savedSerial.value(call).toInt())
+            wrongSerial << S("%1 (sent %2, stored %3)").arg(call, savedSerial.value(call), stx);
+    }
+    if (!wrongSerial.isEmpty())
+        problems << S("%1 QSOs stored with another serial: ").arg(wrongSerial.size()) + wrongSerial.mid(0, 10).join(S(", "));
+    // Every stored QSO has its INSERT row, so it reaches the online logs.
+    QSet<QString> journaled;
+    for (const QString &call : column(S("select distinct callsign from {db}log_changes where cmd = 'INSERT'")))
+        journaled << call;
+    QStringList unjournaled;
+    for (auto it = savedCalls.cbegin(); it != savedCalls.cend(); ++it)
+        if (!journaled.contains(it.key()))
+            unjournaled << it.key();
+    if (!unjournaled.isEmpty())
+        problems << S("%1 stored QSOs have no journal row: ").arg(unjournaled.size()) + unjournaled.mid(0, 10).join(S(", "));
     if (!missing.isEmpty())
         problems << S("%1 saved QSOs are not in the log: ").arg(missing.size()) + missing.mid(0, 10).join(S(", "));
     if (!extra.isEmpty())

@@ -2,18 +2,28 @@
 // configuration folder of XDG_CONFIG_HOME, log 1 of a MariaDB server open, and
 // then, as fast as it can, either QSOs saved through the contest window and
 // the QSO window (--station), or QSOs of the log edited through the QSO
-// window and deleted as the log window does (--editor). What it did goes to
-// the --out file, one line an event:
-//   START / END <ms since the epoch>     around the saves of a station
-//   QSO <call> <serial> <microseconds>   a save that stored the QSO
-//   FAIL <call> <serial>                 a save that did not
-//   EDIT <id> / DEL <id>                 an edit or delete that was stored
-//   BOX <caption>: <text>                every message box shown
-//   COUNT <log window's QSO counter>     (editor, at the end)
+// window and deleted as the log window does (--editor), or Remove dupes run
+// from the log window's menu again and again (--job). What it did goes to
+// the --out file as it happens, one line an event (times in ms since the
+// epoch):
+//   START / END <ms>                            around the saves of a station
+//   QSO <call> <serial> <microseconds> <start> <end>   a save that stored the QSO
+//   FAIL <call> <serial> <start> <end> <boxes>  a save that did not, and the
+//                                               boxes it showed
+//   GIVEUP <stored> <attempts>                  a station that ran out of time
+//   EDIT <id> / DEL <id>                        an edit or delete that was stored
+//   JOB <start> <end>                           one run of the bulk job
+//   BOX <ms> <caption>: <text>                  every message box shown
+//   ASK <ms> <caption>: <text>                  a question the job asks first
+//   COUNT <log window's QSO counter>            (editor, at the end)
 //   DONE
 // --prepare only makes the common database and log 1 with the journal on.
 // Once started, each writes <out>.ready and waits for the file --go names;
-// the editor then works until the file --stop names exists.
+// the editor and the job station then work until the file --stop names
+// exists. With --type a station types each call key by key into the
+// contest window and clicks its Save, as an operator does, and goes on until
+// --count QSOs are stored (a QSO whose save fails is given up and the next
+// call typed) or --seconds have passed.
 #include "app/ProgramInstances.h"
 #include "contest/frmContest.h"
 #include "core/MyIni.h"
@@ -23,7 +33,7 @@
 #include "logging/frmNewQSO.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
-#include "platform/ui/MessageDlgRecorder.h"
+#include "platform/ui/MessageDlg.h"
 #include "qsl/dmLogUpload.h"
 
 #include <QApplication>
@@ -39,6 +49,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <QThread>
@@ -54,8 +67,11 @@ struct TOptions
     QString Host, Port, User, Password, Out, Stop, Go;
     int Station = 0;
     int Count = 0;
+    int Seconds = 600;
     bool Editor = false;
     bool Prepare = false;
+    bool Job = false;
+    bool Type = false;
 };
 
 void WriteFile(const QString &path, const QByteArray &text)
@@ -116,7 +132,27 @@ bool LoadForEdit(int id)
 class TStation
 {
 public:
-    explicit TStation(const TOptions &o) : O(o) {}
+    explicit TStation(const TOptions &o) : O(o)
+    {
+        QDir().mkpath(QFileInfo(O.Out).absolutePath());
+        Report.setFileName(O.Out);
+        if (!Report.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        // Every box is written down when it comes; the job's questions are
+        // answered yes, every other box with its default button.
+        PreviousAnswerer = SetMessageDlgAnswerer([this](const TMessageDlgCall &c) {
+            const QString text = c.Caption + S(": ") + QString(c.Text).replace(QRegularExpression(S("[\\r\\n]+")), S(" "));
+            // The job's own questions before it starts are not a problem.
+            if (O.Job && c.DlgType == mtConfirmation && c.Buttons.testFlag(mbYes)) {
+                Line(S("ASK %1 ").arg(Now()) + text);
+                return mrYes;
+            }
+            ++BoxCount;
+            Line(S("BOX %1 ").arg(Now()) + text);
+            return ModalResultOf(c.DefaultButton);
+        });
+    }
+    ~TStation() { SetMessageDlgAnswerer(PreviousAnswerer); }
 
     int Run()
     {
@@ -152,11 +188,22 @@ public:
             return Finish(0);
         if (!WaitForGo())
             return Finish(1);
-        return O.Editor ? Edit() : Save();
+        if (O.Job)
+            return Job();
+        if (O.Editor)
+            return Edit();
+        return O.Type ? SaveTyped() : Save();
     }
 
 private:
-    void Line(const QString &text) { Lines << text; }
+    static qint64 Now() { return QDateTime::currentMSecsSinceEpoch(); }
+    // Written at once, so the harness can follow and a station that is
+    // killed still tells what it did.
+    void Line(const QString &text)
+    {
+        Report.write(text.toUtf8() + '\n');
+        Report.flush();
+    }
 
     // All stations start together: ready once started, then wait for go.
     bool WaitForGo()
@@ -175,11 +222,19 @@ private:
 
     int Finish(int rc)
     {
-        for (const TMessageDlgCall &c : Boxes.Calls())
-            Line(S("BOX ") + c.Caption + S(": ") + QString(c.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         Line(S("DONE"));
-        WriteFile(O.Out, Lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        Report.close();
         return rc;
+    }
+
+    // Events run while an operator would look at the screen.
+    static void Wait(int ms)
+    {
+        const QDeadlineTimer until(ms);
+        while (!until.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
     }
 
     void FillTimes(int i)
@@ -192,16 +247,23 @@ private:
         Child<QComboBox>(frmNewQSO, "cmbMode")->setEditText(S("CW"));
     }
 
-    int Save()
+    // The contest window on, serials counted from 001.
+    void OpenContest()
     {
         frmContest->show();
+        frmContest->activateWindow();
         QCoreApplication::processEvents();
         Child<QCheckBox>(frmContest, "chkSP")->setChecked(true); // search and pounce: no keyer messages
         Child<QCheckBox>(frmContest, "chkNRInc")->setChecked(true);
+        Child<QLineEdit>(frmContest, "edtSTX")->setText(S("001"));
+    }
+
+    int Save()
+    {
+        OpenContest();
         QLineEdit *stx = Child<QLineEdit>(frmContest, "edtSTX");
         QLineEdit *callField = Child<QLineEdit>(frmContest, "edtCall");
         QLineEdit *srx = Child<QLineEdit>(frmContest, "edtSRX");
-        stx->setText(S("001"));
         Line(S("START %1").arg(QDateTime::currentMSecsSinceEpoch()));
         for (int i = 0; i < O.Count; ++i) {
             const QString call = S("S%1X%2").arg(O.Station).arg(i, 4, 36, QLatin1Char('0')).toUpper();
@@ -216,10 +278,80 @@ private:
             frmContest->btSaveClick();
             const qint64 us = clock.nsecsElapsed() / 1000;
             frmNewQSO->tmrUploadAll->stop();
-            Line(frmNewQSO->LastSaveStored ? S("QSO %1 %2 %3").arg(call, serial).arg(us)
-                                           : S("FAIL %1 %2").arg(call, serial));
+            const qint64 end = Now();
+            Line(frmNewQSO->LastSaveStored ? S("QSO %1 %2 %3 %4 %5").arg(call, serial).arg(us).arg(end - us / 1000).arg(end)
+                                           : S("FAIL %1 %2 %3 %4 0").arg(call, serial).arg(end - us / 1000).arg(end));
         }
         Line(S("END %1").arg(QDateTime::currentMSecsSinceEpoch()));
+        return Finish(0);
+    }
+
+    // As an operator runs a contest: the call typed key by key (each key
+    // runs the dupe check), the report's serial typed, Save clicked; a QSO
+    // whose save fails is given up and the next call typed, and the contest
+    // window keeps the serial for it.
+    int SaveTyped()
+    {
+        OpenContest();
+        QLineEdit *stx = Child<QLineEdit>(frmContest, "edtSTX");
+        QLineEdit *callField = Child<QLineEdit>(frmContest, "edtCall");
+        QLineEdit *srx = Child<QLineEdit>(frmContest, "edtSRX");
+        QPushButton *save = Child<QPushButton>(frmContest, "btSave");
+        const QDeadlineTimer giveUp(qint64(O.Seconds) * 1000);
+        const int maxAttempts = O.Count + 400;
+        int stored = 0, attempt = 0;
+        Line(S("START %1").arg(Now()));
+        while (stored < O.Count) {
+            if (giveUp.hasExpired() || attempt >= maxAttempts) {
+                Line(S("GIVEUP %1 %2").arg(stored).arg(attempt));
+                break;
+            }
+            const QString call = S("S%1X%2").arg(O.Station).arg(attempt, 4, 36, QLatin1Char('0')).toUpper();
+            ++attempt;
+            FillTimes(attempt);
+            // What is left of a QSO given up is erased first.
+            if (!callField->text().isEmpty())
+                callField->clear();
+            callField->setFocus();
+            QTest::keyClicks(callField, call);
+            srx->clear();
+            QTest::keyClicks(srx, QString::number(attempt));
+            const QString serial = stx->text();
+            const int boxesBefore = BoxCount;
+            const qint64 start = Now();
+            QElapsedTimer clock;
+            clock.start();
+            save->click();
+            const qint64 us = clock.nsecsElapsed() / 1000;
+            const qint64 end = Now();
+            frmNewQSO->tmrUploadAll->stop();
+            if (frmNewQSO->LastSaveStored) {
+                ++stored;
+                Line(S("QSO %1 %2 %3 %4 %5").arg(call, serial).arg(us).arg(start).arg(end));
+            } else {
+                Line(S("FAIL %1 %2 %3 %4 %5").arg(call, serial).arg(start).arg(end).arg(BoxCount - boxesBefore));
+                Wait(250);
+            }
+        }
+        Line(S("END %1").arg(Now()));
+        return Finish(0);
+    }
+
+    // Remove dupes from the log window's menu, as a user runs it, again and
+    // again beside the saves (with an upload on it asks twice: yes, yes).
+    int Job()
+    {
+        QAction *action = frmMain->findChild<QAction *>(S("acRemoveDupes"));
+        if (!action) {
+            Line(S("BOX %1 no Remove dupes action").arg(Now()));
+            return Finish(1);
+        }
+        while (!QFile::exists(O.Stop)) {
+            const qint64 start = Now();
+            action->trigger();
+            Line(S("JOB %1 %2").arg(start).arg(Now()));
+            Wait(500);
+        }
         return Finish(0);
     }
 
@@ -227,7 +359,14 @@ private:
     {
         int n = 0;
         while (!QFile::exists(O.Stop)) {
-            const QList<int> ids = NewestIds(40);
+            // The harness's own reads fail while the server is away: wait.
+            QList<int> ids;
+            try {
+                ids = NewestIds(40);
+            } catch (const std::exception &) {
+                Wait(200);
+                continue;
+            }
             if (ids.isEmpty()) {
                 QThread::msleep(10);
                 continue;
@@ -245,7 +384,13 @@ private:
                     Line(S("DEL %1").arg(id));
                 continue;
             }
-            if (!LoadForEdit(id))
+            bool loaded = false;
+            try {
+                loaded = LoadForEdit(id);
+            } catch (const std::exception &) {
+                Wait(200);
+            }
+            if (!loaded)
                 continue;
             Child<QLineEdit>(frmNewQSO, "edtName")->setText(S("Edited %1").arg(n));
             // A changed report also clears the QSO's sent marks.
@@ -257,14 +402,15 @@ private:
                 Line(S("EDIT %1").arg(id));
             QCoreApplication::processEvents();
         }
-        frmMain->RefreshCounters();
+        RunGuarded(frmMain, [] { frmMain->RefreshCounters(); });
         Line(S("COUNT ") + Child<QLabel>(frmMain, "lblQSOCount")->text());
         return Finish(0);
     }
 
     TOptions O;
-    QStringList Lines;
-    TMessageDlgRecorder Boxes;
+    QFile Report;
+    int BoxCount = 0;
+    TMessageDlgAnswerer PreviousAnswerer;
 };
 
 } // namespace
@@ -276,10 +422,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser p;
-    for (const char *name : {"host", "port", "user", "password", "out", "stop", "go", "station", "count"})
+    for (const char *name : {"host", "port", "user", "password", "out", "stop", "go", "station", "count", "seconds"})
         p.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), S("value")));
     p.addOption(QCommandLineOption(S("editor")));
     p.addOption(QCommandLineOption(S("prepare")));
+    p.addOption(QCommandLineOption(S("job")));
+    p.addOption(QCommandLineOption(S("type")));
     p.process(app);
     TOptions o;
     o.Host = p.value(S("host"));
@@ -293,6 +441,10 @@ int main(int argc, char **argv)
     o.Count = p.value(S("count")).toInt();
     o.Editor = p.isSet(S("editor"));
     o.Prepare = p.isSet(S("prepare"));
+    o.Job = p.isSet(S("job"));
+    o.Type = p.isSet(S("type"));
+    if (p.isSet(S("seconds")))
+        o.Seconds = p.value(S("seconds")).toInt();
     // The start-up asks nothing: changelog seen, MariaDB chosen.
     WriteFile(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(S("havrik/havrik_login.cfg")),
               "[Login]\nBackend=mysql\n[Changelog]\nVersion=3.4.0_Win\n");

@@ -20,10 +20,12 @@
 #include "data/frmDBConnect.h"
 #include "data/frmRestoreLog.h"
 #include "data/frmWorking.h"
+#include "exchange/frmAdifImport.h"
 #include "exchange/frmSOTAExport.h"
 #include "logging/frmCommentToCall.h"
 #include "logging/frmFilter.h"
 #include "logging/frmMain.h"
+#include "logging/frmMarkQSL.h"
 #include "logging/frmMonWsjtx.h"
 #include "logging/frmNewQSO.h"
 #include "logging/frmQTHProfiles.h"
@@ -34,6 +36,7 @@
 #include "qsl/frmImportLoTWWeb.h"
 #include "qsl/frmImportProgress.h"
 #include "qsl/frmLogUploadStatus.h"
+#include "qsl/frmRebuildMembStat.h"
 #include "qsl/frmeQSLDownload.h"
 #include "qsl/frmeQSLUpload.h"
 #include "spots/frmBandMap.h"
@@ -98,6 +101,10 @@ std::vector<THook> Hooks()
     HOOK("data/dmData.h", TdmData::RunImportJob, Set),
     HOOK("data/dmData.h", TdmData::AskBackendDialog, Set),
     HOOK("data/dmData.h", TdmData::WorkingWindow, Set),
+    HOOK("data/dmData.h", TdmData::ShowServerState, Set),
+    HOOK("exchange/frmAdifImport.h", TfrmAdifImport::AfterRecordRead, Seam),
+    HOOK("logging/frmMarkQSL.h", TfrmMarkQSL::AfterQsoChecked, Seam),
+    HOOK("qsl/frmRebuildMembStat.h", TfrmRebuildMembStat::AfterClubRebuilt, Seam),
     HOOK("data/frmDBConnect.h", TfrmDBConnect::RunCompleteLogBackup, Set),
     HOOK("data/frmDBConnect.h", TfrmDBConnect::RestoreLog, Set),
     HOOK("data/frmDBConnect.h", TfrmDBConnect::CopyLogsToSqlite, Set),

@@ -32,7 +32,7 @@ qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // The box that tells the operator that the QSO was not stored.
 bool SaysNotStored(const QString &text)
 {
-    static const QRegularExpression re(S("not (been )?(stored|saved|written)|nothing was (written|stored|saved)"),
+    static const QRegularExpression re(S("not (been )?(stored|saved|written)|nothing was (written|stored|saved)|is not in the log"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(text).hasMatch();
 }

@@ -348,12 +348,13 @@ TEST_F(ShutdownTest, YesAtTheQuestionLeavesTheAdifBackupAndTheProgramStillCloses
 
 TEST_F(ShutdownTest, TheExitEndsARigStatusReportStillWaitingForTheService)
 {
-    TTestCertificates certs;
-    TLocalHttpServer zorvan;
+    // Before the server: its thread uses them until the server is gone.
     std::mutex lock;
     std::condition_variable letGo;
     bool held = true;
     std::atomic<bool> asked{false}, answered{false};
+    TTestCertificates certs;
+    TLocalHttpServer zorvan;
     THttpClient::SetTestCaFile(certs.CaFile());
     zorvan.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
     zorvan.Route("POST", "/api/v2/login",
@@ -361,8 +362,10 @@ TEST_F(ShutdownTest, TheExitEndsARigStatusReportStillWaitingForTheService)
     // The service keeps the report waiting until the test lets go.
     zorvan.Route("POST", "/api/v2/rig", [&](const auto &) {
         asked = true;
-        std::unique_lock<std::mutex> guard(lock);
-        letGo.wait_for(guard, std::chrono::seconds(10), [&] { return !held; });
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            letGo.wait_for(guard, std::chrono::seconds(10), [&] { return !held; });
+        }
         answered = true;
         return TLocalHttpServer::TResponse{200, {}, "{}"};
     });

@@ -132,8 +132,10 @@ TEST_F(TUpdateChecksTest, TheExitEndsAChecksRequestStillWaitingForTheSite)
     Country = "2099-01-01"; // newer: the answer would ask the user
     Site.SetHandler([&](const TLocalHttpServer::TRequest &) {
         asked = true;
-        std::unique_lock<std::mutex> guard(lock);
-        letGo.wait_for(guard, std::chrono::seconds(10), [&] { return !held; });
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            letGo.wait_for(guard, std::chrono::seconds(10), [&] { return !held; });
+        }
         answered = true;
         return TLocalHttpServer::TResponse{200, {{"Content-Type", "text/plain"}}, Country};
     });
@@ -153,6 +155,8 @@ TEST_F(TUpdateChecksTest, TheExitEndsAChecksRequestStillWaitingForTheSite)
         held = false;
     }
     letGo.notify_all();
+    // The site's thread uses this test's locals until it has answered.
+    EXPECT_TRUE(RunEventsWhile([&] { return !answered; }, 10000));
 }
 
 } // namespace

@@ -24,6 +24,8 @@ protected:
     void TearDown() override
     {
         TMembershipFixture::TearDown();
+        // The next suite's log open must not ask the freed country module.
+        TdmData::LogOpenHooks.LoadDxccRefArray = nullptr;
         Quiet([&] { Dxcc.reset(); });
     }
     // The shipped country files, one entity with ADIF number 0, a "%" line

@@ -37,6 +37,7 @@
 #include "logging/frmQTHProfiles.h"
 #include "statistics/frmDOKStat.h"
 #include "statistics/frmWAZITUStat.h"
+#include "logging/UpdateChecks.h"
 #include "logging/WindowLinks.h"
 #include "logging/frmReminder.h"
 #include "platform/ui/PlaceholderWindow.h"
@@ -578,6 +579,12 @@ void TProgramInstances::Release()
     // A callbook lookup uses dmUtils and the settings store.
     if (frmNewQSO)
         frmNewQSO->StopCallbookLookup();
+    // So does a rig status report; no new one may start while the rig
+    // window goes.
+    TfrmTRXControl::ReportRigStatus = nullptr;
+    StopRigReport();
+    // The reference-data checks ask through dmUtils too.
+    TRefDataCheckThread::StopAll();
     BandMapWindows.OnChange = nullptr;
     for (auto it = Destroyers.rbegin(); it != Destroyers.rend(); ++it)
         (*it)();

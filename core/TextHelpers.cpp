@@ -57,6 +57,17 @@ QString TrimControlChars(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+bool ListHasItem(const QString &list, QChar separator, QStringView value)
+{
+    const QStringView wanted = value.trimmed();
+    if (wanted.isEmpty()) // an empty item, as after a last separator, names nothing
+        return false;
+    for (QStringView item : QStringView(list).tokenize(separator))
+        if (item.trimmed() == wanted)
+            return true;
+    return false;
+}
+
 QString CleanAdifValue(const QString &value)
 {
     QString r;

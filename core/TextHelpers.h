@@ -37,6 +37,11 @@ QString TrimControlChars(const QString &text);
 // than tab, line feed and carriage return become blanks.
 QString CleanAdifValue(const QString &value);
 
+// Whether one item of a list separated by `separator` equals `value`, the
+// blanks around each item not counting ("K" is no item of "OK,UK"); an empty
+// value is in no list.
+bool ListHasItem(const QString &list, QChar separator, QStringView value);
+
 // Exactly six characters, a continent code ("AS", "EU", "OC", "NA", "SA",
 // "AN", "AF", upper case) and three digits in places 4 to 6; the third
 // character is not looked at.

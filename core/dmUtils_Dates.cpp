@@ -173,8 +173,9 @@ bool TdmUtils::IsModeValid(const QString &mode) const
             return true;
     const QString digi =
         ConfigIni ? ConfigIni->ReadString(QStringLiteral("Modes"), QStringLiteral("Digi"), QString()) : QString();
-    // A plain text search: an empty mode and the tail of a listed mode pass.
-    return (digi + QLatin1Char(',')).contains(mode + QLatin1Char(','));
+    // An empty mode has always passed here: the QSO window refuses it on its
+    // own, an import keeps it as stored.
+    return mode.isEmpty() || ListHasItem(digi, QLatin1Char(','), mode);
 }
 
 bool TdmUtils::CheckQSOFields(const QString &date, const QString &timeOn, const QString & /*timeOff*/,

@@ -127,7 +127,7 @@ bool TdmUtils::HttpGetText(const QString &url, QString &text) const
     text.clear();
     try {
         THttpClient http;
-        ApplyProxySettings(http);
+        PrepareRequest(http); // the program's end stops it
         http.Timeout = 15000;
         http.ConnectTimeout = 10000;
         if (!http.HttpMethod(QStringLiteral("GET"), url)) {

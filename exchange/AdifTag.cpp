@@ -145,31 +145,21 @@ bool IsRecordEndAt(const QByteArray &text, qsizetype p)
     return IsAdifTagAt(text, p, &t.Close, &t.Colon) && EndsARecord(text, t);
 }
 
-// Whether a value [from, to) holds an EOR or EOH after which the text goes on
-// as fields: the value of a length that covers the end of a record.
-bool CoversARecordEnd(const QByteArray &text, qsizetype from, qsizetype to)
-{
-    for (qsizetype p = text.indexOf('<', from); p >= 0 && p < to; p = text.indexOf('<', p + 1)) {
-        TTagAt t{p, 0, -1};
-        if (IsAdifTagAt(text, p, &t.Close, &t.Colon) && EndsARecord(text, t) && NextFieldAt(text, t.Close + 1) >= 0)
-            return true;
-    }
-    return false;
-}
-
-// Steps count characters from pos (as Utf8BytePos), but never over the '<' of
-// an EOR or EOH: recordEnd is then its position (else -1), and the walk is
-// not complete. So counting characters costs no more than the record holds.
-qsizetype StepCharsInRecord(const QByteArray &text, qsizetype pos, qsizetype count, bool &complete,
-                            qsizetype &recordEnd)
+// Steps count characters from pos (as Utf8BytePos). recordEnd: the '<' of
+// the first EOR or EOH stepped over or stopped at (else -1). Unless
+// crossRecordEnds, the walk stops there and is not complete, so that
+// counting characters costs no more than the record holds.
+qsizetype StepChars(const QByteArray &text, qsizetype pos, qsizetype count, bool crossRecordEnds, bool &complete,
+                    qsizetype &recordEnd)
 {
     const qsizetype n = text.size();
     recordEnd = -1;
     qsizetype k = 0;
     for (; k < count && pos < n; ++k) {
-        if (text[pos] == '<' && IsRecordEndAt(text, pos)) {
+        if (text[pos] == '<' && recordEnd < 0 && IsRecordEndAt(text, pos)) {
             recordEnd = pos;
-            break;
+            if (!crossRecordEnds)
+                break;
         }
         ++pos;
         while (pos < n && IsContinuation(text[pos]))
@@ -180,8 +170,8 @@ qsizetype StepCharsInRecord(const QByteArray &text, qsizetype pos, qsizetype cou
 }
 
 // Where a value of the declared length n that starts at start ends: after n
-// bytes or after n characters, whichever a tag follows; a length that covers
-// the end of a record is taken in bytes only.
+// bytes or after n characters, whichever a tag follows, even where that
+// covers the end of a record (a value may hold "<EOR>" as text).
 struct TLengthEnd
 {
     qsizetype End;
@@ -190,7 +180,11 @@ struct TLengthEnd
     TTagAt Next{-1, -1, -1};  // the tag after End, where it was read
 };
 
-TLengthEnd LengthEnd(const QByteArray &text, qsizetype start, qsizetype n, bool intl)
+// spare: how many bytes character walks past the end of a record may still
+// go in vain in this text (null: no limit). A wrong character length walked
+// past every record after it would cost time by the square of the file;
+// once the spare is used up, the walks stop at the end of the record.
+TLengthEnd LengthEnd(const QByteArray &text, qsizetype start, qsizetype n, bool intl, qsizetype *spare)
 {
     const qsizetype size = text.size();
     if (n >= size - start) {
@@ -211,10 +205,12 @@ TLengthEnd LengthEnd(const QByteArray &text, qsizetype start, qsizetype n, bool 
     }
     bool complete = false;
     qsizetype recordEnd = -1;
-    const qsizetype charEnd = StepCharsInRecord(text, start, n, complete, recordEnd);
+    const qsizetype charEnd = StepChars(text, start, n, !spare || *spare > 0, complete, recordEnd);
     if (charEnd == byteEnd)
         return {byteEnd, byteGood, recordEnd};
     const bool charGood = complete && NextFieldAt(text, charEnd) >= 0;
+    if (spare && !charGood && recordEnd >= 0)
+        *spare -= charEnd - recordEnd;
     qsizetype end;
     if (byteGood != charGood)
         end = byteGood ? byteEnd : charEnd;
@@ -236,7 +232,9 @@ qsizetype FieldEnd(const QByteArray &text, const TTagAt &t)
     qsizetype from, to;
     bool intl;
     TagName(text, t, from, to, intl);
-    const TLengthEnd end = LengthEnd(text, start, n, intl);
+    // Only inside one record (see WhereTheRecordGoesOn): no walk past its end.
+    qsizetype none = 0;
+    const TLengthEnd end = LengthEnd(text, start, n, intl, &none);
     return end.Good ? end.End : -1;
 }
 
@@ -397,7 +395,16 @@ bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByte
         return true;
     }
     const qsizetype n = DeclaredLength(text, t.Colon, t.Close);
-    const TLengthEnd length = n < 0 ? TLengthEnd{text.size(), false} : LengthEnd(text, start, n, intl);
+    qsizetype *spare = nullptr;
+    if (hint) {
+        if (hint->SpareData != text.constData() || hint->SpareSize != text.size()) {
+            hint->SpareData = text.constData();
+            hint->SpareSize = text.size();
+            hint->Spare = text.size();
+        }
+        spare = &hint->Spare;
+    }
+    const TLengthEnd length = n < 0 ? TLengthEnd{text.size(), false} : LengthEnd(text, start, n, intl, spare);
     qsizetype end = length.End;
     if (!length.Good) {
         // A wrong length: the value ends where the record really goes on,
@@ -411,16 +418,18 @@ bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByte
             *fault = TAdifLengthFault::OutOfRange;
         else if (fault && (recordEnd || n > text.size() - start))
             *fault = TAdifLengthFault::PastRecordEnd;
-    } else if (fault && CoversARecordEnd(text, start, end)) {
-        // Kept whole, but the records it holds are not read as records.
-        *fault = TAdifLengthFault::PastRecordEnd;
     }
     qsizetype from = start, to = end;
     TrimBounds(text, from, to);
     AssignBytes(value, text, from, to - from);
     pos = end;
     if (hint && length.Good && length.Next.Lt >= 0 && end == length.End) {
-        *hint = {text.constData(), text.size(), end, length.Next.Lt, length.Next.Close, length.Next.Colon};
+        hint->Data = text.constData();
+        hint->Size = text.size();
+        hint->From = end;
+        hint->Lt = length.Next.Lt;
+        hint->Close = length.Next.Close;
+        hint->Colon = length.Next.Colon;
     }
     return true;
 }

@@ -19,11 +19,12 @@ qsizetype FindAdifTag(const QByteArray &text, qsizetype from, qsizetype to);
 
 // How the length of a tag was wrong. A length that ends where no tag follows
 // has its value cut where the text goes on as fields; that is no fault while
-// the value stays inside its record. A length that ends right before a tag
-// keeps its value whole, even when that covers the end of a record.
+// the value stays inside its record. A length, in bytes or in characters,
+// that ends right before a tag or at the end of the text keeps its value
+// whole, even when that covers an EOR or EOH.
 enum class TAdifLengthFault {
     None,
-    PastRecordEnd, // past an EOR or EOH that fields follow, or past the end of the text
+    PastRecordEnd, // a wrong length past an EOR or EOH that fields follow, or past the end of the text
     OutOfRange,    // no signed 32-bit number
 };
 
@@ -38,6 +39,11 @@ struct TAdifTagHint
     qsizetype Size = -1;
     qsizetype From = -1; // the position it is for; -1 none
     qsizetype Lt = -1, Close = -1, Colon = -1;
+    // Of the text read: what character walks past a record end may still
+    // spend in vain.
+    const char *SpareData = nullptr;
+    qsizetype SpareSize = -1;
+    qsizetype Spare = 0;
 };
 bool ReadAdifTag(const QByteArray &text, qsizetype &pos, QByteArray &name, QByteArray &value,
                  TAdifLengthFault *fault = nullptr, TAdifTagHint *hint = nullptr);

@@ -7,8 +7,10 @@
 #include "logging/frmNewQSO.h"
 #include "qsl/dmMembership.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -102,7 +104,7 @@ void TRefDataCheckThread::run()
     QMetaObject::invokeMethod(
         window.data(),
         [window, kind] {
-            if (!window)
+            if (!window || Stopping)
                 return;
             try {
                 if (kind == ckDXCC)
@@ -116,6 +118,22 @@ void TRefDataCheckThread::run()
             }
         },
         Qt::BlockingQueuedConnection);
+}
+
+void TRefDataCheckThread::StopAll()
+{
+    if (Running == 0)
+        return;
+    Stopping = true;
+    if (dmUtils)
+        dmUtils->RequestsStopping = true;
+    // Not QThread::wait(): a worker may be blocked in its hand-over to this
+    // thread. The timer wakes the wait while no event comes.
+    QTimer wake;
+    wake.start(20);
+    while (Running > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Stopping = false;
 }
 
 void StartUpdateChecks()

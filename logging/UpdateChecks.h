@@ -3,7 +3,7 @@
 // date of its newest data in a worker of its own and, when that is newer
 // than the local data, hands the question to the QSO window on the GUI
 // thread (blocking the worker until it is answered). The workers free
-// themselves; nobody waits for them.
+// themselves; the program's end waits for them (StopAll).
 #include <QThread>
 
 #include <atomic>
@@ -26,6 +26,9 @@ public:
     static void Launch(TKind kind);
     // Workers not finished yet.
     static inline std::atomic<int> Running{0};
+    // Program end, before dmUtils and the settings store go: the requests
+    // give up, no question is asked any more, and every worker is waited for.
+    static void StopAll();
 
 protected:
     void run() override;
@@ -35,6 +38,7 @@ private:
     TKind Kind;
     QString Url;
     int DebugLevel = 0;
+    static inline std::atomic<bool> Stopping{false};
 };
 
 using TDXCCTabThread = TRefDataCheckThread;

@@ -89,6 +89,15 @@ void ReportRigStatus(double FreqKHz, const QString &Mode)
     RunningThread = new TRigReportThread(json, user, password);
 }
 
+void StopRigReport()
+{
+    if (!RunningThread)
+        return;
+    if (dmUtils)
+        dmUtils->RequestsStopping = true;
+    RunningThread->wait();
+}
+
 void FreeRigReport()
 {
     TRigReportState &s = RigReport();

@@ -14,6 +14,9 @@ class TZorvanRigSchedule;
 
 // GUI thread; returns at once.
 void ReportRigStatus(double FreqKHz, const QString &Mode);
+// Program end, before dmUtils and the settings store go: a report still on
+// its way gives up its request and is waited for.
+void StopRigReport();
 // Program end: waits for a report still on its way and frees the state.
 void FreeRigReport();
 

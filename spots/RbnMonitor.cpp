@@ -3,6 +3,7 @@
 #include "core/ConsoleLog.h"
 #include "core/DebugLog.h"
 #include "core/MyIni.h"
+#include "core/TextHelpers.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "platform/db/DatabaseError.h"
@@ -21,10 +22,10 @@
 namespace {
 const QString cTag = QStringLiteral("RBN");
 
-// A list value: the value followed by "," within the list followed by ",".
+// A whole item of a comma-separated filter list.
 bool InList(const QString &value, const QString &list)
 {
-    return (list + QLatin1Char(',')).contains(value + QLatin1Char(','));
+    return ListHasItem(list, QLatin1Char(','), value);
 }
 
 void Refused(const QString &reason)
@@ -234,7 +235,8 @@ bool TRbnThread::Allowed(const TSnapshot &snap, const QString &spotter, const QS
         Refused(QStringLiteral("This band is NOT allowed - ") + band);
         return false;
     }
-    if (!s.AllowModes.isEmpty() && !InList(mode, s.AllowModes)) {
+    // A spot without a mode passes the mode list, as it always has.
+    if (!s.AllowModes.isEmpty() && !mode.isEmpty() && !InList(mode, s.AllowModes)) {
         Refused(QStringLiteral("This mode is NOT allowed - ") + mode);
         return false;
     }

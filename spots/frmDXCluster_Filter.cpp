@@ -7,6 +7,7 @@
 #include "core/ConsoleLog.h"
 #include "core/DebugLog.h"
 #include "core/MyIni.h"
+#include "core/TextHelpers.h"
 #include "core/dmUtils.h"
 #include "data/dmData.h"
 #include "platform/net/TelnetClient.h"
@@ -204,8 +205,7 @@ bool TfrmDXCluster::ShowSpot(const QString &spot, TColor &textColor, QString &co
             toBandMap = on;
     // The rule that keeps a shown spot off the band map, for its status line.
     QString keptBy = QStringLiteral("continent not in the watch list");
-    // A plain text search, as the setting has always been read.
-    if ((s.IgnoredPrefixes + QLatin1Char(';')).contains(prefix + QLatin1Char(';'))) {
+    if (ListHasItem(s.IgnoredPrefixes, QLatin1Char(';'), prefix)) {
         toBandMap = false;
         keptBy = QStringLiteral("DXCC in the ignore list");
     }

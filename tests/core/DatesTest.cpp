@@ -200,14 +200,14 @@ TEST_F(DatesTest, IsTimeValidTakesFiveCharactersUpTo24Hours)
         EXPECT_EQ(Utils.IsTimeValid(S(c.Text)), c.Valid) << c.Text;
 }
 
-TEST_F(DatesTest, IsModeValidIsExactOnBuiltInsAndATextSearchInDigi)
+TEST_F(DatesTest, IsModeValidIsExactOnBuiltInsAndOnWholeItemsOfDigi)
 {
-    // Without a settings store the Digi list is empty, which still lets "" pass.
+    // Without a settings store the Digi list is empty; "" passes as it always has.
     EXPECT_TRUE(Utils.IsModeValid(S("CW")));
     EXPECT_TRUE(Utils.IsModeValid(S("")));
     EXPECT_FALSE(Utils.IsModeValid(S("VARA")));
 
-    Settings().WriteString(S("Modes"), S("Digi"), S("VARA,OLIVIA 8/250,FREEDV"));
+    Settings().WriteString(S("Modes"), S("Digi"), S("VARA,OLIVIA 8/250, PSK31 ,FREEDV"));
     const struct
     {
         const char *Mode;
@@ -215,8 +215,9 @@ TEST_F(DatesTest, IsModeValidIsExactOnBuiltInsAndATextSearchInDigi)
     } cases[] = {
         {"CW", true},     {"JTTY", true},       {"FT8", true},  {"cw", false},    {"Ft8", false},
         {"VARA", true},   {"OLIVIA 8/250", true}, {"FREEDV", true}, // the last entry too
-        {"DV", true},     {"ARA", true},        {"", true},     // tails and "" pass the text search
-        {"VAR", false},   {"vara", false},      {"VARA,OLIVIA 8/250", true}, {"PACKET2", false},
+        {"PSK31", true},  {"", true},           // blanks around an item do not count
+        {"DV", false},    {"ARA", false},       {"K31", false}, {"250", false}, // no tail of an item
+        {"VAR", false},   {"vara", false},      {"VARA,OLIVIA 8/250", false}, {"PACKET2", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Utils.IsModeValid(S(c.Mode)), c.Valid) << c.Mode;

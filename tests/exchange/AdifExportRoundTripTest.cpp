@@ -219,6 +219,44 @@ TEST_P(TAdifExportRoundTripTest, EverySubmodeOfTheConversionListGoesOutAsModeAnd
         EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
 }
 
+TEST_P(TAdifExportRoundTripTest, ValuesHoldingRecordTagsComeBackWhole)
+{
+    // Text a user pasted from another file: record and header ends and
+    // markup, at the end of a value, before more text or before fields.
+    const struct
+    {
+        const char *Name, *Qth, *Remarks;
+    } cases[] = {
+        {"Bob", "Praha", "pasted <EOR><CALL:2>XX."},
+        {"Hans", "K\u00f6ln <eor> end", "tnx"},
+        {"Eva", "Brno", "ends in <eor>"},
+        {"Ji\u0159\u00ed <EOH>", "Plze\u0148", "a<br>b"},
+        {"<br>", "<EOR>", "M\u00fcller <EOR><QSO_DATE:8>20250101 <MODE:2>CW<EOR>"},
+        {"Jan", "Tábor<EOH><eor>", "<eoh> header <EOR> <CALL:4>Q1AB<EOR>"},
+    };
+    int nr = 0;
+    for (const auto &c : cases) {
+        AddQso({{"callsign", QStringLiteral("DL%1ABC").arg(++nr)}, {"name", QString::fromUtf8(c.Name)},
+                {"qth", QString::fromUtf8(c.Qth)}, {"remarks", QString::fromUtf8(c.Remarks)}});
+    }
+    AllColumns();
+    const QString select = QStringLiteral("SELECT callsign, name, qth, remarks FROM havrik_main ORDER BY callsign");
+    const QStringList expected = Rows(select);
+    ASSERT_EQ(expected.size(), nr);
+
+    RunExport(Target());
+    ASSERT_EQ(Boxes->Calls().size(), 1u) << Boxes->Last().Text.toStdString();
+    Exec(QStringLiteral("DELETE FROM havrik_main"));
+    TMessageDlgRecorder boxes;
+    Import(Target());
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+    const QStringList imported = Rows(select);
+    ASSERT_EQ(imported.size(), expected.size());
+    for (int i = 0; i < nr; ++i)
+        EXPECT_EQ(imported[i].toStdString(), expected[i].toStdString());
+}
+
 HAVRIK_DATA_MODULE_ENGINES(TAdifExportRoundTripTest);
 
 } // namespace

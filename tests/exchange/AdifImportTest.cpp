@@ -248,10 +248,11 @@ TEST_P(TAdifRecordTest, EveryRecordNotSavedIsCountedAndReportedAndTheNextOneIsRe
         {F("CALL", "OK1BAD") + F("QSO_DATE", "20241305") + F("TIME_ON", "1200") + F("FREQ", "7.01") + F("MODE", "CW")
              + "<EOR>\n",
          "Wrong QSO date: 2024-13-05"},
-        // A right length that takes in the next record: both are reported as one.
+        // A right length that takes in the next record: its text is one
+        // remark, as another program wrote it.
         {fields("OK1SW") + "<COMMENT:" + QByteArray::number(8 + fields("OK2SW").size()) + ">hi<EOR>\n" + fields("OK2SW")
              + "<EOR>\n",
-         "Wrong length of COMMENT: runs past the end of the record"},
+         nullptr},
         // Tag-like text in values: a right length, and one that runs into the next field.
         {"<COMMENT:12>a<br>b<73>cd\n" + fields("OK1BR") + "<EOR>\n", nullptr},
         {"<COMMENT:35>" + script + "\r\n<NAME:3>Bob" + fields("OK1JS") + "<EOR>\n", nullptr},
@@ -267,11 +268,11 @@ TEST_P(TAdifRecordTest, EveryRecordNotSavedIsCountedAndReportedAndTheNextOneIsRe
     TMessageDlgRecorder boxes;
     Import(WriteAdif(QStringLiteral("bad.adi"), file));
     EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
-    EXPECT_EQ(QsoCount(), 15);
-    EXPECT_EQ(Text("lblCount"), QStringLiteral("15"));
-    EXPECT_EQ(Text("lblErrors"), QStringLiteral("7"));
+    EXPECT_EQ(QsoCount(), 16);
+    EXPECT_EQ(Text("lblCount"), QStringLiteral("16"));
+    EXPECT_EQ(Text("lblErrors"), QStringLiteral("6"));
     const QByteArray errors = ErrorFileText();
-    EXPECT_EQ(errors.count("\r\nERROR: "), 7) << errors.toStdString();
+    EXPECT_EQ(errors.count("\r\nERROR: "), 6) << errors.toStdString();
     for (const auto &r : records) {
         if (r.error) {
             EXPECT_TRUE(errors.contains(TrimAdifBytes(r.record) + "\r\nERROR: " + r.error + "\r\n")) << r.error;
@@ -279,10 +280,11 @@ TEST_P(TAdifRecordTest, EveryRecordNotSavedIsCountedAndReportedAndTheNextOneIsRe
     }
     // The error file stays ADIF that reads record by record.
     EXPECT_TRUE(errors.contains(TrimAdifBytes(last) + "\r\n<EOR>\r\nERROR: Wrong QSO call: \r\n"));
-    EXPECT_EQ(errors.count("<EOR>"), 8);
+    EXPECT_EQ(errors.count("<EOR>"), 6);
     EXPECT_EQ(Table(QStringLiteral("SELECT callsign, name, remarks FROM havrik_main WHERE callsign IN ('OK1BR', 'OK1JS', "
-                                   "'OK1A', 'OK2A') ORDER BY callsign")),
-              "OK1A||\nOK1BR||a<br>b<73>cd\nOK1JS|Bob|" + script.toStdString() + "\nOK2A||");
+                                   "'OK1A', 'OK2A', 'OK1SW', 'OK2SW') ORDER BY callsign")),
+              "OK1A||\nOK1BR||a<br>b<73>cd\nOK1JS|Bob|" + script.toStdString() + "\nOK1SW||hi<EOR> "
+                  + fields("OK2SW").trimmed().replace('\n', ' ').toStdString() + "\nOK2A||");
 }
 
 TEST_P(TAdifRecordTest, DuplicatesAskWithYesNoCancelAndRememberTheAnswerForOneRun)

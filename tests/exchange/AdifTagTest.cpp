@@ -84,7 +84,19 @@ TEST(AdifTagReader, WrongLengthsAreCutWhereTheRecordGoesOn)
         {"right length, line break before the next field", "<COMMENT:32>" + script + "\r\n<NAME:3>Bob<EOR>",
          "[COMMENT=" + script.toStdString() + "][NAME=Bob][EOR=]"},
         {"right length followed by stray text", "<COMMENT:10>a<br>b<b>c junk<EOR>", "[COMMENT=a<br>b<b>c][EOR=]"},
-        {"an EOR inside a right length", "<CALL:9>Q1AB<EOR><MODE:2>CW", "[CALL=Q1AB<EOR>!past][MODE=CW]"},
+        // A length that ends right before a tag is trusted, whatever it covers.
+        {"an EOR inside a right length", "<CALL:9>Q1AB<EOR><MODE:2>CW", "[CALL=Q1AB<EOR>][MODE=CW]"},
+        {"a pasted record inside a right length", "<COMMENT:23>pasted <EOR><CALL:2>XX.<MODE:2>CW<EOR>",
+         "[COMMENT=pasted <EOR><CALL:2>XX.][MODE=CW][EOR=]"},
+        {"an EOR inside a right character length", "<NOTES_INTL:14>K\xC3\xB6ln <eor> end<EOR>",
+         "[NOTES=K\xC3\xB6ln <eor> end][EOR=]"},
+        {"an EOH and a field inside a right character length",
+         "<QTH_INTL:18>\xC3\xA9<EOH><CALL:1>X\xC3\xA9 \xC3\xA9<CALL:4>Q1AB<EOR>",
+         "[QTH=\xC3\xA9<EOH><CALL:1>X\xC3\xA9 \xC3\xA9][CALL=Q1AB][EOR=]"},
+        {"an EOR at the end of a right character length", "<NOTES_INTL:8>\xC3\xA9 x<eor><EOR><CALL:4>Q1AB<EOR>",
+         "[NOTES=\xC3\xA9 x<eor>][EOR=][CALL=Q1AB][EOR=]"},
+        {"a wrong character length into the next record", "<NAME_INTL:12>J\xC3\xBCrg<EOR><CALL:4>Q1AB<EOR>",
+         "[NAME=J\xC3\xBCrg!past][EOR=][CALL=Q1AB][EOR=]"},
         {"EOR as text inside a right length", "<COMMENT:17>send <EOR> at end<EOR>", "[COMMENT=send <EOR> at end][EOR=]"},
         {"too long into the next field", "<COMMENT:35>" + script + "\r\n<NAME:3>Bob<EOR>",
          "[COMMENT=" + script.toStdString() + "][NAME=Bob][EOR=]"},
@@ -107,6 +119,27 @@ TEST(AdifTagReader, WrongLengthsAreCutWhereTheRecordGoesOn)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Show(AllTags(c.text)), c.tags) << c.what;
+}
+
+TEST(AdifTagReader, WrongCharacterLengthsInEveryRecordStillReadInOnePass)
+{
+    // Each wrong length would walk 100,000 characters past its record: the
+    // reader gives up walking past record ends once that has cost as much
+    // as the text, so a large file of them is read in about one pass.
+    const int records = 20000;
+    QByteArray text;
+    for (int i = 0; i < records; ++i)
+        text += "<NAME_INTL:100000>J\xC3\xBCrg<CALL:4>Q1AB<EOR>\n";
+    TAdifReader reader(text);
+    QByteArray name, value;
+    int ends = 0, cut = 0;
+    while (reader.NextTag(name, value)) {
+        ends += name == "EOR" ? 1 : 0;
+        // Cut at its record's end, as every wrong length is.
+        cut += name == "NAME" && value == "J\xC3\xBCrg<CALL:4>Q1AB" ? 1 : 0;
+    }
+    EXPECT_EQ(ends, records);
+    EXPECT_EQ(cut, records);
 }
 
 TEST(AdifTagReader, PositionsAfterEachTag)

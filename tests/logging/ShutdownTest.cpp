@@ -6,9 +6,14 @@
 #include "data/dmData.h"
 #include "exchange/frmExportProgress.h"
 #include "logging/frmMain.h"
+#include "platform/net/HttpClient.h"
+#include "platform/security/Protect.h"
+#include "qsl/RigReport.h"
 #include "station/frmTRXControl.h"
 #include "tests/logging/QsoWindowRig.h"
 #include "tests/logging/RecordingKeyer.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +21,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -347,4 +357,54 @@ TEST_F(ShutdownTest, YesAtTheQuestionLeavesTheAdifBackupAndTheProgramStillCloses
     // The rest of the shutdown ran.
     EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("TMPQSO"), QStringLiteral("FREQ"), QStringLiteral("none")),
               QStringLiteral("none"));
+}
+
+TEST_F(ShutdownTest, TheExitEndsARigStatusReportStillWaitingForTheService)
+{
+    // Before the server: its thread uses them until the server is gone.
+    std::mutex lock;
+    std::condition_variable letGo;
+    bool held = true;
+    std::atomic<bool> asked{false}, answered{false};
+    TTestCertificates certs;
+    TLocalHttpServer zorvan;
+    THttpClient::SetTestCaFile(certs.CaFile());
+    zorvan.EnableTls(certs.ServerCertFile(), certs.ServerKeyFile());
+    zorvan.Route("POST", "/api/v2/login",
+                 [](const auto &) { return TLocalHttpServer::TResponse{200, {}, "{\"token\":\"T1\"}"}; });
+    // The service keeps the report waiting until the test lets go.
+    zorvan.Route("POST", "/api/v2/rig", [&](const auto &) {
+        asked = true;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            letGo.wait_for(guard, std::chrono::seconds(10), [&] { return !held; });
+        }
+        answered = true;
+        return TLocalHttpServer::TResponse{200, {}, "{}"};
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            held = false;
+        }
+        letGo.notify_all();
+    };
+    ConfigIni->WriteBool(QStringLiteral("OnlineLog"), QStringLiteral("ZoRigReport"), true);
+    ConfigIni->WriteString(QStringLiteral("OnlineLog"), QStringLiteral("ZoUserName"), QStringLiteral("OK1XYZ"));
+    ConfigIni->WriteString(QStringLiteral("OnlineLog"), QStringLiteral("ZoPasswd"), ProtectText(QStringLiteral("pw")));
+    ConfigIni->WriteString(QStringLiteral("Callbook"), QStringLiteral("ZorvanHost"), zorvan.BaseUrl());
+    ReportRigStatus(14025.0, QStringLiteral("CW"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.load(); }, 10000));
+
+    // The modules go while the service has not answered: the report gives
+    // up first instead of going on through the freed ones, which the
+    // sanitizer build would see.
+    ::testing::internal::CaptureStdout();
+    Instances.reset();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RigReport().RigReportRunning.load(), 0);
+    EXPECT_FALSE(answered.load()); // not waited out to the answer
+    release();
+    FreeRigReport();
+    THttpClient::SetTestCaFile(QString());
 }

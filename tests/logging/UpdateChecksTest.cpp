@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -116,6 +121,42 @@ TEST_F(TUpdateChecksTest, NoStationCallNoRequestAndDeadHostIsSilent)
     frmNewQSO->StartStartupChecks();
     ASSERT_TRUE(Finished());
     EXPECT_TRUE(Boxes.Calls().empty());
+}
+
+TEST_F(TUpdateChecksTest, TheExitEndsAChecksRequestStillWaitingForTheSite)
+{
+    std::mutex lock;
+    std::condition_variable letGo;
+    bool held = true;
+    std::atomic<bool> asked{false}, answered{false};
+    Country = "2099-01-01"; // newer: the answer would ask the user
+    Site.SetHandler([&](const TLocalHttpServer::TRequest &) {
+        asked = true;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            letGo.wait_for(guard, std::chrono::seconds(10), [&] { return !held; });
+        }
+        answered = true;
+        return TLocalHttpServer::TResponse{200, {{"Content-Type", "text/plain"}}, Country};
+    });
+    ConfigIni->WriteBool(S("Program"), S("CheckQSLTabs"), false);
+    frmNewQSO->StartStartupChecks();
+    ASSERT_TRUE(RunEventsWhile([&] { return !asked; }, 10000));
+    // The modules go while the site has not answered: the check gives up
+    // first instead of going on through the freed ones.
+    ::testing::internal::CaptureStdout();
+    Instances.reset();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TRefDataCheckThread::Running.load(), 0);
+    EXPECT_FALSE(answered.load());
+    EXPECT_TRUE(Boxes.Calls().empty());
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        held = false;
+    }
+    letGo.notify_all();
+    // The site's thread uses this test's locals until it has answered.
+    EXPECT_TRUE(RunEventsWhile([&] { return !answered; }, 10000));
 }
 
 } // namespace

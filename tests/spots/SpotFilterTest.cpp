@@ -186,9 +186,12 @@ TEST_F(SpotFilterTest, SettingsDecideWhatIsShownAndWhatReachesTheBandMaps)
         {"BandMap/wEU=0", QStringLiteral("DX de XX9XX: 14025.0 OK1ABC EU-001 1234Z"), "shown new MBS"},
         {"BandMap/wEU=0|BandMap/wIOTA=0", QStringLiteral("DX de XX9XX: 14025.0 OK1ABC EU-001 1234Z"), "shown new M--"},
         {"BandMap/wNA=0", ok20cw, "shown new MBS"},
-        // The ignore list is a plain text search: OK also ignores K.
-        {"BandMap/iDXCC=OK", k20cw, "shown qsl M--"},
+        // The ignore list names whole prefixes: OK does not ignore K.
+        {"BandMap/iDXCC=OK", k20cw, "shown qsl MBS"},
+        {"BandMap/iDXCC=OK;K", k20cw, "shown qsl M--"},
+        {"BandMap/iDXCC=DL ; K ", k20cw, "shown qsl M--"},
         {"BandMap/iDXCC=OK", QStringLiteral("DX de XX9XX: 14025.0 DL2ABC cq 1234Z"), "shown text MBS"},
+        {"BandMap/iDXCC=OK;", QStringLiteral("DX de XX9XX: 14025.0 QQ1QQQ cq 1234Z"), "shown text MBS"},
         // NotShow hides statuses 1 to 4 of a listed prefix; the marker file gets them still.
         {"DXCluster/NotShow=F;OK G", ok20cw, "hidden new M--"},
         {"DXCluster/NotShow=\"O K\" G", ok20cw, "shown new MBS"},

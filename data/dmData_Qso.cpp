@@ -8,6 +8,7 @@
 #include "data/dmSqlQsl.h"
 #include "data/dmSqlQso.h"
 #include "data/dmSqlUpload.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/HavrikError.h"
 #include "platform/db/SQLQuery.h"
@@ -94,6 +95,15 @@ qint64 ReadNumber(TSQLQuery &query, const QString &sql)
     return value;
 }
 
+void RollBackQuietly(TSQLQuery &query, TSQLTransaction &transaction)
+{
+    try {
+        query.Close();
+        transaction.Rollback();
+    } catch (...) {
+    }
+}
+
 // Runs one sent-mark reset so the journal never keeps it. The triggers stay
 // (dropping them would leave other stations' QSOs, and this station's own
 // remote-mode saves, out of the journal meanwhile): the row the reset's
@@ -101,37 +111,45 @@ qint64 ReadNumber(TSQLQuery &query, const QString &sql)
 // by the update, so no other station can journal it until the commit.
 void RunUnjournaled(TdmData &dm, qint32 id, const QString &sql)
 {
-    TSQLTransaction transaction;
-    transaction.SetDatabase(dm.MainCon);
-    TSQLQuery query;
-    query.SetDatabase(dm.MainCon);
-    query.SetTransaction(&transaction);
-    query.SetParseSQL(false);
-    try {
-        transaction.StartTransaction();
-        TJournalSkip::TakeWriteLock(query);
-        const qint64 before = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
-        query.SetSQL(sql);
-        if (dm.DebugLevel > 0)
-            ConsoleWriteLine(sql);
-        query.ExecSQL();
-        query.Close();
-        const qint64 after = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
-        if (after > before) {
-            query.SetSQL(TdmSqlUpload::DeleteChangeSql(after));
+    // As a save: a transaction the server rolled back for a deadlock with
+    // another station's is run again.
+    for (int attempt = 1;; ++attempt) {
+        TSQLTransaction transaction;
+        transaction.SetDatabase(dm.MainCon);
+        TSQLQuery query;
+        query.SetDatabase(dm.MainCon);
+        query.SetTransaction(&transaction);
+        query.SetParseSQL(false);
+        bool committing = false;
+        try {
+            transaction.StartTransaction();
+            TJournalSkip::TakeWriteLock(query);
+            const qint64 before = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
+            query.SetSQL(sql);
+            if (dm.DebugLevel > 0)
+                ConsoleWriteLine(sql);
             query.ExecSQL();
             query.Close();
-        }
-        transaction.Commit();
-    } catch (...) {
-        // A failed update is rolled back, not committed; the first error is
-        // the one reported.
-        try {
-            query.Close();
-            transaction.Rollback();
+            const qint64 after = ReadNumber(query, TdmSqlUpload::LastUpdateOfQsoSql(id));
+            if (after > before) {
+                query.SetSQL(TdmSqlUpload::DeleteChangeSql(after));
+                query.ExecSQL();
+                query.Close();
+            }
+            committing = true;
+            transaction.Commit();
+            return;
+        } catch (const EDatabaseError &e) {
+            RollBackQuietly(query, transaction);
+            if (committing || attempt >= 3 || dm.MainCon->Engine() != TDbEngine::MySql
+                || !TdmSqlQso::IsLockConflict(e))
+                throw;
         } catch (...) {
+            // A failed update is rolled back, not committed; the first error
+            // is the one reported.
+            RollBackQuietly(query, transaction);
+            throw;
         }
-        throw;
     }
 }
 

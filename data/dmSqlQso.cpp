@@ -1,5 +1,7 @@
 #include "data/dmSqlQso.h"
 
+#include "core/DebugLog.h"
+
 #include "data/QsoCount.h"
 
 #include "data/SqlCursor.h"
@@ -156,44 +158,62 @@ void TdmSqlQso::ExecSql(const QString &sql)
 
 bool TdmSqlQso::RunCommand(const QString &sql, TCommandLoss *loss, qint32 skipId)
 {
-    bool commitSent = false;
-    qint64 insertId = 0;
-    const bool skip = skipId >= 0 && FSkip.Active();
-    try {
-        if (skip) {
-            FCommandCursor->StartSql(TJournalSkip::WriteLockSql());
+    // A club server picks one of two transactions that wait for each other
+    // (a station's save beside another's bulk job) and rolls it back: that
+    // one is run again, as the server asks, before the user is told.
+    constexpr int cAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        bool commitSent = false;
+        qint64 insertId = 0;
+        const bool skip = skipId >= 0 && FSkip.Active();
+        try {
+            if (skip) {
+                FCommandCursor->StartSql(TJournalSkip::WriteLockSql());
+                FCommandCursor->Exec();
+                FSkip.Begin(*FCommandCursor->Query());
+                FCommandCursor->SetSql(sql);
+            } else {
+                FCommandCursor->StartSql(sql);
+            }
             FCommandCursor->Exec();
-            FSkip.Begin(*FCommandCursor->Query());
-            FCommandCursor->SetSql(sql);
-        } else {
-            FCommandCursor->StartSql(sql);
-        }
-        FCommandCursor->Exec();
-        insertId = FCommandCursor->Query()->InsertId();
-        if (skip) {
-            FSkip.Note(skipId);
-            FSkip.Forget(*FCommandCursor->Query());
-        }
-        commitSent = true;
-        FCommandCursor->Commit();
-        return true;
-    } catch (const EDatabaseError &e) {
-        FSkip.Reset();
-        // A session lost before the transaction started left nothing behind
-        // (and was reconnected when it could be); one lost later did.
-        const bool started = FCommandCursor->Transaction()->Active();
-        TSQLConnection *connection = FCommandCursor->Transaction()->Database();
-        CloseAfterFailure(FCommandCursor);
-        if (!loss || !started || !connection || !connection->IsConnectionLost(e))
+            insertId = FCommandCursor->Query()->InsertId();
+            if (skip) {
+                FSkip.Note(skipId);
+                FSkip.Forget(*FCommandCursor->Query());
+            }
+            commitSent = true;
+            FCommandCursor->Commit();
+            return true;
+        } catch (const EDatabaseError &e) {
+            FSkip.Reset();
+            // A session lost before the transaction started left nothing behind
+            // (and was reconnected when it could be); one lost later did.
+            const bool started = FCommandCursor->Transaction()->Active();
+            TSQLConnection *connection = FCommandCursor->Transaction()->Database();
+            CloseAfterFailure(FCommandCursor);
+            if (!commitSent && attempt < cAttempts && connection && connection->Engine() == TDbEngine::MySql
+                && IsLockConflict(e)) {
+                WriteDebugLog(QStringLiteral("DB"), QStringLiteral("statement run again after: ") + QString::fromUtf8(e.what()));
+                continue;
+            }
+            if (!loss || !started || !connection || !connection->IsConnectionLost(e))
+                throw;
+            loss->CommitSent = commitSent;
+            loss->InsertId = insertId;
+            return false;
+        } catch (...) {
+            FSkip.Reset();
+            CloseAfterFailure(FCommandCursor);
             throw;
-        loss->CommitSent = commitSent;
-        loss->InsertId = insertId;
-        return false;
-    } catch (...) {
-        FSkip.Reset();
-        CloseAfterFailure(FCommandCursor);
-        throw;
+        }
     }
+}
+
+bool TdmSqlQso::IsLockConflict(const EDatabaseError &e)
+{
+    // ER_LOCK_DEADLOCK rolls the whole transaction back, ER_LOCK_WAIT_TIMEOUT
+    // the statement; both leave nothing of it once it is rolled back.
+    return e.ErrorCode() == 1213 || e.ErrorCode() == 1205;
 }
 
 TdmSqlQso::TStored TdmSqlQso::QsoStored(qint64 id)

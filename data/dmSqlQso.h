@@ -24,6 +24,7 @@
 #include <optional>
 
 class QDate;
+class EDatabaseError;
 class TSQLConnection;
 class TSQLQuery;
 class TSqlCursor;
@@ -260,6 +261,9 @@ public:
                                     const QString &county, const QString &award, const QString &state,
                                     const QString &remarks, const QString &iota, const QString &waz,
                                     const QString &itu, qint32 id) const;
+
+    // A deadlock or lock wait of MariaDB, after which the statement may run again.
+    static bool IsLockConflict(const EDatabaseError &e);
 
 private:
     struct TCommandLoss

@@ -7,6 +7,7 @@
 #include "core/Fixed4.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
+#include "data/ServerAway.h"
 #include "data/dmData.h"
 #include "data/dmSqlQso.h"
 #include "data/dmSqlUserData.h"
@@ -83,7 +84,21 @@ void TfrmNewQSO::btnSaveClick()
     if (SaveBusy)
         return;
     SaveBusy = true;
-    RunGuarded(this, [this] { SaveEnteredQSO(); });
+    RunGuarded(this, [this] {
+        try {
+            SaveEnteredQSO();
+        } catch (const EServerAway &) {
+            throw;
+        } catch (const EDatabaseError &e) {
+            // A statement before the QSO's own went with the session: the
+            // raw client text would not say what became of the QSO.
+            if (LastSaveStored || !IsServerGoneCode(e.ErrorCode()))
+                throw;
+            throw EHavrikError(QStringLiteral("The connection to the database server was lost (%1). The QSO is not "
+                                              "in the log; it is still in the window: save it again.")
+                                   .arg(QString::fromUtf8(e.what())));
+        }
+    });
     SaveBusy = false;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <numeric>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,6 +29,8 @@ constexpr int cStartMs = 180000;
 constexpr qint64 cReturnGraceMs = 5000;
 
 qint64 NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString QuoteSql(const QString &text) { return S("'") + QString(text).replace(S("'"), S("''")) + S("'"); }
 
 // The box that tells the operator that the QSO was not stored.
 bool SaysNotStored(const QString &text)
@@ -233,6 +236,8 @@ TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgra
     QMap<QString, int> savedCalls;      // call -> station
     QMap<QString, QString> savedSerial; // call -> serial sent
     QSet<QString> failedCalls;
+    // Failed saves whose box said their outcome is unknown.
+    QSet<QString> unknownCalls;
     qint64 first = 0, last = 0;
     for (int k = 1; k <= stations; ++k) {
         const TReport report = ReadReport(run.ReportOf(S("s%1").arg(k)));
@@ -243,6 +248,7 @@ TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgra
         qint64 nextAfterReturn = -1;
         // FAIL lines of the outage with their time, for the boxes they showed.
         QList<std::pair<qint64, qint64>> outageFails;
+        QList<std::tuple<QString, qint64, qint64>> failedAt;
         QStringList boxes;
         for (const QString &line : report.Lines) {
             const QStringList f = line.split(QLatin1Char(' '));
@@ -261,6 +267,7 @@ TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgra
                 ++result.Failed;
                 failedCalls << f[1];
                 const qint64 from = f.value(3).toLongLong(), to = f.value(4).toLongLong();
+                failedAt.append({f[1], from, to});
                 if (!inOutage(from, to))
                     problems << S("station %1: %2 (outside the outage)").arg(k).arg(line);
                 else if (f.value(5).toInt() == 0)
@@ -277,10 +284,21 @@ TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgra
                 last = std::max(last, f[1].toLongLong());
             }
         }
-        // Only a "not stored" box of a save that failed in the outage is
-        // allowed; any other box is a problem.
+        // Only a "not stored" box of a save that failed in the outage, or
+        // one of a stored QSO whose follow-up failed in it, is allowed; any
+        // other box is a problem.
         for (const QString &line : boxes) {
             const qint64 at = line.section(QLatin1Char(' '), 1, 1).toLongLong();
+            if (line.contains(S("The QSO is saved, but")) && inOutage(at, at))
+                continue;
+            // The server went between the commit and its answer: the station
+            // is told to check the log, so the QSO may be there or not.
+            if (line.contains(S("could not be found out")) && inOutage(at, at)) {
+                for (const auto &[call, from, to] : failedAt)
+                    if (at >= from && at <= to)
+                        unknownCalls << call;
+                continue;
+            }
             const bool ofAFail = std::any_of(outageFails.cbegin(), outageFails.cend(), [at](const auto &fail) {
                 return at >= fail.first && at <= fail.second;
             });
@@ -363,6 +381,17 @@ TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgra
     QSet<QString> present;
     for (const QString &call : column(S("select callsign from {db}havrik_main")))
         present << call;
+    // An unknown outcome that is in the log counts as stored from here on;
+    // its station sent the next QSO with the same serial, as it was not told.
+    QStringList unknownStored;
+    for (const QString &call : unknownCalls) {
+        failedCalls.remove(call);
+        if (present.contains(call)) {
+            savedCalls[call] = call.mid(1, 1).toInt();
+            unknownStored << QuoteSql(call);
+        }
+    }
+    result.Saved = int(savedCalls.size());
     QStringList missing, extra;
     for (auto it = savedCalls.cbegin(); it != savedCalls.cend(); ++it)
         if (!present.contains(it.key()) && !deletedCalls.contains(it.key()))
@@ -425,9 +454,12 @@ TClubLoadResult RunClubLoad(TMariaDbServer &server, const QString &stationProgra
 
     // No serial twice within a station, as the log has them.
     for (int k = 1; k <= stations; ++k) {
-        const QStringList twice = column(S("select stx from {db}havrik_main where callsign like 'S%1X%' "
+        const QString unknown = unknownStored.isEmpty() ? QString()
+                                                        : S(" and callsign not in (%1)").arg(unknownStored.join(S(",")));
+        const QStringList twice = column(S("select stx from {db}havrik_main where callsign like 'S%1X%'%2 "
                                            "group by stx having count(*) > 1")
-                                             .arg(k));
+                                             .arg(k)
+                                             .arg(unknown));
         if (!twice.isEmpty())
             problems << S("station %1 has serials twice in the log: ").arg(k) + twice.mid(0, 10).join(S(", "));
     }

@@ -1,5 +1,6 @@
 #include "logging/UpdateChecks.h"
 
+#include "core/ServeEventsWhile.h"
 #include "core/DateStamp.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -127,12 +128,7 @@ void TRefDataCheckThread::StopAll()
     Stopping = true;
     if (dmUtils)
         dmUtils->RequestsStopping = true;
-    // Not QThread::wait(): a worker may be blocked in its hand-over to this
-    // thread. The timer wakes the wait while no event comes.
-    QTimer wake;
-    wake.start(20);
-    while (Running > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ServeEventsWhile([] { return Running > 0; }, 20);
     Stopping = false;
 }
 

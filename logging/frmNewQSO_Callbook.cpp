@@ -4,6 +4,7 @@
 
 #include "ui_frmNewQSO.h"
 
+#include "core/ServeEventsWhile.h"
 #include "core/CallbookClients.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -114,12 +115,7 @@ void TfrmNewQSO::StopCallbookLookup()
         return;
     if (dmUtils)
         dmUtils->RequestsStopping = true;
-    // Not QThread::wait(): the worker may be blocked in a hand-over to this
-    // thread. The timer wakes the wait while no event comes.
-    QTimer wake;
-    wake.start(20);
-    while (CallbookWorkersRunning > 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ServeEventsWhile([this] { return CallbookWorkersRunning > 0; }, 20);
     CallbookLookupRunning = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui_frmLogUploadStatus.h"
 
+#include "core/ServeEventsWhile.h"
 #include "core/ConsoleLog.h"
 #include "core/MyIni.h"
 #include "core/dmUtils.h"
@@ -83,12 +84,7 @@ void TfrmLogUploadStatus::StopUpload()
     if (!Running)
         return;
     StopRequested = true;
-    // The thread may be waiting in a hand-over to this thread: keep serving
-    // them, woken at least every few ms to look at the flag.
-    QTimer tick;
-    tick.start(5);
-    while (Running)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    ServeEventsWhile([this] { return Running.load(); }, 5);
     // Past its last hand-over: waiting cannot block any more.
     if (Thread)
         Thread->wait();

@@ -11,7 +11,20 @@
 
 namespace {
 
-using TAdifExportRoundTripTest = TAdifExportTest;
+class TAdifExportRoundTripTest : public TAdifExportTest
+{
+protected:
+    // The log emptied and the exported file imported into it, with no box
+    // and no error.
+    void ImportTheExportIntoAnEmptyLog()
+    {
+        Exec(QStringLiteral("DELETE FROM havrik_main"));
+        TMessageDlgRecorder boxes;
+        Import(Target());
+        EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
+        EXPECT_EQ(Text("lblErrors"), QStringLiteral("0")) << ErrorFileText().left(3000).toStdString();
+    }
+};
 
 TEST_P(TAdifExportRoundTripTest, EveryExportedColumnComesBack)
 {
@@ -53,11 +66,7 @@ TEST_P(TAdifExportRoundTripTest, EveryExportedColumnComesBack)
 
     RunExport(Target());
     ASSERT_EQ(Boxes->Calls().size(), 1u) << Boxes->Last().Text.toStdString();
-    Exec(QStringLiteral("DELETE FROM havrik_main"));
-    TMessageDlgRecorder boxes;
-    Import(Target());
-    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
-    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+    ImportTheExportIntoAnEmptyLog();
     QStringList imported = Rows(select);
     ASSERT_EQ(imported.size(), 2);
     // The operator equal to the station call was left out of the file.
@@ -149,8 +158,9 @@ TEST_P(TAdifExportRoundTripTest, ValuesOutsideAsciiGoInThePlainFieldsAndNoFieldI
             EXPECT_EQ(r->value(QStringLiteral("NAME")).toStdString(), q.Name) << q.Call;
             EXPECT_EQ(r->value(QStringLiteral("QTH")).toStdString(), q.Qth) << q.Call;
             // Remarks are no default column.
-            if (all)
+            if (all) {
                 EXPECT_EQ(r->value(QStringLiteral("COMMENT")).toStdString(), q.Remarks) << q.Call;
+            }
             for (const QString &name : r->keys())
                 EXPECT_FALSE(name.startsWith(QLatin1String("(empty)"))) << name.toStdString() << " in " << q.Call;
         }
@@ -159,11 +169,7 @@ TEST_P(TAdifExportRoundTripTest, ValuesOutsideAsciiGoInThePlainFieldsAndNoFieldI
     // HAVRIK reads its own file back whole.
     const QString select = QStringLiteral("SELECT callsign, name, qth, remarks FROM havrik_main ORDER BY time_on");
     const QStringList before = Rows(select);
-    Exec(QStringLiteral("DELETE FROM havrik_main"));
-    TMessageDlgRecorder boxes;
-    Import(Target());
-    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
-    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+    ImportTheExportIntoAnEmptyLog();
     QStringList after = Rows(select);
     // An empty remark comes back as the import's empty value.
     for (QString &row : after)
@@ -209,10 +215,7 @@ TEST_P(TAdifExportRoundTripTest, EverySubmodeOfTheConversionListGoesOutAsModeAnd
     }
     const QString select = QStringLiteral("SELECT callsign, mode FROM havrik_main ORDER BY callsign");
     const QStringList before = Rows(select);
-    Exec(QStringLiteral("DELETE FROM havrik_main"));
-    TMessageDlgRecorder boxes;
-    Import(Target());
-    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0")) << ErrorFileText().left(3000).toStdString();
+    ImportTheExportIntoAnEmptyLog();
     const QStringList after = Rows(select);
     ASSERT_EQ(after.size(), before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
@@ -246,11 +249,7 @@ TEST_P(TAdifExportRoundTripTest, ValuesHoldingRecordTagsComeBackWhole)
 
     RunExport(Target());
     ASSERT_EQ(Boxes->Calls().size(), 1u) << Boxes->Last().Text.toStdString();
-    Exec(QStringLiteral("DELETE FROM havrik_main"));
-    TMessageDlgRecorder boxes;
-    Import(Target());
-    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Last().Text.toStdString();
-    EXPECT_EQ(Text("lblErrors"), QStringLiteral("0"));
+    ImportTheExportIntoAnEmptyLog();
     const QStringList imported = Rows(select);
     ASSERT_EQ(imported.size(), expected.size());
     for (int i = 0; i < nr; ++i)

@@ -4,36 +4,6 @@
 
 #include <algorithm>
 
-const std::array<QLatin1String, 19> AdifIntlFields = {
-    QLatin1String("ADDRESS_INTL"),     QLatin1String("COUNTRY_INTL"),        QLatin1String("COMMENT_INTL"),
-    QLatin1String("MY_ANTENNA_INTL"),  QLatin1String("MY_CITY_INTL"),        QLatin1String("MY_COUNTRY_INTL"),
-    QLatin1String("MY_NAME_INTL"),     QLatin1String("MY_POSTAL_CODE_INTL"), QLatin1String("MY_RIG_INTL"),
-    QLatin1String("MY_SIG_INTL"),      QLatin1String("MY_SIG_INFO_INTL"),    QLatin1String("MY_STREET_INTL"),
-    QLatin1String("NAME_INTL"),        QLatin1String("NOTES_INTL"),          QLatin1String("QSLMSG_INTL"),
-    QLatin1String("QTH_INTL"),         QLatin1String("RIG_INTL"),            QLatin1String("SIG_INTL"),
-    QLatin1String("SIG_INFO_INTL"),
-};
-
-qsizetype CodePointCount(QStringView text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        ++count;
-    }
-    return count;
-}
-
-qsizetype Utf8CodePointCount(std::string_view utf8)
-{
-    // Every character has one byte that does not continue another.
-    qsizetype count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
 QString FormatAdifFieldText(const QString &tag, const QString &value)
 {
     // ADI readers skip the _INTL fields (they belong to ADX files), so a

@@ -12,14 +12,6 @@
 
 using TExplodeArray = QStringList;
 
-// The ADIF fields that have an international ("_INTL") variant.
-extern const std::array<QLatin1String, 19> AdifIntlFields;
-
-// Unicode characters of a text (a surrogate pair counts once); of UTF-8
-// text as QString::toUtf8 writes it, the same count.
-qsizetype CodePointCount(QStringView text);
-qsizetype Utf8CodePointCount(std::string_view utf8);
-
 // tag + ":" + UTF-8 byte length + ">" + value, also for a value outside
 // ASCII (the reader takes both that and the _INTL form).
 QString FormatAdifFieldText(const QString &tag, const QString &value);

@@ -126,6 +126,22 @@ QString FreshLog(int qsos)
     if (!QFile::copy(cache, file))
         std::abort();
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // HAVRIK_BENCH_WITHOUT_INDEXES (comma list of QSO-table index names):
+    // what each index costs the backup and the restore; main_index goes back
+    // to the order columns alone.
+    const QStringList without =
+        qEnvironmentVariable("HAVRIK_BENCH_WITHOUT_INDEXES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!without.isEmpty()) {
+        sqlite3 *db = nullptr;
+        Check(sqlite3_open(QFile::encodeName(file).constData(), &db), db);
+        for (const QString &name : without) {
+            Exec(db, ("DROP INDEX havrik_main_" + name.toUtf8()).constData());
+            if (name == QLatin1String("main_index"))
+                Exec(db, "CREATE INDEX havrik_main_main_index ON havrik_main (qsodate DESC,time_on DESC)");
+        }
+        Exec(db, "VACUUM");
+        sqlite3_close(db);
+    }
     return file;
 }
 
@@ -170,7 +186,7 @@ void BM_BackupSqliteLogPlain(benchmark::State &state)
     SetFileCounters(state, log);
     QFile::remove(target);
 }
-BENCHMARK(BM_BackupSqliteLogPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackupSqliteLogPlain)->Arg(10000)->Arg(100000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The compression alone at a zlib level (1: the backup's, 6: zlib's default),
 // with the backup's four threads.
@@ -192,14 +208,23 @@ void BM_RestoreCheck(benchmark::State &state)
     const int qsos = static_cast<int>(state.range(0));
     const QString backup = BackupOf(qsos);
     const QString work = Side->Dir.filePath(QStringLiteral("restore.havrik"));
+    // Seconds per run of each step: the work file, then the reads of the check.
+    double prepare = 0, read = 0;
     for (auto _ : state) {
         TBackupInfo info;
+        QElapsedTimer step;
+        step.start();
         PrepareBackupWorkFile(backup, work);
+        prepare += step.nsecsElapsed() / 1e9;
+        step.start();
         ReadSqliteBackupInfo(info, work);
+        read += step.nsecsElapsed() / 1e9;
         CheckSqliteBackupVersion(work, cDB_MAIN_VER, CommonSchemaVersion);
         benchmark::DoNotOptimize(info.QsoCount);
     }
     SetFileCounters(state, work);
+    state.counters["work_file_s"] = prepare / double(state.iterations());
+    state.counters["read_info_s"] = read / double(state.iterations());
 }
 BENCHMARK(BM_RestoreCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/dmData.h"
+#include "data/dmSqlSchema.h"
 #include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
@@ -20,6 +21,29 @@
 #ifndef HAVRIK_BENCH_CACHE
 #define HAVRIK_BENCH_CACHE "."
 #endif
+
+// HAVRIK_BENCH_WITHOUT_INDEXES, a comma list of QSO-table index names:
+// those are dropped after the open, to measure what each one buys;
+// "main_index" goes back to the order columns alone.
+inline void DropBenchIndexes(TdmData &dm)
+{
+    const QStringList names =
+        qEnvironmentVariable("HAVRIK_BENCH_WITHOUT_INDEXES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        bool known = false;
+        for (const TIndexDefinition &index : MainIndexDefinitions)
+            known = known || name == index.Name;
+        if (!known) {
+            std::cerr << "HAVRIK_BENCH_WITHOUT_INDEXES: no index " << name.toStdString() << "\n";
+            std::abort();
+        }
+        dm.MainCon->ExecuteDirect(dmSqlSchema->DropIndexSql(name));
+        if (name == QLatin1String("main_index"))
+            dm.MainCon->ExecuteDirect(dmSqlSchema->CreateIndexSql(name, QStringLiteral("qsodate DESC,time_on DESC")));
+    }
+    if (!names.isEmpty())
+        std::cerr << "without the indexes " << names.join(QLatin1Char(',')).toStdString() << "\n";
+}
 
 // Opens log 1 of the data side as the cached file name, made by fill on the
 // emptied log when it is not there yet.
@@ -49,6 +73,7 @@ inline void OpenCachedLog(TdmData &dm, const QString &name, const std::function<
             std::abort();
     }
     dm.OpenLog(1);
+    DropBenchIndexes(dm);
 }
 
 // count generated QSOs by one prepared statement in one transaction.

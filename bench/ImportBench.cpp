@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -197,14 +198,28 @@ void Import(benchmark::State &state, bool lotOfQso)
         // A timer of the GUI thread: the longest gap between its ticks is
         // the longest time the window did not answer.
         QTimer tick;
-        QElapsedTimer since;
+        QElapsedTimer since, sinceClick;
         double pause = 0;
+        const bool tracePauses = qEnvironmentVariableIsSet("HAVRIK_BENCH_PAUSES");
+        const QStatusBar *status = form.findChild<QStatusBar *>();
+        QString lastStep;
         QObject::connect(&tick, &QTimer::timeout, [&] {
+            // HAVRIK_BENCH_PAUSES: each step of the window and each pause
+            // over 15 ms, with the time since the click.
+            if (tracePauses) {
+                const QString step = status->currentMessage();
+                if (step != lastStep)
+                    std::cerr << sinceClick.elapsed() << " ms: " << step.toStdString() << "\n";
+                lastStep = step;
+                if (since.nsecsElapsed() > 15000000)
+                    std::cerr << sinceClick.elapsed() << " ms: pause of " << since.nsecsElapsed() / 1e6 << " ms\n";
+            }
             pause = std::max(pause, since.nsecsElapsed() / 1e6);
             since.restart();
         });
         tick.start(5);
         since.start();
+        sinceClick.start();
         state.ResumeTiming();
         const double cpuFrom = ThreadCpuSeconds();
         form.findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
@@ -225,6 +240,9 @@ void Import(benchmark::State &state, bool lotOfQso)
     // The GUI thread's share of the work: what a second thread can take off it.
     state.counters["gui_cpu_s"] = guiCpu / double(state.iterations());
     state.counters["gui_cpu_us_per_qso"] = guiCpu * 1e6 / (double(count) * double(state.iterations()));
+    // HAVRIK_BENCH_NO_FLOORS: the import alone, for a profile.
+    if (qEnvironmentVariableIsSet("HAVRIK_BENCH_NO_FLOORS"))
+        return;
     // The floors, on the rows this import gave.
     const QString columns = dmSqlImpExp->ImportColumnList();
     TRowStore rows;

@@ -458,21 +458,27 @@ QByteArray TfrmAdifImport::ReadAdifText(const QString &path, int encoding, QStri
 
 void TfrmAdifImport::LoadDupeKeys()
 {
-    OpenQuery(*Q, dmSqlImpExp->DupeCheckSql());
-    for (; !Q->Eof(); Q->Next()) {
-        const TField *date = Q->Fields(0);
+    // Forward only: a buffered query fetched the whole log at its open,
+    // seconds of a frozen window on a big log.
+    TSQLQuery keys;
+    keys.SetDatabase(dmData->MainCon);
+    keys.SetTransaction(trImport);
+    keys.SetUniDirectional(true);
+    OpenQuery(keys, dmSqlImpExp->DupeCheckSql());
+    for (; !keys.Eof(); keys.Next()) {
+        const TField *date = keys.Fields(0);
         const QString day = date->DataType() == TFieldType::ftDate || date->DataType() == TFieldType::ftDateTime
                                 ? date->AsDate().toString(QStringLiteral("yyyy-MM-dd"))
                                 : date->AsString();
-        DupeKeys.insert(MakeDupeKey(day, Q->Fields(1)->AsString(), Q->Fields(2)->AsString(), Q->Fields(3)->AsString(),
-                                    Q->Fields(4)->AsString()));
+        DupeKeys.Insert(MakeDupeKey(day, keys.Fields(1)->AsString(), keys.Fields(2)->AsString(),
+                                    keys.Fields(3)->AsString(), keys.Fields(4)->AsString()));
         // A big log takes a while: the window stays painted.
-        if ((DupeKeys.size() & 1023) == 0 && ProgressClock.elapsed() >= cProgressMs) {
+        if ((DupeKeys.Size() & 1023) == 0 && ProgressClock.elapsed() >= cProgressMs) {
             ProgressClock.start();
             QCoreApplication::processEvents();
         }
     }
-    Q->Close();
+    keys.Close();
 }
 
 void TfrmAdifImport::LoadExistingNotes()
@@ -639,7 +645,7 @@ void TfrmAdifImport::ImportFile()
         }
     }
 
-    DupeKeys.clear();
+    DupeKeys.Clear();
     ProfileCache.clear();
     BandFreqCache.clear();
     Notes.clear();
@@ -729,7 +735,7 @@ void TfrmAdifImport::ImportFile()
             // Room for every key of the file at once: no rehash of a big
             // set in the middle of the run.
             if (recordEnds > 0)
-                DupeKeys.reserve(recordEnds);
+                DupeKeys.Reserve(recordEnds);
             LoadDupeKeys();
         }
         LoadExistingNotes();
@@ -800,8 +806,9 @@ void TfrmAdifImport::ImportFile()
         SaveImportNotes();
         if (indexesInImport)
             CreateIndexesAfterImport();
+        // A recount of the whole table: tens of milliseconds on a big log.
         if (DatabaseBackend == cBackendSqlite)
-            dmData->ResumeKeptQsoCount();
+            RunWhileEventsRun([] { dmData->ResumeKeptQsoCount(); });
     } catch (const std::exception &e) {
         failed = true;
         failure = ExceptionMessage(e);
@@ -828,19 +835,21 @@ void TfrmAdifImport::ImportFile()
     restoreCacheSize();
     const int failedRow = Batch ? Batch->FailedRow : 0;
     ProgressSize = 0;
-    reader.reset();
     Batch.reset();
     RowValues.reset();
     Notes.clear();
     NoteIndex.clear();
     ProfileCache.clear();
     BandFreqCache.clear();
-    // A million keys take most of a second to free: a worker does it
-    // while the commit runs.
-    std::thread freeKeys;
-    if (DupeKeys.size() > 10000)
-        freeKeys = std::thread([keys = std::move(DupeKeys)]() mutable { keys = QSet<QString>(); });
-    DupeKeys = QSet<QString>();
+    // The text of a big file and its keys take tens of milliseconds to
+    // give back: the window keeps answering meanwhile, but only while the
+    // import's transaction still keeps every other writer out.
+    const auto freeFileAndKeys = [&] {
+        reader.reset();
+        DupeKeys.Clear();
+    };
+    if (failed)
+        freeFileAndKeys();
     QString commitError;
     if (!failed) {
         ShowBusyStep(QStringLiteral("Saving ..."));
@@ -848,10 +857,15 @@ void TfrmAdifImport::ImportFile()
             // Writing a big import out takes a while on SQLite: the window
             // keeps painting meanwhile (the exclusive transaction keeps
             // every other writer off the connection).
-            if (DatabaseBackend == cBackendSqlite)
-                RunWhileEventsRun([this] { trImport->Commit(); });
-            else
+            if (DatabaseBackend == cBackendSqlite) {
+                RunWhileEventsRun([&] {
+                    freeFileAndKeys();
+                    trImport->Commit();
+                });
+            } else {
+                RunWhileEventsRun(freeFileAndKeys);
                 trImport->Commit();
+            }
         } catch (const std::exception &e) {
             failed = true;
             failure = ExceptionMessage(e);
@@ -861,8 +875,6 @@ void TfrmAdifImport::ImportFile()
             }
         }
     }
-    if (freeKeys.joinable())
-        RunWhileEventsRun([&freeKeys] { freeKeys.join(); });
     if (DebugOutput) {
         const qint64 ms = clock.isValid() ? clock.elapsed() : 0;
         ConsoleWriteLine(QStringLiteral("It takes about %1 minutes and %2 seconds %3 milliseconds")

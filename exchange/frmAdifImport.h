@@ -4,6 +4,7 @@
 #pragma once
 
 #include "exchange/AdifTag.h"
+#include "exchange/DupeKeySet.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -170,7 +171,7 @@ public:
     bool DebugOutput = false;
     QString ErrorFileName;
     bool ImportingErrorFile = false;
-    QSet<QString> DupeKeys;
+    TDupeKeySet DupeKeys;
     QHash<QString, QString> ProfileCache;
     QHash<QString, QString> BandFreqCache;
     std::unique_ptr<TBatchValues> RowValues;

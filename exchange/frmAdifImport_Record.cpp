@@ -387,7 +387,7 @@ QString TfrmAdifImport::MakeDupeKey(const QString &date, const QString &time, co
 bool TfrmAdifImport::IsDupe(const QString &date, const QString &time, const QString &call, const QString &band,
                             const QString &mode) const
 {
-    return DupeKeys.contains(MakeDupeKey(date, time, call, band, mode));
+    return DupeKeys.Contains(MakeDupeKey(date, time, call, band, mode));
 }
 
 bool TfrmAdifImport::InDateRange(const QString &date) const
@@ -541,7 +541,7 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
 
     const bool checkDupes = !ui->chkNoCheckOnDuplicates->isChecked();
     const QString dupeKey = checkDupes ? MakeDupeKey(e[afQSO_DATE], e[afTIME_ON], e[afCALL], band, e[afMODE]) : QString();
-    if (checkDupes && DupeKeys.contains(dupeKey)) {
+    if (checkDupes && DupeKeys.Contains(dupeKey)) {
         // No question after a row the engine refused.
         WaitForRows();
         int answer;
@@ -651,7 +651,7 @@ bool TfrmAdifImport::SaveQSO(TnewQSOEntry &e, QString &error)
     Batch->PassValues(row, FilteredOutCount);
 
     if (checkDupes)
-        DupeKeys.insert(dupeKey);
+        DupeKeys.Insert(dupeKey);
     ++ImportedCount;
     ShowProgress();
     return true;

@@ -228,22 +228,46 @@ void BM_RestoreCheck(benchmark::State &state)
 }
 BENCHMARK(BM_RestoreCheck)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The restore into a new SQLite log after the check.
+// The restore into a new SQLite log after the check (the work file is made
+// again for each run: the restore takes it).
 void BM_RestoreInstall(benchmark::State &state)
 {
     const int qsos = static_cast<int>(state.range(0));
     const QString backup = BackupOf(qsos);
     const QString work = Side->Dir.filePath(QStringLiteral("restore.havrik"));
-    TBackupInfo info;
-    PrepareBackupWorkFile(backup, work);
     const QString target = Side->Dir.filePath(QStringLiteral("restored.havrik"));
     for (auto _ : state) {
+        state.PauseTiming();
         QFile::remove(target);
+        PrepareBackupWorkFile(backup, work);
+        state.ResumeTiming();
         InstallRestoredSqliteLog(work, target, QStringLiteral("Restored"), 2);
     }
     QFile::remove(target);
 }
 BENCHMARK(BM_RestoreInstall)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole restore of a compressed backup into a new SQLite log, as the
+// window runs it with no pause between the check and the click on Restore.
+void BM_Restore(benchmark::State &state)
+{
+    const int qsos = static_cast<int>(state.range(0));
+    const QString backup = BackupOf(qsos);
+    const QString work = Side->Dir.filePath(QStringLiteral("restore.havrik"));
+    const QString target = Side->Dir.filePath(QStringLiteral("restored.havrik"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        TBackupInfo info;
+        PrepareBackupWorkFile(backup, work);
+        ReadSqliteBackupInfo(info, work);
+        CheckSqliteBackupVersion(work, cDB_MAIN_VER, CommonSchemaVersion);
+        InstallRestoredSqliteLog(work, target, QStringLiteral("Restored"), 2);
+    }
+    QFile::remove(target);
+}
+BENCHMARK(BM_Restore)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first connection to a log without index statistics.
 void BM_FirstOpenWithoutStatistics(benchmark::State &state)

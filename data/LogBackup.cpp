@@ -16,6 +16,7 @@
 
 #include <QThread>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -680,6 +681,30 @@ void CopyOpenSqliteFile(const QString &source, const QString &target)
     }
 }
 } // namespace
+
+bool MoveSqliteLogFile(const QString &source, const QString &target)
+{
+    if (ExpandedPath(source) == ExpandedPath(target) || IsSqliteFileOpenHere(source))
+        return false;
+    const QString wal = source + QStringLiteral("-wal");
+    if (QFile::exists(wal) && QFileInfo(wal).size() > 0)
+        return false;
+    const QString part = target + QStringLiteral(".part");
+    if (QFile::exists(part) && !QFile::remove(part))
+        return false;
+    // The system's own rename: Qt's would copy across file systems.
+    const QByteArray from = QFile::encodeName(source), to = QFile::encodeName(part);
+    if (std::rename(from.constData(), to.constData()) != 0)
+        return false;
+    try {
+        ReplaceWithPart(part, target);
+    } catch (...) {
+        // The file goes back where it was, for another try.
+        std::rename(to.constData(), from.constData());
+        throw;
+    }
+    return true;
+}
 
 void CopySqliteLogFile(const QString &source, const QString &target)
 {

@@ -41,6 +41,10 @@ void BackupMysqlLog(QString &report, TSQLConnection *mysql, const QString &commo
                     const TTableCopyProgress &progress);
 // Byte copy through "<target>.part"; nothing when both name the same file.
 void CopySqliteLogFile(const QString &source, const QString &target);
+// source becomes target by a rename through target + ".part", synced as a
+// copy is; false, with nothing changed, where a copy is needed (a file open
+// here, a "-wal" with content, another file system).
+bool MoveSqliteLogFile(const QString &source, const QString &target);
 
 // Removes the leftovers of an earlier failed or killed backup to target,
 // and those of the same backup under another time stamp (see below).

@@ -21,6 +21,10 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 namespace {
 const QByteArray cSqliteHeader("SQLite format 3");
 
@@ -54,10 +58,10 @@ qint64 CountOf(const QString &text)
 // statistics, a good part of the check's time on a big log, and its log
 // settings would report a damaged log instead of a damaged backup.
 template <class Work>
-void ReadingSqliteFile(const QString &path, Work work)
+void ReadingSqliteFile(const QString &path, Work work, int flags = SQLITE_OPEN_READONLY)
 {
     TSQLite3Connection c;
-    c.SetOpenFlags(SQLITE_OPEN_READONLY);
+    c.SetOpenFlags(flags);
     c.SetDatabaseName(path);
     RunThenFinish(
         [&] {
@@ -141,6 +145,21 @@ QStringList BackupLogTables(TSQLConnection *backup)
     return tables;
 }
 
+namespace {
+// The work file's pages start on their way to the disk now, while the check
+// reads them: the restore's sync then finds most of them written.
+void StartWritingBack(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        ::sync_file_range(f.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(path);
+#endif
+}
+} // namespace
+
 void PrepareBackupWorkFile(const QString &backup, const QString &work)
 {
     for (const QString &f : {work, work + QStringLiteral("-wal"), work + QStringLiteral("-shm"), work + QStringLiteral(".part")})
@@ -155,6 +174,7 @@ void PrepareBackupWorkFile(const QString &backup, const QString &work)
     }
     if (head.size() < 15 || head != cSqliteHeader)
         throw EHavrikError(QStringLiteral("This is not a HAVRIK log backup: ") + backup);
+    StartWritingBack(work);
 }
 
 void ReadSqliteBackupInfo(TBackupInfo &info, const QString &work)
@@ -206,17 +226,25 @@ void InstallRestoredSqliteLog(const QString &work, const QString &newLogFile, co
 {
     if (QFile::exists(newLogFile))
         throw EHavrikError(QStringLiteral("File ") + newLogFile + QStringLiteral(" already exists"));
-    WithSqliteFile(work, [&](TSQLConnection *c) {
-        ExecSqliteStatements(c, {QStringLiteral("DELETE FROM log_list"),
-                                 QStringLiteral("INSERT INTO log_list (log_nr, log_name, auto_open) VALUES (%1, %2, 0)")
-                                     .arg(logNr)
-                                     .arg(QuoteSqlString(logName))});
-    });
+    // A plain connection: the program's own one would also switch the
+    // journal and gather index statistics, which the new log's first open
+    // does anyway.
+    ReadingSqliteFile(
+        work,
+        [&](TSQLConnection *c) {
+            c->ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
+            ExecSqliteStatements(c, {QStringLiteral("DELETE FROM log_list"),
+                                     QStringLiteral("INSERT INTO log_list (log_nr, log_name, auto_open) VALUES (%1, %2, 0)")
+                                         .arg(logNr)
+                                         .arg(QuoteSqlString(logName))});
+        },
+        SQLITE_OPEN_READWRITE);
     // Log files half copied by a restore that was killed: "<log>.havrik.part".
     RemoveLeftoverFiles(QFileInfo(newLogFile).absolutePath(),
                         QRegularExpression(QStringLiteral("^.+") + QRegularExpression::escape(QLatin1String(cSqliteLogExtension))
                                            + QStringLiteral("\\.part$")));
-    CopySqliteLogFile(work, newLogFile);
+    if (!MoveSqliteLogFile(work, newLogFile))
+        CopySqliteLogFile(work, newLogFile);
 }
 
 qint64 RestoreTableToMysql(TSQLConnection *backup, const QString &table, TSQLConnection *mysql,

@@ -631,6 +631,38 @@ QString BulkQsoInsert(int n)
         .arg(n);
 }
 
+// The restore takes its work file over by a rename: one whose last step
+// fails leaves no new log and the work file where it was, so the next try
+// restores the same log.
+TEST(LogRestoreCheck, ARestoreWhoseLastStepFailsCanBeTriedAgain)
+{
+    TBackupModule m(cBackendSqlite);
+    m.RunOnLog(1, {BulkQsoInsert(500)});
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("good.havrik.gz"));
+    QString report;
+    m.Dm->WriteCompleteLogBackup(report, 1, backup, true, nullptr);
+    const QString work = dir.filePath(QStringLiteral("restore.havrik"));
+    PrepareBackupWorkFile(backup, work);
+    TBackupInfo info;
+    ReadSqliteBackupInfo(info, work);
+    const QString logs = m.Dm->GetSqliteLogDir();
+
+    const auto realRename = RenameOverFile;
+    RenameOverFile = [](const QString &, const QString &) { return false; };
+    const QString error =
+        ErrorOf([&] { TBackupModule::Quiet([&] { m.Dm->RestoreLog(work, QStringLiteral("Restored"), info.HasTriggers, nullptr); }); });
+    RenameOverFile = realRename;
+    EXPECT_TRUE(error.startsWith(QLatin1String("Can not rename "))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(logs + QStringLiteral("Restored.havrik")));
+    ASSERT_TRUE(QFile::exists(work));
+
+    int nr = 0;
+    TBackupModule::Quiet([&] { nr = m.Dm->RestoreLog(work, QStringLiteral("Restored"), info.HasTriggers, nullptr); });
+    EXPECT_EQ(m.Content(nr), m.Content(1));
+    EXPECT_TRUE(QDir(logs).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+}
+
 // The gzip form is one plain gzip member at every size, also where the
 // data ends on or just past a boundary of the blocks compressed together.
 TEST(LogBackup, GzipFilesAreOnePlainGzipStreamAtEverySize)

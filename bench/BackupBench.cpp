@@ -167,8 +167,21 @@ void BM_BackupSqliteLogGz(benchmark::State &state)
     const int qsos = static_cast<int>(state.range(0));
     const QString log = FreshLog(qsos);
     const QString target = Side->Dir.filePath(QStringLiteral("bench-backup.havrik.gz"));
-    for (auto _ : state)
-        BackupSqliteLog(log, target, true);
+    // Seconds per run until the compression starts (the copy) and in all.
+    double copy = 0, all = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        double copied = -1;
+        BackupSqliteLog(log, target, true, [&](const QString &step, int) {
+            if (copied < 0 && step == QLatin1String("compress"))
+                copied = clock.nsecsElapsed() / 1e9;
+        });
+        copy += copied;
+        all += clock.nsecsElapsed() / 1e9;
+    }
+    state.counters["copy_s"] = copy / double(state.iterations());
+    state.counters["compress_and_sync_s"] = (all - copy) / double(state.iterations());
     SetFileCounters(state, log);
     state.counters["gzMB"] = static_cast<double>(QFileInfo(target).size()) / 1e6;
     QFile::remove(target);

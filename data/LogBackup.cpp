@@ -580,6 +580,10 @@ void BackupSqliteLog(const QString &logFile, const QString &target, bool compres
                 c.Open();
                 c.ExecuteDirect(QStringLiteral("PRAGMA trusted_schema=OFF"));
                 c.ExecuteDirect(QStringLiteral("PRAGMA busy_timeout=5000"));
+                // The snapshot is only a step: the file that takes the
+                // backup's name is synced before its rename. A sync of the
+                // snapshot too took a fifth of the backup.
+                c.ExecuteDirect(QStringLiteral("PRAGMA synchronous=OFF"));
                 TVacuumProgress vacuum{TStepReporter(progress, QStringLiteral("copy")), snapshot,
                                        QFileInfo(logFile).size() + QFileInfo(logFile + QStringLiteral("-wal")).size()};
                 if (progress)

@@ -29,10 +29,10 @@ inline void OpenGeneratedLog(TdmData &dm, const QString &name, int count, const 
         dm.MainCon->ExecuteDirect(QStringLiteral("DELETE FROM log_changes"));
         dm.MainCon->ExecuteDirect(
             QStringLiteral("DELETE FROM sqlite_sequence WHERE name IN ('havrik_main', 'log_changes')"));
-        for (const TIndexDefinition &index : MainIndexDefinitions)
+        for (const TIndexDefinition &index : MainIndexesOf(true))
             dm.MainCon->ExecuteDirect(dmSqlSchema->DropIndexSql(index.Name));
         InsertBenchRows(count, head, row);
-        for (const TIndexDefinition &index : MainIndexDefinitions)
+        for (const TIndexDefinition &index : MainIndexesOf(true))
             dm.MainCon->ExecuteDirect(dmSqlSchema->CreateIndexSql(index));
         dm.MainCon->ExecuteDirect(QStringLiteral("PRAGMA analysis_limit=1000"));
         dm.MainCon->ExecuteDirect(QStringLiteral("ANALYZE havrik_main"));

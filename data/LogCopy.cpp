@@ -42,7 +42,7 @@ void CreateSqliteBaseFile(const QString &path)
         // The QSO table's indexes as an open would make them: main_index
         // with its filter columns, and those the layout does not list.
         schema << QStringLiteral("DROP INDEX IF EXISTS havrik_main_main_index");
-        for (const TIndexDefinition &index : MainIndexDefinitions)
+        for (const TIndexDefinition &index : MainIndexesOf(true))
             schema << QStringLiteral("CREATE INDEX IF NOT EXISTS havrik_main_") + index.Name +
                           QStringLiteral(" ON havrik_main(") +
                           (index.SqliteColumns.isEmpty() ? index.Columns : index.SqliteColumns) + QLatin1Char(')');

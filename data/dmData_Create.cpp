@@ -149,7 +149,7 @@ void TdmData::CreateLog(int logNr, const QString &name)
             existing << mQ->Fields(0)->AsString();
         mQ->Close();
         trmQ->Rollback();
-        for (const TIndexDefinition &index : MainIndexDefinitions)
+        for (const TIndexDefinition &index : MainIndexesOf(DatabaseBackend == cBackendSqlite))
             if (!existing.contains(QString(index.Name), Qt::CaseInsensitive))
                 run(dmSqlSchema->CreateIndexSql(index));
         CreateViews();

@@ -49,7 +49,7 @@ QString DistanceLocator(const QString &locator)
 QStringList TdmData::MainIndexDropStatements()
 {
     QStringList list;
-    for (const TIndexDefinition &index : MainIndexDefinitions)
+    for (const TIndexDefinition &index : MainIndexesOf(DatabaseBackend == cBackendSqlite))
         list << dmSqlSchema->DropIndexSql(index.Name);
     return list;
 }
@@ -57,7 +57,7 @@ QStringList TdmData::MainIndexDropStatements()
 QStringList TdmData::MainIndexCreateStatements()
 {
     QStringList list;
-    for (const TIndexDefinition &index : MainIndexDefinitions)
+    for (const TIndexDefinition &index : MainIndexesOf(DatabaseBackend == cBackendSqlite))
         list << dmSqlSchema->CreateIndexSql(index);
     return list;
 }

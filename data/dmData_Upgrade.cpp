@@ -377,10 +377,20 @@ void TdmData::SqliteLogMaintenance()
     RunUpgrade(*this, [&](TUpgradeRunner &run) {
         QStringList missing = StaleMainIndexDrop(run);
         const QStringList existing = run.Column(dmSqlSchema->MainIndexNamesSql());
+        const auto has = [&](const TIndexDefinition &index) {
+            return existing.contains(QualifiedIndexName(QStringLiteral("havrik_main"), index.Name), Qt::CaseInsensitive);
+        };
+        // Indexes an older program made that SQLite logs go without: a
+        // dropped index only frees its pages, quick on any log.
+        QStringList retired;
         for (const TIndexDefinition &index : MainIndexDefinitions)
+            if (!index.OnSqlite && has(index))
+                retired.append(dmSqlSchema->DropIndexSql(index.Name));
+        BuildSqliteIndexes(SqliteFile, retired);
+        for (const TIndexDefinition &index : MainIndexesOf(true))
             if (!missing.isEmpty() && index.Name == QLatin1String("main_index"))
                 missing.append(dmSqlSchema->CreateIndexSql(index));
-            else if (!existing.contains(QualifiedIndexName(QStringLiteral("havrik_main"), index.Name), Qt::CaseInsensitive))
+            else if (!has(index))
                 missing.append(dmSqlSchema->CreateIndexSql(index));
         // Seconds per index on a big log: built beside the log's own
         // connections, which are idle meanwhile.
@@ -401,7 +411,7 @@ void TdmData::MysqlLogMaintenance()
         const QStringList existing = run.Column(dmSqlSchema->MainIndexNamesSql());
         trQ1->Commit();
         QStringList missing;
-        for (const TIndexDefinition &index : MainIndexDefinitions)
+        for (const TIndexDefinition &index : MainIndexesOf(false))
             if (!existing.contains(QString(index.Name), Qt::CaseInsensitive))
                 missing.append(dmSqlSchema->CreateIndexSql(index));
         // Seconds per index on a big log: built on a connection of its own

@@ -6,14 +6,17 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 // Index of the QSO table: name and column list as written into SQL; where
-// SQLite logs get another list, SqliteColumns.
+// SQLite logs get another list, SqliteColumns. OnSqlite false: SQLite logs
+// do not have it, and an open drops it there.
 struct TIndexDefinition
 {
     QLatin1String Name;
     QLatin1String Columns;
     QLatin1String SqliteColumns = QLatin1String();
+    bool OnSqlite = true;
 };
 
 // The indexes of havrik_main, in the order they are dropped and created.
@@ -42,15 +45,32 @@ inline constexpr std::array<TIndexDefinition, 16> MainIndexDefinitions{{
     // case, so only a NOCASE index serves it; the MySQL log compares
     // binary, where the plain column does. The counts on a band seek the
     // band first: the sampled statistics of a big log make the band index
-    // look sharper than a locator range.
-    {QLatin1String("loc_band_mode"), QLatin1String("loc,band,mode"), QLatin1String("loc COLLATE NOCASE,band,mode")},
+    // look sharper than a locator range. SQLite logs go without the locator
+    // first one: a skip-scan of band_loc_mode serves the all-band counts
+    // (measured: a grade takes 187 instead of 128 us at 200,000 QSOs),
+    // which does not pay for 5 % of the file and its build in every import.
+    {QLatin1String("loc_band_mode"), QLatin1String("loc,band,mode"), QLatin1String(), false},
     {QLatin1String("band_loc_mode"), QLatin1String("band,loc,mode"), QLatin1String("band,loc COLLATE NOCASE,mode")},
     // Every column the DXCC statistics read, so their counts and groups
     // never visit the table's rows. MySQL/MariaDB logs leave qsl_r out: a
     // log whose qsl_r is no short text (changed by hand) still takes it.
-    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd"),
-     QLatin1String("adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd")},
+    // SQLite logs go without it: their grouped pass walks adif_band_mode
+    // and the rows, their counts seek the confirmation indexes, and the
+    // award window refreshes as fast (measured at 200,000 and 1,000,000
+    // QSOs) with 5 % less file and a shorter import.
+    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd"), QLatin1String(),
+     false},
 }};
+
+// The indexes of havrik_main a log of the engine has, in the list's order.
+inline std::vector<TIndexDefinition> MainIndexesOf(bool sqlite)
+{
+    std::vector<TIndexDefinition> r;
+    for (const TIndexDefinition &index : MainIndexDefinitions)
+        if (index.OnSqlite || !sqlite)
+            r.push_back(index);
+    return r;
+}
 
 // True for a non-empty name of ASCII letters, digits and "_" only. Names
 // that enter statements unquoted (databases, tables, indexes) must pass it.

@@ -1,6 +1,7 @@
 // The quick forms behind the award window, the worked-grid grades and the
 // log filter answer exactly as the plain statements on a log without the
-// indexes they use, on both engines.
+// indexes they use, on both engines, also once an open has taken away the
+// indexes SQLite logs go without.
 #include "tests/data/OpenDataModule.h"
 
 #include "platform/db/SQLConnection.h"
@@ -65,6 +66,21 @@ protected:
         for (const char *name : {"loc_band_mode", "band_loc_mode", "adif_band_mode_qsl", "main_index"})
             Exec(Schema.DropIndexSql(QLatin1String(name)));
         Exec(Schema.CreateIndexSql(S("main_index"), S("qsodate DESC,time_on DESC")));
+    }
+
+    // The QSO table as the program before made it: every index of the list,
+    // on SQLite also the two its logs now go without, with their columns there.
+    void PreviousIndexes()
+    {
+        const bool sqlite = IsSqlite();
+        for (const char *name : {"loc_band_mode", "band_loc_mode", "adif_band_mode_qsl", "main_index"})
+            Exec(Schema.DropIndexSql(QLatin1String(name)));
+        Exec(Schema.CreateIndexSql(S("loc_band_mode"), sqlite ? S("loc COLLATE NOCASE,band,mode") : S("loc,band,mode")));
+        Exec(Schema.CreateIndexSql(S("adif_band_mode_qsl"), sqlite ? S("adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd")
+                                                                   : S("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd")));
+        for (const TIndexDefinition &d : MainIndexDefinitions)
+            if (d.Name == QLatin1String("band_loc_mode") || d.Name == QLatin1String("main_index"))
+                Exec(Schema.CreateIndexSql(d));
     }
 
     QStringList IndexNames() { return Rows(Schema.MainIndexNamesSql()); }
@@ -199,23 +215,34 @@ protected:
 TEST_P(FastAnswersTest, TheQuickFormsAnswerAsTheLandedStatements)
 {
     Fill();
-    LandedIndexes();
-    const QStringList landed = Answers(true);
-    // The next open brings the indexes in, on SQLite main_index with its new columns.
-    Quiet([&] { Dm->OpenLog(1); });
-    Entities();
     const QString prefix = IsSqlite() ? S("havrik_main_") : QString();
-    for (const char *name : {"loc_band_mode", "band_loc_mode", "adif_band_mode_qsl", "main_index"})
-        EXPECT_TRUE(IndexNames().contains(prefix + QLatin1String(name), Qt::CaseInsensitive)) << name;
-    if (IsSqlite()) {
-        EXPECT_EQ(Rows(Schema.CurrentMainIndexSql()).value(0), S("1"));
+    for (bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "a log of the program before" : "a log before the new indexes");
+        if (previous)
+            PreviousIndexes();
+        else
+            LandedIndexes();
+        const QStringList landed = Answers(true);
+        // The next open brings the indexes in, on SQLite main_index with its
+        // new columns, and takes those away SQLite logs go without.
+        Quiet([&] { Dm->OpenLog(1); });
+        Entities();
+        const QStringList names = IndexNames();
+        for (const TIndexDefinition &d : MainIndexDefinitions)
+            EXPECT_EQ(names.contains(prefix + QLatin1String(d.Name), Qt::CaseInsensitive), d.OnSqlite || !IsSqlite())
+                << d.Name.data();
+        if (IsSqlite()) {
+            EXPECT_EQ(Rows(Schema.CurrentMainIndexSql()).value(0), S("1"));
+            for (const char *name : {"loc_band_mode", "adif_band_mode_qsl"})
+                EXPECT_FALSE(names.contains(prefix + QLatin1String(name), Qt::CaseInsensitive)) << name;
+        }
+        const QStringList now = Answers(false);
+        EXPECT_EQ(now.size(), landed.size());
+        for (int i = 0; i < std::min(landed.size(), now.size()); ++i)
+            EXPECT_EQ(now[i].toStdString(), landed[i].toStdString());
+        // The award window's statements count something in this log at all.
+        EXPECT_EQ(Stat.CountDxccStatWhere(S("(qsl_r = 'Q') and (dxcc_id.dxcc_ref not like '%*')")), 1);
     }
-    const QStringList now = Answers(false);
-    EXPECT_EQ(now.size(), landed.size());
-    for (int i = 0; i < std::min(landed.size(), now.size()); ++i)
-        EXPECT_EQ(now[i].toStdString(), landed[i].toStdString());
-    // The award window's statements count something in this log at all.
-    EXPECT_EQ(Stat.CountDxccStatWhere(S("(qsl_r = 'Q') and (dxcc_id.dxcc_ref not like '%*')")), 1);
 }
 
 HAVRIK_DATA_MODULE_ENGINES(FastAnswersTest);

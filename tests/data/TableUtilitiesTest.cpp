@@ -56,7 +56,7 @@ protected:
 TEST_P(TablesTest, MainIndexesDropAndComeBack)
 {
     QStringList expected;
-    for (const TIndexDefinition &index : MainIndexDefinitions)
+    for (const TIndexDefinition &index : MainIndexesOf(IsSqlite()))
         expected << (IsSqlite() ? S("havrik_main_") : QString()) + QString(index.Name);
     expected.sort();
     ASSERT_EQ(MainIndexes(), expected.join(QLatin1Char(',')).toStdString()) << "a new log has the ten indexes";

@@ -28,8 +28,8 @@ namespace {
 
 constexpr int cWait = 60000;
 // Every index of a log's QSO table, those of the import's list and the
-// others, the primary key aside.
-constexpr int cQsoTableIndexes = 21;
+// others, the primary key aside; SQLite logs go without two of the list.
+int QsoTableIndexesOf(int backend) { return backend == cBackendSqlite ? 19 : 21; }
 
 QString S(const char *text) { return QString::fromLatin1(text); }
 
@@ -181,7 +181,7 @@ TEST_P(AdifImportKillTest, AnImportKilledHalfwayLeavesEveryIndexAtTheNextOpen)
         // Nothing of the import is in the file, and every index still is.
         EXPECT_EQ(SqliteQuery(log, "SELECT count(*) FROM havrik_main"), 0);
         EXPECT_EQ(SqliteQuery(log, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'havrik_main'"),
-                  cQsoTableIndexes);
+                  QsoTableIndexesOf(GetParam()));
     }
 
     if (!IsSqlite()) {
@@ -189,7 +189,7 @@ TEST_P(AdifImportKillTest, AnImportKilledHalfwayLeavesEveryIndexAtTheNextOpen)
         const QStringList left = TMariaDbServer::Shared().QueryColumn(
             S("SELECT count(DISTINCT index_name) FROM information_schema.statistics WHERE table_schema = '")
             + LogDatabaseName(1) + S("' AND table_name = 'havrik_main' AND index_name <> 'PRIMARY'"));
-        EXPECT_LT(left.value(0).toInt(), cQsoTableIndexes);
+        EXPECT_LT(left.value(0).toInt(), QsoTableIndexesOf(GetParam()));
     }
 
     TImportModules next;
@@ -212,7 +212,7 @@ TEST_P(AdifImportKillTest, AnImportKilledHalfwayLeavesEveryIndexAtTheNextOpen)
         opened = next.Open(GetParam(), srv.Host(), QString::number(srv.Port()), srv.User(), srv.Password());
     }
     ASSERT_TRUE(opened);
-    EXPECT_EQ(next.QsoTableIndexes(), cQsoTableIndexes);
+    EXPECT_EQ(next.QsoTableIndexes(), QsoTableIndexesOf(GetParam()));
     next.Close();
 }
 

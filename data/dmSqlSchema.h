@@ -54,12 +54,10 @@ inline constexpr std::array<TIndexDefinition, 16> MainIndexDefinitions{{
     // Every column the DXCC statistics read, so their counts and groups
     // never visit the table's rows. MySQL/MariaDB logs leave qsl_r out: a
     // log whose qsl_r is no short text (changed by hand) still takes it.
-    // SQLite logs go without it: their grouped pass walks adif_band_mode
-    // and the rows, their counts seek the confirmation indexes, and the
-    // award window refreshes as fast (measured at 200,000 and 1,000,000
-    // QSOs) with 5 % less file and a shorter import.
-    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd"), QLatin1String(),
-     false},
+    // Measured on SQLite: without it each of the award window's two grouped
+    // passes sorts the rows (0.64 instead of 0.04 s at 200,000 QSOs).
+    {QLatin1String("adif_band_mode_qsl"), QLatin1String("adif,band,mode,lotw_qslr,eqsl_qsl_rcvd"),
+     QLatin1String("adif,band,mode,qsl_r,lotw_qslr,eqsl_qsl_rcvd")},
 }};
 
 // The indexes of havrik_main a log of the engine has, in the list's order.

@@ -69,7 +69,7 @@ protected:
     }
 
     // The QSO table as the program before made it: every index of the list,
-    // on SQLite also the two its logs now go without, with their columns there.
+    // on SQLite also the one its logs now go without, with its columns there.
     void PreviousIndexes()
     {
         const bool sqlite = IsSqlite();
@@ -233,8 +233,7 @@ TEST_P(FastAnswersTest, TheQuickFormsAnswerAsTheLandedStatements)
                 << d.Name.data();
         if (IsSqlite()) {
             EXPECT_EQ(Rows(Schema.CurrentMainIndexSql()).value(0), S("1"));
-            for (const char *name : {"loc_band_mode", "adif_band_mode_qsl"})
-                EXPECT_FALSE(names.contains(prefix + QLatin1String(name), Qt::CaseInsensitive)) << name;
+            EXPECT_FALSE(names.contains(prefix + QLatin1String("loc_band_mode"), Qt::CaseInsensitive));
         }
         const QStringList now = Answers(false);
         EXPECT_EQ(now.size(), landed.size());

@@ -28,8 +28,8 @@ namespace {
 
 constexpr int cWait = 60000;
 // Every index of a log's QSO table, those of the import's list and the
-// others, the primary key aside; SQLite logs go without two of the list.
-int QsoTableIndexesOf(int backend) { return backend == cBackendSqlite ? 19 : 21; }
+// others, the primary key aside; SQLite logs go without one of the list.
+int QsoTableIndexesOf(int backend) { return backend == cBackendSqlite ? 20 : 21; }
 
 QString S(const char *text) { return QString::fromLatin1(text); }
 

@@ -458,12 +458,14 @@ QByteArray TfrmAdifImport::ReadAdifText(const QString &path, int encoding, QStri
 
 void TfrmAdifImport::LoadDupeKeys()
 {
-    // Forward only: a buffered query fetched the whole log at its open,
-    // seconds of a frozen window on a big log.
+    // Forward only on SQLite: a buffered query fetched the whole log at its
+    // open, seconds of a frozen window on a big log. MySQL keeps the whole
+    // result first: a result still being read would keep the connection
+    // from any other statement while the window's events run.
     TSQLQuery keys;
     keys.SetDatabase(dmData->MainCon);
     keys.SetTransaction(trImport);
-    keys.SetUniDirectional(true);
+    keys.SetUniDirectional(DatabaseBackend == cBackendSqlite);
     OpenQuery(keys, dmSqlImpExp->DupeCheckSql());
     for (; !keys.Eof(); keys.Next()) {
         const TField *date = keys.Fields(0);

@@ -41,8 +41,9 @@ std::size_t TDupeKeySet::SlotOf(QStringView key, std::uint32_t hash) const
         if (at == 0)
             return i;
         const TEntry &e = Entries[at - 1];
+        // An empty key has no text to compare (and may have no buffer at all).
         if (e.Hash == hash && e.Length == static_cast<std::uint32_t>(key.size())
-            && std::memcmp(TextOf(e), key.utf16(), key.size() * sizeof(char16_t)) == 0)
+            && (key.isEmpty() || std::memcmp(TextOf(e), key.utf16(), key.size() * sizeof(char16_t)) == 0))
             return i;
     }
 }
@@ -72,7 +73,8 @@ bool TDupeKeySet::Insert(QStringView key)
         Blocks.emplace_back(new char16_t[std::max(cBlockChars, length)]);
         BlockUsed = 0;
     }
-    std::memcpy(Blocks.back().get() + BlockUsed, key.utf16(), length * sizeof(char16_t));
+    if (length > 0)
+        std::memcpy(Blocks.back().get() + BlockUsed, key.utf16(), length * sizeof(char16_t));
     Entries.push_back(TEntry{static_cast<std::uint32_t>(Blocks.size() - 1), BlockUsed, length, hash});
     // A key longer than a block has a block of its own, full at once.
     BlockUsed = std::min(cBlockChars, BlockUsed + length);

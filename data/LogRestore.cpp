@@ -53,7 +53,8 @@ qint64 CountOf(const QString &text)
     return ok ? v : 0;
 }
 
-// Reads of a backup on a plain read-only connection: the program's own
+// Work on a backup through a plain connection, read-only unless flags say
+// otherwise (the restore's log-list row): the program's own
 // connection would first switch the file's journal mode and gather index
 // statistics, a good part of the check's time on a big log, and its log
 // settings would report a damaged log instead of a damaged backup.

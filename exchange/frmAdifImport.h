@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 
 #include <array>
 #include <functional>

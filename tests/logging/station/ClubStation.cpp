@@ -31,6 +31,7 @@
 #include "data/dmData.h"
 #include "logging/frmMain.h"
 #include "logging/frmNewQSO.h"
+#include "platform/db/SQLConnection.h"
 #include "platform/db/SQLQuery.h"
 #include "platform/db/SQLTransaction.h"
 #include "platform/ui/MessageDlg.h"
@@ -402,6 +403,14 @@ private:
                 Line(S("EDIT %1").arg(id));
             QCoreApplication::processEvents();
         }
+        // The stop may come before this station's next try for the server
+        // after an outage (every few seconds): its count is read once the
+        // log is back, as its operator reads it.
+        const QDeadlineTimer back(45000); // within the harness's wait for the editor
+        while ((dmData->MainConAway || !dmData->MainCon->Connected()) && !back.hasExpired())
+            Wait(50);
+        if (dmData->MainConAway || !dmData->MainCon->Connected())
+            Line(S("BOX %1 the log was not back 45 s after the stop").arg(Now()));
         RunGuarded(frmMain, [] { frmMain->RefreshCounters(); });
         Line(S("COUNT ") + Child<QLabel>(frmMain, "lblQSOCount")->text());
         return Finish(0);

@@ -59,7 +59,7 @@ TEST_P(TablesTest, MainIndexesDropAndComeBack)
     for (const TIndexDefinition &index : MainIndexesOf(IsSqlite()))
         expected << (IsSqlite() ? S("havrik_main_") : QString()) + QString(index.Name);
     expected.sort();
-    ASSERT_EQ(MainIndexes(), expected.join(QLatin1Char(',')).toStdString()) << "a new log has the ten indexes";
+    ASSERT_EQ(MainIndexes(), expected.join(QLatin1Char(',')).toStdString()) << "a new log has every index of its engine";
 
     Dm->DropMainIndexes();
     EXPECT_EQ(MainIndexes(), "");
